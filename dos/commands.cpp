@@ -1,0 +1,193 @@
+#include "dos/commands.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos/paths.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+int fail(const char* message) {
+  printf("%s\n", message);
+  return 1;
+}
+
+int copied(int count) {
+  printf("        %d File(s) copied\n", count);
+  return count == 1 ? 0 : 1;
+}
+
+Words split_words(const char* line) {
+  Words words;
+  std::string word;
+  for (const char* p = line;; ++p) {
+    if (*p == '\0' || *p == ' ' || *p == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (*p == '\0') break;
+    } else {
+      word += *p;
+    }
+  }
+  return words;
+}
+
+// Every command takes a fixed number of names and no switches.
+int check_operands(const Words& words, size_t wanted) {
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (words[i][0] == '/') {
+      printf("Invalid switch - %s\n", words[i].c_str());
+      return 1;
+    }
+  }
+  if (words.size() < wanted + 1) return fail("Required parameter missing");
+  if (words.size() > wanted + 1) return fail("Too many parameters");
+  return 0;
+}
+
+bool is_directory(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string base_name(const std::string& host) {
+  return host.substr(host.find_last_of('/') + 1);
+}
+
+int clear_screen() {
+  // Only a screen is cleared; redirected output receives nothing.
+  if (isatty(STDOUT_FILENO)) fputs("\033[H\033[2J", stdout);
+  return 0;
+}
+
+int delete_file(const Words& words) {
+  if (check_operands(words, 1)) return 1;
+  std::string host;
+  if (resolve_dos_path(words[1].c_str(), host) != DosPath::kFound) return fail("File not found");
+  // Read-only files stay, also for a superuser, as DOS keeps them.
+  if (is_directory(host) || host_is_read_only(host)) return fail("Access denied");
+  if (unlink(host.c_str()) != 0) return fail("Access denied");
+  return 0;
+}
+
+int make_directory(const Words& words) {
+  if (check_operands(words, 1)) return 1;
+  std::string host;
+  if (resolve_dos_path(words[1].c_str(), host) != DosPath::kNew ||
+      mkdir(host.c_str(), 0777) != 0)
+    return fail("Unable to create directory");
+  return 0;
+}
+
+// Copies the bytes of one open file to another; false on a read or write
+// error (errno set).
+bool copy_bytes(int in, int out) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(in, buf, sizeof buf);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buf + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+  }
+}
+
+// The host path a copy writes: into a directory under the source's name,
+// else the target name itself. Returns kMissing when it cannot exist.
+DosPath copy_target(const std::string& target, const std::string& source_host,
+                    std::string& host) {
+  DosPath state = resolve_dos_path(target.c_str(), host);
+  if (state != DosPath::kFound || !is_directory(host)) return state;
+  std::string inside = target + "\\" + base_name(source_host);
+  return resolve_dos_path(inside.c_str(), host);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int copy_file(const Words& words) {
+  if (check_operands(words, 2)) return 1;
+  std::string source, target;
+  if (resolve_dos_path(words[1].c_str(), source) != DosPath::kFound || is_directory(source)) {
+    fail("File not found");
+    return copied(0);
+  }
+  DosPath state = copy_target(words[2], source, target);
+  if (state == DosPath::kMissing) {
+    fail("Path not found");
+    return copied(0);
+  }
+  if (state == DosPath::kFound && same_file(source, target)) {
+    fail("File cannot be copied onto itself");
+    return copied(0);
+  }
+  if (state == DosPath::kFound && (is_directory(target) || host_is_read_only(target))) {
+    fail("Access denied");
+    return copied(0);
+  }
+  int in = open(source.c_str(), O_RDONLY);
+  int out = in < 0 ? -1 : open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  bool ok = out >= 0 && copy_bytes(in, out);
+  int error = errno;
+  if (out >= 0 && close(out) != 0) ok = false;
+  if (in >= 0) close(in);
+  if (!ok) {
+    // Like DOS, leave no half-written copy behind.
+    if (out >= 0) unlink(target.c_str());
+    fail(error == ENOSPC ? "Insufficient disk space" : "Access denied");
+    return copied(0);
+  }
+  return copied(1);
+}
+
+int rename_file(const Words& words) {
+  if (check_operands(words, 2)) return 1;
+  const std::string& new_name = words[2];
+  // The new name is a name only: the file stays in its directory.
+  if (new_name.find_first_of("\\/:") != std::string::npos) return fail("Invalid parameter");
+  std::string source;
+  if (resolve_dos_path(words[1].c_str(), source) != DosPath::kFound)
+    return fail("Duplicate file name or file not found");
+  std::string target;
+  // Resolve the new name in the source's directory, case-insensitively, so
+  // that an existing file of that name is never replaced.
+  std::string probe = words[1].substr(0, words[1].find_last_of("\\/:") + 1) + new_name;
+  if (resolve_dos_path(probe.c_str(), target) != DosPath::kNew ||
+      rename(source.c_str(), target.c_str()) != 0)
+    return fail("Duplicate file name or file not found");
+  return 0;
+}
+
+}  // namespace
+
+int run_dos_command(const char* command_line) {
+  Words words = split_words(command_line);
+  if (words.empty()) return 0;
+  const char* name = words[0].c_str();
+  if (strcasecmp(name, "cls") == 0) return clear_screen();
+  if (strcasecmp(name, "del") == 0 || strcasecmp(name, "erase") == 0) return delete_file(words);
+  if (strcasecmp(name, "md") == 0 || strcasecmp(name, "mkdir") == 0) return make_directory(words);
+  if (strcasecmp(name, "copy") == 0) return copy_file(words);
+  if (strcasecmp(name, "ren") == 0 || strcasecmp(name, "rename") == 0) return rename_file(words);
+  return fail("Bad command or file name");
+}

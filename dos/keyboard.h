@@ -1,0 +1,14 @@
+// The keyboard: keys read one at a time, without echo and without waiting
+// for a line end.
+#ifndef VEXLOR_DOS_KEYBOARD_H_
+#define VEXLOR_DOS_KEYBOARD_H_
+
+/// The next key byte, 0 to 255, or -1 at the end of input or on a read
+/// error. On a terminal the key is read in raw mode and the terminal is
+/// restored before returning, also when a signal ends the program while it
+/// waits; Ctrl-C ends the program as an interrupt does. A cursor or function
+/// key arrives as two bytes, 0xE0 and a code, as DOS delivers such keys.
+/// When standard input is not a terminal its bytes are the keys.
+int read_key_byte();
+
+#endif  // VEXLOR_DOS_KEYBOARD_H_

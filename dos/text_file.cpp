@@ -1,0 +1,58 @@
+#include "dos/text_file.h"
+
+#include <cerrno>
+#include <string>
+
+#include "dos/paths.h"
+
+namespace {
+
+constexpr char kCtrlZ = 0x1a;
+
+// Reads all of `in`; false (errno set) on a read error.
+bool read_all(FILE* in, std::string& bytes) {
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, in)) > 0) bytes.append(buf, n);
+  if (!ferror(in)) return true;
+  if (errno == 0) errno = EIO;
+  return false;
+}
+
+// The text as a DOS program in text mode sees it.
+std::string text_mode(const std::string& bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size() && bytes[i] != kCtrlZ; ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+FILE* dos_open_text_read(const char* dos_path) {
+  FILE* in = dos_fopen(dos_path, "rb");
+  if (!in) return nullptr;
+  std::string bytes;
+  errno = 0;
+  bool ok = read_all(in, bytes);
+  int read_error = errno;
+  fclose(in);
+  if (!ok) { errno = read_error; return nullptr; }
+  std::string text = text_mode(bytes);
+  FILE* copy = tmpfile();
+  if (!copy) return nullptr;
+  if (fwrite(text.data(), 1, text.size(), copy) != text.size() || fflush(copy) != 0) {
+    int write_error = errno;
+    fclose(copy);
+    errno = write_error;
+    return nullptr;
+  }
+  rewind(copy);
+  return copy;
+}
+
+bool write_dos_line(FILE* out, const char* text) {
+  return fputs(text, out) >= 0 && fputs("\r\n", out) >= 0;
+}

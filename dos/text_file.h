@@ -1,0 +1,16 @@
+// DOS text files: on reading, a CR LF pair is one line end and a Ctrl-Z
+// ends the text; on writing, every line ends with CR LF.
+#ifndef VEXLOR_DOS_TEXT_FILE_H_
+#define VEXLOR_DOS_TEXT_FILE_H_
+
+#include <cstdio>
+
+/// Opens a DOS text file for reading: the stream delivers its text with each
+/// CR LF as "\n", up to the first Ctrl-Z. The whole file is read here, so a
+/// file that cannot be read fails now (nullptr, errno set), never half-way.
+FILE* dos_open_text_read(const char* dos_path);
+
+/// Writes `text` and CR LF; false on a write error.
+bool write_dos_line(FILE* out, const char* text);
+
+#endif  // VEXLOR_DOS_TEXT_FILE_H_
