@@ -1,0 +1,26 @@
+// Attached rules: a copy of the program file may carry a compiled rule file
+// after its executable image, behind the marker "RMP" and a title.
+#ifndef VEXLOR_INTERPRETER_ATTACHED_H_
+#define VEXLOR_INTERPRETER_ATTACHED_H_
+
+#include <cstdint>
+
+namespace vexlor {
+
+/// Longest title an attachment may carry.
+constexpr int kMaxTitle = 256;
+
+/// Where the executable image in `fd` ends: for an MS-DOS image ("MZ") from
+/// its page counts, for an ELF image the end of the furthest of its
+/// segments, sections and header tables. 0 when the format is unknown or
+/// the headers cannot be read.
+uint64_t ImageEnd(int fd);
+
+/// Looks for rules attached to the program's own file (found through
+/// /proc/self/exe, else `argv0`). When there are some, writes their title
+/// to standard error, makes standard input read them and returns 1; else 0.
+int OpenAttachedRules(const char* argv0);
+
+}  // namespace vexlor
+
+#endif  // VEXLOR_INTERPRETER_ATTACHED_H_

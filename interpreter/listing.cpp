@@ -1,0 +1,242 @@
+#include "interpreter/listing.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "interpreter/floats.h"
+#include "interpreter/output.h"
+#include "interpreter/program.h"
+#include "interpreter/rules.h"
+#include "interpreter/values.h"
+#include "interpreter/walk.h"
+
+namespace vexlor {
+namespace {
+
+constexpr int kLabelColumn = 30;  // "%-30s"
+constexpr int kValueColumn = 42;  // where values start for levels 0 to 4
+
+int wShowHeader = 1;
+int wOffsetMark = 1;  // 0 none, 1 offset line and empty line, 2 offset line
+int wInString = 0;
+uint32_t lStringEnd = 0;
+
+void OutIndent(uint16_t wIndent) { OutBlanks(3u * wIndent); }
+
+void PrintHeader() {
+  OutText(".FILE:    ");
+  OutText(sBinaryName);
+  OutText(wFileOrder != ORDER_LSB ? "\n.ORDER:   MSB\n" : "\n.ORDER:   LSB\n");
+}
+
+void PrintOffsetLine(uint16_t wIndent) {
+  OutChar('\n');
+  OutIndent(wIndent);
+  OutText(".OFFSET:  0x");
+  OutHex(lOffset, 8);
+  if (wOffsetMark != 2) OutChar('\n');
+}
+
+// Builds the label column: label, "(%02lu)" when the rule runs more than
+// once, ": ", left-aligned in 30 characters.
+void PrintLabelColumn(uint16_t wIndex, uint32_t lInstance) {
+  char saBuf[64];
+  size_t len = strlen(raRule[wIndex].sLabel);
+  memcpy(saBuf, raRule[wIndex].sLabel, len);
+  if (InstanceCount(wIndex) > 1)
+    len += static_cast<size_t>(
+        snprintf(saBuf + len, sizeof saBuf - len, "(%02lu)",
+                 static_cast<unsigned long>(lInstance)));
+  saBuf[len++] = ':';
+  saBuf[len++] = ' ';
+  OutBytes(saBuf, len);
+  if (len < kLabelColumn) OutBlanks(kLabelColumn - len);
+}
+
+void PrintInteger(const Rule& rule) {
+  switch (rule.wType) {
+    case TYPE_TINY:
+      OutDecimal(static_cast<int8_t>(rule.uValue[0]), 1);
+      return;
+    case TYPE_SHORT: {
+      int16_t v;
+      memcpy(&v, rule.uValue, 2);
+      OutDecimal(v, 4);
+      return;
+    }
+    case TYPE_LONG: {
+      int32_t v;
+      memcpy(&v, rule.uValue, 4);
+      OutDecimal(v, 6);
+      return;
+    }
+    case TYPE_XTINY:
+      OutText("0x");
+      OutHex(rule.uValue[0], 2);
+      return;
+    case TYPE_XSHORT: {
+      uint16_t v;
+      memcpy(&v, rule.uValue, 2);
+      OutText("0x");
+      OutHex(v, 4);
+      return;
+    }
+    case TYPE_XLONG: {
+      uint32_t v;
+      memcpy(&v, rule.uValue, 4);
+      OutText("0x");
+      OutHex(v, 8);
+      return;
+    }
+  }
+}
+
+// One character of an ASCII rule: printable runs gather into one quoted
+// string of at most lWidth characters per line, extended by retracting its
+// closing quote; other bytes stand alone as numbers.
+void PrintAscii(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
+  int8_t c = static_cast<int8_t>(raRule[wIndex].uValue[0]);
+  if (c < 32 || c > 126) {
+    wInString = 0;
+    PrintLabel(wIndex, wIndent, lInstance);
+    OutDecimal(c, 1);
+    return;
+  }
+  if (wInString && lInstance < lStringEnd) {
+    RetractOutput();
+  } else if (wInString) {
+    PrintLabel(wIndex, wIndent, lInstance);
+    OutChar('"');
+    lStringEnd += lWidth;
+  } else {
+    PrintLabel(wIndex, wIndent, lInstance);
+    lStringEnd = lInstance + lWidth;
+    wInString = 1;
+    OutChar('"');
+  }
+  char* p = OutSpace(2);
+  p[0] = static_cast<char>(c);
+  p[1] = '"';
+  OutCommit(2);
+}
+
+bool FloatIsFinite(const Rule& rule) {
+  if (rule.wType == TYPE_SFLOAT) {
+    float v;
+    memcpy(&v, rule.uValue, 4);
+    return std::isfinite(v);
+  }
+  double v;
+  memcpy(&v, rule.uValue, 8);
+  return std::isfinite(v);
+}
+
+}  // namespace
+
+void ResetListing() {
+  wShowHeader = 1;
+  wOffsetMark = 1;
+  wInString = 0;
+  lStringEnd = 0;
+}
+
+void PrintLabel(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
+  if (raRule[wIndex].wFlags & FLAG_OMIT) return;
+  if (wShowHeader) {
+    wShowHeader = 0;
+    PrintHeader();
+  }
+  if (wOffsetMark != 0) {
+    PrintOffsetLine(wIndent);
+    wOffsetMark = 0;
+  }
+  OutChar('\n');
+  OutIndent(wIndent);
+  PrintLabelColumn(wIndex, lInstance);
+  int column = 3 * wIndent + kLabelColumn;
+  if (column < kValueColumn) OutBlanks(static_cast<size_t>(kValueColumn - column));
+}
+
+void BeginRule() {
+  if (lOffset > lStart && OutRoom() < lWidth) FlushOutput();
+  wInString = 0;
+}
+
+uint16_t ListBlock(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
+  if (strcmp(raRule[wIndex].sLabel, "..") == 0) return wIndent;
+  PrintLabel(wIndex, wIndent, lInstance);
+  if (!(raRule[wIndex].wFlags & FLAG_OMIT)) OutChar('\n');
+  return static_cast<uint16_t>(wIndent + 1);
+}
+
+void ListField(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance,
+               bool bZero, bool bHidden) {
+  const Rule& rule = raRule[wIndex];
+  if ((rule.wFlags & FLAG_OMIT0) && bZero) {
+    wOffsetMark = 2;
+    wInString = 0;
+    return;
+  }
+  if (rule.wFlags & FLAG_OMIT) {
+    wOffsetMark = 1;
+    return;
+  }
+  bool bFloat = rule.wType == TYPE_SFLOAT || rule.wType == TYPE_DFLOAT;
+  if (bHidden) {
+    // Whatever would be written here is discarded by AfterField; only the
+    // state of a non-finite value must still be kept.
+    if (bFloat && !FloatIsFinite(rule)) waDefined[wIndex] = VALUE_NOT_FINITE;
+    return;
+  }
+  if (rule.wType == TYPE_ASCII) {
+    PrintAscii(wIndex, wIndent, lInstance);
+    return;
+  }
+  PrintLabel(wIndex, wIndent, lInstance);
+  if (!bFloat) {
+    PrintInteger(rule);
+    return;
+  }
+  int finite = rule.wType == TYPE_SFLOAT ? PrintSFloat(wIndex)
+                                         : PrintDFloat(wIndex);
+  if (!finite) waDefined[wIndex] = VALUE_NOT_FINITE;
+}
+
+void AfterField() {
+  if (lOffset <= lStart) {
+    DiscardOutput();
+    wInString = 0;
+    wShowHeader = 1;
+    wOffsetMark = 1;
+  } else if (OutRoom() <= 1) {
+    wInString = 0;
+    FlushOutput();
+  } else if (!wInString && OutRoom() < lWidth) {
+    FlushOutput();
+  }
+}
+
+void EndRule(uint16_t wIndex) {
+  if (wIndex != wMatched || (raRule[wIndex].wFlags & FLAG_OMIT)) return;
+  OutChar('\n');
+  if (wOffsetMark == 2) wOffsetMark = 1;
+}
+
+int PrintDFloat(uint16_t wIndex) {
+  double v;
+  memcpy(&v, raRule[wIndex].uValue, 8);
+  char* p = OutSpace(kFloatTextMax);
+  OutCommit(ShortestFloat(p, v, 16, 15, true));
+  return std::isfinite(v) ? 1 : 0;
+}
+
+int PrintSFloat(uint16_t wIndex) {
+  float v;
+  memcpy(&v, raRule[wIndex].uValue, 4);
+  char* p = OutSpace(kFloatTextMax);
+  OutCommit(ShortestFloat(p, v, 7, 6, false));
+  return std::isfinite(v) ? 1 : 0;
+}
+
+}  // namespace vexlor

@@ -1,0 +1,54 @@
+// The loaded rule file: the rule table, the WHILE table and the state of
+// each rule's value. Fixed arrays indexed by rule number; kMaxRules (300)
+// never names a rule.
+#ifndef VEXLOR_INTERPRETER_RULES_H_
+#define VEXLOR_INTERPRETER_RULES_H_
+
+#include <cstdint>
+
+#include "format/rule_format.h"
+
+namespace vexlor {
+
+struct Rule {
+  uint16_t wType;            // RuleTypeCode
+  char sLabel[kLabelField];  // zero-terminated
+  uint16_t wFlags;           // FLAG_* bits
+  int32_t lLen;              // instance count, or a reference (FLAG_LEN_REF)
+  // After loading: RecSize in the first four bytes. When the rule runs: the
+  // field's bytes from the first one on, in the machine's byte order.
+  alignas(8) unsigned char uValue[8];
+  uint16_t wNext;  // next rule on the same level; >= wRuleCount ends a chain
+};
+
+struct While {
+  uint16_t wOp;    // WhileOpCode; OP_NONE: no criterion
+  uint16_t wRef1;  // nonzero: lOp1 is a rule reference
+  uint16_t wRef2;  // nonzero: lOp2 is a rule reference
+  int32_t lOp1;
+  int32_t lOp2;
+};
+
+/// States of a rule's value in waDefined.
+constexpr uint16_t VALUE_UNDEFINED = 0;
+constexpr uint16_t VALUE_DEFINED = 1;
+constexpr uint16_t VALUE_NOT_FINITE = 2;  // a float listed as INF or NAN
+
+/// The walk's "no rule at all".
+constexpr uint16_t kNoRule = kMaxRules;
+
+extern Rule raRule[kMaxRules];
+extern While raWhile[kMaxRules];
+extern uint16_t waDefined[kMaxRules];
+extern uint16_t wRuleCount;
+extern int wFileOrder;  // ORDER_LSB or ORDER_MSB, never ORDER_HOST
+
+/// The signed 32-bit number in the first four bytes of a rule's uValue.
+int32_t RuleRecSize(uint16_t wIndex);
+
+/// The low 16 bits of a 32-bit field that holds a rule reference.
+inline uint16_t RefIndex(int32_t ref) { return static_cast<uint16_t>(ref); }
+
+}  // namespace vexlor
+
+#endif  // VEXLOR_INTERPRETER_RULES_H_
