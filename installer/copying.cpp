@@ -1,0 +1,42 @@
+// The product directory and the copies of the distribution files into it.
+#include <cstdio>
+
+#include "dos/command.h"
+#include "dos/paths.h"
+#include "installer/installation.h"
+#include "installer/shared.h"
+
+namespace {
+
+// The distribution files, in the order they are copied; the names are the
+// ones on the distribution disk.
+const char* const kProductFiles[] = {
+    "vexlor.exe", "vexl4gl.exe", "vexlfi.exe", "read.me",    "packing.lst", "printdoc.bat",
+    "123.rul",    "dbase2.rul",  "dbase3.rul", "dbase4.rul", "vexlor.doc",
+};
+
+void prepare_product_dir(const Installation& in) {
+  if (in.product_dir_state == ProductDirState::kDirectory) return;
+  if (in.product_dir_state == ProductDirState::kOther) {
+    puts(join_strings({"Deleting file ", in.product_dir}));
+    run_command(join_strings({"del ", in.product_dir}));
+  }
+  puts("Creating VEXLOR directory");
+  run_command(join_strings({"md ", in.product_dir}));
+  if (!dos_is_directory(in.product_dir)) abort_install("Directory creation failed");
+}
+
+// The copy is judged by its effect: the file must be there afterwards.
+void copy_product_file(const Installation& in, const char* name) {
+  printf("Copying %s\n", name);
+  if (!dos_exists(name)) abort_install(join_strings({"Installation disk is missing file: ", name}));
+  run_command(join_strings({"copy ", name, " ", in.product_dir}));
+  if (!dos_exists(join_strings({in.product_dir, "\\", name}))) abort_install("Copy failed");
+}
+
+}  // namespace
+
+void copy_product_files(const Installation& in) {
+  prepare_product_dir(in);
+  for (const char* name : kProductFiles) copy_product_file(in, name);
+}

@@ -1,0 +1,330 @@
+// install run as a user runs it: a drive tree with the distribution on A:,
+// a boot drive C: and an empty diskette B:, keys on standard input (and once
+// on a terminal), the whole standard output compared with the dialogue.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+using namespace vexlor::test;
+
+namespace {
+
+const char* const kProductFiles[] = {
+    "vexlor.exe", "vexl4gl.exe", "vexlfi.exe", "read.me",    "packing.lst", "printdoc.bat",
+    "123.rul",    "dbase2.rul",  "dbase3.rul", "dbase4.rul", "vexlor.doc",
+};
+
+const std::string kTitle =
+    "Vexlor Installation Program, Version 1.0\n"
+    "Copyright (C) The Vexlor developers. All rights reserved.\n";
+const std::string kOpening =
+    "\nIf installing on a two floppy system, insert target disk into Drive B now.\n\n\n";
+const std::string kTargetQuestion =
+    "\nEnter drive on which to install Vexlor:\n>>> Drive (A-Z)? ";
+const std::string kBootQuestion =
+    "\nEnter drive from which your computer boots:\n>>> Drive (A-Z)? ";
+const std::string kConfirm = "\n>>> Continue (Y/N)? ";
+const std::string kBeginning = "\nBeginning installation...\n";
+const std::string kCreating = "Creating VEXLOR directory\n";
+const std::string kUpdating = "Updating autoexec.bat\n";
+const std::string kComplete =
+    "\n** Installation Complete **\n"
+    "\n>>>> You must re-boot the computer NOW so that its PATH is updated! <<<<\n";
+const std::string kAutoexec =
+    "@ECHO OFF\r\nprompt $p$g\r\npath c:\\dos;c:\\windows\r\n"
+    "set path=%path%;c:\\util\r\nSET TEMP=C:\\TEMP\r\n";
+const std::string kAutoexecAfter =
+    "@ECHO OFF\r\nprompt $p$g\r\nPATH C:\\DOS;C:\\WINDOWS;C:\\VEXLOR\r\n"
+    "SET PATH=%PATH%;C:\\UTIL\r\nSET TEMP=C:\\TEMP\r\n";
+
+std::string Summary(const char* dir_verb, char target, const char* autoexec_verb, char boot) {
+  return std::string("\n\nThis program will 1) ") + dir_verb + " VEXLOR directory on Drive " +
+         target + ";\n                  2) " + autoexec_verb + " AUTOEXEC.BAT on Drive " + boot +
+         ".\n";
+}
+
+// The copy lines for the first `count` files, each with the interpreter's
+// count of files copied.
+std::string Copies(size_t count = 11) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i)
+    text += std::string("Copying ") + kProductFiles[i] + "\n        1 File(s) copied\n";
+  return text;
+}
+
+std::string Abort(const std::string& message) {
+  return "\n** ERROR:  " + message + " **\n** Installation Aborted **\n";
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempDir();
+    for (const char* dir : {"/a", "/b", "/c"}) mkdir((root_ + dir).c_str(), 0777);
+    for (const char* name : kProductFiles)
+      WriteFile(root_ + "/a/" + name, std::string("contents of ") + name + "\n");
+    WriteFile(root_ + "/c/IO.SYS", "");
+    WriteFile(root_ + "/c/AUTOEXEC.BAT", kAutoexec);
+  }
+  void TearDown() override {
+    chmod((root_ + "/c/AUTOEXEC.BAT").c_str(), 0644);
+    RemoveTree(root_);
+  }
+
+  RunResult Install(const std::string& keys, std::vector<std::string> env = {},
+                    const std::string& cwd = "/a", std::vector<std::string> unset = {}) {
+    RunOptions options;
+    options.unset_env = unset;
+    for (const std::string& name : unset) env.push_back(name + "=");
+    options.stdin_bytes = keys;
+    options.close_stdin = keys.empty();
+    options.env = env;
+    // Defaults for the names that `env` leaves out.
+    for (std::string entry : {"DOSDRIVES=A=" + root_ + "/a;B=" + root_ + "/b;C=" + root_ + "/c",
+                              "COMSPEC=" + BinPath("command.com"), std::string("PATH=/nonexistent")}) {
+      std::string name = entry.substr(0, entry.find('=') + 1);
+      bool given = std::any_of(env.begin(), env.end(),
+                               [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+      if (!given) options.env.push_back(entry);
+    }
+    std::erase_if(options.env, [&](const std::string& e) {
+      return std::find(unset.begin(), unset.end(), e.substr(0, e.find('='))) != unset.end();
+    });
+    options.cwd = root_ + cwd;
+    options.timeout_seconds = 30;
+    RunResult r = RunProgram(BinPath("install"), {}, options);
+    EXPECT_FALSE(r.timed_out);
+    return r;
+  }
+
+  std::string File(const std::string& path) { return ReadFile(root_ + "/" + path); }
+  bool Exists(const std::string& path) {
+    return std::filesystem::exists(root_ + "/" + path);
+  }
+  // Names in a directory of the tree, sorted.
+  std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root_ + "/" + dir))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void ExpectInstalledIn(const std::string& dir) {
+    for (const char* name : kProductFiles) {
+      std::string upper = name;
+      for (char& c : upper) c = static_cast<char>(toupper(c));
+      EXPECT_EQ(File(dir + "/" + upper), std::string("contents of ") + name + "\n") << name;
+    }
+  }
+
+  std::string root_;
+};
+
+TEST_F(InstallTest, ExampleDialogueOnTwoFloppies) {
+  RunResult r = Install("bcy");
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "B\n\n** Drive B is not bootable **\n" +
+                       kBootQuestion + "C\n" + Summary("Create", 'B', "Modify", 'C') +
+                       kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
+                       kComplete);
+  EXPECT_EQ(r.err, kTitle);
+  EXPECT_EQ(r.exit_code, 0);
+  ExpectInstalledIn("b/VEXLOR");
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"),
+            "@ECHO OFF\r\nprompt $p$g\r\nPATH C:\\DOS;C:\\WINDOWS;B:\\VEXLOR\r\n"
+            "SET PATH=%PATH%;C:\\UTIL\r\nSET TEMP=C:\\TEMP\r\n");
+  EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS"}));
+}
+
+TEST_F(InstallTest, BootDriveIsTheTarget) {
+  RunResult r = Install("cy");
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
+                       kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
+                       kComplete);
+  EXPECT_EQ(r.exit_code, 0);
+  ExpectInstalledIn("c/VEXLOR");
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexecAfter);
+}
+
+TEST_F(InstallTest, AnswersThatAreAskedAgain) {
+  // 5 is no letter, a cursor key (0xE0 and a code) is "?", Q is no drive;
+  // B is not bootable, and asked again it still is not; then C. At the
+  // confirmation: x, a two-byte key with a 0 first byte, then a lower-case n.
+  RunResult r = Install("5\xe0Hqbb5c" "x" + std::string("\0;", 2) + "n");
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "5\n** Invalid Drive: 5 **\n" + kTargetQuestion +
+                       "?\n** Invalid Drive: ? **\n" + kTargetQuestion +
+                       "Q\n** Drive does not exist: Q **\n" + kTargetQuestion + "B\n" +
+                       "\n** Drive B is not bootable **\n" + kBootQuestion + "B\n" +
+                       "\n** Drive B is not bootable **\n" + kBootQuestion +
+                       "5\n** Invalid Drive: 5 **\n" + kBootQuestion + "C\n" +
+                       Summary("Create", 'B', "Modify", 'C') + kConfirm + "X\n" +
+                       "** Invalid selection -- Please select Y or N **\n" + kConfirm + "?\n" +
+                       "** Invalid selection -- Please select Y or N **\n" + kConfirm + "N\n");
+  EXPECT_EQ(r.exit_code, 0);
+  // N changes nothing.
+  EXPECT_TRUE(Names("b").empty());
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
+}
+
+TEST_F(InstallTest, EndOfInputAborts) {
+  const std::string kEnd = Abort("End of input while waiting for a key");
+  struct Case { const char* name; std::string keys, out; } cases[] = {
+      {"at the first question", "", kOpening + kTargetQuestion + kEnd},
+      {"at the confirmation", "c", kOpening + kTargetQuestion + "C\n" +
+                                       Summary("Create", 'C', "Modify", 'C') + kConfirm + kEnd},
+      {"in a two-byte key", "c\xe0", kOpening + kTargetQuestion + "C\n" +
+                                         Summary("Create", 'C', "Modify", 'C') + kConfirm +
+                                         "?\n** Invalid selection -- Please select Y or N **\n" +
+                                         kConfirm + kEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = Install(c.keys);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_FALSE(Exists("c/VEXLOR"));
+    EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
+  }
+}
+
+TEST_F(InstallTest, StartedInTheProductDirectory) {
+  // DOS reports the current directory in upper case, so a directory made in
+  // lower case on the host is still the product directory.
+  mkdir((root_ + "/c/vexlor").c_str(), 0777);
+  RunResult r = Install("cy", {}, "/c/vexlor");
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" +
+                       Abort("Source and target directories are the same"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(Names("c/vexlor").empty());
+}
+
+TEST_F(InstallTest, NoCommandInterpreter) {
+  struct Case { const char* name; std::vector<std::string> env, unset; } cases[] = {
+      {"COMSPEC unset", {}, {"COMSPEC"}},
+      {"COMSPEC empty", {"COMSPEC="}, {}},
+      {"COMSPEC names no file", {"COMSPEC=" + root_ + "/no/command.com"}, {}},
+      {"neither COMSPEC nor PATH", {}, {"COMSPEC", "PATH"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = Install("cy", c.env, "/a", c.unset);
+    EXPECT_EQ(r.out, Abort("Could not execute COMMAND.COM -- No such file or directory"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 1);
+  }
+  // Without a usable COMSPEC, command.com is found along PATH.
+  std::string bin_dir = BinPath("");
+  RunResult r = Install("cy", {"COMSPEC=" + root_ + "/no/command.com",
+                               "PATH=/nonexistent::" + bin_dir});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexecAfter);
+}
+
+TEST_F(InstallTest, FileNamedVexlorInTheWay) {
+  WriteFile(root_ + "/c/vexlor", "in the way");
+  RunResult r = Install("cy");
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
+                       kConfirm + "Y\n" + kBeginning + "Deleting file C:\\VEXLOR\n" + kCreating +
+                       Copies() + kUpdating + kComplete);
+  EXPECT_EQ(r.exit_code, 0);
+  ExpectInstalledIn("c/VEXLOR");
+}
+
+TEST_F(InstallTest, RunningTwice) {
+  ASSERT_EQ(Install("cy").exit_code, 0);
+  WriteFile(root_ + "/c/VEXLOR/OLD.TXT", "kept");
+  WriteFile(root_ + "/c/VEXLOR/READ.ME", "old");
+  RunResult r = Install("cy");
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Modify", 'C', "Modify", 'C') +
+                       kConfirm + "Y\n" + kBeginning + Copies() + kUpdating + kComplete);
+  EXPECT_EQ(r.exit_code, 0);
+  ExpectInstalledIn("c/VEXLOR");
+  EXPECT_EQ(File("c/VEXLOR/OLD.TXT"), "kept");
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexecAfter);
+}
+
+TEST_F(InstallTest, MissingDistributionFile) {
+  std::filesystem::remove(root_ + "/a/dbase3.rul");
+  RunResult r = Install("cy");
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
+                       kConfirm + "Y\n" + kBeginning + kCreating + Copies(8) +
+                       "Copying dbase3.rul\n" +
+                       Abort("Installation disk is missing file: dbase3.rul"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(Names("c/VEXLOR").size(), 8u);
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
+}
+
+TEST_F(InstallTest, NoAutoexec) {
+  std::filesystem::remove(root_ + "/c/AUTOEXEC.BAT");
+  RunResult r = Install("cy");
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Create", 'C') +
+                       kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
+                       kComplete);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), "PATH=C:\\VEXLOR\r\n");
+}
+
+TEST_F(InstallTest, AutoexecInAnyCaseWithCtrlZAndLongLines) {
+  std::filesystem::remove(root_ + "/c/AUTOEXEC.BAT");
+  std::string long_line(600, 'x');
+  WriteFile(root_ + "/c/autoexec.bat", "path c:\\dos\r\n" + long_line + "\r\n\x1arem gone\r\n");
+  ASSERT_EQ(Install("cy").exit_code, 0);
+  EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), "PATH C:\\DOS;C:\\VEXLOR\r\n" + std::string(511, 'x') +
+                                        "\r\n" + std::string(89, 'x') + "\r\n");
+}
+
+TEST_F(InstallTest, ReadOnlyAutoexec) {
+  chmod((root_ + "/c/AUTOEXEC.BAT").c_str(), 0444);
+  RunResult r = Install("cy");
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
+                       kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
+                       "Access denied\nDuplicate file name or file not found\n" +
+                       Abort("C:\\autoexec.bat is write-protected"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
+  EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
+  ExpectInstalledIn("c/VEXLOR");
+}
+
+// Former faults: each lost the contents of AUTOEXEC.BAT.
+
+TEST_F(InstallTest, UnreadableAutoexecIsNotReplaced) {
+  // A directory of that name exists but cannot be read as a file, also by
+  // a superuser.
+  std::filesystem::remove(root_ + "/c/AUTOEXEC.BAT");
+  mkdir((root_ + "/c/AUTOEXEC.BAT").c_str(), 0777);
+  WriteFile(root_ + "/c/AUTOEXEC.BAT/inside", "x");
+  RunResult r = Install("cy");
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
+                       kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
+                       Abort("Could not read C:\\autoexec.bat -- Is a directory"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
+  EXPECT_EQ(File("c/AUTOEXEC.BAT/inside"), "x");
+}
+
+TEST_F(InstallTest, FailedRenameKeepsTheOnlyCopy) {
+  // An interpreter whose ren fails, as on a disk error, after del worked.
+  std::string comspec = root_ + "/failing-ren";
+  WriteFile(comspec, "#!/bin/sh\ncase \"$2\" in ren*) echo 'Write fault'; exit 1;; esac\nexec '" +
+                         BinPath("command.com") + "' \"$@\"\n");
+  chmod(comspec.c_str(), 0755);
+  RunResult r = Install("cy", {"COMSPEC=" + comspec});
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
+                       kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
+                       "Write fault\n" +
+                       Abort("Could not rename C:\\vexlaut.new to autoexec.bat; "
+                             "the new AUTOEXEC.BAT is kept in it"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(Names("c"), (std::vector<std::string>{"IO.SYS", "VEXLAUT.NEW", "VEXLOR"}));
+  EXPECT_EQ(File("c/VEXLAUT.NEW"), kAutoexecAfter);
+}
+
+}  // namespace

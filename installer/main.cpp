@@ -1,0 +1,29 @@
+// install: puts the distribution into X:\VEXLOR and that directory on the
+// PATH of AUTOEXEC.BAT. It takes no arguments; it is started from the
+// directory that holds the distribution files.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "dos/command.h"
+#include "installer/installation.h"
+#include "installer/matcher/matcher.h"
+#include "installer/shared.h"
+
+int main() {
+  // The console shows every character as it is written, so that prompts
+  // and the command interpreter's own messages appear in order.
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  vexlor::init_matcher();
+  if (run_command("cls") == -1)
+    abort_install(join_strings({"Could not execute COMMAND.COM -- ", strerror(errno)}));
+  fputs("Vexlor Installation Program, Version 1.0\n", stderr);
+  fputs("Copyright (C) The Vexlor developers. All rights reserved.\n", stderr);
+
+  Installation installation;
+  if (!run_dialogue(installation)) return 0;
+  puts("\nBeginning installation...");
+  copy_product_files(installation);
+  update_autoexec(installation);
+  return 0;
+}
