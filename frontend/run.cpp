@@ -1,0 +1,146 @@
+// Starting the tools with fork and exec (no shell: the command line stays
+// data) and passing the compiled rules through pipes.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "frontend/frontend.h"
+
+namespace vexlor::frontend {
+namespace {
+
+// What the signals were when the front end started; the tools get these
+// back, so a tool started with Ctrl-C ignored keeps ignoring it.
+struct sigaction saved_int, saved_quit, saved_pipe;
+
+// In a child between fork and exec: report and leave without running the
+// parent's exit handlers.
+[[noreturn]] void ChildFails(const char* program) {
+  dprintf(2, "ERROR: Cannot run %s: %s\n", program, strerror(errno));
+  _exit(3);
+}
+
+void RestoreSignals() {
+  sigaction(SIGINT, &saved_int, nullptr);
+  sigaction(SIGQUIT, &saved_quit, nullptr);
+  sigaction(SIGPIPE, &saved_pipe, nullptr);
+}
+
+// Starts `program` with `args` (args[0] is the program path), its standard
+// input taken from `in_fd` and standard output sent to `out_fd` when these
+// are not -1. Every pipe is made close-on-exec, so only the two wired
+// descriptors reach the tool.
+pid_t Start(const std::string& program, std::vector<char*>& args, int in_fd,
+            int out_fd) {
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) Fatal("Cannot start %s: %s", program.c_str(), strerror(errno));
+  if (pid == 0) {
+    RestoreSignals();
+    if (in_fd >= 0 && dup2(in_fd, 0) < 0) ChildFails(program.c_str());
+    if (out_fd >= 0 && dup2(out_fd, 1) < 0) ChildFails(program.c_str());
+    execv(program.c_str(), args.data());
+    ChildFails(program.c_str());
+  }
+  return pid;
+}
+
+void MakePipe(int fds[2]) {
+  if (pipe2(fds, O_CLOEXEC) != 0) Fatal("Cannot make a pipe: %s", strerror(errno));
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) Fatal("Cannot wait for a tool: %s", strerror(errno));
+  }
+  return status;
+}
+
+// Writes all of `bytes`; stops quietly when the reader has gone (a tool
+// that ended before it read its rules has already said why).
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void ReadAll(int fd, std::string& bytes) {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+void Fatal(const char* fmt, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, fmt);
+  vsnprintf(message, sizeof message, fmt, args);
+  va_end(args);
+  fprintf(stderr, "ERROR: %s\n", message);
+  exit(3);
+}
+
+void HoldSignals() {
+  struct sigaction ignore;
+  memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &saved_int);
+  sigaction(SIGQUIT, &ignore, &saved_quit);
+  sigaction(SIGPIPE, &ignore, &saved_pipe);
+}
+
+int RunCompiler(const std::string& compiler, const char* source,
+                std::string& rules) {
+  int out[2];
+  MakePipe(out);
+  std::vector<char*> args{const_cast<char*>(compiler.c_str())};
+  // The compiler reads standard input when it is given no file name.
+  if (strcmp(source, "-") != 0) args.push_back(const_cast<char*>(source));
+  pid_t pid = Start(compiler, args, -1, out[1]);
+  close(out[1]);
+  ReadAll(out[0], rules);
+  close(out[0]);
+  return Wait(pid);
+}
+
+int RunInterpreter(const std::string& interpreter, int argc, char** argv,
+                   const std::string& rules) {
+  int in[2];
+  MakePipe(in);
+  std::vector<char*> args{const_cast<char*>(interpreter.c_str())};
+  args.insert(args.end(), argv, argv + argc);
+  pid_t pid = Start(interpreter, args, in[0], -1);
+  close(in[0]);
+  WriteAll(in[1], rules);
+  close(in[1]);
+  return Wait(pid);
+}
+
+void EndLike(int status) {
+  if (WIFEXITED(status)) exit(WEXITSTATUS(status));
+  int sig = WIFSIGNALED(status) ? WTERMSIG(status) : SIGABRT;
+  signal(sig, SIG_DFL);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+}  // namespace vexlor::frontend

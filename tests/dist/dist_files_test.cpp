@@ -1,0 +1,91 @@
+// The distribution folder: the eleven names and nothing else, DOS text
+// files, the programs as built, and a packing list that matches.
+#include <dirent.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "tests/dist/dist_support.h"
+
+namespace vexlor::test {
+namespace {
+
+const std::vector<std::string> kTextFiles = {
+    "read.me",    "packing.lst", "printdoc.bat", "123.rul",
+    "dbase2.rul", "dbase3.rul",  "dbase4.rul",   "vexlor.doc"};
+
+std::set<std::string> ExpectedNames() {
+  std::set<std::string> names(kTextFiles.begin(), kTextFiles.end());
+  names.insert("vexlor.exe");
+  if (VEXLOR_HAVE_TOOLS) {
+    names.insert("vexl4gl.exe");
+    names.insert("vexlfi.exe");
+  }
+  return names;
+}
+
+std::set<std::string> NamesIn(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  closedir(d);
+  return names;
+}
+
+TEST(DistFiles, HoldsExactlyTheDistributionNames) {
+  EXPECT_EQ(NamesIn(VEXLOR_DIST_DIR), ExpectedNames());
+}
+
+// Every line ends with CR LF (no bare LF, no bare CR, the last line
+// included) and the text is plain printable ASCII, as a DOS editor and the
+// printer expect it.
+TEST(DistFiles, TextFilesAreDosText) {
+  for (const auto& name : kTextFiles) {
+    SCOPED_TRACE(name);
+    std::string text = ReadFile(DistPath(name));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    for (size_t i = 0; i < text.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c == '\n') {
+        ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at byte " << i;
+      } else if (c == '\r') {
+        ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n')
+            << "bare CR at byte " << i;
+      } else {
+        ASSERT_TRUE(c >= 32 && c < 127) << "byte " << int(c) << " at " << i;
+      }
+    }
+  }
+}
+
+TEST(DistFiles, ProgramsAreTheBuiltOnes) {
+  std::vector<std::string> tools = {"vexlor"};
+  if (VEXLOR_HAVE_TOOLS) tools.insert(tools.end(), {"vexl4gl", "vexlfi"});
+  for (const auto& tool : tools) {
+    SCOPED_TRACE(tool);
+    EXPECT_TRUE(IsProgram(DistPath(tool + ".exe")));
+    EXPECT_EQ(ReadFile(DistPath(tool + ".exe")), ReadFile(BinPath(tool)));
+  }
+}
+
+TEST(DistFiles, PackingListNamesEveryFile) {
+  std::string list = ReadFile(DistPath("packing.lst"));
+  std::set<std::string> all = ExpectedNames();
+  all.insert({"vexl4gl.exe", "vexlfi.exe"});
+  for (const auto& name : all) {
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    EXPECT_NE(list.find("\r\n" + upper + " "), std::string::npos) << upper;
+  }
+}
+
+}  // namespace
+}  // namespace vexlor::test

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+#include "tests/dist/dist_support.h"
