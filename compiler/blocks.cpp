@@ -1,0 +1,202 @@
+// Blocks (BEGIN, REPEAT, END), WHILE criteria, control rules, UNDEFINE and
+// the file-wide options (ORDER), (OMIT) and (OMIT0).
+#include <string>
+
+#include "compiler/commands.h"
+#include "compiler/error.h"
+#include "compiler/labels.h"
+#include "compiler/source_lines.h"
+
+namespace vexlor::compiler {
+namespace {
+
+// END closing the innermost open RECORD.
+void EndRecord(Compilation& c) {
+  if (c.LastAddr == -1) Error(c, c.LineNo, "No Member(s) in RECORD");
+  SetNext(c, c.LastAddr, NEXT_END);
+  if (!RemoveLabel(c)) Error(c, c.LineNo, "Illegal END command");
+  SetNext(c, c.LastAddr, static_cast<int>(c.Rule));
+  SetBlockEnd(c, c.LastAddr);
+  if (c.Line.count == 2) SetSize(c, c.LastAddr, c.Line.field[1]);
+}
+
+// END closing the innermost open BEGIN or REPEAT block, rule `block`.
+void EndBlock(Compilation& c, Count block) {
+  if (c.LastAddr == -1) Error(c, c.LineNo, "No rule(s) in BEGIN/REPEAT block");
+  SetNext(c, c.LastAddr, NEXT_END);
+  c.LastAddr = block;
+  SetNext(c, block, static_cast<int>(c.Rule));
+  SetBlockEnd(c, block);
+  if (c.Line.count == 2) SetSize(c, block, c.Line.field[1]);
+  c.Block.pop_back();
+}
+
+// A rule without label that completes at once: control rules and UNDEFINE.
+Count SimpleRule(Compilation& c, uint16_t type, std::string_view len) {
+  Count n = StoreRule(c, type, ".", len);
+  SetNext(c, n, static_cast<int>(n + 1));
+  c.LastAddr = n;
+  return n;
+}
+
+// Resolves one WHILE operand: a label gives its rule number and the flag,
+// anything else must be a number (zero allowed).
+void ResolveOperand(Compilation& c, int x, int which, const std::string& text,
+                    int32_t* value, uint16_t* flag) {
+  Count ref = 0;
+  if (LookupLabel(c, text, &ref)) {
+    *value = static_cast<int32_t>(ref);
+    *flag = 1;
+  } else if (!ParseNumber(text, value)) {
+    if (which == 1) {
+      Error(c, c.IfLine[x], "Invalid WHILE operand 1: %s", text.c_str());
+    }
+    Error(c, c.IfLine[x], "Invalid WHILE operand 2: %s", text.c_str());
+  }
+  if (*flag && TypeOf(c, ref) == TYPE_RECORD) {
+    if (which == 1) {
+      Error(c, c.IfLine[x], "WHILE operand 1 cannot reference a RECORD");
+    }
+    Error(c, c.IfLine[x], "WHILE operand 2 cannot reference a RECORD");
+  }
+}
+
+// Adds `mark` to the rule `label` names and, for a RECORD, to every rule
+// between its line and its END. False when `label` names nothing.
+bool MarkRules(Compilation& c, const std::string& label, uint16_t mark) {
+  Count z = 0;
+  if (!LookupLabel(c, label, &z)) return false;
+  if (z == REF_OFFSET) return true;
+  int last = c.RuleType[z] == TYPE_RECORD ? c.RuleEnd[z] : static_cast<int>(z) + 1;
+  for (int x = static_cast<int>(z); x < last; ++x) c.RuleFlag[x] |= mark;
+  return true;
+}
+
+}  // namespace
+
+void BlockCommand(Compilation& c) {
+  RequireFields(c, 1, 1);
+  int len = BlockXlat(c.Line.field[0]);
+  Count n = StoreRule(c, TYPE_BLOCK, "..", len == 1 ? "1" : "-1");
+  c.Block.push_back(n);
+  c.LastAddr = -1;
+  FinishRule(c);
+}
+
+void EndCommand(Compilation& c) {
+  if (c.Rule == 0 || c.Line.count > 2) Error(c, c.LineNo, "Illegal END command");
+  if (c.IfPending) {
+    Error(c, c.LineNo, "WHILE criteria specified for END command");
+  }
+  // The structure opened later has the higher rule number; with nothing
+  // open both are -1 and EndRecord reports the END as illegal.
+  Count block = c.Block.back();
+  if (block <= OpenRecord(c)) {
+    EndRecord(c);
+  } else {
+    EndBlock(c, block);
+  }
+}
+
+void WhileCommand(Compilation& c) {
+  const SourceLine& line = c.Line;
+  std::string_view op = line.count >= 3 ? line.field[2] : std::string_view();
+  uint16_t type = IfXlat(op);
+  if (type == OP_NONE) {
+    Error(c, c.LineNo, "Illegal WHILE operator: %.*s",
+          static_cast<int>(op.size()), op.data());
+  }
+  RequireFields(c, 4, 4);
+  if (c.IfPending) {
+    Error(c, c.LineNo, "WHILE criteria already specified: %s",
+          line.text.c_str());
+  }
+  // The criterion belongs to the rule the next rule-creating line makes.
+  if (c.Rule < kMaxRules) {
+    c.IfType[c.Rule] = type;
+    c.IfOp1Text[c.Rule] = line.field[1];
+    c.IfOp2Text[c.Rule] = line.field[3];
+    c.IfLine[c.Rule] = c.LineNo;
+  }
+  c.IfPending = c.LineNo;
+}
+
+void ControlCommand(Compilation& c) {
+  RequireFields(c, 1, 1);
+  SimpleRule(c, static_cast<uint16_t>(RuleXlat(c.Line.field[0])), "1");
+  FinishRule(c);
+}
+
+void UndefineCommand(Compilation& c) {
+  RequireFields(c, 2, 2);
+  Count n = SimpleRule(c, TYPE_UNDEFINE, "");
+  if (n < kMaxRules) c.RuleUndef[n] = c.Line.field[1];
+  FinishRule(c);
+}
+
+void OrderCommand(Compilation& c) {
+  RequireFields(c, 2, 2);
+  if (c.ByteForward != ORDER_HOST) {
+    Error(c, c.LineNo, "Byte ORDERing already specified");
+  }
+  std::string_view word = c.Line.field[1];
+  int order = Order(word);
+  if (order < 0) {
+    Error(c, c.LineNo, "Illegal byte ORDERing: %.*s",
+          static_cast<int>(word.size()), word.data());
+  }
+  if (c.IfPending) {
+    Error(c, c.LineNo, "WHILE criteria specified for (ORDER) command");
+  }
+  c.ByteForward = order;
+}
+
+void OmitCommand(Compilation& c) {
+  RequireFields(c, 2, 2);
+  if (c.IfPending) {
+    Error(c, c.LineNo, "WHILE criteria specified for (OMIT) command");
+  }
+  c.Omit.emplace_back(c.Line.field[1]);
+}
+
+void Omit0Command(Compilation& c) {
+  RequireFields(c, 2, 2);
+  if (c.IfPending) {
+    Error(c, c.LineNo, "WHILE criteria specified for (OMIT0) command");
+  }
+  c.Omit0.emplace_back(c.Line.field[1]);
+}
+
+void ResolveUndefine(Compilation& c, int x) {
+  if (c.RuleType[x] != TYPE_UNDEFINE) return;
+  Count ref = 0;
+  if (!LookupLabel(c, c.RuleUndef[x], &ref)) {
+    Error(c, c.RuleLine[x], "Invalid UNDEFINE Label: %s", c.RuleUndef[x].c_str());
+  }
+  c.RecSize[x] = static_cast<int32_t>(ref);
+  c.RuleUndef[x].clear();
+  if (TypeOf(c, ref) == TYPE_RECORD) {
+    Error(c, c.RuleLine[x], "UNDEFINE label cannot reference a RECORD");
+  }
+}
+
+void ResolveWhile(Compilation& c, int x) {
+  if (c.IfType[x] == OP_NONE) return;
+  ResolveOperand(c, x, 1, c.IfOp1Text[x], &c.IfOp1[x], &c.IfFlag1[x]);
+  ResolveOperand(c, x, 2, c.IfOp2Text[x], &c.IfOp2[x], &c.IfFlag2[x]);
+}
+
+void ApplyOmits(Compilation& c) {
+  for (const std::string& label : c.Omit) {
+    if (!MarkRules(c, label, FLAG_OMIT)) {
+      Error(c, c.LineNo, "Invalid (OMIT) label: %s", label.c_str());
+    }
+  }
+  for (const std::string& label : c.Omit0) {
+    if (!MarkRules(c, label, FLAG_OMIT0)) {
+      Error(c, c.LineNo, "Invalid (OMIT0) label: %s", label.c_str());
+    }
+  }
+}
+
+}  // namespace vexlor::compiler

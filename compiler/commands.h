@@ -1,0 +1,38 @@
+// The command handlers, one per command of the rule language, and the
+// resolutions they leave for the work after the last line.
+#ifndef VEXLOR_COMPILER_COMMANDS_H_
+#define VEXLOR_COMPILER_COMMANDS_H_
+
+#include "compiler/state.h"
+
+namespace vexlor::compiler {
+
+/// A handler works on c.Line, the line being read; it ends the run through
+/// Error on the first failing check.
+using Handler = void (*)(Compilation& c);
+
+// Field and RECORD lines (fields.cpp).
+void FieldCommand(Compilation& c);
+
+// Blocks, control rules and options (blocks.cpp).
+void BlockCommand(Compilation& c);      // BEGIN, REPEAT
+void EndCommand(Compilation& c);        // END [size]
+void WhileCommand(Compilation& c);      // WHILE op1 operator op2
+void ControlCommand(Compilation& c);    // RETURN NEXT EXIT BREAK RESCIND
+void UndefineCommand(Compilation& c);   // UNDEFINE label
+void OrderCommand(Compilation& c);      // (ORDER) LSB|MSB
+void OmitCommand(Compilation& c);       // (OMIT) label
+void Omit0Command(Compilation& c);      // (OMIT0) label
+
+/// After the last line, for rule x: its size and instance count (fields.cpp),
+/// then its UNDEFINE target and WHILE operands (blocks.cpp).
+void ResolveSizeAndCount(Compilation& c, int x);
+void ResolveUndefine(Compilation& c, int x);
+void ResolveWhile(Compilation& c, int x);
+
+/// After all rules are resolved: the (OMIT) marks, then the (OMIT0) marks.
+void ApplyOmits(Compilation& c);
+
+}  // namespace vexlor::compiler
+
+#endif  // VEXLOR_COMPILER_COMMANDS_H_

@@ -1,0 +1,135 @@
+// The driver: start-up state, line dispatch, and the order of the work done
+// after the last line.
+#include <string>
+
+#include "compiler/commands.h"
+#include "compiler/compiler.h"
+#include "compiler/error.h"
+#include "compiler/labels.h"
+#include "compiler/source_lines.h"
+#include "compiler/writer.h"
+
+namespace vexlor::compiler {
+
+const char kBanner[] =
+    "Vexlor 4GL Processor, Version 1.0b\n"
+    "Rule source compiler for the Vexlor file interpreter\n"
+    "\n";
+
+namespace {
+
+struct Command {
+  const char* keyword;
+  Handler handler;
+};
+
+// Keywords with a handler of their own; every other first field is a field
+// or RECORD command, or an illegal one.
+constexpr Command kCommands[] = {
+    {"(ORDER)", OrderCommand},  {"WHILE", WhileCommand},
+    {"BEGIN", BlockCommand},    {"REPEAT", BlockCommand},
+    {"END", EndCommand},        {"RETURN", ControlCommand},
+    {"NEXT", ControlCommand},   {"EXIT", ControlCommand},
+    {"BREAK", ControlCommand},  {"RESCIND", ControlCommand},
+    {"(OMIT)", OmitCommand},    {"(OMIT0)", Omit0Command},
+    {"UNDEFINE", UndefineCommand},
+};
+
+Handler HandlerFor(std::string_view keyword) {
+  for (const Command& command : kCommands) {
+    if (keyword == command.keyword) return command.handler;
+  }
+  return FieldCommand;
+}
+
+}  // namespace
+
+uint16_t TypeOf(const Compilation& c, Count rule) {
+  return rule == REF_OFFSET ? uint16_t{TYPE_XLONG} : c.RuleType[rule];
+}
+
+Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
+                std::string_view len_text) {
+  Count n = c.Rule;
+  if (n < kMaxRules) {
+    c.RuleType[n] = type;
+    label.copy(c.RuleLabel[n], kMaxLabelWritten);
+    c.RuleLenText[n] = len_text;
+    c.RuleLine[n] = c.LineNo;
+  }
+  return n;
+}
+
+void FinishRule(Compilation& c) {
+  ++c.Rule;
+  c.IfPending = 0;  // a pending WHILE was stored under this rule's number
+}
+
+void SetNext(Compilation& c, Count rule, int next) {
+  if (rule >= 0 && rule < kMaxRules) c.RuleNext[rule] = next;
+}
+
+void SetBlockEnd(Compilation& c, Count rule) {
+  if (rule >= 0 && rule < kMaxRules) c.RuleEnd[rule] = static_cast<int>(c.Rule);
+}
+
+void SetSize(Compilation& c, Count rule, std::string_view text) {
+  if (rule < 0 || rule >= kMaxRules) return;
+  c.HasRecSize[rule] = true;
+  c.RecSizeText[rule] = text;
+}
+
+std::unique_ptr<Compilation> BeginRun() {
+  auto c = std::make_unique<Compilation>();
+  c->ByteForward = ORDER_HOST;
+  c->Block.push_back(-1);
+  InitLabels(*c);
+  c->Name = "-";
+  return c;
+}
+
+void SetSourceName(Compilation& c, std::string_view name) { c.Name = name; }
+
+void TakeLine(Compilation& c, std::string_view raw) {
+  ++c.LineNo;
+  ReadFields(raw, c.Line);
+  if (c.Line.count == 0 || c.Line.field[0][0] == '#') return;
+  HandlerFor(c.Line.field[0])(c);
+}
+
+void TakeText(Compilation& c, std::string_view text) {
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    TakeLine(c, text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
+std::string FinishRun(Compilation& c) {
+  if (c.Rule == 0) Error(c, c.LineNo, "No rules specified");
+  if (c.Rule > kMaxRules) Error(c, c.LineNo, "Too many rules");
+  if (c.IfPending) Error(c, c.IfPending, "No rule specified after WHILE command");
+  // The top level is a ring: its last rule leads back to rule 0.
+  SetNext(c, c.LastAddr, 0);
+  if (c.Block.size() > 1) {
+    Error(c, c.RuleLine[c.Block.back()], "No corresponding END");
+  }
+  if (RemoveLabel(c)) Error(c, c.RuleLine[c.LastAddr], "No corresponding END");
+  for (int x = 0; x < c.Rule; ++x) {
+    ResolveSizeAndCount(c, x);
+    ResolveUndefine(c, x);
+    ResolveWhile(c, x);
+  }
+  ApplyOmits(c);
+  return WriteRules(c);
+}
+
+std::string Compile(std::string_view name, std::string_view text) {
+  std::unique_ptr<Compilation> c = BeginRun();
+  SetSourceName(*c, name);
+  TakeText(*c, text);
+  return FinishRun(*c);
+}
+
+}  // namespace vexlor::compiler

@@ -1,0 +1,36 @@
+// The label table: absolute labels of fields and RECORDs to rule numbers,
+// the nesting that open RECORDs give, and the last rule of the current level.
+#ifndef VEXLOR_COMPILER_LABELS_H_
+#define VEXLOR_COMPILER_LABELS_H_
+
+#include <string>
+#include <string_view>
+
+#include "compiler/state.h"
+
+namespace vexlor::compiler {
+
+/// Sets up the top level ("") and .OFFSET, both naming rule -1.
+void InitLabels(Compilation& c);
+
+/// Enters `label` under the innermost open RECORD with rule number Rule and
+/// opens its level; "Label already defined: " if the absolute label exists.
+void AddLabel(Compilation& c, std::string_view label);
+
+/// Closes the innermost level, leaving its rule in LastAddr; returns 1 when
+/// a level was closed, 0 at the top level (LastAddr is then -1).
+int RemoveLabel(Compilation& c);
+
+/// Finds the rule an absolute label (or .OFFSET) names, spelled exactly as
+/// in the source; false when `text` is not a label.
+bool LookupLabel(const Compilation& c, std::string_view text, Count* rule);
+
+/// The rule number of the innermost open RECORD, -1 at the top level.
+Count OpenRecord(const Compilation& c);
+
+/// The absolute label of an entry, dot-joined from the top level down.
+std::string AbsoluteLabel(const Compilation& c, int entry);
+
+}  // namespace vexlor::compiler
+
+#endif  // VEXLOR_COMPILER_LABELS_H_

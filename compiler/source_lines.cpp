@@ -1,0 +1,119 @@
+#include "compiler/source_lines.h"
+
+#include "compiler/error.h"
+#include "format/rule_format.h"
+
+namespace vexlor::compiler {
+namespace {
+
+struct Keyword {
+  const char* word;
+  int code;
+};
+
+constexpr Keyword kRuleXlat[] = {
+#define VEXLOR_KEYWORD(code, name) {#name, code},
+    VEXLOR_RULE_TYPES(VEXLOR_KEYWORD)
+#undef VEXLOR_KEYWORD
+};
+
+constexpr Keyword kBlockXlat[] = {{"BEGIN", 1}, {"REPEAT", LEN_UNLIMITED}};
+
+constexpr Keyword kIfXlat[] = {
+#define VEXLOR_OPERATOR(code, name, text) {text, code},
+    VEXLOR_WHILE_OPS(VEXLOR_OPERATOR)
+#undef VEXLOR_OPERATOR
+};
+
+constexpr Keyword kOrder[] = {{"LSB", ORDER_LSB}, {"MSB", ORDER_MSB}};
+
+template <size_t N>
+int Find(const Keyword (&table)[N], std::string_view word, int missing) {
+  for (const Keyword& k : table) {
+    if (word == k.word) return k.code;
+  }
+  return missing;
+}
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+bool IsLetter(char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
+}
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// Copies the raw line into `text`, control characters in caret form.
+void ShowLine(std::string_view raw, std::string& text) {
+  text.clear();
+  for (char ch : raw) {
+    unsigned char u = static_cast<unsigned char>(ch);
+    if (u == '\t' || (u >= 0x20 && u != 0x7F)) {
+      text += ch;
+    } else {
+      text += '^';
+      text += static_cast<char>(u ^ 0x40);  // NUL -> @, ESC -> [, DEL -> ?
+    }
+  }
+}
+
+}  // namespace
+
+void ReadFields(std::string_view raw, SourceLine& line) {
+  if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+  ShowLine(raw, line.text);
+  line.count = 0;
+  std::string_view rest = line.text;
+  while (true) {
+    size_t start = 0;
+    while (start < rest.size() && IsBlank(rest[start])) ++start;
+    if (start == rest.size()) break;
+    size_t end = start;
+    while (end < rest.size() && !IsBlank(rest[end])) ++end;
+    if (line.count < kKeptFields) {
+      line.field[line.count] = rest.substr(start, end - start);
+    }
+    ++line.count;
+    rest.remove_prefix(end);
+  }
+}
+
+int RuleXlat(std::string_view word) { return Find(kRuleXlat, word, -1); }
+int BlockXlat(std::string_view word) { return Find(kBlockXlat, word, 0); }
+uint16_t IfXlat(std::string_view word) {
+  return static_cast<uint16_t>(Find(kIfXlat, word, OP_NONE));
+}
+int Order(std::string_view word) { return Find(kOrder, word, -2); }
+
+bool IsLabelForm(std::string_view label) {
+  if (label.empty() || !IsLetter(label[0])) return false;
+  for (char ch : label) {
+    if (!IsLetter(ch) && !IsDigit(ch)) return false;
+  }
+  return true;
+}
+
+bool ParseNumber(std::string_view text, int32_t* value) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return false;
+  const int64_t limit = negative ? 2147483648LL : 2147483647LL;
+  int64_t v = 0;
+  for (char ch : text) {
+    if (!IsDigit(ch)) return false;
+    v = v * 10 + (ch - '0');
+    if (v > limit) return false;
+  }
+  *value = static_cast<int32_t>(negative ? -v : v);
+  return true;
+}
+
+void RequireFields(const Compilation& c, int min, int max) {
+  if (c.Line.count < min || c.Line.count > max) {
+    Error(c, c.LineNo, "Illegal number of arguments:\n       >>>> %s",
+          c.Line.text.c_str());
+  }
+}
+
+}  // namespace vexlor::compiler

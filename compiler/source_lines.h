@@ -1,0 +1,44 @@
+// Source lines and the command tables: how a line becomes fields, which
+// keywords exist, what a label and a number look like.
+#ifndef VEXLOR_COMPILER_SOURCE_LINES_H_
+#define VEXLOR_COMPILER_SOURCE_LINES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "compiler/state.h"
+
+namespace vexlor::compiler {
+
+/// Prepares `line` from a raw line without its line feed: drops a carriage
+/// return at its end, shows control characters other than tab in caret form
+/// (so no message can carry a NUL or a terminal escape; no keyword, label or
+/// number contains either, so every check gives the same verdict), and
+/// splits it into fields at blanks and tabs.
+void ReadFields(std::string_view raw, SourceLine& line);
+
+/// Keyword to rule type code (RuleXlat), or -1 when `word` is none.
+int RuleXlat(std::string_view word);
+/// BEGIN to 1, REPEAT to -1 (the block's instance count); 0 for other words.
+int BlockXlat(std::string_view word);
+/// WHILE operator to its code (IfXlat), or OP_NONE.
+uint16_t IfXlat(std::string_view word);
+/// LSB to 0, MSB to 1 (Order), or -2 when `word` is neither.
+int Order(std::string_view word);
+
+/// A letter or underscore, then letters, digits and underscores.
+bool IsLabelForm(std::string_view label);
+
+/// An optional sign and one or more decimal digits whose value fits in a
+/// signed 32-bit number. A value outside that range is refused rather than
+/// cut down, so the interpreter never sees a number the user did not write.
+bool ParseNumber(std::string_view text, int32_t* value);
+
+/// Ends the run with "Illegal number of arguments" unless the current line
+/// has between `min` and `max` fields.
+void RequireFields(const Compilation& c, int min, int max);
+
+}  // namespace vexlor::compiler
+
+#endif  // VEXLOR_COMPILER_SOURCE_LINES_H_

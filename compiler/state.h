@@ -1,0 +1,108 @@
+// The compilation state of one vexl4gl run: the rule table, the WHILE table,
+// the label table and the counters that the command handlers share. One
+// Compilation is filled line by line and then resolved and written once.
+#ifndef VEXLOR_COMPILER_STATE_H_
+#define VEXLOR_COMPILER_STATE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "format/rule_format.h"
+
+namespace vexlor::compiler {
+
+/// Line and rule counters are 64-bit so that no input, however long, can
+/// overflow them; rule numbers that reach a compiled file are below 300.
+using Count = long long;
+
+/// Only the first four fields of a line are ever looked at (WHILE has the
+/// most); the rest are only counted, so a line of any length needs no table.
+constexpr int kKeptFields = 4;
+
+/// One source line as the handlers see it.
+struct SourceLine {
+  std::string text;  // the line for messages: line end removed, control
+                     // characters shown in caret form (^@, ^[ ...)
+  std::string_view field[kKeptFields];  // views into text
+  int count;                            // number of fields, all of them
+};
+
+/// One entry of the label table. Absolute labels are kept as a tree (parent
+/// entry plus own label) so that deep RECORD nesting costs memory in
+/// proportion to the source, not to the square of its depth.
+struct LabelEntry {
+  int parent;       // entry of the enclosing RECORD; -1 for the roots
+  Count rule;       // rule number the label names; -1 for .OFFSET and ""
+  std::string name; // own label, without the enclosing RECORDs
+};
+
+/// Entry 0 of Addr is the top level (""), entry 1 is .OFFSET.
+constexpr int kTopLevel = 0;
+constexpr int kOffsetEntry = 1;
+
+struct Compilation {
+  // Per-rule table. Rules past kMaxRules are counted in Rule and checked
+  // while reading, but not stored: such a run ends in "Too many rules".
+  uint16_t RuleType[kMaxRules];
+  char RuleLabel[kMaxRules][kMaxLabelWritten + 1];
+  std::string RuleLenText[kMaxRules];  // instance count as written
+  int32_t RuleLen[kMaxRules];          // ... after the last line
+  Count RuleLine[kMaxRules];
+  int RuleNext[kMaxRules];
+  bool HasRecSize[kMaxRules];
+  std::string RecSizeText[kMaxRules];  // size from the END line
+  int32_t RecSize[kMaxRules];          // ... after the last line
+  std::string RuleUndef[kMaxRules];    // UNDEFINE target as written
+  int RuleEnd[kMaxRules];  // blocks: first rule after the closing END
+  uint16_t RuleFlag[kMaxRules];
+  uint16_t RecFlag[kMaxRules];
+
+  // WHILE table; IfType 0 means the rule has no criterion.
+  uint16_t IfType[kMaxRules];
+  std::string IfOp1Text[kMaxRules];
+  std::string IfOp2Text[kMaxRules];
+  int32_t IfOp1[kMaxRules];
+  int32_t IfOp2[kMaxRules];
+  uint16_t IfFlag1[kMaxRules];
+  uint16_t IfFlag2[kMaxRules];
+  Count IfLine[kMaxRules];
+  Count IfPending;  // line of a WHILE still waiting for its rule; 0 none
+
+  Count Rule;       // rules so far: the number of the next rule
+  int ByteForward;  // ORDER_LSB, ORDER_MSB, or ORDER_HOST when not given
+  std::vector<Count> Block;  // open BEGIN/REPEAT rules; [0] = -1 sentinel
+  std::vector<std::string> Omit;
+  std::vector<std::string> Omit0;
+
+  // Label table.
+  std::vector<LabelEntry> Addr;
+  std::unordered_map<std::string, int> AddrIndex;  // "parent.name" -> entry
+  int AbsLabel;    // entry of the innermost open RECORD, kTopLevel if none
+  Count LastAddr;  // last rule completed on the current level; -1 none
+
+  std::string Name;  // source being read, as given; "-" for stdin
+  Count LineNo;      // lines read so far, over all files
+  SourceLine Line;   // the line being handled
+};
+
+/// Type of a referenced rule; .OFFSET (-1) counts as XLONG, never a RECORD.
+uint16_t TypeOf(const Compilation& c, Count rule);
+
+/// Stores a new rule with number Rule (when it fits in the table) and
+/// returns that number; FinishRule then counts it.
+Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
+                std::string_view len_text);
+void FinishRule(Compilation& c);
+
+/// Sets a rule's next link, the end of a block, a size; ignored for rules
+/// past the table.
+void SetNext(Compilation& c, Count rule, int next);
+void SetBlockEnd(Compilation& c, Count rule);
+void SetSize(Compilation& c, Count rule, std::string_view text);
+
+}  // namespace vexlor::compiler
+
+#endif  // VEXLOR_COMPILER_STATE_H_

@@ -1,0 +1,86 @@
+// Runs the built vexl4gl on the case tables and compares standard output,
+// standard error and exit status byte for byte.
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "compiler/tests/e2e_cases.h"
+#include "tests/support/run_program.h"
+
+namespace vexlor::test {
+namespace {
+
+const std::string kBanner =
+    "Vexlor 4GL Processor, Version 1.0b\n"
+    "Rule source compiler for the Vexlor file interpreter\n"
+    "\n";
+
+RunResult RunCase(const Case& k) {
+  std::string dir = MakeTempDir();
+  for (const auto& [name, bytes] : k.files) {
+    if (name.back() == '/') {
+      mkdir((dir + "/" + name).c_str(), 0755);
+    } else {
+      WriteFile(dir + "/" + name, bytes);
+    }
+  }
+  RunOptions options;
+  options.cwd = dir;
+  options.stdin_bytes = k.in;
+  options.timeout_seconds = 60;
+  RunResult r = RunProgram(BinPath("vexl4gl"), k.args, options);
+  RemoveTree(dir);
+  return r;
+}
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RunResult r = RunCase(k);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, k.status);
+    EXPECT_EQ(r.out, k.out);
+    ASSERT_EQ(r.err.substr(0, kBanner.size()), kBanner);
+    EXPECT_EQ(r.err.substr(kBanner.size()), k.err);
+  }
+}
+
+TEST(Vexl4gl, WorkedExamples) { RunCases(WorkedExamples()); }
+TEST(Vexl4gl, LinesAndLabels) { RunCases(LineAndLabelCases()); }
+TEST(Vexl4gl, BlocksAndControl) { RunCases(BlockAndControlCases()); }
+TEST(Vexl4gl, ChecksAfterTheLastLine) { RunCases(FinalCheckCases()); }
+TEST(Vexl4gl, References) { RunCases(ReferenceCases()); }
+TEST(Vexl4gl, OmitMarks) { RunCases(OmitCases()); }
+TEST(Vexl4gl, BadInput) { RunCases(BadInputCases()); }
+TEST(Vexl4gl, FilesAndStreams) { RunCases(FileCases()); }
+
+std::vector<std::string> Tokens(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> tokens;
+  for (std::string t; in >> t;) tokens.push_back(t);
+  return tokens;
+}
+
+// The bundled example's rule source compiles to the bundled compiled rules;
+// only the source name in the header may differ.
+TEST(Vexl4gl, BundledExampleMatchesItsCompiledRules) {
+  std::string source = SourcePath("examples/sample.rul");
+  std::string compiled = ReadFile(SourcePath("examples/sample.cmp"));
+  if (ReadFile(source).empty() || compiled.empty()) {
+    GTEST_SKIP() << "examples/sample.rul or examples/sample.cmp not present";
+  }
+  RunResult r = RunProgram(BinPath("vexl4gl"), {source});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> got = Tokens(r.out);
+  std::vector<std::string> want = Tokens(compiled);
+  ASSERT_GE(got.size(), 2u);
+  ASSERT_GE(want.size(), 2u);
+  got.erase(got.begin() + 1);
+  want.erase(want.begin() + 1);
+  EXPECT_EQ(got, want);
+}
+
+}  // namespace
+}  // namespace vexlor::test
