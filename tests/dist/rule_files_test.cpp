@@ -1,3 +1,313 @@
+// The distribution's rule files on real files: each sample is listed to
+// its end with exit code 0 and shows the values that independent readers
+// see in it. Then the same rule files on files of another format, cut
+// short or random: a clear message or a plain listing, never a hang.
 #include <gtest/gtest.h>
 
 #include "tests/dist/dist_support.h"
+
+namespace vexlor::test {
+namespace {
+
+using Values = std::vector<std::string>;
+
+struct Expect {
+  std::string label;  // label column as listed, "NAME(00):"
+  Values values;      // every value under that label, in listing order
+  bool first_only = false;  // values are only the first ones listed
+};
+
+struct Count {
+  std::string label;
+  size_t lines;  // how many lines carry that label
+};
+
+struct SampleCase {
+  const char* rules;
+  const char* sample;
+  std::vector<Expect> values;
+  std::vector<Count> counts;
+};
+
+// What a dBASE descriptor list looks like: the names, then the 0x0D that
+// ends the list (a 0x0A in mybook2.dbf, whose writer got it wrong).
+Values Names(Values names, const char* terminator = "13") {
+  for (auto& n : names) n = "\"" + n + "\"";
+  names.push_back(terminator);
+  return names;
+}
+
+Values Quoted(Values texts) {
+  for (auto& t : texts) t = "\"" + t + "\"";
+  return texts;
+}
+
+std::vector<Expect> DbfHeader(const char* version, const char* year,
+                              const char* month, const char* day,
+                              const char* records, const char* headerlen,
+                              const char* recordlen) {
+  return {{"VERSION:", {version}},     {"YEAR:", {year}},
+          {"MONTH:", {month}},         {"DAY:", {day}},
+          {"RECORDS:", {records}},     {"HEADERLEN:", {headerlen}},
+          {"RECORDLEN:", {recordlen}}, {"ENDMARK:", {"0x1A"}}};
+}
+
+std::vector<SampleCase> DbaseCases(const char* rules) {
+  std::vector<SampleCase> cases = {
+      {rules, "dbf/glpk-utils/Forest_Cost.dbf",
+       DbfHeader("0x03", "70", "1", "1", "000036", "0161", "0036"),
+       {{"DELETED:", 36}}},
+      {rules, "dbf/lazarus-src-2.2/countries.dbf",
+       DbfHeader("0x03", "110", "9", "10", "000015", "0097", "0013"),
+       {{"DELETED:", 15}}},
+      {rules, "dbf/lazarus-src-2.2/mybook2.dbf",
+       DbfHeader("0x03", "121", "6", "27", "000000", "0385", "0436"),
+       {{"DELETED:", 0}}},
+      {rules, "dbf/libdbd-xbase-perl-source/test.dbf",
+       DbfHeader("0x83", "96", "8", "17", "000003", "0193", "0279"),
+       {{"DELETED:", 3}}},
+      {rules, "dbf/libdbd-xbase-perl-source/types.dbf",
+       DbfHeader("0x03", "3", "4", "4", "000004", "0129", "0025"),
+       {{"DELETED:", 4}}},
+      {rules, "dbf/python-dbfread-source/people.dbf",
+       DbfHeader("0x03", "114", "8", "2", "000003", "0097", "0025"),
+       {{"DELETED:", 3}}},
+  };
+  // The descriptors, one by one.
+  std::vector<std::vector<Expect>> fields = {
+      {{"NAME(00):", Names({"STAND", "CUL_PRES", "MGT_YEAR", "FCOST"})},
+       {"TYPE:", Quoted({"C", "N", "C", "N"})},
+       {"LENGTH:", {"0x05", "0x05", "0x0A", "0x0F"}},
+       {"DECIMALS:", {"0", "0", "0", "2"}}},
+      {{"NAME(00):", Names({"COUNTRYID", "COUNTRY"})},
+       {"TYPE:", Quoted({"N", "C"})},
+       {"LENGTH:", {"0x09", "0x03"}},
+       {"DATA(00):", Quoted({"        1BEL"}), true}},
+      {{"NAME(00):", Names({"FIRSTNAME", "LASTNAME", "STREET", "ZIP", "TOWN",
+                            "COUNTRY", "TELEPHONE", "FAX", "MOBILE", "EMAIL",
+                            "WWW"},
+                           "10")},
+       {"LENGTH:", {"0x1E", "0x1E", "0x32", "0x14", "0x1E", "0x1E", "0x0F",
+                    "0x0F", "0x0F", "0x64", "0x64"}},
+       {"LANGUAGE:", {"0x58"}}},
+      {{"NAME(00):", Names({"ID", "MSG", "NOTE", "BOOLEAN", "DATES"})},
+       {"TYPE:", Quoted({"N", "C", "M", "L", "D"})},
+       {"LENGTH:", {"0x05", "0xFE", "0x0A", "0x01", "0x08"}},
+       {"DELETED:", Quoted({" ", "*", " "})}},
+      {{"NAME(00):", Names({"ID", "PAYMENT", "T"})},
+       {"TYPE:", Quoted({"N", "Y", "T"})},
+       {"DECIMALS:", {"0", "4", "0"}}},
+      {{"NAME(00):", Names({"NAME", "BIRTHDATE"})},
+       {"TYPE:", Quoted({"C", "D"})},
+       {"DATA(00):", Quoted({"Alice           19870301",
+                             "Bob             19801112",
+                             "Deleted Guy     19791222"})}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    cases[i].values.insert(cases[i].values.end(), fields[i].begin(),
+                           fields[i].end());
+  }
+  return cases;
+}
+
+std::vector<SampleCase> LotusCases() {
+  return {
+      {"123.rul", "lotus/libreoffice-source/Lotus.wk1",
+       {{"VERSION:", {"0x0406"}},
+        {"VALUE:", {"0123", "6.666666666666666E-001", "0023"}},
+        {"TEXT(00):", Quoted({"^ABCT", "^exp(1)", "|::"})}},
+       {{"TYPE:", 38}, {"EOF:", 1}, {"BODY:", 0}}},
+      {"123.rul", "lotus/libreoffice-source/gnome647171-1.wks",
+       {{"VERSION:", {"0x0404"}},
+        {"VALUE:", {"1.0E+001", "1.15E+001", "2.15E+001", "2.0E+000",
+                    "7.5E-001", "8.0E+000", "NAN"}},
+        {"TEXT(00):", Quoted({"Even"})}},
+       {{"TYPE:", 20}, {"EOF:", 1}}},
+      {"123.rul", "lotus/python3-libpysal/spat-sym-us.wk1",
+       {{"VERSION:", {"0x0406"}}, {"VALUE:", Values(188, "0001")}},
+       {{"TYPE:", 202}, {"INTEGER:", 188}, {"EOF:", 1}}},
+  };
+}
+
+std::vector<SampleCase> AllSamples() {
+  std::vector<SampleCase> all = DbaseCases("dbase3.rul");
+  // dBASE IV keeps the dBASE III layout: its rules read the same tables.
+  for (auto& c : DbaseCases("dbase4.rul")) all.push_back(c);
+  for (auto& c : LotusCases()) all.push_back(c);
+  return all;
+}
+
+void CheckListing(const SampleCase& c, const RunResult& r) {
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (const auto& e : c.values) {
+    Values listed = ValuesOf(r.out, e.label);
+    if (e.first_only && listed.size() > e.values.size())
+      listed.resize(e.values.size());
+    EXPECT_EQ(listed, e.values) << e.label;
+  }
+  for (const auto& n : c.counts) {
+    EXPECT_EQ(ValuesOf(r.out, n.label).size(), n.lines) << n.label;
+  }
+}
+
+TEST(RuleFiles, ListRealSamplesToTheEnd) {
+  REQUIRE_TOOLS();
+  for (const auto& c : AllSamples()) {
+    SCOPED_TRACE(std::string(c.rules) + " on " + c.sample);
+    CheckListing(c, RunVexlor({RuleSource(c.rules), SamplePath(c.sample)}));
+  }
+}
+
+// The copies in build/dist (CR LF text) compile to the same rules as the
+// sources, so a user of the distribution sees the same listings.
+TEST(RuleFiles, DistributedCopiesCompileLikeTheSources) {
+  REQUIRE_TOOLS();
+  for (const char* rules : {"dbase2.rul", "dbase3.rul", "dbase4.rul",
+                            "123.rul"}) {
+    SCOPED_TRACE(rules);
+    RunOptions in_source, in_dist;
+    in_source.cwd = SourcePath("dist");
+    in_dist.cwd = VEXLOR_DIST_DIR;
+    RunResult source = RunProgram(BinPath("vexl4gl"), {rules}, in_source);
+    RunResult copy = RunProgram(BinPath("vexl4gl"), {rules}, in_dist);
+    EXPECT_EQ(source.exit_code, 0) << source.err;
+    EXPECT_EQ(copy.exit_code, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+}
+
+// No dBASE II or dBASE IV table is among the real samples, so these two
+// are built here, field by field as those programs lay them out.
+std::string Le16(int v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+std::string Le32(int v) { return Le16(v & 0xFFFF) + Le16((v >> 16) & 0xFFFF); }
+std::string Padded(const std::string& s, size_t n) {
+  return s + std::string(n - s.size(), '\0');
+}
+
+// dBASE II: 8-byte header, 32 descriptor slots of 16 bytes, 0x0D after the
+// last field in use, records from offset 521.
+std::string DbaseTwoTable() {
+  std::string t = "\x02" + Le16(2) + "\x0C\x19\x54" + Le16(12);
+  t += Padded("NAME", 11) + "C" + "\x08" + Le16(1) + std::string(1, '\0');
+  t += Padded("AGE", 11) + "N" + "\x03" + Le16(9) + std::string(1, '\0');
+  t += "\x0D";
+  t = Padded(t, 521);
+  return t + " ALICE    42" + "*BOB       7" + "\x1A";
+}
+
+// dBASE IV: a table with a memo file and a production index.
+std::string DbaseFourTable() {
+  std::string t = "\x8B\x5F\x06\x1E" + Le32(2) + Le16(129) + Le16(25);
+  t += std::string(16, '\0') + "\x01\x57" + std::string(2, '\0');
+  auto field = [](const char* name, char type, int len, int dec, int mdx) {
+    return Padded(name, 11) + type + std::string(4, '\0') + char(len) +
+           char(dec) + std::string(13, '\0') + char(mdx);
+  };
+  t += field("ID", 'N', 4, 0, 1) + field("PRICE", 'F', 10, 2, 0) +
+       field("NOTES", 'M', 10, 0, 0) + "\x0D";
+  return t + "    1      2.50         1" + "    2     10.00          " +
+         "\x1A";
+}
+
+TEST(RuleFiles, ListBuiltDbaseTwoAndFourTables) {
+  REQUIRE_TOOLS();
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/two.dbf", DbaseTwoTable());
+  WriteFile(dir + "/four.dbf", DbaseFourTable());
+  SampleCase cases[] = {
+      {"dbase2.rul", "two.dbf",
+       {{"VERSION:", {"0x02"}},
+        {"RECORDS:", {"0002"}},
+        {"MONTH:", {"12"}},
+        {"DAY:", {"25"}},
+        {"YEAR:", {"84"}},
+        {"RECORDLEN:", {"0012"}},
+        {"NAME(00):", Names({"NAME", "AGE"})},
+        {"TYPE:", Quoted({"C", "N"})},
+        {"LENGTH:", {"0x08", "0x03"}},
+        {"ADDRESS:", {"0x0001", "0x0009"}},
+        {"DELETED:", Quoted({" ", "*"})},
+        {"DATA(00):", Quoted({"ALICE    42", "BOB       7"})},
+        {"ENDMARK:", {"0x1A"}}},
+       {{"FILLER:", 0}}},
+      {"dbase4.rul", "four.dbf",
+       {{"VERSION:", {"0x8B"}},
+        {"YEAR:", {"95"}},
+        {"RECORDS:", {"000002"}},
+        {"HEADERLEN:", {"0129"}},
+        {"MDX:", {"0x01"}},
+        {"LANGUAGE:", {"0x57"}},
+        {"NAME(00):", Names({"ID", "PRICE", "NOTES"})},
+        {"TYPE:", Quoted({"F", "M"})},
+        {"DECIMALS:", {"0", "2", "0"}},
+        {"MDXFIELD:", {"0x01", "0x00", "0x00"}},
+        {"ENDMARK:", {"0x1A"}}},
+       {{"DELETED:", 2}}},
+  };
+  cases[1].values[7].values.insert(cases[1].values[7].values.begin(),
+                                   "\"N\"");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sample);
+    CheckListing(c, RunVexlor({RuleSource(c.rules), dir + "/" + c.sample}));
+  }
+  RemoveTree(dir);
+}
+
+// A rule file meeting a file it was not written for ends with one of the
+// interpreter's messages or a plain listing; it never hangs.
+void CheckEndsCleanly(const RunResult& r) {
+  ASSERT_FALSE(r.timed_out);
+  if (r.exit_code == 3) {
+    EXPECT_NE(r.err.find("\nERROR(offset 0x"), std::string::npos) << r.err;
+  } else {
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+}
+
+TEST(RuleFiles, OtherFormatsAndDamagedFilesEndCleanly) {
+  REQUIRE_TOOLS();
+  std::string dir = MakeTempDir();
+  std::string forest = ReadFile(SamplePath("dbf/glpk-utils/Forest_Cost.dbf"));
+  std::string lotus = ReadFile(SamplePath("lotus/libreoffice-source/Lotus.wk1"));
+  struct Input {
+    const char* name;
+    std::string bytes;
+  } inputs[] = {
+      {"dbase3 table", forest},
+      {"worksheet", lotus},
+      {"dbase3 table cut short", forest.substr(0, 700)},
+      {"worksheet cut short", lotus.substr(0, 701)},
+      {"random bytes", RandomBytes(8192, 1)},
+      {"more random bytes", RandomBytes(3000, 7)},
+      {"zero bytes", std::string(4096, '\0')},
+      {"0xFF bytes", std::string(4096, '\xFF')},
+      {"empty file", ""},
+  };
+  for (const auto& in : inputs) WriteFile(dir + "/" + in.name, in.bytes);
+  for (const char* rules : {"dbase2.rul", "dbase3.rul", "dbase4.rul",
+                            "123.rul"}) {
+    for (const auto& in : inputs) {
+      SCOPED_TRACE(std::string(rules) + " on " + in.name);
+      RunOptions options;
+      options.timeout_seconds = 30;
+      CheckEndsCleanly(
+          RunVexlor({RuleSource(rules), dir + "/" + in.name}, options));
+    }
+  }
+  RemoveTree(dir);
+}
+
+// The dBASE II rules on a dBASE III table read its header as a dBASE II
+// header: the listing shows the mismatch and then stops with the
+// interpreter's message, not with a hang or a crash.
+TEST(RuleFiles, DbaseTwoRulesOnADbaseThreeTable) {
+  REQUIRE_TOOLS();
+  RunResult r = RunVexlor({RuleSource("dbase2.rul"),
+                           SamplePath("dbf/glpk-utils/Forest_Cost.dbf")});
+  CheckEndsCleanly(r);
+  EXPECT_EQ(ValuesOf(r.out, "VERSION:"), Values{"0x03"});
+}
+
+}  // namespace
+}  // namespace vexlor::test
