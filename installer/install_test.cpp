@@ -311,12 +311,8 @@ TEST_F(InstallTest, UnreadableAutoexecIsNotReplaced) {
 }
 
 TEST_F(InstallTest, FailedRenameKeepsTheOnlyCopy) {
-  // An interpreter whose ren fails, as on a disk error, after del worked.
-  std::string comspec = root_ + "/failing-ren";
-  WriteFile(comspec, "#!/bin/sh\ncase \"$2\" in ren*) echo 'Write fault'; exit 1;; esac\nexec '" +
-                         BinPath("command.com") + "' \"$@\"\n");
-  chmod(comspec.c_str(), 0755);
-  RunResult r = Install("cy", {"COMSPEC=" + comspec});
+  // The old file is deleted, then the rename fails as on a disk error.
+  RunResult r = Install("cy", {std::string("COMSPEC=") + FAULTY_INTERPRETER});
   EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
                        kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
                        "Write fault\n" +
@@ -325,6 +321,19 @@ TEST_F(InstallTest, FailedRenameKeepsTheOnlyCopy) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(Names("c"), (std::vector<std::string>{"IO.SYS", "VEXLAUT.NEW", "VEXLOR"}));
   EXPECT_EQ(File("c/VEXLAUT.NEW"), kAutoexecAfter);
+}
+
+TEST_F(InstallTest, FullDiskLeavesAutoexecAlone) {
+  // Writing the new file fails: it must not take the place of the old one.
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::filesystem::create_symlink("/dev/full", root_ + "/c/VEXLAUT.NEW");
+  RunResult r = Install("cy");
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
+                       kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
+                       Abort("Could not write C:\\vexlaut.new -- No space left on device"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
+  EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
 }
 
 }  // namespace
