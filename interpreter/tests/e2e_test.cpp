@@ -526,15 +526,15 @@ TEST(VexlfiBanner, BannerNoticeAndEmptyLineComeFirst) {
   EXPECT_EQ(r.err.substr(notice_end, 2), "\n\n");
 }
 
-TEST(VexlfiExample, BundledSampleLists) {
+TEST(VexlfiExample, BundledSampleListsAsDocumented) {
   RunOptions options;
   options.stdin_bytes = ReadFile(SourcePath("examples/sample.cmp"));
+  options.cwd = SourcePath("");
   ASSERT_FALSE(options.stdin_bytes.empty());
-  RunResult r = RunProgram(BinPath("vexlfi"),
-                           {SourcePath("examples/sample.bin")}, options);
+  RunResult r = RunProgram(BinPath("vexlfi"), {"examples/sample.bin"}, options);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(AfterPreamble(r.err), "");
-  EXPECT_NE(r.out.find(".ORDER:"), std::string::npos);
+  EXPECT_EQ(r.out, ReadFile(SourcePath("interpreter/testdata/sample.lst")));
 }
 
 }  // namespace
