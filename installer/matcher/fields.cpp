@@ -95,6 +95,7 @@ int read_line(char* buffer, std::size_t size, std::FILE* file) {
   if (length == 0) return -1;
   if (buffer[length - 1] == '\n') --length;
   buffer[length] = '\0';
+  if (separator_form.empty()) set_field_separator(kDefaultSeparator);
   fields_used = split_fields(buffer, fields, separator_form.c_str());
   return 0;
 }

@@ -10,7 +10,7 @@
 namespace vexlor {
 namespace {
 
-class Fields : public testing::Test {
+class MatcherFields : public testing::Test {
  protected:
   void SetUp() override { init_matcher(); }
 };
@@ -25,7 +25,7 @@ std::vector<std::string> Split(const std::string& text,
 
 using Strings = std::vector<std::string>;
 
-TEST_F(Fields, SplitAtSeparators) {
+TEST_F(MatcherFields, SplitAtSeparators) {
   struct Case {
     const char* separator;
     std::string text;
@@ -58,7 +58,7 @@ TEST_F(Fields, SplitAtSeparators) {
   }
 }
 
-TEST_F(Fields, LaterShorterSplitKeepsHigherSlots) {
+TEST_F(MatcherFields, LaterShorterSplitKeepsHigherSlots) {
   FieldTable table;
   char form[kPatternSize];
   compile_pattern("[ \t]+", form);
@@ -70,7 +70,7 @@ TEST_F(Fields, LaterShorterSplitKeepsHigherSlots) {
   EXPECT_EQ(table[4], "d");
 }
 
-TEST_F(Fields, FieldsBeyondTheTableAreDropped) {
+TEST_F(MatcherFields, FieldsBeyondTheTableAreDropped) {
   for (int count : {127, 128, 300}) {
     SCOPED_TRACE(count);
     std::string text;
@@ -84,7 +84,7 @@ TEST_F(Fields, FieldsBeyondTheTableAreDropped) {
   }
 }
 
-TEST_F(Fields, SplitLeavesTheLastSearchAlone) {
+TEST_F(MatcherFields, SplitLeavesTheLastSearchAlone) {
   ASSERT_TRUE(match_pattern("xxab", "ab"));
   FieldTable table;
   split_fields("a b c", table, set_field_separator(" "));
@@ -92,7 +92,7 @@ TEST_F(Fields, SplitLeavesTheLastSearchAlone) {
   EXPECT_EQ(match_length(), 2u);
 }
 
-TEST_F(Fields, InvalidSeparatorKeepsTheOldOne) {
+TEST_F(MatcherFields, InvalidSeparatorKeepsTheOldOne) {
   ASSERT_NE(set_field_separator(","), nullptr);
   EXPECT_EQ(set_field_separator("(,"), nullptr);
   EXPECT_EQ(set_field_separator(""), nullptr);
@@ -122,7 +122,7 @@ Strings ReadAll(std::string bytes, std::size_t size) {
   return lines;
 }
 
-TEST_F(Fields, ReadLinesOfDosTextFiles) {
+TEST_F(MatcherFields, ReadLinesOfDosTextFiles) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -149,6 +149,7 @@ TEST_F(Fields, ReadLinesOfDosTextFiles) {
        {std::string(511, 'x'), "1", "x", "1"}},
       {"an empty file", "", 512, {}},
       {"a buffer without room", "abc", 1, {}},
+      {"a buffer of size 0", "abc", 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,7 +157,7 @@ TEST_F(Fields, ReadLinesOfDosTextFiles) {
   }
 }
 
-TEST_F(Fields, CtrlZEndsTheInputForGood) {
+TEST_F(MatcherFields, CtrlZEndsTheInputForGood) {
   std::string bytes = "a\x1A" "b\r\n";
   std::FILE* file = fmemopen(bytes.data(), bytes.size(), "r");
   ASSERT_NE(file, nullptr);
@@ -167,7 +168,7 @@ TEST_F(Fields, CtrlZEndsTheInputForGood) {
   std::fclose(file);
 }
 
-TEST_F(Fields, ReadErrorIsTheEnd) {
+TEST_F(MatcherFields, ReadErrorIsTheEnd) {
   char bytes[8] = {};
   std::FILE* file = fmemopen(bytes, sizeof bytes, "w");  // not for reading
   ASSERT_NE(file, nullptr);

@@ -30,7 +30,7 @@ namespace {
 // Long enough that no string keeps it inside itself without allocating.
 const std::string kLong(40, 'x');
 
-TEST(OutOfMemory, SeparatorIsKept) {
+TEST(MatcherOutOfMemory, SeparatorIsKept) {
   init_matcher();
   const std::string separator = "(" + kLong + "|;)";
   for (int left : {0, 1}) {  // the pattern text's copy, the form's copy
@@ -51,7 +51,7 @@ TEST(OutOfMemory, SeparatorIsKept) {
   EXPECT_EQ(field_table()[1], "a;b");
 }
 
-TEST(OutOfMemory, SplitKeepsTheFieldsStoredSoFar) {
+TEST(MatcherOutOfMemory, SplitKeepsTheFieldsStoredSoFar) {
   const std::string text = kLong + "1 " + kLong + "2 " + kLong + "3";
   char form[kPatternSize];
   compile_pattern(" ", form);
