@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "dos/command.h"
 #include "dos/paths.h"
 #include "installer/installation.h"
 #include "installer/shared.h"
