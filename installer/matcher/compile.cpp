@@ -30,7 +30,7 @@ bool at_end() { return cc.cursor >= cc.text.size(); }
 char peek() { return at_end() ? '\0' : cc.text[cc.cursor]; }
 
 bool skip(char expected) {
-  if (peek() != expected || at_end()) return false;
+  if (at_end() || cc.text[cc.cursor] != expected) return false;
   ++cc.cursor;
   return true;
 }

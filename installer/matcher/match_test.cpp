@@ -3,6 +3,7 @@
 // never writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -224,8 +225,9 @@ TEST(MatchLimits, LargestPatternOnALongLine) {
 }
 
 // The installer runs four patterns over every line of AUTOEXEC.BAT, each line
-// at most 511 characters. The worst shapes of such lines take well under a
-// millisecond each; the bound allows for a slow machine and sanitizers.
+// at most 511 characters. The worst shapes of such lines take about 0.05 ms
+// each (0.3 ms under sanitizers); the bound on the best of several rounds
+// leaves room for a slow, busy machine.
 TEST(MatchLimits, InstallerPatternsAreFastOnLongLines) {
   const char* patterns[] = {"^[ \t]*(path|PATH).*[^ \t]+",
                             "^[ \t]*(set|SET)[ \t]*(path|PATH)[ \t]*=",
@@ -241,19 +243,19 @@ TEST(MatchLimits, InstallerPatternsAreFastOnLongLines) {
   std::string repeated;
   while (repeated.size() < 500) repeated += "C:\\VEXLO;%PATH";
   lines.push_back("PATH " + repeated.substr(0, 506));
-  const int kRounds = 50;
-  auto begin = std::chrono::steady_clock::now();
-  for (int round = 0; round < kRounds; ++round)
+  double best = 1e9;
+  for (int round = 0; round < 10; ++round) {
+    auto begin = std::chrono::steady_clock::now();
     for (const std::string& line : lines)
       for (const char* pattern : patterns) {
         match_pattern(line, pattern);
         ASSERT_FALSE(match_limit_reached());
       }
-  double per_line = std::chrono::duration<double>(
-                        std::chrono::steady_clock::now() - begin)
-                        .count() /
-                    (kRounds * lines.size());
-  EXPECT_LT(per_line, 0.005) << "seconds per line for four patterns";
+    best = std::min(best, std::chrono::duration<double>(
+                              std::chrono::steady_clock::now() - begin)
+                              .count());
+  }
+  EXPECT_LT(best / lines.size(), 0.002) << "seconds per line, four patterns";
 }
 
 TEST(MatchDeathTest, FormsTheCompilerNeverWrites) {
