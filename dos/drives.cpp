@@ -29,9 +29,9 @@ std::string canonical_directory(const std::string& dir) {
 // twice keeps its last directory.
 DriveMap load_drive_map() {
   DriveMap drive_map;
-  const char* spec = getenv("DOSDRIVES");
-  if (!spec) return drive_map;
-  std::string text = spec;
+  const char* entries = getenv("DOSDRIVES");
+  if (!entries) return drive_map;
+  std::string text = entries;
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t end = text.find(';', pos);
