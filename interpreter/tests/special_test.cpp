@@ -1,1 +1,261 @@
+// vexlfi end to end where a plain table row cannot reach: signals, a
+// terminal on standard input, rules attached to a copy of the program, and
+// files past the 32-bit offset range.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "interpreter/tests/e2e_support.h"
+#include "tests/support/run_program.h"
+
+namespace vexlor::test {
+namespace {
+
+struct Spawned {
+  std::string out, err;
+  int code = -1;
+  bool timed_out = false;
+};
+
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Runs vexlfi with `stdin_fd` as its standard input; once `signal_after`
+// bytes of standard output have arrived, sends it `sig`.
+Spawned Spawn(const std::vector<std::string>& args, int stdin_fd,
+              const std::string& cwd, size_t signal_after = 0, int sig = 0) {
+  Spawned s;
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return s;
+  std::string program = BinPath("vexlfi");
+  std::vector<std::string> argv_s{program};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(stdin_fd, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  int fds[2] = {out[0], err[0]};
+  bool signalled = sig == 0;
+  double deadline = Now() + 60;
+  char buf[65536];
+  while (fds[0] >= 0 || fds[1] >= 0) {
+    if (Now() > deadline) {
+      s.timed_out = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd p[2];
+    int n = 0;
+    for (int fd : fds)
+      if (fd >= 0) p[n++] = {fd, POLLIN, 0};
+    if (poll(p, n, 200) <= 0) continue;
+    for (int i = 0; i < n; ++i) {
+      if (!p[i].revents) continue;
+      ssize_t r = read(p[i].fd, buf, sizeof buf);
+      bool is_out = p[i].fd == fds[0];
+      if (r > 0) {
+        (is_out ? s.out : s.err).append(buf, static_cast<size_t>(r));
+      } else {
+        close(p[i].fd);
+        fds[is_out ? 0 : 1] = -1;
+      }
+    }
+    if (!signalled && s.out.size() >= signal_after) {
+      kill(pid, sig);
+      signalled = true;
+    }
+  }
+  for (int fd : fds)
+    if (fd >= 0) close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) s.code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) s.code = 128 + WTERMSIG(status);
+  return s;
+}
+
+// A file of `size` zero bytes that takes no disk space.
+bool MakeSparse(const std::string& path, off_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ftruncate(fd, size) == 0;
+  close(fd);
+  return ok;
+}
+
+class Scratch : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = MakeTempDir(); }
+  void TearDown() override { RemoveTree(dir); }
+  int OpenRules(const std::string& rules) {
+    WriteFile(dir + "/rules.cmp", rules);
+    return open((dir + "/rules.cmp").c_str(), O_RDONLY);
+  }
+  std::string dir;
+};
+
+// The listing of XLONG A over zero bytes, at least `n` bytes of it.
+std::string ZeroLongListing(size_t n) {
+  std::string text = Head() + Off(0);
+  for (int i = 0; text.size() < n; ++i) {
+    char label[16];
+    snprintf(label, sizeof label, "A(%02d)", i);
+    text += Line(0, label, "0x00000000");
+  }
+  return text;
+}
+
+TEST_F(Scratch, InterruptDropsPendingOutputAndExits3) {
+  ASSERT_TRUE(MakeSparse(dir + "/data.bin", off_t{1} << 30));
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    int rules = OpenRules(Rules({"-1 T 0 1 0", "7 A 0 -1 0 0", "0 0 0 0 0"}));
+    Spawned s = Spawn({"data.bin"}, rules, dir, 100000, sig);
+    close(rules);
+    ASSERT_FALSE(s.timed_out);
+    EXPECT_EQ(s.code, 3);
+    EXPECT_EQ(AfterPreamble(s.err), "");
+    ASSERT_GE(s.out.size(), 100000u);
+    // Whole flushed buffers of the listing, then the handler's line break.
+    EXPECT_EQ(s.out.back(), '\n');
+    std::string listed = s.out.substr(0, s.out.size() - 1);
+    EXPECT_EQ(listed, ZeroLongListing(listed.size()).substr(0, listed.size()));
+  }
+}
+
+TEST_F(Scratch, TerminalOnStandardInputIsNotWaitedFor) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+    GTEST_SKIP() << "no pseudo-terminal here";
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  WriteFile(dir + "/data.bin", "\1");
+  Spawned s = Spawn({"data.bin"}, slave, dir);
+  close(slave);
+  close(master);
+  ASSERT_FALSE(s.timed_out);
+  EXPECT_EQ(s.code, 3);
+  EXPECT_EQ(AfterPreamble(s.err),
+            "\nERROR(offset 0x0): Error reading rule information\n");
+}
+
+// A file larger than 4 GiB: its first 0xFFFFFFFF bytes can be listed, and
+// the range checks treat it as that long instead of wrapping its size.
+TEST_F(Scratch, FileLargerThan4GiB) {
+  if (!MakeSparse(dir + "/data.bin", (off_t{1} << 32) + 16))
+    GTEST_SKIP() << "no room for a sparse 4 GiB file";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out, err;
+    int code;
+  } rows[] = {
+      {"start_1", {"data.bin", "S1"},
+       Head() + Off(1) + Line(0, "A(01)", "0") + "\n\n", "", 0},
+      {"start_beyond_32_bits", {"data.bin", "S-1"}, "", "", 0},
+      {"start_plus_length_overflows",
+       {"data.bin", "S0x7FFFFFFF", "L-0x7FFFFFFF"}, "\n",
+       "\nERROR(offset 0x0): Invalid length parameter\n", 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int rules = OpenRules(Rules({"-1 T 0 2 0", "2 A 0 2 0 1", "18 . 0 1 0 0",
+                                 "0 0 0 0 0", "0 0 0 0 0"}));
+    Spawned s = Spawn(row.args, rules, dir);
+    close(rules);
+    ASSERT_FALSE(s.timed_out);
+    EXPECT_EQ(s.out, row.out);
+    EXPECT_EQ(AfterPreamble(s.err), row.err);
+    EXPECT_EQ(s.code, row.code);
+  }
+}
+
+class Attached : public Scratch {
+ protected:
+  // A copy of vexlfi carrying `tail` after its image.
+  std::string MakeCopy(const std::string& tail) {
+    std::string copy = dir + "/lister";
+    WriteFile(copy, ReadFile(BinPath("vexlfi")) + tail);
+    chmod(copy.c_str(), 0755);
+    return copy;
+  }
+  std::string SampleListing() {
+    std::string text = ReadFile(SourcePath("interpreter/testdata/sample.lst"));
+    std::string from = ".FILE:    examples/sample.bin";
+    return text.replace(0, from.size(), ".FILE:    data.bin");
+  }
+  RunResult Run(const std::string& program, const std::vector<std::string>& args,
+                const std::string& argv0, const std::string& input) {
+    RunOptions options;
+    options.stdin_bytes = input;
+    options.cwd = dir;
+    return RunProgram(program, args, options, argv0);
+  }
+};
+
+TEST_F(Attached, CopyListsByItsOwnRulesWhereverStarted) {
+  WriteFile(dir + "/data.bin", ReadFile(SourcePath("examples/sample.bin")));
+  std::string title = "Parts catalogue lister";
+  std::string copy = MakeCopy("RMP" + title + std::string(1, '\0') +
+                              ReadFile(SourcePath("examples/sample.cmp")));
+  // argv[0] as a PATH start leaves it: no directory, nothing of that name.
+  RunResult r = Run(copy, {"data.bin"}, "lister-on-path", "standard input\n");
+  EXPECT_EQ(r.err.substr(0, title.size() + 1), title + "\n");
+  EXPECT_EQ(AfterPreamble(r.err), "");
+  EXPECT_EQ(r.out, SampleListing());
+  EXPECT_EQ(r.exit_code, 0);
+
+  r = Run(copy, {}, "/opt/tools/lister.exe", "");
+  EXPECT_EQ(r.err.substr(0, title.size() + 1), title + "\n");
+  EXPECT_EQ(AfterPreamble(r.err),
+            "Usage:  lister  <binary file>  [L<length>]  [S<start>]  "
+            "[W<width>]\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(Attached, ArgvZeroNamingAnotherFileIsNotTrusted) {
+  WriteFile(dir + "/data.bin", "\7");
+  std::string copy = MakeCopy("RMPdecoy" + std::string(1, '\0') +
+                              Rules({"-1 T 0 1 0", "5 D 0 1 0 0", "0 0 0 0 0"}));
+  RunResult r = Run(BinPath("vexlfi"), {"data.bin"}, copy,
+                    Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
+  EXPECT_EQ(r.err.rfind("Vexlor File Interpreter, Version 1.0a\n", 0), 0u);
+  EXPECT_EQ(r.out, Head() + Off(0) + Line(0, "A", "7") + "\n\n");
+}
+
+TEST_F(Attached, TitleWithoutItsZeroByteIsNoAttachment) {
+  WriteFile(dir + "/data.bin", "\7");
+  std::string copy = MakeCopy("RMP" + std::string(300, 't'));
+  RunResult r = Run(copy, {"data.bin"}, "lister",
+                    Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
+  EXPECT_EQ(r.err.rfind("Vexlor File Interpreter, Version 1.0a\n", 0), 0u);
+  EXPECT_EQ(r.out, Head() + Off(0) + Line(0, "A", "7") + "\n\n");
+}
+
+}  // namespace
+}  // namespace vexlor::test
