@@ -1,6 +1,8 @@
 // Finding the two tools beside the front end, whatever the current
 // directory and PATH are.
+#include <dirent.h>
 #include <limits.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,13 +12,32 @@
 namespace vexlor::frontend {
 namespace {
 
-bool EndsWith(const std::string& text, const char* tail) {
+bool EndsWithNoCase(const std::string& text, const char* tail) {
   size_t n = strlen(tail);
-  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+  return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
 }
 
 bool IsProgram(const std::string& path) {
   return access(path.c_str(), X_OK) == 0;
+}
+
+// `dir` + `name` when that is a program, else the first program in `dir`
+// whose name differs from `name` only in letter case: DOS names are
+// case-blind, and an installation may store them as VEXLFI.EXE.
+std::string FindProgram(const std::string& dir, const std::string& name) {
+  if (IsProgram(dir + name)) return dir + name;
+  std::string found;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (strcasecmp(e->d_name, name.c_str()) == 0 &&
+          IsProgram(dir + e->d_name)) {
+        found = dir + e->d_name;
+        break;
+      }
+    }
+    closedir(d);
+  }
+  return found;
 }
 
 }  // namespace
@@ -34,13 +55,12 @@ std::string SelfPath(const char* argv0) {
 std::string ToolPath(const std::string& self, const char* name) {
   size_t slash = self.rfind('/');
   if (slash == std::string::npos) return "";
-  std::string base = self.substr(0, slash + 1) + name;
-  bool dos_names = EndsWith(self, ".exe");
-  std::string first = dos_names ? base + ".exe" : base;
-  std::string second = dos_names ? base : base + ".exe";
-  if (IsProgram(first)) return first;
-  if (IsProgram(second)) return second;
-  return "";
+  std::string dir = self.substr(0, slash + 1);
+  bool dos_names = EndsWithNoCase(self, ".exe");
+  std::string first = dos_names ? std::string(name) + ".exe" : name;
+  std::string second = dos_names ? name : std::string(name) + ".exe";
+  std::string path = FindProgram(dir, first);
+  return path.empty() ? FindProgram(dir, second) : path;
 }
 
 std::string ProgramName(const char* argv0) {

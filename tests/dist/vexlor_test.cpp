@@ -164,11 +164,29 @@ TEST(Vexlor, DistributionCopyUsesTheExeNamesBesideIt) {
             (std::vector<std::string>{"4660", "22136"}));
 }
 
+void CopyProgram(const std::string& from, const std::string& to) {
+  WriteFile(to, ReadFile(from));
+  chmod(to.c_str(), 0755);
+}
+
+// A copy of vexlor with its tools beside it under DOS names in upper case,
+// as an installation may store them, finds them; without them it says
+// which one is missing.
+TEST(Vexlor, FindsToolsOfAnyLetterCaseBesideIt) {
+  REQUIRE_TOOLS();
+  Scratch s;
+  CopyProgram(BinPath("vexlor"), s.dir + "/VEXLOR.EXE");
+  CopyProgram(BinPath("vexl4gl"), s.dir + "/VEXL4GL.EXE");
+  CopyProgram(BinPath("vexlfi"), s.dir + "/VEXLFI.EXE");
+  RunResult r = RunProgram(s.dir + "/VEXLOR.EXE", {s.rules, s.data});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ValuesOf(r.out, "COUNT:"), std::vector<std::string>{"2"});
+}
+
 TEST(Vexlor, ReportsAToolThatIsNotBesideIt) {
   Scratch s;
   std::string lone = s.dir + "/vexlor";
-  WriteFile(lone, ReadFile(BinPath("vexlor")));
-  chmod(lone.c_str(), 0755);
+  CopyProgram(BinPath("vexlor"), lone);
   RunResult r = RunProgram(lone, {s.rules, s.data});
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(r.err, "ERROR: Cannot find vexl4gl beside " + lone + "\n");
