@@ -1,6 +1,7 @@
 // Runs the built vexl4gl on the case tables and compares standard output,
 // standard error and exit status byte for byte.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -55,6 +56,36 @@ TEST(Vexl4gl, References) { RunCases(ReferenceCases()); }
 TEST(Vexl4gl, OmitMarks) { RunCases(OmitCases()); }
 TEST(Vexl4gl, BadInput) { RunCases(BadInputCases()); }
 TEST(Vexl4gl, FilesAndStreams) { RunCases(FileCases()); }
+
+// A source that opens but fails while being read must not compile to a
+// partial rule file.
+TEST(Vexl4gl, ReadErrorEndsTheRun) {
+  const char* unreadable = "/proc/self/mem";  // opens, then fails with EIO
+  if (access(unreadable, R_OK) != 0) GTEST_SKIP() << "no " << unreadable;
+  RunResult r = RunProgram(BinPath("vexl4gl"), {unreadable});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.substr(kBanner.size()),
+            ErrorLine(0, "Cannot read the rule source: Input/output error",
+                      unreadable));
+}
+
+// Compiled rules that cannot be written are a failure, not a success.
+TEST(Vexl4gl, WriteErrorEndsTheRun) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/SAMPLE.RUL", "TINY A\n");
+  RunOptions options;
+  options.cwd = dir;
+  RunResult r = RunProgram(
+      "/bin/sh", {"-c", "exec \"$0\" SAMPLE.RUL > /dev/full", BinPath("vexl4gl")},
+      options);
+  RemoveTree(dir);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.substr(kBanner.size()),
+            ErrorLine(1, "Cannot write the compiled rules: No space left on "
+                         "device"));
+}
 
 std::vector<std::string> Tokens(const std::string& text) {
   std::istringstream in(text);
