@@ -44,41 +44,6 @@ Handler HandlerFor(std::string_view keyword) {
 
 }  // namespace
 
-uint16_t TypeOf(const Compilation& c, Count rule) {
-  return rule == REF_OFFSET ? uint16_t{TYPE_XLONG} : c.RuleType[rule];
-}
-
-Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
-                std::string_view len_text) {
-  Count n = c.Rule;
-  if (n < kMaxRules) {
-    c.RuleType[n] = type;
-    label.copy(c.RuleLabel[n], kMaxLabelWritten);
-    c.RuleLenText[n] = len_text;
-    c.RuleLine[n] = c.LineNo;
-  }
-  return n;
-}
-
-void FinishRule(Compilation& c) {
-  ++c.Rule;
-  c.IfPending = 0;  // a pending WHILE was stored under this rule's number
-}
-
-void SetNext(Compilation& c, Count rule, int next) {
-  if (rule >= 0 && rule < kMaxRules) c.RuleNext[rule] = next;
-}
-
-void SetBlockEnd(Compilation& c, Count rule) {
-  if (rule >= 0 && rule < kMaxRules) c.RuleEnd[rule] = static_cast<int>(c.Rule);
-}
-
-void SetSize(Compilation& c, Count rule, std::string_view text) {
-  if (rule < 0 || rule >= kMaxRules) return;
-  c.HasRecSize[rule] = true;
-  c.RecSizeText[rule] = text;
-}
-
 std::unique_ptr<Compilation> BeginRun() {
   auto c = std::make_unique<Compilation>();
   c->ByteForward = ORDER_HOST;

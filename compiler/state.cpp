@@ -1,0 +1,42 @@
+// The rule table's bookkeeping shared by the command handlers. Rules past the
+// table are counted only, so no input can write beyond it.
+#include "compiler/state.h"
+
+namespace vexlor::compiler {
+
+uint16_t TypeOf(const Compilation& c, Count rule) {
+  return rule == REF_OFFSET ? uint16_t{TYPE_XLONG} : c.RuleType[rule];
+}
+
+Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
+                std::string_view len_text) {
+  Count n = c.Rule;
+  if (n < kMaxRules) {
+    c.RuleType[n] = type;
+    label.copy(c.RuleLabel[n], kMaxLabelWritten);
+    c.RuleLenText[n] = len_text;
+    c.RuleLine[n] = c.LineNo;
+  }
+  return n;
+}
+
+void FinishRule(Compilation& c) {
+  ++c.Rule;
+  c.IfPending = 0;  // a pending WHILE was stored under this rule's number
+}
+
+void SetNext(Compilation& c, Count rule, int next) {
+  if (rule >= 0 && rule < kMaxRules) c.RuleNext[rule] = next;
+}
+
+void SetBlockEnd(Compilation& c, Count rule) {
+  if (rule >= 0 && rule < kMaxRules) c.RuleEnd[rule] = static_cast<int>(c.Rule);
+}
+
+void SetSize(Compilation& c, Count rule, std::string_view text) {
+  if (rule < 0 || rule >= kMaxRules) return;
+  c.HasRecSize[rule] = true;
+  c.RecSizeText[rule] = text;
+}
+
+}  // namespace vexlor::compiler
