@@ -1,3 +1,82 @@
+// The real distribution installed end to end: install started in
+// build/dist (drive A:) puts the eleven files into C:\VEXLOR and the
+// directory into the PATH, and the installed vexlor lists a sample.
+#include <dirent.h>
+#include <strings.h>
+#include <string.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/dist/dist_support.h"
+
+namespace vexlor::test {
+namespace {
+
+const char* const kDistFiles[] = {
+    "vexlor.exe", "vexl4gl.exe", "vexlfi.exe", "read.me",    "packing.lst", "printdoc.bat",
+    "123.rul",    "dbase2.rul",  "dbase3.rul", "dbase4.rul", "vexlor.doc"};
+
+// The host path of `name` in `dir`, matched without regard to letter case
+// as DOS names are; "" when it is not there.
+std::string FindNoCase(const std::string& dir, const std::string& name) {
+  std::string found;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (strcasecmp(e->d_name, name.c_str()) == 0) found = dir + "/" + e->d_name;
+    }
+    closedir(d);
+  }
+  return found;
+}
+
+TEST(InstallDist, InstallsTheDistributionAndItsVexlorLists) {
+  REQUIRE_TOOLS();
+  if (!VEXLOR_HAVE_INSTALLER) GTEST_SKIP() << "install not built";
+  std::string root = MakeTempDir();
+  std::string boot = root + "/c";
+  mkdir(boot.c_str(), 0777);
+  WriteFile(boot + "/IO.SYS", "");
+  WriteFile(boot + "/AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\n");
+
+  RunOptions options;
+  options.cwd = VEXLOR_DIST_DIR;
+  options.stdin_bytes = "cy";  // install on C:, then confirm
+  options.env = {"DOSDRIVES=A=" + std::string(VEXLOR_DIST_DIR) + ";C=" + boot,
+                 "COMSPEC=" + BinPath("command.com"), "PATH=/nonexistent"};
+  options.timeout_seconds = 60;
+  RunResult r = RunProgram(BinPath("install"), {}, options);
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("** Installation Complete **"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(boot + "/AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH C:\\DOS;C:\\VEXLOR\r\n");
+
+  std::string product = boot + "/VEXLOR";
+  for (const char* name : kDistFiles) {
+    SCOPED_TRACE(name);
+    std::string installed = FindNoCase(product, name);
+    ASSERT_NE(installed, "");
+    EXPECT_EQ(ReadFile(installed), ReadFile(DistPath(name)));
+    // DOS runs any .EXE; the host needs the execute bit, which the copy
+    // command of the DOS stand-in does not carry over.
+    if (strcasecmp(name + strlen(name) - 4, ".exe") == 0 && !IsProgram(installed))
+      chmod(installed.c_str(), 0755);
+  }
+
+  // The installed front end, started from its directory with the
+  // installed rule file, as the read-me's first listing does.
+  RunOptions listing;
+  listing.cwd = product;
+  listing.env = {"PATH=/nonexistent"};
+  RunResult l = RunProgram(FindNoCase(product, "vexlor.exe"),
+                           {FindNoCase(product, "dbase3.rul"),
+                            SamplePath("dbf/lazarus-src-2.2/countries.dbf")},
+                           listing);
+  EXPECT_EQ(l.exit_code, 0) << l.err;
+  EXPECT_EQ(ValuesOf(l.out, "RECORDS:"), std::vector<std::string>{"000015"});
+  EXPECT_EQ(ValuesOf(l.out, "ENDMARK:"), std::vector<std::string>{"0x1A"});
+  RemoveTree(root);
+}
+
+}  // namespace
+}  // namespace vexlor::test
