@@ -44,10 +44,17 @@ void PrintLabelColumn(uint16_t wIndex, uint32_t lInstance) {
   char saBuf[64];
   size_t len = strlen(raRule[wIndex].sLabel);
   memcpy(saBuf, raRule[wIndex].sLabel, len);
-  if (InstanceCount(wIndex) > 1)
-    len += static_cast<size_t>(
-        snprintf(saBuf + len, sizeof saBuf - len, "(%02lu)",
-                 static_cast<unsigned long>(lInstance)));
+  if (InstanceCount(wIndex) > 1) {  // "(%02lu)"
+    char digits[10];
+    int k = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + lInstance % 10);
+      lInstance /= 10;
+    } while (lInstance != 0 || k < 2);
+    saBuf[len++] = '(';
+    while (k > 0) saBuf[len++] = digits[--k];
+    saBuf[len++] = ')';
+  }
   saBuf[len++] = ':';
   saBuf[len++] = ' ';
   OutBytes(saBuf, len);

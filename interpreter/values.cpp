@@ -42,8 +42,9 @@ uint32_t ReadField(uint16_t wIndex, bool* bZero) {
     if (n == 4) Swap4(rule.uValue);
     if (n == 8) Swap8(rule.uValue);
   }
-  static const unsigned char kZero[8] = {0};
-  *bZero = memcmp(rule.uValue, kZero, n) == 0;
+  unsigned char any = 0;
+  for (uint32_t i = 0; i < n; ++i) any |= rule.uValue[i];
+  *bZero = any == 0;
   if (r < 0) {
     SetSysError(errno);
     Fatal("Cannot read %s", sBinaryName);
