@@ -75,16 +75,6 @@ TEST(Vexlor, ListsLikeTheTwoToolsByHand) {
   }
 }
 
-TEST(Vexlor, ListsTheExample) {
-  REQUIRE_TOOLS();
-  Scratch s;
-  RunResult r = RunVexlor({s.rules, s.data});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(ValuesOf(r.out, "COUNT:"), std::vector<std::string>{"2"});
-  EXPECT_EQ(ValuesOf(r.out, "VALUE:"),
-            (std::vector<std::string>{"4660", "22136"}));
-}
-
 // Errors are the tools' own: the compiler's with status 2 and no listing,
 // the interpreter's with status 3.
 TEST(Vexlor, PassesTheToolsMessagesAndStatuses) {
@@ -96,35 +86,33 @@ TEST(Vexlor, PassesTheToolsMessagesAndStatuses) {
     const char* name;
     std::vector<std::string> args;
     int exit_code;
-    std::string err_line;
+    std::vector<std::string> err_parts;  // found in stderr, in this order
   } cases[] = {
       {"rule source with errors", {bad, s.data}, 2,
-       "ERROR: (" + bad + ") Line 3, Illegal command:\n       >>>> FOO x\n"},
+       {"ERROR: (" + bad + ") Line 3, Illegal command:\n       >>>> FOO x\n"}},
+      // The compiler's warning names the file it could not open.
       {"missing rule source", {s.dir + "/none.rul", s.data}, 2,
-       ") Line 0, No rules specified\n"},
+       {s.dir + "/none.rul", ") Line 0, No rules specified\n"}},
       {"missing binary file", {s.rules, s.dir + "/none.bin"}, 3,
-       "ERROR(offset 0x0): Cannot open " + s.dir + "/none.bin"},
+       {"ERROR(offset 0x0): Cannot open " + s.dir + "/none.bin"}},
       {"bad parameter", {s.rules, s.data, "W2000"}, 3,
-       "ERROR(offset 0x0): Width cannot be greater than 1024\n"},
+       {"ERROR(offset 0x0): Width cannot be greater than 1024\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunResult r = RunVexlor(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code);
-    EXPECT_NE(r.err.find(c.err_line), std::string::npos) << r.err;
+    size_t at = 0;
+    for (const auto& part : c.err_parts) {
+      at = r.err.find(part, at);
+      EXPECT_NE(at, std::string::npos) << part << " in\n" << r.err;
+    }
     if (c.exit_code == 2) {
       EXPECT_EQ(r.out, "");
       // The interpreter never ran: no second banner, no load error.
       EXPECT_EQ(r.err.find("Interpreter"), std::string::npos) << r.err;
     }
   }
-}
-
-TEST(Vexlor, MissingRuleSourceIsNamedByTheCompiler) {
-  REQUIRE_TOOLS();
-  Scratch s;
-  RunResult r = RunVexlor({s.dir + "/none.rul", s.data});
-  EXPECT_NE(r.err.find(s.dir + "/none.rul"), std::string::npos) << r.err;
 }
 
 // "-" as the rule source makes the compiler read standard input.
@@ -138,49 +126,39 @@ TEST(Vexlor, ReadsTheRuleSourceFromStandardInput) {
   EXPECT_EQ(r.out, TwoSteps(s, {}).out);
 }
 
-TEST(Vexlor, FindsTheToolsWhateverTheDirectoryAndPath) {
-  REQUIRE_TOOLS();
-  Scratch s;
-  RunOptions options;
-  options.cwd = s.dir;
-  options.env = {"PATH=/nonexistent"};
-  RunResult r = RunProgram(BinPath("vexlor"), {"sample.rul", "data.bin"},
-                           options, "vexlor");
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(ValuesOf(r.out, "COUNT:"), std::vector<std::string>{"2"});
-}
-
-// The distribution's copy finds its tools under their DOS names.
-TEST(Vexlor, DistributionCopyUsesTheExeNamesBesideIt) {
-  REQUIRE_TOOLS();
-  Scratch s;
-  RunOptions options;
-  options.cwd = s.dir;
-  options.env = {"PATH=/nonexistent"};
-  RunResult r = RunProgram(DistPath("vexlor.exe"), {"sample.rul", "data.bin"},
-                           options);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(ValuesOf(r.out, "VALUE:"),
-            (std::vector<std::string>{"4660", "22136"}));
-}
-
 void CopyProgram(const std::string& from, const std::string& to) {
   WriteFile(to, ReadFile(from));
   chmod(to.c_str(), 0755);
 }
 
-// A copy of vexlor with its tools beside it under DOS names in upper case,
-// as an installation may store them, finds them; without them it says
-// which one is missing.
-TEST(Vexlor, FindsToolsOfAnyLetterCaseBesideIt) {
+// vexlor finds its tools beside itself, started from another directory
+// with a PATH that holds none of them: the build's copy (started by a bare
+// name, as a PATH search does), the distribution's copy with its .exe
+// names, and a copy whose tools are stored in upper case, as an
+// installation may store DOS names.
+TEST(Vexlor, FindsItsToolsWhateverTheDirectoryAndPath) {
   REQUIRE_TOOLS();
   Scratch s;
   CopyProgram(BinPath("vexlor"), s.dir + "/VEXLOR.EXE");
   CopyProgram(BinPath("vexl4gl"), s.dir + "/VEXL4GL.EXE");
   CopyProgram(BinPath("vexlfi"), s.dir + "/VEXLFI.EXE");
-  RunResult r = RunProgram(s.dir + "/VEXLOR.EXE", {s.rules, s.data});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(ValuesOf(r.out, "COUNT:"), std::vector<std::string>{"2"});
+  struct Case {
+    std::string program;
+    std::string argv0;
+  } cases[] = {{BinPath("vexlor"), "vexlor"},
+               {DistPath("vexlor.exe"), ""},
+               {s.dir + "/VEXLOR.EXE", "VEXLOR"}};
+  RunOptions options;
+  options.cwd = s.dir;
+  options.env = {"PATH=/nonexistent"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    RunResult r =
+        RunProgram(c.program, {"sample.rul", "data.bin"}, options, c.argv0);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(ValuesOf(r.out, "VALUE:"),
+              (std::vector<std::string>{"4660", "22136"}));
+  }
 }
 
 TEST(Vexlor, ReportsAToolThatIsNotBesideIt) {
