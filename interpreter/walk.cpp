@@ -36,17 +36,17 @@ int16_t DoBlock(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
   if (wDepth >= wRuleCount) Fatal("(internal) Rule blocks nested too deeply");
   uint16_t wMembers = ListBlock(wIndex, wIndent, lInstance);
   const Rule& rule = raRule[wIndex];
-  uint32_t lBlockEnd;
-  if (rule.wFlags & FLAG_SIZE_REF) {
-    int32_t lValue;
-    lBlockEnd = RuleValue(RefIndex(RuleRecSize(wIndex)), &lValue) ==
-                        VALUE_UNDEFINED
-                    ? 0xFFFFFFFFu
-                    : static_cast<uint32_t>(lValue);
-  } else {
-    lBlockEnd = static_cast<uint32_t>(RuleRecSize(wIndex));
-  }
-  if (lBlockEnd != 0xFFFFFFFFu) lBlockEnd += lOffset;
+  int32_t lSize = RuleRecSize(wIndex);
+  if ((rule.wFlags & FLAG_SIZE_REF) &&
+      RuleValue(RefIndex(lSize), &lSize) == VALUE_UNDEFINED)
+    lSize = SIZE_NONE;
+  uint32_t lBlockEnd = static_cast<uint32_t>(lSize);
+  // A size that reaches past the last 32-bit offset ends with the offsets,
+  // instead of wrapping round to an end behind the block's start.
+  if (lSize >= 0 && lBlockEnd > 0xFFFFFFFFu - lOffset)
+    lBlockEnd = 0xFFFFFFFFu;
+  else if (lSize != SIZE_NONE)
+    lBlockEnd += lOffset;
   ++wDepth;
   int16_t wStatus = WalkRules(static_cast<uint16_t>(wIndex + 1), wMembers,
                               lBlockEnd);

@@ -195,6 +195,18 @@ TEST_F(Scratch, FileLargerThan4GiB) {
   }
 }
 
+TEST_F(Scratch, UnreadableFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  WriteFile(dir + "/data.bin", "\1");
+  chmod((dir + "/data.bin").c_str(), 0);
+  int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
+  Spawned s = Spawn({"data.bin"}, rules, dir);
+  close(rules);
+  EXPECT_EQ(AfterPreamble(s.err),
+            "\nERROR(offset 0x0): Cannot open data.bin: Permission denied\n");
+  EXPECT_EQ(s.code, 3);
+}
+
 class Attached : public Scratch {
  protected:
   // A copy of vexlfi carrying `tail` after its image.

@@ -11,6 +11,8 @@
 #include "interpreter/binary_file.h"
 #include "interpreter/program.h"
 #include "interpreter/rules.h"
+#include "interpreter/walk.h"
+#include "interpreter/output.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor {
@@ -107,6 +109,31 @@ TEST(ValuesDeathTest, FloatsOutOfRangeOrListedNotFinite) {
         },
         ::testing::ExitedWithCode(3), row.message);
   }
+}
+
+// A block of size 0x7FFFFFFF starting near the top of the offsets: its end
+// lies past 0xFFFFFFFF and must not wrap to an offset behind its start, or
+// its member could never run ("No rule(s) match", exit 3).
+[[noreturn]] void WalkBlockNearTop(const std::string& path) {
+  SetOutputFd(-1);
+  wRuleCount = 2;
+  Rule block = {TYPE_BLOCK, "..", 0, -1, {0xFF, 0xFF, 0xFF, 0x7F}, 0};
+  Rule tiny = {TYPE_TINY, "T", 0, 1, {0}, 0xFFFF};
+  raRule[0] = block;
+  raRule[1] = tiny;
+  memset(raWhile, 0, sizeof raWhile);
+  wFileOrder = wHostOrder;
+  OpenBinary(path.c_str());
+  lOffset = 0xF0000000u;
+  for (;;) WalkRules(0, 0, 0xFFFFFFFFu);
+}
+
+TEST(ValuesDeathTest, BlockSizeReachingPastTheLastOffset) {
+  std::string dir = test::MakeTempDir();
+  test::WriteFile(dir + "/data.bin", "\1\2\3");
+  EXPECT_EXIT(WalkBlockNearTop(dir + "/data.bin"), ::testing::ExitedWithCode(0),
+              "");
+  test::RemoveTree(dir);
 }
 
 }  // namespace
