@@ -159,6 +159,30 @@ TEST(RuleFiles, ListRealSamplesToTheEnd) {
   }
 }
 
+// Two whole listings, byte for byte, reviewed against what independent
+// readers show: the layout of the lines (labels, indentation, .OFFSET
+// lines, empty lines) is part of what a rule file delivers.
+TEST(RuleFiles, WholeListingsMatchTheReviewedCopies) {
+  REQUIRE_TOOLS();
+  struct Golden {
+    const char* rules;
+    const char* dir;
+    const char* sample;
+  } goldens[] = {
+      {"dbase3.rul", "dbf/python-dbfread-source", "people.dbf"},
+      {"123.rul", "lotus/libreoffice-source", "gnome647171-1.wks"},
+  };
+  for (const auto& g : goldens) {
+    SCOPED_TRACE(g.sample);
+    RunOptions options;
+    options.cwd = SamplePath(g.dir);
+    RunResult r = RunVexlor({RuleSource(g.rules), g.sample}, options);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, ReadFile(SourcePath("tests/dist/golden/") + g.sample +
+                              ".lst"));
+  }
+}
+
 // The copies in build/dist (CR LF text) compile to the same rules as the
 // sources, so a user of the distribution sees the same listings.
 TEST(RuleFiles, DistributedCopiesCompileLikeTheSources) {
