@@ -44,8 +44,10 @@ std::string FindProgram(const std::string& dir, const std::string& name) {
 
 std::string SelfPath(const char* argv0) {
   char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) return std::string(buf, static_cast<size_t>(n));
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  // A result that fills the buffer may have been cut short.
+  if (n > 0 && static_cast<size_t>(n) < sizeof buf)
+    return std::string(buf, static_cast<size_t>(n));
   // Without /proc, argv[0] is the path only when it holds a slash: a bare
   // name came from a PATH search we cannot repeat reliably.
   if (argv0 && strchr(argv0, '/') && realpath(argv0, buf)) return buf;
