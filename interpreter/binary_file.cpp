@@ -35,7 +35,17 @@ bool OpenBinary(const char* name) {
 bool BinarySize(uint64_t* size) {
   struct stat st;
   if (fstat(fdBinary, &st) != 0) return false;
-  *size = static_cast<uint64_t>(st.st_size);
+  if (S_ISREG(st.st_mode)) {
+    *size = static_cast<uint64_t>(st.st_size);
+  } else if (S_ISBLK(st.st_mode)) {
+    // A disk or partition: its status says 0 bytes, its end says how many.
+    off_t end = lseek(fdBinary, 0, SEEK_END);
+    if (end < 0 || lseek(fdBinary, 0, SEEK_SET) < 0) return false;
+    *size = static_cast<uint64_t>(end);
+  } else {
+    // A pipe or a character device has no size: list it to its end.
+    *size = kUnknownSize;
+  }
   return true;
 }
 

@@ -13,6 +13,10 @@ constexpr size_t kBinaryBufferSize = 8192;
 /// Opens `name` for reading; false (errno set) when it cannot be opened or
 /// is a directory.
 bool OpenBinary(const char* name);
+/// The size BinarySize gives a pipe or character device: beyond every
+/// 32-bit offset, so that it is listed up to its end.
+constexpr uint64_t kUnknownSize = uint64_t{1} << 32;
+
 /// The size of the open file in bytes; false (errno set) when unavailable.
 bool BinarySize(uint64_t* size);
 /// Reads up to `n` bytes; fewer only at the end of the file. -1 on a read

@@ -207,6 +207,28 @@ TEST_F(Scratch, UnreadableFile) {
   EXPECT_EQ(s.code, 3);
 }
 
+// A pipe has no size to measure; it is listed to its end all the same.
+TEST_F(Scratch, NamedPipeIsListedToItsEnd) {
+  std::string fifo = dir + "/data.bin";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  pid_t writer = fork();
+  if (writer == 0) {
+    int fd = open(fifo.c_str(), O_WRONLY);
+    ssize_t w = write(fd, "\1\2\3", 3);
+    _exit(w == 3 ? 0 : 1);
+  }
+  int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
+  Spawned s = Spawn({"data.bin", "S1"}, rules, dir);
+  close(rules);
+  waitpid(writer, nullptr, 0);
+  ASSERT_FALSE(s.timed_out);
+  // The first line break is that of the rule visit before the start.
+  EXPECT_EQ(s.out, "\n" + Head() + Off(1) + Line(0, "A", "2") + "\n" +
+                       Line(0, "A", "3") + "\n\n");
+  EXPECT_EQ(AfterPreamble(s.err), "");
+  EXPECT_EQ(s.code, 0);
+}
+
 class Attached : public Scratch {
  protected:
   // A copy of vexlfi carrying `tail` after its image.
