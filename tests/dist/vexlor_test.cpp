@@ -161,6 +161,46 @@ TEST(Vexlor, FindsItsToolsWhateverTheDirectoryAndPath) {
   }
 }
 
+// With stand-in tools beside a copy of vexlor, what passes between them
+// shows exactly: the compiler's output reaches the interpreter byte for
+// byte, the arguments arrive unchanged (blanks included), and the exit
+// status or signal of the deciding tool is vexlor's own.
+TEST(Vexlor, PassesRulesArgumentsAndStatusesExactly) {
+  Scratch s;
+  CopyProgram(BinPath("vexlor"), s.dir + "/vexlor");
+  WriteFile(s.dir + "/vexl4gl",
+            "#!/bin/sh\n"
+            "case \"$1\" in\n"
+            "  *term*) kill -TERM $$ ;;\n"
+            "  *fail*) echo 'compiler says no' >&2; exit 5 ;;\n"
+            "esac\n"
+            "printf 'compiled %s\\r\\n\\001\\n' \"$1\"\n");
+  WriteFile(s.dir + "/vexlfi",
+            "#!/bin/sh\n"
+            "printf 'args:'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
+            "echo; cat; exit 4\n");
+  chmod((s.dir + "/vexl4gl").c_str(), 0755);
+  chmod((s.dir + "/vexlfi").c_str(), 0755);
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"ok.rul", "my file.bin", "L5", "W 9"}, 4,
+       "args: [my file.bin] [L5] [W 9]\ncompiled ok.rul\r\n\001\n", ""},
+      {{"fail.rul", "data.bin"}, 5, "", "compiler says no\n"},
+      {{"term.rul", "data.bin"}, 128 + 15, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    RunResult r = RunProgram(s.dir + "/vexlor", c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST(Vexlor, ReportsAToolThatIsNotBesideIt) {
   Scratch s;
   std::string lone = s.dir + "/vexlor";
