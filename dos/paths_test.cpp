@@ -123,10 +123,11 @@ TEST_F(DosPathsTest, ReadOnlyFilesAreNotOpenedForWriting) {
 
 TEST_F(DosPathsTest, TextModeReading) {
   struct Case { const char* name; std::string bytes, text; } cases[] = {
-      {"crlf", "a\r\nb\r\n", "a\nb\n"},
+      // Line ends reach the line reader as they are: it alone pairs CR LF.
+      {"crlf", "a\r\nb\r\n", "a\r\nb\r\n"},
       {"lone cr", "a\rb\r", "a\rb\r"},
-      {"cr cr lf", "a\r\r\n", "a\r\n"},
-      {"ctrl-z ends", std::string("a\r\n\x1a" "b\r\n"), "a\n"},
+      {"cr cr lf", "a\r\r\n", "a\r\r\n"},
+      {"ctrl-z ends", std::string("a\r\n\x1a" "b\r\n"), "a\r\n"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) {

@@ -19,14 +19,11 @@ bool read_all(FILE* in, std::string& bytes) {
   return false;
 }
 
-// The text as a DOS program in text mode sees it.
+// The text up to its Ctrl-Z. Line ends are left as they are: the line reader
+// takes CR LF as one, and converting here as well would make a CR CR LF lose
+// its first CR.
 std::string text_mode(const std::string& bytes) {
-  std::string text;
-  for (size_t i = 0; i < bytes.size() && bytes[i] != kCtrlZ; ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    text += bytes[i];
-  }
-  return text;
+  return bytes.substr(0, bytes.find(kCtrlZ));
 }
 
 }  // namespace

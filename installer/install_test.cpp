@@ -310,6 +310,13 @@ TEST_F(InstallTest, UnreadableAutoexecIsNotReplaced) {
   EXPECT_EQ(File("c/AUTOEXEC.BAT/inside"), "x");
 }
 
+TEST_F(InstallTest, CarriageReturnsInsideLinesAreKept) {
+  // Only CR LF is a line end: a CR before it, or on its own, is text.
+  WriteFile(root_ + "/c/AUTOEXEC.BAT", "rem a\r\r\nrem b\rc\r\npath c:\\dos\r\r\n");
+  ASSERT_EQ(Install("cy").exit_code, 0);
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), "rem a\r\r\nrem b\rc\r\nPATH C:\\DOS\r;C:\\VEXLOR\r\n");
+}
+
 TEST_F(InstallTest, FailedRenameKeepsTheOnlyCopy) {
   // The old file is deleted, then the rename fails as on a disk error.
   RunResult r = Install("cy", {std::string("COMSPEC=") + FAULTY_INTERPRETER});
