@@ -1,7 +1,6 @@
 #include "interpreter/listing.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "interpreter/floats.h"
