@@ -65,8 +65,10 @@ bool start_of_path(const char*& path, std::string& base, std::string& floor) {
   }
   if (drive == 0) {  // a relative name, and no mapped drive holds the cwd
     if (is_separator(path[0])) { errno = ENOENT; return false; }
+    // The current directory then stands in for a drive's root: ".." may not
+    // lead out of it to the rest of the host.
     base = cwd;
-    floor = "/";
+    floor = cwd;
     return true;
   }
   if (!drive_root(drive, floor)) { errno = ENOENT; return false; }

@@ -101,6 +101,9 @@ TEST_F(DosPathsTest, CurrentDirectoryInDosForm) {
   WriteFile(root_ + "/outside/read.me", "");
   EXPECT_EQ(Resolve("READ.ME", DosPath::kFound), "/outside/read.me");
   Resolve("\\x", DosPath::kMissing);
+  // ".." does not lead out of it, to a drive or elsewhere on the host.
+  Resolve("..\\c\\autoexec.bat", DosPath::kMissing);
+  Resolve("..", DosPath::kMissing);
 }
 
 TEST_F(DosPathsTest, NoDrivesWithoutTheMap) {
