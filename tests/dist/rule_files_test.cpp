@@ -211,13 +211,30 @@ std::string Padded(const std::string& s, size_t n) {
 
 // dBASE II: 8-byte header, 32 descriptor slots of 16 bytes, 0x0D after the
 // last field in use, records from offset 521.
+std::string DbaseTwoHeader(int records, int record_length) {
+  return "\x02" + Le16(records) + "\x0C\x19\x54" + Le16(record_length);
+}
+
+std::string DbaseTwoField(const std::string& name, char type, int length,
+                          int address) {
+  return Padded(name, 11) + type + char(length) + Le16(address) + '\0';
+}
+
 std::string DbaseTwoTable() {
-  std::string t = "\x02" + Le16(2) + "\x0C\x19\x54" + Le16(12);
-  t += Padded("NAME", 11) + "C" + "\x08" + Le16(1) + std::string(1, '\0');
-  t += Padded("AGE", 11) + "N" + "\x03" + Le16(9) + std::string(1, '\0');
-  t += "\x0D";
-  t = Padded(t, 521);
-  return t + " ALICE    42" + "*BOB       7" + "\x1A";
+  std::string t = DbaseTwoHeader(2, 12) + DbaseTwoField("NAME", 'C', 8, 1) +
+                  DbaseTwoField("AGE", 'N', 3, 9) + "\x0D";
+  return Padded(t, 521) + " ALICE    42" + "*BOB       7" + "\x1A";
+}
+
+// All 32 slots in use: no room for a terminator in the descriptor area, so
+// the 0x0D is the last byte before the records.
+std::string DbaseTwoFullTable(Values& names) {
+  std::string t = DbaseTwoHeader(1, 33);
+  for (int i = 0; i < 32; ++i) {
+    names.push_back("F" + std::to_string(i + 10));
+    t += DbaseTwoField(names.back(), 'C', 1, i + 1);
+  }
+  return t + "\x0D" + " " + std::string(32, 'x') + "\x1A";
 }
 
 // dBASE IV: a table with a memo file and a production index.
@@ -237,7 +254,9 @@ std::string DbaseFourTable() {
 TEST(RuleFiles, ListBuiltDbaseTwoAndFourTables) {
   REQUIRE_TOOLS();
   std::string dir = MakeTempDir();
+  Values full_names;
   WriteFile(dir + "/two.dbf", DbaseTwoTable());
+  WriteFile(dir + "/full.dbf", DbaseTwoFullTable(full_names));
   WriteFile(dir + "/four.dbf", DbaseFourTable());
   SampleCase cases[] = {
       {"dbase2.rul", "two.dbf",
@@ -254,7 +273,14 @@ TEST(RuleFiles, ListBuiltDbaseTwoAndFourTables) {
         {"DELETED:", Quoted({" ", "*"})},
         {"DATA(00):", Quoted({"ALICE    42", "BOB       7"})},
         {"ENDMARK:", {"0x1A"}}},
-       {{"FILLER:", 0}}},
+       {{"FILLER(00):", 0}}},
+      {"dbase2.rul", "full.dbf",
+       {{"RECORDLEN:", {"0033"}},
+        {"NAME(00):", Quoted(full_names)},
+        {"FILLER(00):", {"0x0D"}},
+        {"DATA(00):", Quoted({std::string(32, 'x')})},
+        {"ENDMARK:", {"0x1A"}}},
+       {{"FIELD(31):", 1}, {"FIELD(32):", 0}}},
       {"dbase4.rul", "four.dbf",
        {{"VERSION:", {"0x8B"}},
         {"YEAR:", {"95"}},
@@ -263,14 +289,12 @@ TEST(RuleFiles, ListBuiltDbaseTwoAndFourTables) {
         {"MDX:", {"0x01"}},
         {"LANGUAGE:", {"0x57"}},
         {"NAME(00):", Names({"ID", "PRICE", "NOTES"})},
-        {"TYPE:", Quoted({"F", "M"})},
+        {"TYPE:", Quoted({"N", "F", "M"})},
         {"DECIMALS:", {"0", "2", "0"}},
         {"MDXFIELD:", {"0x01", "0x00", "0x00"}},
         {"ENDMARK:", {"0x1A"}}},
        {{"DELETED:", 2}}},
   };
-  cases[1].values[7].values.insert(cases[1].values[7].values.begin(),
-                                   "\"N\"");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);
     CheckListing(c, RunVexlor({RuleSource(c.rules), dir + "/" + c.sample}));
