@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "dos/split.h"
+
 namespace {
 
 // Starts `program` with "/c" and the line and waits. An exec failure is
@@ -58,14 +60,7 @@ int spawn_and_wait(const std::string& program, const char* command_line) {
 bool find_on_path(std::string& found) {
   const char* path = getenv("PATH");
   if (!path) return false;
-  std::string dirs = path;
-  size_t pos = 0;
-  while (pos <= dirs.size()) {
-    size_t end = dirs.find(':', pos);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(pos, end - pos);
-    pos = end + 1;
-    if (dir.empty()) continue;
+  for (const std::string& dir : split_pieces(path, ":")) {
     std::string candidate = dir + "/command.com";
     struct stat st;
     if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {

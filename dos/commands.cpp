@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dos/paths.h"
+#include "dos/split.h"
 
 namespace {
 
@@ -25,21 +26,6 @@ int fail(const char* message) {
 int copied(int count) {
   printf("        %d File(s) copied\n", count);
   return count == 1 ? 0 : 1;
-}
-
-Words split_words(const char* line) {
-  Words words;
-  std::string word;
-  for (const char* p = line;; ++p) {
-    if (*p == '\0' || *p == ' ' || *p == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-      if (*p == '\0') break;
-    } else {
-      word += *p;
-    }
-  }
-  return words;
 }
 
 // Every command takes a fixed number of names and no switches.
@@ -181,7 +167,7 @@ int rename_file(const Words& words) {
 }  // namespace
 
 int run_dos_command(const char* command_line) {
-  Words words = split_words(command_line);
+  Words words = split_pieces(command_line, " \t");
   if (words.empty()) return 0;
   const char* name = words[0].c_str();
   if (strcasecmp(name, "cls") == 0) return clear_screen();

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "dos/split.h"
+
 namespace {
 
 // The map of DOSDRIVES, read afresh at each use (it is short): one root per
@@ -31,17 +33,10 @@ DriveMap load_drive_map() {
   DriveMap drive_map;
   const char* entries = getenv("DOSDRIVES");
   if (!entries) return drive_map;
-  std::string text = entries;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find(';', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string entry = text.substr(pos, end - pos);
-    int index = toupper(static_cast<unsigned char>(entry.empty() ? 0 : entry[0])) - 'A';
-    if (entry.size() >= 3 && entry[1] == '=' && index >= 0 && index < 26) {
+  for (const std::string& entry : split_pieces(entries, ";")) {
+    int index = toupper(static_cast<unsigned char>(entry[0])) - 'A';
+    if (entry.size() >= 3 && entry[1] == '=' && index >= 0 && index < 26)
       drive_map.root[index] = canonical_directory(entry.substr(2));
-    }
-    pos = end + 1;
   }
   return drive_map;
 }

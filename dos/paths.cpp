@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "dos/drives.h"
+#include "dos/split.h"
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+constexpr char kSeparators[] = "\\/";
+
+bool is_separator(char c) { return c != '\0' && std::strchr(kSeparators, c) != nullptr; }
 
 std::string upper_case(std::string name) {
   for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -76,21 +79,6 @@ bool start_of_path(const char*& path, std::string& base, std::string& floor) {
   return true;
 }
 
-std::vector<std::string> components(const char* path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (const char* p = path;; ++p) {
-    if (*p == '\0' || is_separator(*p)) {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-      if (*p == '\0') break;
-    } else {
-      part += *p;
-    }
-  }
-  return parts;
-}
-
 bool is_directory(const std::string& host_path) {
   struct stat st;
   return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -101,7 +89,7 @@ bool is_directory(const std::string& host_path) {
 DosPath resolve_dos_path(const char* dos_path, std::string& host_path) {
   std::string floor;
   if (!start_of_path(dos_path, host_path, floor)) return DosPath::kMissing;
-  std::vector<std::string> parts = components(dos_path);
+  std::vector<std::string> parts = split_pieces(dos_path, kSeparators);
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (!is_directory(host_path)) { errno = ENOTDIR; return DosPath::kMissing; }
