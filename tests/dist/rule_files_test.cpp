@@ -201,8 +201,9 @@ TEST(RuleFiles, DistributedCopiesCompileLikeTheSources) {
   }
 }
 
-// No dBASE II or dBASE IV table is among the real samples, so these two
-// are built here, field by field as those programs lay them out.
+// No dBASE II or dBASE IV table is among the real samples, so these are
+// built here, field by field as those programs lay them out, with a
+// worksheet that holds what the real ones lack.
 std::string Le16(int v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
 std::string Le32(int v) { return Le16(v & 0xFFFF) + Le16((v >> 16) & 0xFFFF); }
 std::string Padded(const std::string& s, size_t n) {
@@ -251,13 +252,28 @@ std::string DbaseFourTable() {
          "\x1A";
 }
 
-TEST(RuleFiles, ListBuiltDbaseTwoAndFourTables) {
+// A worksheet record: type, length, body.
+std::string LotusRecord(int type, const std::string& body) {
+  return Le16(type) + Le16(static_cast<int>(body.size())) + body;
+}
+
+// What the real worksheets do not hold: a record type the rules do not
+// name, and a known record with more body than its rules describe.
+std::string LotusOddWorksheet() {
+  return LotusRecord(0x00, Le16(0x0406)) +
+         LotusRecord(0xFE, "\x01\x02\x03") +
+         LotusRecord(0x0D, "\xFF" + Le16(2) + Le16(7) + Le16(-5) + "\xAA\xBB") +
+         LotusRecord(0x01, "");
+}
+
+TEST(RuleFiles, ListBuiltTablesAndWorksheets) {
   REQUIRE_TOOLS();
   std::string dir = MakeTempDir();
   Values full_names;
   WriteFile(dir + "/two.dbf", DbaseTwoTable());
   WriteFile(dir + "/full.dbf", DbaseTwoFullTable(full_names));
   WriteFile(dir + "/four.dbf", DbaseFourTable());
+  WriteFile(dir + "/odd.wk1", LotusOddWorksheet());
   SampleCase cases[] = {
       {"dbase2.rul", "two.dbf",
        {{"VERSION:", {"0x02"}},
@@ -294,6 +310,16 @@ TEST(RuleFiles, ListBuiltDbaseTwoAndFourTables) {
         {"MDXFIELD:", {"0x01", "0x00", "0x00"}},
         {"ENDMARK:", {"0x1A"}}},
        {{"DELETED:", 2}}},
+      {"123.rul", "odd.wk1",
+       {{"TYPE:", {"0x0000", "0x00FE", "0x000D", "0x0001"}},
+        {"BODY(00):", {"0x01"}},
+        {"BODY(02):", {"0x03"}},
+        {"COLUMN:", {"0002"}},
+        {"ROW:", {"0007"}},
+        {"VALUE:", {"-0005"}},
+        {"REST(00):", {"0xAA"}},
+        {"REST(01):", {"0xBB"}}},
+       {{"EOF:", 1}, {"BODY(03):", 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);
