@@ -38,8 +38,11 @@ bool enter_raw_mode() {
   struct sigaction action = {};
   action.sa_handler = restore_and_reraise;
   sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < sizeof kEndSignals / sizeof kEndSignals[0]; ++i)
-    sigaction(kEndSignals[i], &action, &saved_actions[i]);
+  // A signal that the caller ignores (as nohup does SIGHUP) stays ignored.
+  for (size_t i = 0; i < sizeof kEndSignals / sizeof kEndSignals[0]; ++i) {
+    sigaction(kEndSignals[i], nullptr, &saved_actions[i]);
+    if (saved_actions[i].sa_handler != SIG_IGN) sigaction(kEndSignals[i], &action, nullptr);
+  }
   termios raw = saved_mode;
   raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR);

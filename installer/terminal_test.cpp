@@ -62,7 +62,7 @@ void Drain(int master, std::string& out, int ms) {
   }
 }
 
-// What happens at one question: keys typed, or a signal sent.
+// What happens at one question: a signal sent, if any, then keys typed.
 struct Step {
   std::string keys;
   int signal = 0;
@@ -70,8 +70,9 @@ struct Step {
 
 // Runs install on a fresh pseudo-terminal. Each step happens only once the
 // program shows its next question and has put the terminal in raw mode, as a
-// person would type at it.
-TerminalRun RunOnTerminal(const std::string& root, const std::vector<Step>& steps) {
+// person would type at it. `ignored`: a signal install starts with ignored.
+TerminalRun RunOnTerminal(const std::string& root, const std::vector<Step>& steps,
+                          int ignored = 0) {
   TerminalRun run;
   int master, slave;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
@@ -80,6 +81,7 @@ TerminalRun RunOnTerminal(const std::string& root, const std::vector<Step>& step
   if (pid == 0) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
+    if (ignored) signal(ignored, SIG_IGN);
     dup2(slave, 0);
     dup2(slave, 1);
     int null_fd = open("/dev/null", O_WRONLY);
@@ -107,7 +109,7 @@ TerminalRun RunOnTerminal(const std::string& root, const std::vector<Step>& step
     }
     if (run.timed_out) break;
     if (steps[i].signal) kill(pid, steps[i].signal);
-    else (void)!write(master, steps[i].keys.data(), steps[i].keys.size());
+    if (!steps[i].keys.empty()) (void)!write(master, steps[i].keys.data(), steps[i].keys.size());
   }
   while (waitpid(pid, &run.status, WNOHANG) == 0) {
     Drain(master, run.out, 10);
@@ -194,6 +196,14 @@ TEST_F(TerminalTest, InterruptedAtAQuestion) {
     EXPECT_FALSE(std::filesystem::exists(root_ + "/c/VEXLOR"));
     ExpectTerminalRestored(run);
   }
+}
+
+// Former fault: a hang-up killed install also when started under nohup.
+TEST_F(TerminalTest, IgnoredSignalStaysIgnored) {
+  TerminalRun run = RunOnTerminal(root_, {{"c"}, {"n", SIGHUP}}, SIGHUP);
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  ExpectTerminalRestored(run);
 }
 
 }  // namespace
