@@ -50,6 +50,6 @@ FILE* dos_open_text_read(const char* dos_path) {
   return copy;
 }
 
-bool write_dos_line(FILE* out, const char* text) {
-  return fputs(text, out) >= 0 && fputs("\r\n", out) >= 0;
+bool write_dos_line(FILE* out, std::string_view text) {
+  return fwrite(text.data(), 1, text.size(), out) == text.size() && fputs("\r\n", out) >= 0;
 }

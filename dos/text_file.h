@@ -5,6 +5,7 @@
 #define VEXLOR_DOS_TEXT_FILE_H_
 
 #include <cstdio>
+#include <string_view>
 
 /// Opens a DOS text file for reading: the stream delivers its bytes up to the
 /// first Ctrl-Z, line ends unchanged for the line reader. The whole file is
@@ -13,6 +14,6 @@
 FILE* dos_open_text_read(const char* dos_path);
 
 /// Writes `text` and CR LF; false on a write error.
-bool write_dos_line(FILE* out, const char* text);
+bool write_dos_line(FILE* out, std::string_view text);
 
 #endif  // VEXLOR_DOS_TEXT_FILE_H_

@@ -25,13 +25,22 @@ constexpr size_t kLineRead = 512;
 constexpr size_t kEntryLength = 10;
 constexpr size_t kPathSize = 512;
 
-bool matches(const char* text, const char* pattern) {
-  return vexlor::match_pattern(text, pattern).has_value();
+// One line as read. Its length is kept beside it: a damaged file may hold a
+// 0 byte, and the characters after it must be copied all the same.
+struct Line {
+  char text[kLineRead + kEntryLength];
+  size_t length;
+};
+
+bool matches(const Line& line, const char* pattern) {
+  return vexlor::match_pattern({line.text, line.length}, pattern).has_value();
 }
 
-void upper_case(char* text) {
-  for (; *text; ++text)
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+void upper_case(Line& line) {
+  for (size_t i = 0; i < line.length; ++i) {
+    char& c = line.text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
 }
 
 // The pattern that finds the product directory: the backslash is doubled
@@ -41,8 +50,10 @@ struct PathEntry {
   char entry[16];    // e.g. ;C:\VEXLOR
 };
 
-void add_entry_unless_present(char* line, const PathEntry& path) {
-  if (!matches(line, path.pattern)) strcat(line, path.entry);
+void add_entry_unless_present(Line& line, const PathEntry& path) {
+  if (matches(line, path.pattern)) return;
+  memcpy(line.text + line.length, path.entry, kEntryLength + 1);
+  line.length += kEntryLength;
 }
 
 }  // namespace
@@ -53,8 +64,9 @@ bool rewrite_autoexec(FILE* in, FILE* out, const char target_drive[2]) {
   snprintf(path.entry, sizeof path.entry, ";%s:\\VEXLOR", target_drive);
   bool path_seen = false;
   bool ok = true;
-  char line[kLineRead + kEntryLength];
-  while (in && vexlor::read_line(line, kLineRead, in) == 0) {
+  Line line;
+  while (in && vexlor::read_line(line.text, kLineRead, in) == 0) {
+    line.length = vexlor::line_length();
     if (matches(line, kPathLine)) {
       upper_case(line);
       add_entry_unless_present(line, path);
@@ -68,7 +80,7 @@ bool rewrite_autoexec(FILE* in, FILE* out, const char target_drive[2]) {
         path_seen = true;
       }
     }
-    ok = write_dos_line(out, line) && ok;
+    ok = write_dos_line(out, {line.text, line.length}) && ok;
   }
   if (!path_seen) ok = write_dos_line(out, join_strings({"PATH=", target_drive, ":\\VEXLOR"})) && ok;
   return ok;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // Rewrites `before` for product drive `drive`; "absent" stands for no file.
 std::string Rewrite(const std::string& before, const char* drive = "C",
                     bool absent = false) {
@@ -106,6 +108,7 @@ TEST(RewriteAutoexecTest, LinesAndLineEnds) {
       {"511 characters: the line end reads as an empty line", x511 + "\r\n",
        x511 + "\r\n\r\n" + kAdded},
       {"512 characters: two pieces", x512 + "\r\n", x511 + "\r\nx\r\n" + kAdded},
+      {"0 bytes are copied", "rem a\0b\r\npath c\0d\r\n"s, "rem a\0b\r\nPATH C\0D;C:\\VEXLOR\r\n"s},
       {"a path line of 511 characters", path511 + "\r\n",
        "PATH " + std::string(506, 'A') + ";C:\\VEXLOR\r\n\r\n"},
   };

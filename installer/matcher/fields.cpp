@@ -17,6 +17,7 @@ std::string separator_form;
 
 FieldTable fields;
 int fields_used = 0;
+std::size_t last_line_length = 0;
 
 // Copies `text` into `slot`; false, with the slot left empty, when memory
 // runs out.
@@ -68,6 +69,7 @@ int read_char(std::FILE* file) {
 void init_matcher() {
   set_field_separator(kDefaultSeparator);
   fields_used = 0;
+  last_line_length = 0;
   restore_match_results({0, 0, false});
   for (std::string& slot : fields) std::string().swap(slot);
 }
@@ -95,8 +97,9 @@ int read_line(char* buffer, std::size_t size, std::FILE* file) {
   if (length == 0) return -1;
   if (buffer[length - 1] == '\n') --length;
   buffer[length] = '\0';
+  last_line_length = length;
   if (separator_form.empty()) set_field_separator(kDefaultSeparator);
-  fields_used = split_fields(buffer, fields, separator_form.c_str());
+  fields_used = split_fields({buffer, length}, fields, separator_form.c_str());
   return 0;
 }
 
@@ -125,5 +128,6 @@ int split_fields(std::string_view text, FieldTable& table,
 
 const FieldTable& field_table() { return fields; }
 int field_count() { return fields_used; }
+std::size_t line_length() { return last_line_length; }
 
 }  // namespace vexlor

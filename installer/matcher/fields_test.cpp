@@ -24,6 +24,7 @@ std::vector<std::string> Split(const std::string& text,
 }
 
 using Strings = std::vector<std::string>;
+using namespace std::string_literals;
 
 TEST_F(MatcherFields, SplitAtSeparators) {
   struct Case {
@@ -115,7 +116,8 @@ Strings ReadAll(std::string bytes, std::size_t size) {
   std::vector<char> buffer(size + 1, '#');
   for (int guard = 0; guard < 100; ++guard) {
     if (read_line(buffer.data(), size, file) != 0) break;
-    lines.push_back(buffer.data());
+    lines.emplace_back(buffer.data(), line_length());
+    EXPECT_EQ(field_table()[0], lines.back());
     lines.push_back(std::to_string(field_count()));
   }
   std::fclose(file);
@@ -147,6 +149,7 @@ TEST_F(MatcherFields, ReadLinesOfDosTextFiles) {
        {std::string(511, 'x'), "1", "", "0"}},
       {"512 characters", std::string(512, 'x') + "\r\n", 512,
        {std::string(511, 'x'), "1", "x", "1"}},
+      {"a 0 byte is part of the line", "a\0b c\r\n"s, 512, {"a\0b c"s, "2"}},
       {"an empty file", "", 512, {}},
       {"a buffer without room", "abc", 1, {}},
       {"a buffer of size 0", "abc", 0, {}},

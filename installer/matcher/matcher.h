@@ -83,7 +83,8 @@ const char* set_field_separator(std::string_view pattern);
 /// Reads one line of a DOS text file into `buffer`: at most size - 1
 /// characters, up to and including a line end (LF or CR LF), which is then
 /// removed; a longer line comes back in pieces. Ctrl-Z ends the input for
-/// good. Splits the line into field_table() with the current separator.
+/// good. Splits the whole line (a 0 byte in it included) into field_table()
+/// with the current separator.
 /// Returns 0 when a line was read, -1 at the end of the input, on a read
 /// error before any character, or when size is below 2.
 int read_line(char* buffer, std::size_t size, std::FILE* file);
@@ -102,6 +103,10 @@ const FieldTable& field_table();
 
 /// Number of fields of the last line read_line() split.
 int field_count();
+
+/// Characters in the last line read_line() returned, which may hold a 0
+/// byte (a damaged file): the terminator alone would hide the rest of it.
+std::size_t line_length();
 
 }  // namespace vexlor
 
