@@ -14,6 +14,20 @@
 
 namespace {
 
+// In the child: becomes `program` with "/c" and the line, or writes to
+// `report` the errno of why it could not, and ends.
+[[noreturn]] void exec_interpreter(const std::string& program, const char* command_line,
+                                   int report) {
+  char slash_c[] = "/c";
+  char* argv[] = {const_cast<char*>(program.c_str()), slash_c,
+                  const_cast<char*>(command_line), nullptr};
+  execv(program.c_str(), argv);
+  int error = errno;
+  ssize_t ignored = write(report, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
 // Starts `program` with "/c" and the line and waits. An exec failure is
 // reported through a close-on-exec pipe, so that errno names its cause.
 int spawn_and_wait(const std::string& program, const char* command_line) {
@@ -29,16 +43,7 @@ int spawn_and_wait(const std::string& program, const char* command_line) {
     close(report[1]);
     return -1;
   }
-  if (pid == 0) {
-    char slash_c[] = "/c";
-    char* argv[] = {const_cast<char*>(program.c_str()), slash_c,
-                    const_cast<char*>(command_line), nullptr};
-    execv(program.c_str(), argv);
-    int error = errno;
-    ssize_t ignored = write(report[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
+  if (pid == 0) exec_interpreter(program, command_line, report[1]);
   close(report[1]);
   int error = 0;
   ssize_t got;

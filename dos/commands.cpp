@@ -111,39 +111,41 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int copy_file(const Words& words) {
-  if (check_operands(words, 2)) return 1;
-  std::string source, target;
-  if (resolve_dos_path(words[1].c_str(), source) != DosPath::kFound || is_directory(source)) {
-    fail("File not found");
-    return copied(0);
-  }
-  DosPath state = copy_target(words[2], source, target);
-  if (state == DosPath::kMissing) {
-    fail("Path not found");
-    return copied(0);
-  }
-  if (state == DosPath::kFound && same_file(source, target)) {
-    fail("File cannot be copied onto itself");
-    return copied(0);
-  }
-  if (state == DosPath::kFound && (is_directory(target) || host_is_read_only(target))) {
-    fail("Access denied");
-    return copied(0);
-  }
+// Why a copy to `target` (in `state`) may not be made; nullptr when it may.
+const char* copy_refusal(DosPath state, const std::string& source, const std::string& target) {
+  if (state == DosPath::kMissing) return "Path not found";
+  if (state == DosPath::kNew) return nullptr;
+  if (same_file(source, target)) return "File cannot be copied onto itself";
+  if (is_directory(target) || host_is_read_only(target)) return "Access denied";
+  return nullptr;
+}
+
+// Writes the bytes of `source` to `target`; the message of a failure, or
+// nullptr.
+const char* copy_contents(const std::string& source, const std::string& target) {
   int in = open(source.c_str(), O_RDONLY);
   int out = in < 0 ? -1 : open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   bool ok = out >= 0 && copy_bytes(in, out);
   int error = errno;
   if (out >= 0 && close(out) != 0) ok = false;
   if (in >= 0) close(in);
-  if (!ok) {
-    // Like DOS, leave no half-written copy behind.
-    if (out >= 0) unlink(target.c_str());
-    fail(error == ENOSPC ? "Insufficient disk space" : "Access denied");
-    return copied(0);
+  if (ok) return nullptr;
+  // Like DOS, leave no half-written copy behind.
+  if (out >= 0) unlink(target.c_str());
+  return error == ENOSPC ? "Insufficient disk space" : "Access denied";
+}
+
+int copy_file(const Words& words) {
+  if (check_operands(words, 2)) return 1;
+  std::string source, target;
+  const char* refusal = "File not found";
+  if (resolve_dos_path(words[1].c_str(), source) == DosPath::kFound && !is_directory(source)) {
+    refusal = copy_refusal(copy_target(words[2], source, target), source, target);
+    if (!refusal) refusal = copy_contents(source, target);
   }
-  return copied(1);
+  if (!refusal) return copied(1);
+  fail(refusal);
+  return copied(0);
 }
 
 int rename_file(const Words& words) {
