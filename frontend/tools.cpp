@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <limits.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 
 #include "frontend/frontend.h"
 
@@ -17,20 +19,24 @@ bool EndsWithNoCase(const std::string& text, const char* tail) {
   return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
 }
 
-bool IsProgram(const std::string& path) {
-  return access(path.c_str(), X_OK) == 0;
+// A regular file, and with `runnable` one we may execute.
+bool IsFile(const std::string& path, bool runnable) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         (!runnable || access(path.c_str(), X_OK) == 0);
 }
 
-// `dir` + `name` when that is a program, else the first program in `dir`
+// `dir` + `name` when that is such a file, else the first one in `dir`
 // whose name differs from `name` only in letter case: DOS names are
 // case-blind, and an installation may store them as VEXLFI.EXE.
-std::string FindProgram(const std::string& dir, const std::string& name) {
-  if (IsProgram(dir + name)) return dir + name;
+std::string FindFile(const std::string& dir, const std::string& name,
+                     bool runnable) {
+  if (IsFile(dir + name, runnable)) return dir + name;
   std::string found;
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       if (strcasecmp(e->d_name, name.c_str()) == 0 &&
-          IsProgram(dir + e->d_name)) {
+          IsFile(dir + e->d_name, runnable)) {
         found = dir + e->d_name;
         break;
       }
@@ -59,10 +65,17 @@ std::string ToolPath(const std::string& self, const char* name) {
   if (slash == std::string::npos) return "";
   std::string dir = self.substr(0, slash + 1);
   bool dos_names = EndsWithNoCase(self, ".exe");
-  std::string first = dos_names ? std::string(name) + ".exe" : name;
-  std::string second = dos_names ? name : std::string(name) + ".exe";
-  std::string path = FindProgram(dir, first);
-  return path.empty() ? FindProgram(dir, second) : path;
+  std::string forms[2] = {name, std::string(name) + ".exe"};
+  if (dos_names) std::swap(forms[0], forms[1]);
+  // A tool we may not execute still beats none: starting it then says
+  // why it cannot run, which "cannot find" would hide.
+  for (bool runnable : {true, false}) {
+    for (const auto& form : forms) {
+      std::string path = FindFile(dir, form, runnable);
+      if (!path.empty()) return path;
+    }
+  }
+  return "";
 }
 
 std::string ProgramName(const char* argv0) {

@@ -201,13 +201,24 @@ TEST(Vexlor, PassesRulesArgumentsAndStatusesExactly) {
   }
 }
 
-TEST(Vexlor, ReportsAToolThatIsNotBesideIt) {
+// A tool that is missing is named; one that is there but may not be
+// executed (a copy that lost its execute permission) is started all the
+// same, so that the system's reason reaches the user.
+TEST(Vexlor, ReportsAToolItCannotFindOrRun) {
   Scratch s;
   std::string lone = s.dir + "/vexlor";
   CopyProgram(BinPath("vexlor"), lone);
   RunResult r = RunProgram(lone, {s.rules, s.data});
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(r.err, "ERROR: Cannot find vexl4gl beside " + lone + "\n");
+  EXPECT_EQ(r.out, "");
+
+  WriteFile(s.dir + "/vexl4gl", "not a program");
+  chmod((s.dir + "/vexl4gl").c_str(), 0644);
+  CopyProgram(BinPath("vexlor"), s.dir + "/vexlfi");
+  r = RunProgram(lone, {s.rules, s.data});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.err, "ERROR: Cannot run " + s.dir + "/vexl4gl: Permission denied\n");
   EXPECT_EQ(r.out, "");
 }
 
