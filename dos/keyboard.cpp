@@ -10,6 +10,9 @@
 namespace {
 
 constexpr int kCtrlC = 3;
+// DOS delivers Ctrl-@, which a terminal sends as one 0 byte, as the two-byte
+// key 0 and this code; without it the 0 would wait for a second byte.
+constexpr int kCtrlAtCode = 3;
 constexpr int kEscape = 27;
 constexpr int kExtendedKey = 0xe0;
 // A terminal sends the rest of an escape sequence at once; a lone Escape key
@@ -94,6 +97,7 @@ int read_terminal_key() {
   if (!enter_raw_mode()) return read_byte();
   int c = read_byte();
   if (c == kEscape) c = read_after_escape();
+  if (c == 0) pending_byte = kCtrlAtCode;
   leave_raw_mode();
   if (c == kCtrlC) raise(SIGINT);
   return c;

@@ -206,4 +206,20 @@ TEST_F(TerminalTest, IgnoredSignalStaysIgnored) {
   ExpectTerminalRestored(run);
 }
 
+// Former fault: Ctrl-@ (a 0 byte from the terminal) seemed to do nothing, as
+// the key after it was taken for its second byte.
+TEST_F(TerminalTest, CtrlAtIsOneKey) {
+  TerminalRun run = RunOnTerminal(root_, {{std::string(1, '\0')}, {"c"}, {"n"}});
+  EXPECT_EQ(run.out, kClear + OnScreen(
+                         "\nIf installing on a two floppy system, insert target disk into Drive B "
+                         "now.\n\n\n" + kDriveQuestion + "?\n** Invalid Drive: ? **\n" +
+                         kDriveQuestion + "C\n"
+                         "\n\nThis program will 1) Create VEXLOR directory on Drive C;\n"
+                         "                  2) Modify AUTOEXEC.BAT on Drive C.\n"
+                         "\n>>> Continue (Y/N)? N\n"));
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  ExpectTerminalRestored(run);
+}
+
 }  // namespace
