@@ -7,7 +7,8 @@
 /// error. On a terminal the key is read in raw mode and the terminal is
 /// restored before returning, also when a signal ends the program while it
 /// waits; Ctrl-C ends the program as an interrupt does. A cursor or function
-/// key arrives as two bytes, 0xE0 and a code, as DOS delivers such keys.
+/// key arrives as two bytes, 0xE0 and a code, and Ctrl-@ as 0 and 3, as DOS
+/// delivers such keys.
 /// When standard input is not a terminal its bytes are the keys.
 int read_key_byte();
 
