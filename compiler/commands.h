@@ -24,9 +24,11 @@ void OrderCommand(Compilation& c);      // (ORDER) LSB|MSB
 void OmitCommand(Compilation& c);       // (OMIT) label
 void Omit0Command(Compilation& c);      // (OMIT0) label
 
-/// After the last line, for rule x: its size and instance count (fields.cpp),
-/// then its UNDEFINE target and WHILE operands (blocks.cpp).
-void ResolveSizeAndCount(Compilation& c, int x);
+/// After the last line, for rule x in this order: its size and instance
+/// count (fields.cpp), then its UNDEFINE target and WHILE operands
+/// (blocks.cpp). A block without size gets SIZE_NONE.
+void ResolveSize(Compilation& c, int x);
+void ResolveCount(Compilation& c, int x);
 void ResolveUndefine(Compilation& c, int x);
 void ResolveWhile(Compilation& c, int x);
 

@@ -82,7 +82,8 @@ std::string FinishRun(Compilation& c) {
   }
   if (RemoveLabel(c)) Error(c, c.RuleLine[c.LastAddr], "No corresponding END");
   for (int x = 0; x < c.Rule; ++x) {
-    ResolveSizeAndCount(c, x);
+    ResolveSize(c, x);
+    ResolveCount(c, x);
     ResolveUndefine(c, x);
     ResolveWhile(c, x);
   }

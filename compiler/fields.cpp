@@ -36,25 +36,28 @@ void FieldCommand(Compilation& c) {
   FinishRule(c);
 }
 
-void ResolveSizeAndCount(Compilation& c, int x) {
-  Count ref = 0;
-  if (c.HasRecSize[x]) {
-    const std::string& size = c.RecSizeText[x];
-    if (LookupLabel(c, size, &ref)) {
-      c.RecSize[x] = static_cast<int32_t>(ref);
-      c.RecFlag[x] = FLAG_SIZE_REF;
-    } else if (!ParseNumber(size, &c.RecSize[x]) || c.RecSize[x] == 0) {
-      Error(c, c.RuleLine[x], "Invalid RECORD size: %s", size.c_str());
-    }
-    if (c.RecFlag[x] && TypeOf(c, ref) == TYPE_RECORD) {
-      Error(c, c.RuleLine[x], "Size cannot reference a RECORD");
-    }
-  } else if (c.RuleType[x] == TYPE_BLOCK) {
-    c.RecSize[x] = SIZE_NONE;
+void ResolveSize(Compilation& c, int x) {
+  if (!c.HasRecSize[x]) {
+    if (c.RuleType[x] == TYPE_BLOCK) c.RecSize[x] = SIZE_NONE;
+    return;
   }
+  const std::string& size = c.RecSizeText[x];
+  Count ref = 0;
+  if (LookupLabel(c, size, &ref)) {
+    c.RecSize[x] = static_cast<int32_t>(ref);
+    c.RecFlag[x] = FLAG_SIZE_REF;
+  } else if (!ParseNumber(size, &c.RecSize[x]) || c.RecSize[x] == 0) {
+    Error(c, c.RuleLine[x], "Invalid RECORD size: %s", size.c_str());
+  }
+  if (c.RecFlag[x] && TypeOf(c, ref) == TYPE_RECORD) {
+    Error(c, c.RuleLine[x], "Size cannot reference a RECORD");
+  }
+}
 
+void ResolveCount(Compilation& c, int x) {
   std::string_view count = c.RuleLenText[x];
   if (count.empty()) count = "1";
+  Count ref = 0;
   if (LookupLabel(c, count, &ref)) {
     c.RuleLen[x] = static_cast<int32_t>(ref);
     c.RuleFlag[x] = FLAG_LEN_REF;
