@@ -21,24 +21,40 @@ int wOffsetMark = 1;  // 0 none, 1 offset line and empty line, 2 offset line
 int wInString = 0;
 uint32_t lStringEnd = 0;
 
-void OutIndent(uint16_t wIndent) { OutBlanks(3u * wIndent); }
+// Three blanks per nesting level, one append per level.
+void OutIndent(uint16_t wIndent) {
+  for (uint16_t i = 0; i < wIndent; ++i) OutBytes("   ", 3);
+}
 
+// ".FILE:    %s\n.ORDER:   %s\n" as one append.
 void PrintHeader() {
-  OutText(".FILE:    ");
-  OutText(sBinaryName);
-  OutText(wFileOrder != ORDER_LSB ? "\n.ORDER:   MSB\n" : "\n.ORDER:   LSB\n");
+  static const char kFile[] = ".FILE:    ";
+  const char* order = wFileOrder != ORDER_LSB ? "\n.ORDER:   MSB\n"
+                                              : "\n.ORDER:   LSB\n";
+  size_t nFile = sizeof kFile - 1, nName = strlen(sBinaryName);
+  size_t nOrder = strlen(order), n = nFile + nName + nOrder;
+  if (n > kOutputBufferSize) {  // a name longer than the whole buffer
+    OutText(kFile);
+    OutText(sBinaryName);
+    OutText(order);
+    return;
+  }
+  char* p = OutSpace(n);
+  memcpy(p, kFile, nFile);
+  memcpy(p + nFile, sBinaryName, nName);
+  memcpy(p + nFile + nName, order, nOrder);
+  OutCommit(n);
 }
 
 void PrintOffsetLine(uint16_t wIndent) {
   OutChar('\n');
   OutIndent(wIndent);
-  OutText(".OFFSET:  0x");
-  OutHex(lOffset, 8);
+  OutHex(".OFFSET:  0x", lOffset, 8);
   if (wOffsetMark != 2) OutChar('\n');
 }
 
 // Builds the label column: label, "(%02lu)" when the rule runs more than
-// once, ": ", left-aligned in 30 characters.
+// once, ": ", left-aligned in 30 characters, written as one append.
 void PrintLabelColumn(uint16_t wIndex, uint32_t lInstance) {
   char saBuf[64];
   size_t len = strlen(raRule[wIndex].sLabel);
@@ -56,8 +72,11 @@ void PrintLabelColumn(uint16_t wIndex, uint32_t lInstance) {
   }
   saBuf[len++] = ':';
   saBuf[len++] = ' ';
-  OutBytes(saBuf, len);
-  if (len < kLabelColumn) OutBlanks(kLabelColumn - len);
+  size_t width = len < kLabelColumn ? kLabelColumn : len;
+  char* p = OutSpace(width);
+  memcpy(p, saBuf, len);
+  memset(p + len, ' ', width - len);
+  OutCommit(width);
 }
 
 void PrintInteger(const Rule& rule) {
@@ -78,21 +97,18 @@ void PrintInteger(const Rule& rule) {
       return;
     }
     case TYPE_XTINY:
-      OutText("0x");
-      OutHex(rule.uValue[0], 2);
+      OutHex("0x", rule.uValue[0], 2);
       return;
     case TYPE_XSHORT: {
       uint16_t v;
       memcpy(&v, rule.uValue, 2);
-      OutText("0x");
-      OutHex(v, 4);
+      OutHex("0x", v, 4);
       return;
     }
     case TYPE_XLONG: {
       uint32_t v;
       memcpy(&v, rule.uValue, 4);
-      OutText("0x");
-      OutHex(v, 8);
+      OutHex("0x", v, 8);
       return;
     }
   }
@@ -232,16 +248,16 @@ void EndRule(uint16_t wIndex) {
 int PrintDFloat(uint16_t wIndex) {
   double v;
   memcpy(&v, raRule[wIndex].uValue, 8);
-  char* p = OutSpace(kFloatTextMax);
-  OutCommit(ShortestFloat(p, v, 16, 15, true));
+  char text[kFloatTextMax];
+  OutBytes(text, ShortestFloat(text, v, 16, 15, true));
   return std::isfinite(v) ? 1 : 0;
 }
 
 int PrintSFloat(uint16_t wIndex) {
   float v;
   memcpy(&v, raRule[wIndex].uValue, 4);
-  char* p = OutSpace(kFloatTextMax);
-  OutCommit(ShortestFloat(p, v, 7, 6, false));
+  char text[kFloatTextMax];
+  OutBytes(text, ShortestFloat(text, v, 7, 6, false));
   return std::isfinite(v) ? 1 : 0;
 }
 

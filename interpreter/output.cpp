@@ -55,8 +55,10 @@ void OutChar(char c) {
 
 void OutBlanks(size_t n) {
   while (n > 0) {
-    size_t k = n < 64 ? n : 64;
-    memset(OutSpace(k), ' ', k);
+    if (nPending == kOutputBufferSize) FlushOutput();
+    size_t k = kOutputBufferSize - nPending;
+    if (k > n) k = n;
+    memset(saOut + nPending, ' ', k);
     OutCommit(k);
     n -= k;
   }
@@ -73,21 +75,23 @@ void OutDecimal(int32_t value, int digits) {
     m /= 10;
   } while (m != 0);
   while (len < digits) tmp[len++] = '0';
-  char* p = OutSpace(static_cast<size_t>(len) + 1);
+  char* p = OutSpace(static_cast<size_t>(len) + (value < 0 ? 1 : 0));
   size_t k = 0;
   if (value < 0) p[k++] = '-';
   while (len > 0) p[k++] = tmp[--len];
   OutCommit(k);
 }
 
-void OutHex(uint32_t value, int digits) {
+void OutHex(const char* prefix, uint32_t value, int digits) {
   static const char kDigits[] = "0123456789ABCDEF";
-  char* p = OutSpace(static_cast<size_t>(digits));
+  size_t k = strlen(prefix);
+  char* p = OutSpace(k + static_cast<size_t>(digits));
+  memcpy(p, prefix, k);
   for (int i = digits - 1; i >= 0; --i) {
-    p[i] = kDigits[value & 15];
+    p[k + i] = kDigits[value & 15];
     value >>= 4;
   }
-  OutCommit(static_cast<size_t>(digits));
+  OutCommit(k + static_cast<size_t>(digits));
 }
 
 size_t OutPending() { return nPending; }

@@ -1,7 +1,10 @@
 // The listing's output buffer: 16,384 bytes in front of standard output, with
 // the three operations the listing needs besides appending: write out,
-// discard, and retract the last pending byte. Appends that do not fit write
-// the buffer out first, as a block-buffered stream does.
+// discard, and retract the last pending byte. An append that does not fit
+// writes the buffer out first, as a block-buffered stream does. Where the
+// buffer is written out decides how much room is left later, and the listing
+// breaks quoted text by that room, so every append matches one write of the
+// listing's layout (one label column, one number, one blank of padding).
 #ifndef VEXLOR_INTERPRETER_OUTPUT_H_
 #define VEXLOR_INTERPRETER_OUTPUT_H_
 
@@ -23,11 +26,13 @@ void OutCommit(size_t n);
 void OutBytes(const char* bytes, size_t n);
 void OutText(const char* text);
 void OutChar(char c);
+/// `n` appends of one blank each: the buffer is filled to its end first.
 void OutBlanks(size_t n);
 /// "%d" with at least `digits` digits ("%.04d", "%.06ld").
 void OutDecimal(int32_t value, int digits);
-/// Upper-case hexadecimal, zero-filled to `digits` digits ("%08lX").
-void OutHex(uint32_t value, int digits);
+/// `prefix`, then upper-case hexadecimal zero-filled to `digits` digits
+/// ("0x%08lX"), as one append.
+void OutHex(const char* prefix, uint32_t value, int digits);
 
 size_t OutPending();
 size_t OutRoom();

@@ -3,6 +3,7 @@
 // standard error (after the banner and notice) and exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -487,10 +488,34 @@ std::vector<Case> LongWords() {
   };
 }
 
+// 309 control bytes listed as numbers, then 9,000 letters in quoted lines
+// of 35. Text breaks where the output buffer has one byte left, so where the
+// buffer is written out decides the lines: each append (label column, each
+// blank of padding, value) goes out whole or waits for the next buffer.
+// Here the buffer fills up after the letter of instance 8657.
+Case TextBrokenAtTheBufferEnd() {
+  auto label = [](int i) {
+    return "T(" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ")";
+  };
+  std::string out = X;
+  for (int i = 0; i < 309; ++i) out += Line(0, label(i), "1");
+  for (int i = 309; i < 9309;) {
+    int end = i < 8658 ? std::min(i + 35, 8658) : std::min(i + 35, 9309);
+    out += Line(0, label(i), "\"" + std::string(end - i, 'a') + "\"");
+    i = end;
+  }
+  return {"text_broken_at_the_buffer_end",
+          Rules({"-1 T 0 1 0", "1 T 0 -1 0 0", "0 0 0 0 0"}),
+          std::string(309, '\1') + std::string(9000, 'a'), kDefault,
+          out + "\n", "", 0};
+}
+
+std::vector<Case> FormerBugs() { return {TextBrokenAtTheBufferEnd()}; }
+
 std::vector<Case> AllCases() {
   std::vector<Case> all;
   for (auto group : {WorkedExamples, CommandLine, EmptyFile, RuleFile, Walk,
-                     Values, Listing, CraftedRules, LongWords})
+                     Values, Listing, CraftedRules, LongWords, FormerBugs})
     for (auto& c : group()) all.push_back(c);
   return all;
 }

@@ -76,12 +76,12 @@ TEST_F(OutputBuffer, NumberFormats) {
                  {123456789, 6, "123456789"},
                  {INT32_MIN, 6, "-2147483648"}};
   for (auto& row : decimal) OutDecimal(row.value, row.digits), OutChar(' ');
-  OutHex(0xFFFFFFFFu, 8);
+  OutHex("", 0xFFFFFFFFu, 8);
   OutChar(' ');
-  OutHex(0xA5, 2);
+  OutHex("0x", 0xA5, 2);
   FlushOutput();
   EXPECT_EQ(Written(),
-            "0 -1 0012 -0012 123456789 -2147483648 FFFFFFFF A5");
+            "0 -1 0012 -0012 123456789 -2147483648 FFFFFFFF 0xA5");
 }
 
 }  // namespace
