@@ -1,7 +1,7 @@
 #include "interpreter/floats.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace vexlor {
@@ -15,17 +15,21 @@ size_t FormatFloat(char* out, double v, int precision, bool upper) {
     strcpy(out, text);
     return strlen(text);
   }
-  int len = snprintf(out, kFloatTextMax, upper ? "%#.*E" : "%#.*e",
-                     precision, v);
-  // The C library writes at least two exponent digits; the listing has
-  // three. Widen "E+dd" to "E+0dd".
-  char* e = strchr(out, upper ? 'E' : 'e');
-  if (e != nullptr && strlen(e + 2) == 2) {
-    memmove(e + 3, e + 2, 3);
+  // The text of "%#.*e": std::to_chars rounds exactly as printf does, at a
+  // fraction of its cost, and a precision of 1 or more always has the point.
+  char* end = std::to_chars(out, out + kFloatTextMax - 2, v,
+                            std::chars_format::scientific, precision)
+                  .ptr;
+  // The text ends in e+dd or e+ddd; the listing has three exponent digits.
+  char* e = end[-4] == 'e' ? end - 4 : end - 5;
+  if (upper) *e = 'E';
+  if (end - e == 4) {
+    memmove(e + 3, e + 2, 2);
     e[2] = '0';
-    ++len;
+    ++end;
   }
-  return static_cast<size_t>(len);
+  *end = '\0';
+  return static_cast<size_t>(end - out);
 }
 
 size_t ShortestFloat(char* out, double v, int probe_digits, int max_digits,
@@ -34,17 +38,22 @@ size_t ShortestFloat(char* out, double v, int probe_digits, int max_digits,
   if (!std::isfinite(v)) return len;
   // Count the fraction's trailing zeros, from the exponent back towards the
   // decimal point.
-  const char* p = out + len;
-  while (p > out && p[-1] != 'E' && p[-1] != 'e') --p;
-  if (p > out) --p;  // the exponent letter
+  char* exp = out + len;
+  while (exp[-1] != 'E' && exp[-1] != 'e') --exp;
+  --exp;  // the exponent letter
   int digits = probe_digits;
-  while (p > out && p[-1] == '0') {
+  for (const char* p = exp; p[-1] == '0'; --p)
     if (digits > 0) --digits;
-    --p;
-  }
   if (digits == 0) digits = 1;
-  if (digits > max_digits) digits = max_digits;
-  return FormatFloat(out, v, digits, upper);
+  if (digits > max_digits) return FormatFloat(out, v, max_digits, upper);
+  // The value lies within half a unit of the probe's last place of a number
+  // with only `digits` places, far from any point where rounding to
+  // `digits` places could go another way: cutting the zeros gives the text
+  // a second formatting would.
+  char* keep = exp - (probe_digits - digits);
+  size_t tail = static_cast<size_t>(out + len - exp);
+  memmove(keep, exp, tail + 1);
+  return len - static_cast<size_t>(exp - keep);
 }
 
 }  // namespace vexlor

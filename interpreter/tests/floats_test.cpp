@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace vexlor {
@@ -60,6 +63,52 @@ TEST(Floats, SingleText) {
   for (auto& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(Single(row.v), row.text);
+  }
+}
+
+// The C library's "%#.*E" and "%#.*e" with the exponent widened to three
+// digits, and the fewest-digits rule done by formatting twice.
+std::string Reference(double v, int probe, int max, bool upper) {
+  auto format = [&](int precision) {
+    char text[64];
+    snprintf(text, sizeof text, upper ? "%#.*E" : "%#.*e", precision, v);
+    std::string s = text;
+    size_t e = s.find(upper ? 'E' : 'e');
+    if (s.size() - e == 4) s.insert(e + 2, "0");
+    return s;
+  };
+  std::string probe_text = format(probe);
+  int digits = probe;
+  for (size_t i = probe_text.find(upper ? 'E' : 'e'); probe_text[i - 1] == '0';
+       --i)
+    if (digits > 0) --digits;
+  return format(digits == 0 ? 1 : digits > max ? max : digits);
+}
+
+TEST(Floats, AgreesWithTheCLibraryOnEveryKindOfValue) {
+  std::mt19937_64 random(20261220);
+  for (int i = 0; i < 300000; ++i) {
+    uint64_t bits = random();
+    double v;
+    switch (i % 4) {
+      case 0: memcpy(&v, &bits, 8); break;                  // any double
+      case 1: v = static_cast<int64_t>(bits % 4000001) / 1000.0; break;
+      case 2: v = static_cast<int64_t>(bits % 2001) / 1024.0; break;  // ties
+      default: {                                             // any float
+        uint32_t b = static_cast<uint32_t>(bits);
+        float f;
+        memcpy(&f, &b, 4);
+        v = f;
+      }
+    }
+    if (!std::isfinite(v)) continue;
+    char text[kFloatTextMax];
+    bool single = i % 4 == 3;
+    std::string got(text, single ? ShortestFloat(text, v, 7, 6, false)
+                                 : ShortestFloat(text, v, 16, 15, true));
+    ASSERT_EQ(got, single ? Reference(v, 7, 6, false)
+                          : Reference(v, 16, 15, true))
+        << "bits " << bits;
   }
 }
 
