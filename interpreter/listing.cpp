@@ -143,6 +143,14 @@ void PrintAscii(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
   OutCommit(2);
 }
 
+// Writes `v` with the fewest fraction digits it needs, at most `max_digits`;
+// 0 when its text is not a finite number.
+int PrintFloat(double v, int probe_digits, int max_digits, bool upper) {
+  char text[kFloatTextMax];
+  OutBytes(text, ShortestFloat(text, v, probe_digits, max_digits, upper));
+  return std::isfinite(v) ? 1 : 0;
+}
+
 bool FloatIsFinite(const Rule& rule) {
   if (rule.wType == TYPE_SFLOAT) {
     float v;
@@ -248,17 +256,13 @@ void EndRule(uint16_t wIndex) {
 int PrintDFloat(uint16_t wIndex) {
   double v;
   memcpy(&v, raRule[wIndex].uValue, 8);
-  char text[kFloatTextMax];
-  OutBytes(text, ShortestFloat(text, v, 16, 15, true));
-  return std::isfinite(v) ? 1 : 0;
+  return PrintFloat(v, 16, 15, true);
 }
 
 int PrintSFloat(uint16_t wIndex) {
   float v;
   memcpy(&v, raRule[wIndex].uValue, 4);
-  char text[kFloatTextMax];
-  OutBytes(text, ShortestFloat(text, v, 7, 6, false));
-  return std::isfinite(v) ? 1 : 0;
+  return PrintFloat(v, 7, 6, false);
 }
 
 }  // namespace vexlor
