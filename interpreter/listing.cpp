@@ -213,9 +213,11 @@ void ListField(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance,
     return;
   }
   bool bFloat = rule.wType == TYPE_SFLOAT || rule.wType == TYPE_DFLOAT;
-  if (bHidden) {
-    // Whatever would be written here is discarded by AfterField; only the
-    // state of a non-finite value must still be kept.
+  // Whatever would be written here is discarded by AfterField; only the
+  // state of a non-finite value must still be kept. A count given by
+  // reference is evaluated again for the label and can end the listing
+  // there, so such a field is written out in full all the same.
+  if (bHidden && !(rule.wFlags & FLAG_LEN_REF)) {
     if (bFloat && !FloatIsFinite(rule)) waDefined[wIndex] = VALUE_NOT_FINITE;
     return;
   }

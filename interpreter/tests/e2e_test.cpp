@@ -510,7 +510,18 @@ Case TextBrokenAtTheBufferEnd() {
           out + "\n", "", 0};
 }
 
-std::vector<Case> FormerBugs() { return {TextBrokenAtTheBufferEnd()}; }
+std::vector<Case> FormerBugs() {
+  return {
+      TextBrokenAtTheBufferEnd(),
+      // The label's instance count is the float's own new value, which does
+      // not convert; before the start offset that was missed and the error
+      // came one field later.
+      {"count_failing_in_the_label_before_the_start",
+       Rules({"-1 T 0 1 0", "9 F 1 0 0 0", "0 0 0 0 0"}),
+       "\x76\x84\xdf\x50\1\0\0\0", {"data.bin", "S4"}, X + "\n\n",
+       Error("0", "Floating point conversion failed for 3e+10"), 3},
+  };
+}
 
 std::vector<Case> AllCases() {
   std::vector<Case> all;
