@@ -115,11 +115,12 @@ void ReadHeader() {
     Fatal("Error reading rule information");
   if (wVersion != kFormatVersion) Fatal("Version mismatch");
   int order = static_cast<int16_t>(wOrder);
-  if (order != ORDER_LSB && order != ORDER_MSB && order != ORDER_HOST)
-    Fatal("Error reading rule information");
   wRuleCount = wCount;
   wFileOrder = order == ORDER_HOST ? wHostOrder : order;
   if (wRuleCount > kMaxRules) Fatal("Too many rules");
+  // An order the listing cannot name is no rule file of ours.
+  if (order != ORDER_LSB && order != ORDER_MSB && order != ORDER_HOST)
+    Fatal("Error reading rule information");
   // A file of no rules would restart an empty walk for ever.
   if (wRuleCount == 0) Fatal("Error reading rule information");
 }

@@ -157,6 +157,8 @@ std::vector<Case> RuleFile() {
        Error("0", "Error reading rule information"), 3},
       {"byte_order_5", "-1 T 0 1 5\n2 A 0 1 0 0\n0 0 0 0 0\n", one, kDefault,
        "\n", Error("0", "Error reading rule information"), 3},
+      {"too_many_rules_before_byte_order_5", "-1 T 0 301 5\n", one, kDefault,
+       "\n", Error("0", "Too many rules"), 3},
       {"byte_order_host", "-1 T 0 1 -1\n3 A 0 1 0 0\n0 0 0 0 0\n", "\x01\x02",
        kDefault, X + Line(0, "A", "0513") + "\n\n", "", 0},
       {"rule_line_short", "-1 T 0 1 0\n2 A 0 1 0\n", one, kDefault, "\n",
