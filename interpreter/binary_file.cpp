@@ -50,6 +50,14 @@ bool BinarySize(uint64_t* size) {
 }
 
 long BinaryRead(unsigned char* dst, size_t n) {
+  // The common case, a field of at most 8 bytes wholly in the buffer, is
+  // copied without the general loop.
+  if (nBinLen - nBinPos >= n) {
+    const unsigned char* src = saBinBuf + nBinPos;
+    for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+    nBinPos += n;
+    return static_cast<long>(n);
+  }
   size_t got = 0;
   while (got < n) {
     if (nBinPos == nBinLen) {
