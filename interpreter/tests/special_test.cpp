@@ -37,7 +37,8 @@ double Now() {
 // Runs vexlfi with `stdin_fd` as its standard input; once `signal_after`
 // bytes of standard output have arrived, sends it `sig`.
 Spawned Spawn(const std::vector<std::string>& args, int stdin_fd,
-              const std::string& cwd, size_t signal_after = 0, int sig = 0) {
+              const std::string& cwd, size_t signal_after = 0, int sig = 0,
+              uid_t user = 0) {
   Spawned s;
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return s;
@@ -53,6 +54,7 @@ Spawned Spawn(const std::vector<std::string>& args, int stdin_fd,
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (user != 0 && (setgid(user) != 0 || setuid(user) != 0)) _exit(127);
     if (chdir(cwd.c_str()) != 0) _exit(127);
     execv(program.c_str(), argv.data());
     _exit(127);
@@ -196,12 +198,16 @@ TEST_F(Scratch, FileLargerThan4GiB) {
 }
 
 TEST_F(Scratch, UnreadableFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  // Root reads every file, so as root the program runs as the user nobody.
+  uid_t user = geteuid() == 0 ? 65534 : 0;
+  chmod(dir.c_str(), 0755);
   WriteFile(dir + "/data.bin", "\1");
   chmod((dir + "/data.bin").c_str(), 0);
   int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
-  Spawned s = Spawn({"data.bin"}, rules, dir);
+  Spawned s = Spawn({"data.bin"}, rules, dir, 0, 0, user);
   close(rules);
+  if (user != 0 && s.code == 127 && s.err.empty())
+    GTEST_SKIP() << "the user nobody cannot reach the built program here";
   EXPECT_EQ(AfterPreamble(s.err),
             "\nERROR(offset 0x0): Cannot open data.bin: Permission denied\n");
   EXPECT_EQ(s.code, 3);
