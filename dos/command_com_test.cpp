@@ -118,6 +118,28 @@ TEST(CommandComTest, Commands) {
   }
 }
 
+// A copied program must still start on the host: the copy keeps the
+// source's execute bits, and is writable even when the source is not.
+TEST(CommandComTest, CopyKeepsExecuteBitsAndDropsReadOnly) {
+  std::string root = MakeTempDir();
+  Build(root, {"a/", "c/", "a/vexlfi.exe=program", "a/read.me=doc!"});
+  chmod((root + "/a/vexlfi.exe").c_str(), 0755);
+  RunOptions options;
+  options.env = {"DOSDRIVES=A=" + root + "/a;C=" + root + "/c"};
+  options.cwd = root + "/a";
+  options.close_stdin = true;
+  for (const char* line : {"copy vexlfi.exe C:\\", "copy read.me C:\\"}) {
+    RunResult r = RunProgram(BinPath("command.com"), {"/c", line}, options);
+    EXPECT_EQ(r.out, kCopied1) << line;
+  }
+  struct stat st;
+  ASSERT_EQ(stat((root + "/c/VEXLFI.EXE").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+  ASSERT_EQ(stat((root + "/c/READ.ME").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IWUSR);
+  RemoveTree(root);
+}
+
 TEST(CommandComTest, OnlyOneCommandLineAfterSlashC) {
   RunOptions options;
   options.close_stdin = true;

@@ -120,11 +120,20 @@ const char* copy_refusal(DosPath state, const std::string& source, const std::st
   return nullptr;
 }
 
+// The permission bits of a new copy: the source's, so that a copied program
+// can still be started on the host, but writable, as DOS drops the
+// read-only attribute on copying.
+mode_t copy_mode(int in) {
+  struct stat st;
+  if (fstat(in, &st) != 0) return 0666;
+  return (st.st_mode & 0777) | S_IWUSR;
+}
+
 // Writes the bytes of `source` to `target`; the message of a failure, or
 // nullptr.
 const char* copy_contents(const std::string& source, const std::string& target) {
   int in = open(source.c_str(), O_RDONLY);
-  int out = in < 0 ? -1 : open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  int out = in < 0 ? -1 : open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, copy_mode(in));
   bool ok = out >= 0 && copy_bytes(in, out);
   int error = errno;
   if (out >= 0 && close(out) != 0) ok = false;

@@ -57,10 +57,10 @@ TEST(InstallDist, InstallsTheDistributionAndItsVexlorLists) {
     std::string installed = FindNoCase(product, name);
     ASSERT_NE(installed, "");
     EXPECT_EQ(ReadFile(installed), ReadFile(DistPath(name)));
-    // DOS runs any .EXE; the host needs the execute bit, which the copy
-    // command of the DOS stand-in does not carry over.
-    if (strcasecmp(name + strlen(name) - 4, ".exe") == 0 && !IsProgram(installed))
-      chmod(installed.c_str(), 0755);
+    // The host needs the execute bit to start an installed program.
+    if (strcasecmp(name + strlen(name) - 4, ".exe") == 0) {
+      EXPECT_TRUE(IsProgram(installed));
+    }
   }
 
   // The installed front end, started from its directory with the
