@@ -27,6 +27,16 @@ struct sigaction saved_int, saved_quit, saved_pipe;
   _exit(3);
 }
 
+// Makes the pipe end `fd` the child's descriptor `target`. When the front
+// end was started with that stream closed, the pipe may already have that
+// number; dup2 onto itself would keep the close-on-exec mark and the tool
+// would start without the stream, so only the mark is cleared.
+bool Wire(int fd, int target) {
+  if (fd < 0) return true;
+  if (fd == target) return fcntl(fd, F_SETFD, 0) == 0;
+  return dup2(fd, target) >= 0;
+}
+
 void RestoreSignals() {
   sigaction(SIGINT, &saved_int, nullptr);
   sigaction(SIGQUIT, &saved_quit, nullptr);
@@ -44,8 +54,7 @@ pid_t Start(const std::string& program, std::vector<char*>& args, int in_fd,
   if (pid < 0) Fatal("Cannot start %s: %s", program.c_str(), strerror(errno));
   if (pid == 0) {
     RestoreSignals();
-    if (in_fd >= 0 && dup2(in_fd, 0) < 0) ChildFails(program.c_str());
-    if (out_fd >= 0 && dup2(out_fd, 1) < 0) ChildFails(program.c_str());
+    if (!Wire(in_fd, 0) || !Wire(out_fd, 1)) ChildFails(program.c_str());
     execv(program.c_str(), args.data());
     ChildFails(program.c_str());
   }

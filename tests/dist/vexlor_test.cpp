@@ -126,6 +126,18 @@ TEST(Vexlor, ReadsTheRuleSourceFromStandardInput) {
   EXPECT_EQ(r.out, TwoSteps(s, {}).out);
 }
 
+// Started with its standard input closed (as by a scheduler or `<&-`),
+// vexlor still hands the rules to the interpreter: the pipe it makes for
+// them may then take descriptor 0 itself.
+TEST(Vexlor, ListsWithItsStandardInputClosed) {
+  REQUIRE_TOOLS();
+  Scratch s;
+  RunResult r = RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" <&-",
+                                       BinPath("vexlor"), s.rules, s.data});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, TwoSteps(s, {}).out);
+}
+
 void CopyProgram(const std::string& from, const std::string& to) {
   WriteFile(to, ReadFile(from));
   chmod(to.c_str(), 0755);
