@@ -63,14 +63,15 @@ TEST(InstallDist, InstallsTheDistributionAndItsVexlorLists) {
     }
   }
 
-  // The installed front end, started from its directory with the
-  // installed rule file, as the read-me's first listing does.
+  // The read-me's first listing on the installed copy: in the product
+  // directory, the rule file named as the read-me names it.
+  const char kFirstListing[] = "VEXLOR DBASE3.RUL ";
+  ASSERT_NE(ReadFile(DistPath("read.me")).find(kFirstListing), std::string::npos);
   RunOptions listing;
   listing.cwd = product;
   listing.env = {"PATH=/nonexistent"};
   RunResult l = RunProgram(FindNoCase(product, "vexlor.exe"),
-                           {FindNoCase(product, "dbase3.rul"),
-                            SamplePath("dbf/lazarus-src-2.2/countries.dbf")},
+                           {"DBASE3.RUL", SamplePath("dbf/lazarus-src-2.2/countries.dbf")},
                            listing);
   EXPECT_EQ(l.exit_code, 0) << l.err;
   EXPECT_EQ(ValuesOf(l.out, "RECORDS:"), std::vector<std::string>{"000015"});
