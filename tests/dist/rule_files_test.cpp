@@ -88,8 +88,7 @@ std::vector<SampleCase> DbaseCases(const char* rules) {
                             "WWW"},
                            "10")},
        {"LENGTH:", {"0x1E", "0x1E", "0x32", "0x14", "0x1E", "0x1E", "0x0F",
-                    "0x0F", "0x0F", "0x64", "0x64"}},
-       {"LANGUAGE:", {"0x58"}}},
+                    "0x0F", "0x0F", "0x64", "0x64"}}},
       {{"NAME(00):", Names({"ID", "MSG", "NOTE", "BOOLEAN", "DATES"})},
        {"TYPE:", Quoted({"N", "C", "M", "L", "D"})},
        {"LENGTH:", {"0x05", "0xFE", "0x0A", "0x01", "0x08"}},
@@ -103,29 +102,70 @@ std::vector<SampleCase> DbaseCases(const char* rules) {
                              "Bob             19801112",
                              "Deleted Guy     19791222"})}},
   };
+  // The language byte and the table flags, under their name in each file.
+  const char* flags = std::string(rules) == "dbase4.rul" ? "MDX:" : "FLAGS:";
+  const char* language_flags[][2] = {{"0x00", "0x00"}, {"0x00", "0x00"},
+                                     {"0x58", "0x01"}, {"0x00", "0x00"},
+                                     {"0x00", "0x00"}, {"0x00", "0x00"}};
   for (size_t i = 0; i < cases.size(); ++i) {
     cases[i].values.insert(cases[i].values.end(), fields[i].begin(),
                            fields[i].end());
+    cases[i].values.push_back({"LANGUAGE:", {language_flags[i][0]}});
+    cases[i].values.push_back({flags, {language_flags[i][1]}});
   }
   return cases;
 }
 
+// The first records of a worksheet as "type/length" pairs ("0006/8"): the
+// TYPE and LENGTH each record starts with, as the rules list them.
+std::vector<Expect> FirstRecords(const std::string& pairs) {
+  Expect types{"TYPE:", {}, true}, lengths{"LENGTH:", {}, true};
+  size_t at = 0;
+  while (at < pairs.size()) {
+    size_t slash = pairs.find('/', at);
+    size_t end = std::min(pairs.find(' ', slash), pairs.size());
+    types.values.push_back("0x" + pairs.substr(at, slash - at));
+    std::string length = pairs.substr(slash + 1, end - slash - 1);
+    lengths.values.push_back(std::string(4 - std::min<size_t>(4, length.size()), '0') + length);
+    at = end + 1;
+  }
+  return {types, lengths};
+}
+
+SampleCase WithFirstRecords(SampleCase c, const std::string& pairs) {
+  for (auto& e : FirstRecords(pairs)) c.values.push_back(e);
+  return c;
+}
+
+// The first records are those independent readers list for each file.
 std::vector<SampleCase> LotusCases() {
   return {
-      {"123.rul", "lotus/libreoffice-source/Lotus.wk1",
-       {{"VERSION:", {"0x0406"}},
-        {"VALUE:", {"0123", "6.666666666666666E-001", "0023"}},
-        {"TEXT(00):", Quoted({"^ABCT", "^exp(1)", "|::"})}},
-       {{"TYPE:", 38}, {"EOF:", 1}, {"BODY:", 0}}},
-      {"123.rul", "lotus/libreoffice-source/gnome647171-1.wks",
-       {{"VERSION:", {"0x0404"}},
-        {"VALUE:", {"1.0E+001", "1.15E+001", "2.15E+001", "2.0E+000",
-                    "7.5E-001", "8.0E+000", "NAN"}},
-        {"TEXT(00):", Quoted({"Even"})}},
-       {{"TYPE:", 20}, {"EOF:", 1}}},
-      {"123.rul", "lotus/python3-libpysal/spat-sym-us.wk1",
-       {{"VERSION:", {"0x0406"}}, {"VALUE:", Values(188, "0001")}},
-       {{"TYPE:", 202}, {"INTEGER:", 188}, {"EOF:", 1}}},
+      WithFirstRecords(
+          {"123.rul", "lotus/libreoffice-source/Lotus.wk1",
+           {{"VERSION:", {"0x0406"}},
+            {"VALUE:", {"0123", "6.666666666666666E-001", "0023"}},
+            {"TEXT(00):", Quoted({"^ABCT", "^exp(1)", "|::"})}},
+           {{"TYPE:", 38}, {"EOF:", 1}, {"BODY:", 0}}},
+          "0000/2 0006/8 0096/18 002F/1 0002/1 0003/1 0004/1 0005/1 0007/32 "
+          "0008/3 0064/32 0018/25 0019/25 001A/8 0030/1 001C/8 001B/8 001D/9 "
+          "0023/9 0067/25"),
+      WithFirstRecords(
+          {"123.rul", "lotus/libreoffice-source/gnome647171-1.wks",
+           {{"VERSION:", {"0x0404"}},
+            {"VALUE:", {"1.0E+001", "1.15E+001", "2.15E+001", "2.0E+000",
+                        "7.5E-001", "8.0E+000", "NAN"}},
+            {"TEXT(00):", Quoted({"Even"})}},
+           {{"TYPE:", 20}, {"EOF:", 1}}},
+          "0000/2 0006/8 0002/1 0003/1 0004/1 0005/1 0007/31 0031/1 0024/1 "
+          "0026/242 0025/242 000E/13 000E/13 0010/27 0010/27 0010/28 000E/13 "
+          "0010/41 0033/10 0001/0"),
+      WithFirstRecords(
+          {"123.rul", "lotus/python3-libpysal/spat-sym-us.wk1",
+           {{"VERSION:", {"0x0406"}}, {"VALUE:", Values(188, "0001")}},
+           {{"TYPE:", 202}, {"INTEGER:", 188}, {"EOF:", 1}}},
+          "0000/2 0006/8 002F/1 0002/1 0004/1 0005/1 0007/31 0064/32 0031/1 "
+          "0024/1 0026/1 0025/1 002A/16 000D/7 000D/7 000D/7 000D/7 000D/7 "
+          "000D/7 000D/7"),
   };
 }
 
