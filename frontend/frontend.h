@@ -30,6 +30,8 @@ std::string ProgramName(const char* argv0);
 
 /// Keyboard-interrupt and quit signals go to the tools alone while they
 /// run: the front end ignores them and passes the tool's status on.
+/// Termination and hang-up signals sent to the front end are passed on to
+/// the running tool, which ends by them.
 void HoldSignals();
 
 /// Runs `compiler` on the rule source `source` ("-": standard input) and

@@ -18,7 +18,27 @@ namespace {
 
 // What the signals were when the front end started; the tools get these
 // back, so a tool started with Ctrl-C ignored keeps ignoring it.
-struct sigaction saved_int, saved_quit, saved_pipe;
+struct sigaction saved_int, saved_quit, saved_pipe, saved_term, saved_hup;
+
+// The tool that runs now; a termination signal sent to the front end is
+// passed on to it, so that no tool is left running without its caller.
+volatile sig_atomic_t running_tool = 0;
+
+void PassOn(int sig) {
+  pid_t pid = static_cast<pid_t>(running_tool);
+  if (pid > 0) kill(pid, sig);
+}
+
+// Passes `sig` on to the running tool, unless it was ignored at the start.
+void Forward(int sig, struct sigaction* saved) {
+  sigaction(sig, nullptr, saved);
+  if (saved->sa_handler == SIG_IGN) return;
+  struct sigaction forward;
+  memset(&forward, 0, sizeof forward);
+  forward.sa_handler = PassOn;
+  sigemptyset(&forward.sa_mask);
+  sigaction(sig, &forward, nullptr);
+}
 
 // In a child between fork and exec: report and leave without running the
 // parent's exit handlers.
@@ -41,6 +61,8 @@ void RestoreSignals() {
   sigaction(SIGINT, &saved_int, nullptr);
   sigaction(SIGQUIT, &saved_quit, nullptr);
   sigaction(SIGPIPE, &saved_pipe, nullptr);
+  sigaction(SIGTERM, &saved_term, nullptr);
+  sigaction(SIGHUP, &saved_hup, nullptr);
 }
 
 // Starts `program` with `args` (args[0] is the program path), its standard
@@ -50,14 +72,24 @@ void RestoreSignals() {
 pid_t Start(const std::string& program, std::vector<char*>& args, int in_fd,
             int out_fd) {
   args.push_back(nullptr);
+  // A termination signal waits until the new tool is known, so that it
+  // cannot fall between the fork and the note of the tool's pid.
+  sigset_t hold, before;
+  sigemptyset(&hold);
+  sigaddset(&hold, SIGTERM);
+  sigaddset(&hold, SIGHUP);
+  sigprocmask(SIG_BLOCK, &hold, &before);
   pid_t pid = fork();
   if (pid < 0) Fatal("Cannot start %s: %s", program.c_str(), strerror(errno));
   if (pid == 0) {
     RestoreSignals();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (!Wire(in_fd, 0) || !Wire(out_fd, 1)) ChildFails(program.c_str());
     execv(program.c_str(), args.data());
     ChildFails(program.c_str());
   }
+  running_tool = pid;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   return pid;
 }
 
@@ -65,7 +97,14 @@ void MakePipe(int fds[2]) {
   if (pipe2(fds, O_CLOEXEC) != 0) Fatal("Cannot make a pipe: %s", strerror(errno));
 }
 
+// Waits for the tool to end. It is forgotten as the running tool before it
+// is reaped, while its pid cannot yet belong to another process.
 int Wait(pid_t pid) {
+  siginfo_t info;
+  while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) < 0) {
+    if (errno != EINTR) Fatal("Cannot wait for a tool: %s", strerror(errno));
+  }
+  running_tool = 0;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) Fatal("Cannot wait for a tool: %s", strerror(errno));
@@ -115,6 +154,8 @@ void HoldSignals() {
   sigaction(SIGINT, &ignore, &saved_int);
   sigaction(SIGQUIT, &ignore, &saved_quit);
   sigaction(SIGPIPE, &ignore, &saved_pipe);
+  Forward(SIGTERM, &saved_term);
+  Forward(SIGHUP, &saved_hup);
 }
 
 int RunCompiler(const std::string& compiler, const char* source,

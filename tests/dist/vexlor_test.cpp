@@ -2,6 +2,7 @@
 // hand, the tools' own messages and statuses passed through, its usage
 // text, and tools found beside it whatever the current directory and PATH.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,25 @@ TEST(Vexlor, PassesRulesArgumentsAndStatusesExactly) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// vexlor ended by a termination signal takes the running tool with it: no
+// listing goes on without its caller.
+TEST(Vexlor, TerminationReachesTheRunningTool) {
+  Scratch s;
+  CopyProgram(BinPath("vexlor"), s.dir + "/vexlor");
+  WriteFile(s.dir + "/vexl4gl", "#!/bin/sh\necho rules\n");
+  WriteFile(s.dir + "/vexlfi",
+            "#!/bin/sh\n"
+            "kill -TERM $PPID\n"
+            "sleep 1\n"
+            "echo survived > \"$0.marker\"\n");
+  chmod((s.dir + "/vexl4gl").c_str(), 0755);
+  chmod((s.dir + "/vexlfi").c_str(), 0755);
+  RunResult r = RunProgram(s.dir + "/vexlor", {"a.rul", "data.bin"});
+  EXPECT_EQ(r.exit_code, 128 + 15);
+  sleep(2);
+  EXPECT_EQ(ReadFile(s.dir + "/vexlfi.marker"), "");
 }
 
 // A tool that is missing is named; one that is there but may not be
