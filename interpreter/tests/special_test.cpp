@@ -2,12 +2,10 @@
 // terminal on standard input, rules attached to a copy of the program, and
 // files past the 32-bit offset range.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,83 +20,18 @@
 namespace vexlor::test {
 namespace {
 
-struct Spawned {
-  std::string out, err;
-  int code = -1;
-  bool timed_out = false;
-};
-
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
 // Runs vexlfi with `stdin_fd` as its standard input; once `signal_after`
 // bytes of standard output have arrived, sends it `sig`.
-Spawned Spawn(const std::vector<std::string>& args, int stdin_fd,
-              const std::string& cwd, size_t signal_after = 0, int sig = 0,
-              uid_t user = 0) {
-  Spawned s;
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return s;
-  std::string program = BinPath("vexlfi");
-  std::vector<std::string> argv_s{program};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(stdin_fd, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    if (user != 0 && (setgid(user) != 0 || setuid(user) != 0)) _exit(127);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  int fds[2] = {out[0], err[0]};
-  bool signalled = sig == 0;
-  double deadline = Now() + 60;
-  char buf[65536];
-  while (fds[0] >= 0 || fds[1] >= 0) {
-    if (Now() > deadline) {
-      s.timed_out = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    pollfd p[2];
-    int n = 0;
-    for (int fd : fds)
-      if (fd >= 0) p[n++] = {fd, POLLIN, 0};
-    if (poll(p, n, 200) <= 0) continue;
-    for (int i = 0; i < n; ++i) {
-      if (!p[i].revents) continue;
-      ssize_t r = read(p[i].fd, buf, sizeof buf);
-      bool is_out = p[i].fd == fds[0];
-      if (r > 0) {
-        (is_out ? s.out : s.err).append(buf, static_cast<size_t>(r));
-      } else {
-        close(p[i].fd);
-        fds[is_out ? 0 : 1] = -1;
-      }
-    }
-    if (!signalled && s.out.size() >= signal_after) {
-      kill(pid, sig);
-      signalled = true;
-    }
-  }
-  for (int fd : fds)
-    if (fd >= 0) close(fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) s.code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) s.code = 128 + WTERMSIG(status);
-  return s;
+RunResult Spawn(const std::vector<std::string>& args, int stdin_fd,
+                const std::string& cwd, size_t signal_after = 0, int sig = 0,
+                uid_t user = 0) {
+  RunOptions options;
+  options.stdin_fd = stdin_fd;
+  options.cwd = cwd;
+  options.signal_after_out = signal_after;
+  options.signal = sig;
+  options.user = user;
+  return RunProgram(BinPath("vexlfi"), args, options);
 }
 
 // A file of `size` zero bytes that takes no disk space.
@@ -137,10 +70,10 @@ TEST_F(Scratch, InterruptDropsPendingOutputAndExits3) {
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(sig));
     int rules = OpenRules(Rules({"-1 T 0 1 0", "7 A 0 -1 0 0", "0 0 0 0 0"}));
-    Spawned s = Spawn({"data.bin"}, rules, dir, 100000, sig);
+    RunResult s = Spawn({"data.bin"}, rules, dir, 100000, sig);
     close(rules);
     ASSERT_FALSE(s.timed_out);
-    EXPECT_EQ(s.code, 3);
+    EXPECT_EQ(s.exit_code, 3);
     EXPECT_EQ(AfterPreamble(s.err), "");
     ASSERT_GE(s.out.size(), 100000u);
     // Whole flushed buffers of the listing, then the handler's line break.
@@ -157,11 +90,11 @@ TEST_F(Scratch, TerminalOnStandardInputIsNotWaitedFor) {
   int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
   WriteFile(dir + "/data.bin", "\1");
-  Spawned s = Spawn({"data.bin"}, slave, dir);
+  RunResult s = Spawn({"data.bin"}, slave, dir);
   close(slave);
   close(master);
   ASSERT_FALSE(s.timed_out);
-  EXPECT_EQ(s.code, 3);
+  EXPECT_EQ(s.exit_code, 3);
   EXPECT_EQ(AfterPreamble(s.err),
             "\nERROR(offset 0x0): Error reading rule information\n");
 }
@@ -188,12 +121,12 @@ TEST_F(Scratch, FileLargerThan4GiB) {
     SCOPED_TRACE(row.name);
     int rules = OpenRules(Rules({"-1 T 0 2 0", "2 A 0 2 0 1", "18 . 0 1 0 0",
                                  "0 0 0 0 0", "0 0 0 0 0"}));
-    Spawned s = Spawn(row.args, rules, dir);
+    RunResult s = Spawn(row.args, rules, dir);
     close(rules);
     ASSERT_FALSE(s.timed_out);
     EXPECT_EQ(s.out, row.out);
     EXPECT_EQ(AfterPreamble(s.err), row.err);
-    EXPECT_EQ(s.code, row.code);
+    EXPECT_EQ(s.exit_code, row.code);
   }
 }
 
@@ -204,13 +137,13 @@ TEST_F(Scratch, UnreadableFile) {
   WriteFile(dir + "/data.bin", "\1");
   chmod((dir + "/data.bin").c_str(), 0);
   int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
-  Spawned s = Spawn({"data.bin"}, rules, dir, 0, 0, user);
+  RunResult s = Spawn({"data.bin"}, rules, dir, 0, 0, user);
   close(rules);
-  if (user != 0 && s.code == 127 && s.err.empty())
+  if (user != 0 && s.exit_code == 127 && s.err.empty())
     GTEST_SKIP() << "the user nobody cannot reach the built program here";
   EXPECT_EQ(AfterPreamble(s.err),
             "\nERROR(offset 0x0): Cannot open data.bin: Permission denied\n");
-  EXPECT_EQ(s.code, 3);
+  EXPECT_EQ(s.exit_code, 3);
 }
 
 // A pipe has no size to measure; it is listed to its end all the same.
@@ -224,7 +157,7 @@ TEST_F(Scratch, NamedPipeIsListedToItsEnd) {
     _exit(w == 3 ? 0 : 1);
   }
   int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
-  Spawned s = Spawn({"data.bin", "S1"}, rules, dir);
+  RunResult s = Spawn({"data.bin", "S1"}, rules, dir);
   close(rules);
   waitpid(writer, nullptr, 0);
   ASSERT_FALSE(s.timed_out);
@@ -232,7 +165,7 @@ TEST_F(Scratch, NamedPipeIsListedToItsEnd) {
   EXPECT_EQ(s.out, "\n" + Head() + Off(1) + Line(0, "A", "2") + "\n" +
                        Line(0, "A", "3") + "\n\n");
   EXPECT_EQ(AfterPreamble(s.err), "");
-  EXPECT_EQ(s.code, 0);
+  EXPECT_EQ(s.exit_code, 0);
 }
 
 class Attached : public Scratch {

@@ -50,23 +50,29 @@ double Now() {
 // Child side after fork: wire the pipes and exec, or exit 127.
 [[noreturn]] void StartChild(int in_fd, int out_fd, int err_fd,
                              const std::string& program, char** argv,
-                             char** envp, const std::string& cwd) {
+                             char** envp, const RunOptions& options) {
   dup2(in_fd, 0);
   dup2(out_fd, 1);
   dup2(err_fd, 2);
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   signal(SIGPIPE, SIG_DFL);
-  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+  if (options.user != 0 &&
+      (setgid(options.user) != 0 || setuid(options.user) != 0))
+    _exit(127);
+  if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
   execve(program.c_str(), argv, envp);
   _exit(127);
 }
 
-// Feeds stdin and drains stdout and stderr until both close or time runs out.
-bool Pump(int in_fd, int out_fd, int err_fd, const std::string& input,
-          RunResult& result, int timeout_seconds) {
+// Feeds stdin and drains stdout and stderr until both close or time runs
+// out; sends the child the requested signal once enough stdout has come.
+bool Pump(pid_t pid, int in_fd, int out_fd, int err_fd,
+          const RunOptions& options, RunResult& result) {
+  const std::string& input = options.stdin_bytes;
   size_t written = 0;
+  bool signalled = options.signal == 0;
   if (input.empty() && in_fd >= 0) { close(in_fd); in_fd = -1; }
-  double deadline = Now() + timeout_seconds;
+  double deadline = Now() + options.timeout_seconds;
   char buf[65536];
   while (out_fd >= 0 || err_fd >= 0) {
     pollfd fds[3];
@@ -94,6 +100,10 @@ bool Pump(int in_fd, int out_fd, int err_fd, const std::string& input,
         (fd == out_fd ? out_fd : err_fd) = -1;
       }
     }
+    if (!signalled && result.out.size() >= options.signal_after_out) {
+      kill(pid, options.signal);
+      signalled = true;
+    }
   }
   if (in_fd >= 0) close(in_fd);
   return true;
@@ -116,20 +126,21 @@ RunResult RunProgram(const std::string& program,
   signal(SIGPIPE, SIG_IGN);
   pid_t pid = fork();
   if (pid == 0) {
-    if (options.close_stdin) {
+    if (options.stdin_fd >= 0) {
+      dup2(options.stdin_fd, in[0]);
+    } else if (options.close_stdin) {
       int null_fd = open("/dev/null", O_RDONLY);
       dup2(null_fd, in[0]);
     }
     StartChild(in[0], out[1], err[1], program, argv.data(), envp.data(),
-               options.cwd);
+               options);
   }
   close(in[0]);
   close(out[1]);
   close(err[1]);
   int in_fd = in[1];
-  if (options.close_stdin) { close(in_fd); in_fd = -1; }
-  bool finished = Pump(in_fd, out[0], err[0], options.stdin_bytes, result,
-                       options.timeout_seconds);
+  if (options.close_stdin || options.stdin_fd >= 0) { close(in_fd); in_fd = -1; }
+  bool finished = Pump(pid, in_fd, out[0], err[0], options, result);
   if (!finished) {
     result.timed_out = true;
     kill(pid, SIGKILL);

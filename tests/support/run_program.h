@@ -16,6 +16,10 @@ struct RunOptions {
   std::vector<std::string> unset_env;  // names removed from the environment
   std::string cwd;                     // empty: the test's own directory
   int timeout_seconds = 60;
+  int stdin_fd = -1;                   // an open descriptor to use as stdin
+  int signal = 0;                      // sent once signal_after_out bytes
+  size_t signal_after_out = 0;         //   of stdout have arrived
+  unsigned user = 0;                   // nonzero: run as this uid and gid
 };
 
 struct RunResult {
