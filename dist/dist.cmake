@@ -25,10 +25,13 @@ foreach(tool vexlor vexl4gl vexlfi)
   endif()
 endforeach()
 
+# The script takes the text files as one comma-separated word.
+string(JOIN "," dist_text_list ${dist_texts})
 add_custom_command(
   OUTPUT ${dist_outputs}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${dist_source} -DDEST=${VEXLOR_DIST_DIR}
-          ${dist_programs} -P ${dist_source}/make_dist.cmake
+          -DTEXTS=${dist_text_list} ${dist_programs}
+          -P ${dist_source}/make_dist.cmake
   DEPENDS ${dist_depends}
   COMMENT "Filling the distribution folder ${VEXLOR_DIST_DIR}"
   VERBATIM)

@@ -1,9 +1,8 @@
-# cmake -DSOURCE=<dist sources> -DDEST=<folder> [-DPROGRAM_<tool>=<file>]...
-#       -P make_dist.cmake
+# cmake -DSOURCE=<dist sources> -DDEST=<folder> -DTEXTS=<a,b,...>
+#       [-DPROGRAM_<tool>=<file>]... -P make_dist.cmake
 # Writes the distribution into DEST and removes anything else found there,
 # so the folder always holds the distribution and nothing more.
-set(texts read.me packing.lst printdoc.bat 123.rul dbase2.rul dbase3.rul
-    dbase4.rul vexlor.doc)
+string(REPLACE "," ";" texts "${TEXTS}")
 set(tools vexlor vexl4gl vexlfi)
 
 set(wanted ${texts})
