@@ -23,22 +23,24 @@ struct Command {
   Handler handler;
 };
 
-// Keywords with a handler of their own; every other first field is a field
-// or RECORD command, or an illegal one.
+// Keywords outside the rule-type table: the options, WHILE and the block
+// commands. Rule keywords are found in that table (RuleXlat), so a control
+// rule added there needs no entry here.
 constexpr Command kCommands[] = {
-    {"(ORDER)", OrderCommand},  {"WHILE", WhileCommand},
-    {"BEGIN", BlockCommand},    {"REPEAT", BlockCommand},
-    {"END", EndCommand},        {"RETURN", ControlCommand},
-    {"NEXT", ControlCommand},   {"EXIT", ControlCommand},
-    {"BREAK", ControlCommand},  {"RESCIND", ControlCommand},
-    {"(OMIT)", OmitCommand},    {"(OMIT0)", Omit0Command},
-    {"UNDEFINE", UndefineCommand},
+    {"(ORDER)", OrderCommand}, {"WHILE", WhileCommand},
+    {"BEGIN", BlockCommand},   {"REPEAT", BlockCommand},
+    {"END", EndCommand},       {"(OMIT)", OmitCommand},
+    {"(OMIT0)", Omit0Command},
 };
 
 Handler HandlerFor(std::string_view keyword) {
   for (const Command& command : kCommands) {
     if (keyword == command.keyword) return command.handler;
   }
+  int type = RuleXlat(keyword);
+  if (type == TYPE_UNDEFINE) return UndefineCommand;
+  if (type >= TYPE_FIRST_CONTROL) return ControlCommand;
+  // A field or RECORD command, or a keyword that is none.
   return FieldCommand;
 }
 
