@@ -41,11 +41,6 @@ int check_operands(const Words& words, size_t wanted) {
   return 0;
 }
 
-bool is_directory(const std::string& host) {
-  struct stat st;
-  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string base_name(const std::string& host) {
   return host.substr(host.find_last_of('/') + 1);
 }
@@ -61,7 +56,7 @@ int delete_file(const Words& words) {
   std::string host;
   if (resolve_dos_path(words[1].c_str(), host) != DosPath::kFound) return fail("File not found");
   // Read-only files stay, also for a superuser, as DOS keeps them.
-  if (is_directory(host) || host_is_read_only(host)) return fail("Access denied");
+  if (host_is_directory(host) || host_is_read_only(host)) return fail("Access denied");
   if (unlink(host.c_str()) != 0) return fail("Access denied");
   return 0;
 }
@@ -100,7 +95,7 @@ bool copy_bytes(int in, int out) {
 DosPath copy_target(const std::string& target, const std::string& source_host,
                     std::string& host) {
   DosPath state = resolve_dos_path(target.c_str(), host);
-  if (state != DosPath::kFound || !is_directory(host)) return state;
+  if (state != DosPath::kFound || !host_is_directory(host)) return state;
   std::string inside = target + "\\" + base_name(source_host);
   return resolve_dos_path(inside.c_str(), host);
 }
@@ -116,7 +111,7 @@ const char* copy_refusal(DosPath state, const std::string& source, const std::st
   if (state == DosPath::kMissing) return "Path not found";
   if (state == DosPath::kNew) return nullptr;
   if (same_file(source, target)) return "File cannot be copied onto itself";
-  if (is_directory(target) || host_is_read_only(target)) return "Access denied";
+  if (host_is_directory(target) || host_is_read_only(target)) return "Access denied";
   return nullptr;
 }
 
@@ -148,7 +143,7 @@ int copy_file(const Words& words) {
   if (check_operands(words, 2)) return 1;
   std::string source, target;
   const char* refusal = "File not found";
-  if (resolve_dos_path(words[1].c_str(), source) == DosPath::kFound && !is_directory(source)) {
+  if (resolve_dos_path(words[1].c_str(), source) == DosPath::kFound && !host_is_directory(source)) {
     refusal = copy_refusal(copy_target(words[2], source, target), source, target);
     if (!refusal) refusal = copy_contents(source, target);
   }

@@ -79,11 +79,6 @@ bool start_of_path(const char*& path, std::string& base, std::string& floor) {
   return true;
 }
 
-bool is_directory(const std::string& host_path) {
-  struct stat st;
-  return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 DosPath resolve_dos_path(const char* dos_path, std::string& host_path) {
@@ -92,7 +87,7 @@ DosPath resolve_dos_path(const char* dos_path, std::string& host_path) {
   std::vector<std::string> parts = split_pieces(dos_path, kSeparators);
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
-    if (!is_directory(host_path)) { errno = ENOTDIR; return DosPath::kMissing; }
+    if (!host_is_directory(host_path)) { errno = ENOTDIR; return DosPath::kMissing; }
     if (part == ".") continue;
     if (part == "..") {
       if (host_path == floor) { errno = ENOENT; return DosPath::kMissing; }
@@ -120,7 +115,12 @@ bool dos_exists(const char* dos_path) {
 
 bool dos_is_directory(const char* dos_path) {
   std::string host;
-  return resolve_dos_path(dos_path, host) == DosPath::kFound && is_directory(host);
+  return resolve_dos_path(dos_path, host) == DosPath::kFound && host_is_directory(host);
+}
+
+bool host_is_directory(const std::string& host_path) {
+  struct stat st;
+  return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool host_is_read_only(const std::string& host_path) {

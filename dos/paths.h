@@ -25,6 +25,9 @@ bool dos_exists(const char* dos_path);
 /// True when `dos_path` exists and is a directory.
 bool dos_is_directory(const char* dos_path);
 
+/// True when the host path names a directory, or a link to one.
+bool host_is_directory(const std::string& host_path);
+
 /// DOS's read-only attribute: no write permission bit is set.
 bool host_is_read_only(const std::string& host_path);
 
