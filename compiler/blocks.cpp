@@ -39,26 +39,18 @@ Count SimpleRule(Compilation& c, uint16_t type, std::string_view len) {
   return n;
 }
 
-// Resolves one WHILE operand: a label gives its rule number and the flag,
-// anything else must be a number (zero allowed).
+// Resolves WHILE operand `which` (1 or 2) of rule x: a label gives its rule
+// number and the flag, anything else must be a number (zero allowed).
 void ResolveOperand(Compilation& c, int x, int which, const std::string& text,
                     int32_t* value, uint16_t* flag) {
-  Count ref = 0;
-  if (LookupLabel(c, text, &ref)) {
-    *value = static_cast<int32_t>(ref);
-    *flag = 1;
-  } else if (!ParseNumber(text, value)) {
-    if (which == 1) {
-      Error(c, c.IfLine[x], "Invalid WHILE operand 1: %s", text.c_str());
-    }
-    Error(c, c.IfLine[x], "Invalid WHILE operand 2: %s", text.c_str());
+  ValueKind kind = ReadValue(c, text, value);
+  if (kind == VALUE_INVALID) {
+    Error(c, c.IfLine[x], "Invalid WHILE operand %d: %s", which, text.c_str());
   }
-  if (*flag && TypeOf(c, ref) == TYPE_RECORD) {
-    if (which == 1) {
-      Error(c, c.IfLine[x], "WHILE operand 1 cannot reference a RECORD");
-    }
-    Error(c, c.IfLine[x], "WHILE operand 2 cannot reference a RECORD");
+  if (kind == VALUE_RECORD) {
+    Error(c, c.IfLine[x], "WHILE operand %d cannot reference a RECORD", which);
   }
+  *flag = kind == VALUE_RULE;
 }
 
 // Adds `mark` to the rule `label` names and, for a RECORD, to every rule

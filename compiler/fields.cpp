@@ -42,32 +42,28 @@ void ResolveSize(Compilation& c, int x) {
     return;
   }
   const std::string& size = c.RecSizeText[x];
-  Count ref = 0;
-  if (LookupLabel(c, size, &ref)) {
-    c.RecSize[x] = static_cast<int32_t>(ref);
-    c.RecFlag[x] = FLAG_SIZE_REF;
-  } else if (!ParseNumber(size, &c.RecSize[x]) || c.RecSize[x] == 0) {
+  ValueKind kind = ReadValue(c, size, &c.RecSize[x]);
+  if (kind == VALUE_INVALID || (kind == VALUE_NUMBER && c.RecSize[x] == 0)) {
     Error(c, c.RuleLine[x], "Invalid RECORD size: %s", size.c_str());
   }
-  if (c.RecFlag[x] && TypeOf(c, ref) == TYPE_RECORD) {
+  if (kind == VALUE_RECORD) {
     Error(c, c.RuleLine[x], "Size cannot reference a RECORD");
   }
+  if (kind == VALUE_RULE) c.RecFlag[x] = FLAG_SIZE_REF;
 }
 
 void ResolveCount(Compilation& c, int x) {
   std::string_view count = c.RuleLenText[x];
   if (count.empty()) count = "1";
-  Count ref = 0;
-  if (LookupLabel(c, count, &ref)) {
-    c.RuleLen[x] = static_cast<int32_t>(ref);
-    c.RuleFlag[x] = FLAG_LEN_REF;
-  } else if (!ParseNumber(count, &c.RuleLen[x]) || c.RuleLen[x] == 0) {
+  ValueKind kind = ReadValue(c, count, &c.RuleLen[x]);
+  if (kind == VALUE_INVALID || (kind == VALUE_NUMBER && c.RuleLen[x] == 0)) {
     Error(c, c.RuleLine[x], "Invalid instance count: %.*s",
           static_cast<int>(count.size()), count.data());
   }
-  if (c.RuleFlag[x] && TypeOf(c, ref) == TYPE_RECORD) {
+  if (kind == VALUE_RECORD) {
     Error(c, c.RuleLine[x], "Instance count cannot reference a RECORD");
   }
+  if (kind == VALUE_RULE) c.RuleFlag[x] = FLAG_LEN_REF;
 }
 
 }  // namespace vexlor::compiler

@@ -1,6 +1,7 @@
 #include "compiler/labels.h"
 
 #include "compiler/error.h"
+#include "compiler/source_lines.h"
 
 namespace vexlor::compiler {
 namespace {
@@ -73,6 +74,15 @@ bool LookupLabel(const Compilation& c, std::string_view text, Count* rule) {
   }
   *rule = c.Addr[entry].rule;
   return true;
+}
+
+ValueKind ReadValue(const Compilation& c, std::string_view text, int32_t* value) {
+  Count rule = 0;
+  if (LookupLabel(c, text, &rule)) {
+    *value = static_cast<int32_t>(rule);
+    return TypeOf(c, rule) == TYPE_RECORD ? VALUE_RECORD : VALUE_RULE;
+  }
+  return ParseNumber(text, value) ? VALUE_NUMBER : VALUE_INVALID;
 }
 
 Count OpenRecord(const Compilation& c) { return c.Addr[c.AbsLabel].rule; }

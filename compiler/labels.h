@@ -25,6 +25,14 @@ int RemoveLabel(Compilation& c);
 /// in the source; false when `text` is not a label.
 bool LookupLabel(const Compilation& c, std::string_view text, Count* rule);
 
+/// What a count, size or WHILE operand reads as once every label is known.
+enum ValueKind { VALUE_INVALID, VALUE_NUMBER, VALUE_RULE, VALUE_RECORD };
+
+/// Reads `text` as a label, giving its rule number in `value` (VALUE_RECORD
+/// when that rule is a RECORD, which no value may reference), or else as a
+/// number (ParseNumber). `value` is left alone for VALUE_INVALID.
+ValueKind ReadValue(const Compilation& c, std::string_view text, int32_t* value);
+
 /// The rule number of the innermost open RECORD, -1 at the top level.
 Count OpenRecord(const Compilation& c);
 
