@@ -77,25 +77,26 @@ class InstallTest : public ::testing::Test {
     RemoveTree(root_);
   }
 
-  RunResult Install(const std::string& keys, std::vector<std::string> env = {},
-                    const std::string& cwd = "/a", std::vector<std::string> unset = {}) {
+  // Runs install with `keys` on standard input. `env` sets and `unset`
+  // removes variables; DOSDRIVES, COMSPEC and PATH that neither names get the
+  // test tree's values.
+  RunResult Install(const std::string& keys, const std::vector<std::string>& env = {},
+                    const std::string& cwd = "/a", const std::vector<std::string>& unset = {}) {
     RunOptions options;
-    options.unset_env = unset;
-    for (const std::string& name : unset) env.push_back(name + "=");
     options.stdin_bytes = keys;
     options.close_stdin = keys.empty();
     options.env = env;
-    // Defaults for the names that `env` leaves out.
-    for (std::string entry : {"DOSDRIVES=A=" + root_ + "/a;B=" + root_ + "/b;C=" + root_ + "/c",
-                              "COMSPEC=" + BinPath("command.com"), std::string("PATH=/nonexistent")}) {
-      std::string name = entry.substr(0, entry.find('=') + 1);
-      bool given = std::any_of(env.begin(), env.end(),
-                               [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-      if (!given) options.env.push_back(entry);
+    options.unset_env = unset;
+    const std::string defaults[] = {
+        "DOSDRIVES=A=" + root_ + "/a;B=" + root_ + "/b;C=" + root_ + "/c",
+        "COMSPEC=" + BinPath("command.com"), "PATH=/nonexistent"};
+    for (const std::string& entry : defaults) {
+      std::string name = entry.substr(0, entry.find('='));
+      auto sets_it = [&](const std::string& e) { return e.substr(0, e.find('=')) == name; };
+      if (std::none_of(env.begin(), env.end(), sets_it) &&
+          std::find(unset.begin(), unset.end(), name) == unset.end())
+        options.env.push_back(entry);
     }
-    std::erase_if(options.env, [&](const std::string& e) {
-      return std::find(unset.begin(), unset.end(), e.substr(0, e.find('='))) != unset.end();
-    });
     options.cwd = root_ + cwd;
     options.timeout_seconds = 30;
     RunResult r = RunProgram(BinPath("install"), {}, options);
