@@ -10,14 +10,17 @@
 namespace vexlor::compiler {
 namespace {
 
+// The size on the END line being read, empty when it gives none.
+std::string_view EndSize(const Compilation& c) {
+  return c.Line.count == 2 ? c.Line.field[1] : std::string_view();
+}
+
 // END closing the innermost open RECORD.
 void EndRecord(Compilation& c) {
   if (c.LastAddr == -1) Error(c, c.LineNo, "No Member(s) in RECORD");
   SetNext(c, c.LastAddr, NEXT_END);
   if (!RemoveLabel(c)) Error(c, c.LineNo, "Illegal END command");
-  SetNext(c, c.LastAddr, static_cast<int>(c.Rule));
-  SetBlockEnd(c, c.LastAddr);
-  if (c.Line.count == 2) SetSize(c, c.LastAddr, c.Line.field[1]);
+  CloseBlock(c, c.LastAddr, EndSize(c));
 }
 
 // END closing the innermost open BEGIN or REPEAT block, rule `block`.
@@ -25,9 +28,7 @@ void EndBlock(Compilation& c, Count block) {
   if (c.LastAddr == -1) Error(c, c.LineNo, "No rule(s) in BEGIN/REPEAT block");
   SetNext(c, c.LastAddr, NEXT_END);
   c.LastAddr = block;
-  SetNext(c, block, static_cast<int>(c.Rule));
-  SetBlockEnd(c, block);
-  if (c.Line.count == 2) SetSize(c, block, c.Line.field[1]);
+  CloseBlock(c, block, EndSize(c));
   c.Block.pop_back();
 }
 

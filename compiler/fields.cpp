@@ -37,11 +37,11 @@ void FieldCommand(Compilation& c) {
 }
 
 void ResolveSize(Compilation& c, int x) {
-  if (!c.HasRecSize[x]) {
+  const std::string& size = c.RecSizeText[x];
+  if (size.empty()) {
     if (c.RuleType[x] == TYPE_BLOCK) c.RecSize[x] = SIZE_NONE;
     return;
   }
-  const std::string& size = c.RecSizeText[x];
   ValueKind kind = ReadValue(c, size, &c.RecSize[x]);
   if (kind == VALUE_INVALID || (kind == VALUE_NUMBER && c.RecSize[x] == 0)) {
     Error(c, c.RuleLine[x], "Invalid RECORD size: %s", size.c_str());

@@ -29,14 +29,10 @@ void SetNext(Compilation& c, Count rule, int next) {
   if (rule >= 0 && rule < kMaxRules) c.RuleNext[rule] = next;
 }
 
-void SetBlockEnd(Compilation& c, Count rule) {
-  if (rule >= 0 && rule < kMaxRules) c.RuleEnd[rule] = static_cast<int>(c.Rule);
-}
-
-void SetSize(Compilation& c, Count rule, std::string_view text) {
+void CloseBlock(Compilation& c, Count rule, std::string_view size) {
   if (rule < 0 || rule >= kMaxRules) return;
-  c.HasRecSize[rule] = true;
-  c.RecSizeText[rule] = text;
+  c.RuleNext[rule] = c.RuleEnd[rule] = static_cast<int>(c.Rule);
+  c.RecSizeText[rule] = size;
 }
 
 }  // namespace vexlor::compiler

@@ -52,8 +52,7 @@ struct Compilation {
   int32_t RuleLen[kMaxRules];          // ... after the last line
   Count RuleLine[kMaxRules];
   int RuleNext[kMaxRules];
-  bool HasRecSize[kMaxRules];
-  std::string RecSizeText[kMaxRules];  // size from the END line
+  std::string RecSizeText[kMaxRules];  // size from the END line; "" none
   int32_t RecSize[kMaxRules];          // ... after the last line
   std::string RuleUndef[kMaxRules];    // UNDEFINE target as written
   int RuleEnd[kMaxRules];  // blocks: first rule after the closing END
@@ -97,11 +96,12 @@ Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
                 std::string_view len_text);
 void FinishRule(Compilation& c);
 
-/// Sets a rule's next link, the end of a block, a size; ignored for rules
-/// past the table.
+/// Sets a rule's next link; ignored for rules past the table.
 void SetNext(Compilation& c, Count rule, int next);
-void SetBlockEnd(Compilation& c, Count rule);
-void SetSize(Compilation& c, Count rule, std::string_view text);
+/// Closes block `rule` at its END: the rule after the END is both its next
+/// rule and its end, and `size` (empty for none) is the size the END gives.
+/// Ignored for rules past the table.
+void CloseBlock(Compilation& c, Count rule, std::string_view size);
 
 }  // namespace vexlor::compiler
 
