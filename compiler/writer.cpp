@@ -19,7 +19,8 @@ std::string WriteRules(const Compilation& c) {
   std::string out;
   char buf[kNameField + 64];  // longest line: the header with a full name
   int n = static_cast<int>(c.Rule);
-  std::snprintf(buf, sizeof buf, "-1 %s 0 %u %d\r\n", HeaderName(c.Name).c_str(),
+  std::snprintf(buf, sizeof buf, "-1 %s %u %u %d\r\n",
+                HeaderName(c.Name).c_str(), kFormatVersion,
                 static_cast<unsigned>(n), c.ByteForward);
   out += buf;
   for (int x = 0; x < n; ++x) {
