@@ -10,6 +10,15 @@
 namespace vexlor::compiler {
 namespace {
 
+// END and the options make no rule, so a WHILE waiting for its rule cannot
+// be theirs. The keyword in the message is the line's own.
+void RefusePendingWhile(const Compilation& c) {
+  if (!c.IfPending) return;
+  std::string_view word = c.Line.field[0];
+  Error(c, c.LineNo, "WHILE criteria specified for %.*s command",
+        static_cast<int>(word.size()), word.data());
+}
+
 // The size on the END line being read, empty when it gives none.
 std::string_view EndSize(const Compilation& c) {
   return c.Line.count == 2 ? c.Line.field[1] : std::string_view();
@@ -78,9 +87,7 @@ void BlockCommand(Compilation& c) {
 
 void EndCommand(Compilation& c) {
   if (c.Rule == 0 || c.Line.count > 2) Error(c, c.LineNo, "Illegal END command");
-  if (c.IfPending) {
-    Error(c, c.LineNo, "WHILE criteria specified for END command");
-  }
+  RefusePendingWhile(c);
   // The structure opened later has the higher rule number; with nothing
   // open both are -1 and EndRecord reports the END as illegal.
   Count block = c.Block.back();
@@ -138,25 +145,19 @@ void OrderCommand(Compilation& c) {
     Error(c, c.LineNo, "Illegal byte ORDERing: %.*s",
           static_cast<int>(word.size()), word.data());
   }
-  if (c.IfPending) {
-    Error(c, c.LineNo, "WHILE criteria specified for (ORDER) command");
-  }
+  RefusePendingWhile(c);
   c.ByteForward = order;
 }
 
 void OmitCommand(Compilation& c) {
   RequireFields(c, 2, 2);
-  if (c.IfPending) {
-    Error(c, c.LineNo, "WHILE criteria specified for (OMIT) command");
-  }
+  RefusePendingWhile(c);
   c.Omit.emplace_back(c.Line.field[1]);
 }
 
 void Omit0Command(Compilation& c) {
   RequireFields(c, 2, 2);
-  if (c.IfPending) {
-    Error(c, c.LineNo, "WHILE criteria specified for (OMIT0) command");
-  }
+  RefusePendingWhile(c);
   c.Omit0.emplace_back(c.Line.field[1]);
 }
 
