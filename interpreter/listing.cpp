@@ -143,23 +143,14 @@ void PrintAscii(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
   OutCommit(2);
 }
 
-// Writes `v` with the fewest fraction digits it needs, at most `max_digits`;
-// 0 when its text is not a finite number.
-int PrintFloat(double v, int probe_digits, int max_digits, bool upper) {
+// Writes a float field with the fewest fraction digits it needs: at most 15
+// for a DFLOAT ("E"), 6 for an SFLOAT ("e").
+void PrintFloat(const Rule& rule) {
+  double v = FloatField(rule);
   char text[kFloatTextMax];
-  OutBytes(text, ShortestFloat(text, v, probe_digits, max_digits, upper));
-  return std::isfinite(v) ? 1 : 0;
-}
-
-bool FloatIsFinite(const Rule& rule) {
-  if (rule.wType == TYPE_SFLOAT) {
-    float v;
-    memcpy(&v, rule.uValue, 4);
-    return std::isfinite(v);
-  }
-  double v;
-  memcpy(&v, rule.uValue, 8);
-  return std::isfinite(v);
+  size_t n = rule.wType == TYPE_SFLOAT ? ShortestFloat(text, v, 7, 6, false)
+                                       : ShortestFloat(text, v, 16, 15, true);
+  OutBytes(text, n);
 }
 
 }  // namespace
@@ -213,26 +204,23 @@ void ListField(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance,
     return;
   }
   bool bFloat = rule.wType == TYPE_SFLOAT || rule.wType == TYPE_DFLOAT;
-  // Whatever would be written here is discarded by AfterField; only the
-  // state of a non-finite value must still be kept. A count given by
-  // reference is evaluated again for the label and can end the listing
-  // there, so such a field is written out in full all the same.
-  if (bHidden && !(rule.wFlags & FLAG_LEN_REF)) {
-    if (bFloat && !FloatIsFinite(rule)) waDefined[wIndex] = VALUE_NOT_FINITE;
-    return;
-  }
+  // A float listed as INF or NAN is never taken as a number later, whether
+  // or not its line is written.
+  if (bFloat && !std::isfinite(FloatField(rule)))
+    waDefined[wIndex] = VALUE_NOT_FINITE;
+  // Whatever would be written here is discarded by AfterField. A count
+  // given by reference is evaluated again for the label and can end the
+  // listing there, so such a field is written out in full all the same.
+  if (bHidden && !(rule.wFlags & FLAG_LEN_REF)) return;
   if (rule.wType == TYPE_ASCII) {
     PrintAscii(wIndex, wIndent, lInstance);
     return;
   }
   PrintLabel(wIndex, wIndent, lInstance);
-  if (!bFloat) {
+  if (bFloat)
+    PrintFloat(rule);
+  else
     PrintInteger(rule);
-    return;
-  }
-  int finite = rule.wType == TYPE_SFLOAT ? PrintSFloat(wIndex)
-                                         : PrintDFloat(wIndex);
-  if (!finite) waDefined[wIndex] = VALUE_NOT_FINITE;
 }
 
 void AfterField() {
@@ -253,18 +241,6 @@ void EndRule(uint16_t wIndex) {
   if (wIndex != wMatched || (raRule[wIndex].wFlags & FLAG_OMIT)) return;
   OutChar('\n');
   if (wOffsetMark == 2) wOffsetMark = 1;
-}
-
-int PrintDFloat(uint16_t wIndex) {
-  double v;
-  memcpy(&v, raRule[wIndex].uValue, 8);
-  return PrintFloat(v, 16, 15, true);
-}
-
-int PrintSFloat(uint16_t wIndex) {
-  float v;
-  memcpy(&v, raRule[wIndex].uValue, 4);
-  return PrintFloat(v, 7, 6, false);
 }
 
 }  // namespace vexlor

@@ -25,9 +25,6 @@ void AfterField();
 void EndRule(uint16_t wIndex);
 /// The start of a value line: header, offset line, indentation, label.
 void PrintLabel(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance);
-/// Write a floating-point value; 0 when its text is not a finite number.
-int PrintSFloat(uint16_t wIndex);
-int PrintDFloat(uint16_t wIndex);
 
 }  // namespace vexlor
 

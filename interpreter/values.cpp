@@ -71,6 +71,17 @@ int32_t FloatValue(double v, uint16_t wState) {
 
 }  // namespace
 
+double FloatField(const Rule& rule) {
+  if (rule.wType == TYPE_SFLOAT) {
+    float v;
+    memcpy(&v, rule.uValue, 4);
+    return v;
+  }
+  double v;
+  memcpy(&v, rule.uValue, 8);
+  return v;
+}
+
 uint16_t RuleValue(uint16_t wRef, int32_t* lValue) {
   if (wRef == RefIndex(REF_OFFSET)) {
     *lValue = static_cast<int32_t>(lOffset);
@@ -96,18 +107,9 @@ uint16_t RuleValue(uint16_t wRef, int32_t* lValue) {
     case TYPE_LONG: case TYPE_XLONG:
       memcpy(lValue, rule.uValue, 4);
       break;
-    case TYPE_SFLOAT: {
-      float v;
-      memcpy(&v, rule.uValue, 4);
-      *lValue = FloatValue(v, wState);
+    case TYPE_SFLOAT: case TYPE_DFLOAT:
+      *lValue = FloatValue(FloatField(rule), wState);
       break;
-    }
-    case TYPE_DFLOAT: {
-      double v;
-      memcpy(&v, rule.uValue, 8);
-      *lValue = FloatValue(v, wState);
-      break;
-    }
     default:
       Fatal("(internal) Invalid indirect type: %u", rule.wType);
   }

@@ -7,6 +7,8 @@
 
 namespace vexlor {
 
+struct Rule;
+
 /// Bytes a data rule of type `wType` reads (0 for non-data types).
 uint32_t FieldSize(uint16_t wType);
 
@@ -24,6 +26,10 @@ void Swap8(unsigned char* p);
 /// a signed 32-bit number in `lValue`. Returns the value's state; when it is
 /// undefined (0), `lValue` is not set.
 uint16_t RuleValue(uint16_t wRef, int32_t* lValue);
+
+/// The value in the uValue of an SFLOAT or DFLOAT rule, as a double (exact
+/// for an SFLOAT).
+double FloatField(const Rule& rule);
 
 /// How many instances rule `wIndex` runs, as an unsigned number.
 uint32_t InstanceCount(uint16_t wIndex);
