@@ -127,15 +127,13 @@ void PrintAscii(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
   }
   if (wInString && lInstance < lStringEnd) {
     RetractOutput();
-  } else if (wInString) {
-    PrintLabel(wIndex, wIndent, lInstance);
-    OutChar('"');
-    lStringEnd += lWidth;
   } else {
+    // A new run, or one whose line is full: a new line, which a continued
+    // run ends lWidth characters after the full one.
     PrintLabel(wIndex, wIndent, lInstance);
-    lStringEnd = lInstance + lWidth;
-    wInString = 1;
     OutChar('"');
+    lStringEnd = (wInString ? lStringEnd : lInstance) + lWidth;
+    wInString = 1;
   }
   char* p = OutSpace(2);
   p[0] = static_cast<char>(c);
