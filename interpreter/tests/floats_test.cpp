@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -14,21 +15,35 @@
 namespace vexlor {
 namespace {
 
-std::string Double(double v) {
+// The listing's two float texts: a DFLOAT's ("E", up to 15 fraction
+// digits) and an SFLOAT's ("e", up to 6).
+struct Kind {
+  int probe, max;
+  bool upper;
+};
+constexpr Kind kDouble = {16, 15, true};
+constexpr Kind kSingle = {7, 6, false};
+
+std::string Text(double v, Kind kind) {
   char text[kFloatTextMax];
-  return std::string(text, ShortestFloat(text, v, 16, 15, true));
+  return std::string(text,
+                     ShortestFloat(text, v, kind.probe, kind.max, kind.upper));
 }
 
-std::string Single(float v) {
-  char text[kFloatTextMax];
-  return std::string(text, ShortestFloat(text, v, 7, 6, false));
+struct Row {
+  double v;  // an SFLOAT's value widened, as the listing does
+  const char* text;
+};
+
+void ExpectTexts(Kind kind, std::initializer_list<Row> rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(Text(row.v, kind), row.text);
+  }
 }
 
 TEST(Floats, DoubleText) {
-  struct {
-    double v;
-    const char* text;
-  } rows[] = {
+  ExpectTexts(kDouble, {
       {1.5, "1.5E+000"},
       {0.0, "0.0E+000"},
       {-2.25, "-2.25E+000"},
@@ -40,18 +55,11 @@ TEST(Floats, DoubleText) {
       {std::numeric_limits<double>::infinity(), "INF"},
       {-std::numeric_limits<double>::infinity(), "-INF"},
       {std::nan(""), "NAN"},
-  };
-  for (auto& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(Double(row.v), row.text);
-  }
+  });
 }
 
 TEST(Floats, SingleText) {
-  struct {
-    float v;
-    const char* text;
-  } rows[] = {
+  ExpectTexts(kSingle, {
       {1.5f, "1.5e+000"},
       {0.1f, "1.0e-001"},
       {0.0f, "0.0e+000"},
@@ -59,16 +67,13 @@ TEST(Floats, SingleText) {
       {3.99f, "3.99e+000"},
       {1e38f, "1.000000e+038"},  // 9.9999997e+37 rounded at 6 digits
       {std::numeric_limits<float>::infinity(), "INF"},
-  };
-  for (auto& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(Single(row.v), row.text);
-  }
+  });
 }
 
 // The C library's "%#.*E" and "%#.*e" with the exponent widened to three
 // digits, and the fewest-digits rule done by formatting twice.
-std::string Reference(double v, int probe, int max, bool upper) {
+std::string Reference(double v, Kind kind) {
+  bool upper = kind.upper;
   auto format = [&](int precision) {
     char text[64];
     snprintf(text, sizeof text, upper ? "%#.*E" : "%#.*e", precision, v);
@@ -77,12 +82,12 @@ std::string Reference(double v, int probe, int max, bool upper) {
     if (s.size() - e == 4) s.insert(e + 2, "0");
     return s;
   };
-  std::string probe_text = format(probe);
-  int digits = probe;
+  std::string probe_text = format(kind.probe);
+  int digits = kind.probe;
   for (size_t i = probe_text.find(upper ? 'E' : 'e'); probe_text[i - 1] == '0';
        --i)
     if (digits > 0) --digits;
-  return format(digits == 0 ? 1 : digits > max ? max : digits);
+  return format(digits == 0 ? 1 : digits > kind.max ? kind.max : digits);
 }
 
 TEST(Floats, AgreesWithTheCLibraryOnEveryKindOfValue) {
@@ -102,13 +107,8 @@ TEST(Floats, AgreesWithTheCLibraryOnEveryKindOfValue) {
       }
     }
     if (!std::isfinite(v)) continue;
-    char text[kFloatTextMax];
-    bool single = i % 4 == 3;
-    std::string got(text, single ? ShortestFloat(text, v, 7, 6, false)
-                                 : ShortestFloat(text, v, 16, 15, true));
-    ASSERT_EQ(got, single ? Reference(v, 7, 6, false)
-                          : Reference(v, 16, 15, true))
-        << "bits " << bits;
+    Kind kind = i % 4 == 3 ? kSingle : kDouble;
+    ASSERT_EQ(Text(v, kind), Reference(v, kind)) << "bits " << bits;
   }
 }
 
