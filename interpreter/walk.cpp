@@ -137,11 +137,13 @@ int16_t WalkRules(uint16_t wIndex, uint16_t wIndent, uint32_t lLimit) {
     BeginRule();
     waDefined[wIndex] = VALUE_UNDEFINED;
     uint16_t wType = raRule[wIndex].wType;
+    bool bControl = IsControl(wType);
+    bool bData = wType >= TYPE_ASCII && !bControl;
     for (uint32_t lInstance = 0; wStatus == STATUS_GO_ON; ++lInstance) {
       if (lInstance >= InstanceCount(wIndex)) break;
-      if (lOffset >= lLimit && !IsControl(wType)) break;
+      if (lOffset >= lLimit && !bControl) break;
       if (!TestWhile(wIndex)) break;
-      if (wType >= TYPE_ASCII && wType < TYPE_FIRST_CONTROL) wMatched = wIndex;
+      if (bData) wMatched = wIndex;
       wStatus = DoRule(wIndex, wIndent, lInstance);
       if (wStatus > 0) --wStatus;
       // A second UNDEFINE of the same target changes nothing: running up to
