@@ -57,11 +57,12 @@ TEST(Startup, ProgramBaseName) {
   }
 }
 
+// An open descriptor on a file of `bytes`; the file itself is gone.
 int FileOf(const std::string& bytes) {
-  std::string path = test::MakeTempDir() + "/image";
-  test::WriteFile(path, bytes);
-  int fd = open(path.c_str(), O_RDONLY);
-  unlink(path.c_str());
+  std::string dir = test::MakeTempDir();
+  test::WriteFile(dir + "/image", bytes);
+  int fd = open((dir + "/image").c_str(), O_RDONLY);
+  test::RemoveTree(dir);
   return fd;
 }
 
