@@ -161,7 +161,6 @@ void ResetListing() {
 }
 
 void PrintLabel(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
-  if (raRule[wIndex].wFlags & FLAG_OMIT) return;
   if (wShowHeader) {
     wShowHeader = 0;
     PrintHeader();
@@ -184,8 +183,10 @@ void BeginRule() {
 
 uint16_t ListBlock(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
   if (strcmp(raRule[wIndex].sLabel, "..") == 0) return wIndent;
-  PrintLabel(wIndex, wIndent, lInstance);
-  if (!(raRule[wIndex].wFlags & FLAG_OMIT)) OutChar('\n');
+  if (!(raRule[wIndex].wFlags & FLAG_OMIT)) {
+    PrintLabel(wIndex, wIndent, lInstance);
+    OutChar('\n');
+  }
   return static_cast<uint16_t>(wIndent + 1);
 }
 

@@ -24,6 +24,7 @@ void AfterField();
 /// After the instance loop of every rule visit.
 void EndRule(uint16_t wIndex);
 /// The start of a value line: header, offset line, indentation, label.
+/// Callers leave out the lines of (OMIT) rules themselves.
 void PrintLabel(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance);
 
 }  // namespace vexlor
