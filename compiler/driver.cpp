@@ -1,5 +1,6 @@
 // The driver: start-up state, line dispatch, and the order of the work done
 // after the last line.
+#include <cstdio>
 #include <string>
 
 #include "compiler/commands.h"
@@ -39,7 +40,11 @@ Handler HandlerFor(std::string_view keyword) {
   }
   int type = RuleXlat(keyword);
   if (type == TYPE_UNDEFINE) return UndefineCommand;
-  if (type >= TYPE_FIRST_CONTROL) return ControlCommand;
+  switch (TypeInfoOf(static_cast<uint16_t>(type)).kind) {
+    case KIND_CONTROL: return ControlCommand;
+    case KIND_SEEK: return SeekCommand;
+    case KIND_BLOCK: case KIND_FIELD: case KIND_INVALID: break;
+  }
   // A field or RECORD command, or a keyword that is none.
   return FieldCommand;
 }
@@ -88,9 +93,15 @@ std::string FinishRun(Compilation& c) {
     ResolveCount(c, x);
     ResolveUndefine(c, x);
     ResolveWhile(c, x);
+    WarnSelfReference(c, x);
   }
   ApplyOmits(c);
-  return WriteRules(c);
+  std::string rules = WriteRules(c);
+  for (const std::string& warning : c.Warnings) {
+    std::fprintf(stderr, "Warning: (%s) %s\n", c.Name.c_str(), warning.c_str());
+  }
+  std::fflush(stderr);
+  return rules;
 }
 
 std::string Compile(std::string_view name, std::string_view text) {
