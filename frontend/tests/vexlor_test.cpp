@@ -60,7 +60,6 @@ TEST(Vexlor, WrongNumberOfArgumentsShowsUsage) {
 // Whatever parameters are given, vexlor lists exactly what the two tools
 // list by hand, and ends with the same status.
 TEST(Vexlor, ListsLikeTheTwoToolsByHand) {
-  REQUIRE_TOOLS();
   Scratch s;
   for (const auto& params : std::vector<std::vector<std::string>>{
            {}, {"S1"}, {"L2", "W5"}, {"W0"}, {"Q7"}}) {
@@ -79,7 +78,6 @@ TEST(Vexlor, ListsLikeTheTwoToolsByHand) {
 // Errors are the tools' own: the compiler's with status 2 and no listing,
 // the interpreter's with status 3.
 TEST(Vexlor, PassesTheToolsMessagesAndStatuses) {
-  REQUIRE_TOOLS();
   Scratch s;
   std::string bad = s.dir + "/bad.rul";
   WriteFile(bad, "TINY A\n# a comment\nFOO x\nBAR y\n");
@@ -118,7 +116,6 @@ TEST(Vexlor, PassesTheToolsMessagesAndStatuses) {
 
 // "-" as the rule source makes the compiler read standard input.
 TEST(Vexlor, ReadsTheRuleSourceFromStandardInput) {
-  REQUIRE_TOOLS();
   Scratch s;
   RunOptions options;
   options.stdin_bytes = kRules;
@@ -131,7 +128,6 @@ TEST(Vexlor, ReadsTheRuleSourceFromStandardInput) {
 // vexlor still hands the rules to the interpreter: the pipe it makes for
 // them may then take descriptor 0 itself.
 TEST(Vexlor, ListsWithItsStandardInputClosed) {
-  REQUIRE_TOOLS();
   Scratch s;
   RunResult r = RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" <&-",
                                        BinPath("vexlor"), s.rules, s.data});
@@ -150,7 +146,6 @@ void CopyProgram(const std::string& from, const std::string& to) {
 // names, and a copy whose tools are stored in upper case, as an
 // installation may store DOS names.
 TEST(Vexlor, FindsItsToolsWhateverTheDirectoryAndPath) {
-  REQUIRE_TOOLS();
   Scratch s;
   CopyProgram(BinPath("vexlor"), s.dir + "/VEXLOR.EXE");
   CopyProgram(BinPath("vexl4gl"), s.dir + "/VEXL4GL.EXE");
