@@ -73,5 +73,3 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
 include(CPack)
-
-add_subdirectory(${CMAKE_SOURCE_DIR}/tests/system ${CMAKE_BINARY_DIR}/tests/system)
