@@ -21,8 +21,9 @@ std::string SelfPath(const char* argv0);
 /// The tool `name` in the directory of `self`: "<name>.exe" beside a
 /// program whose own name ends in ".exe" (the distribution), "<name>"
 /// otherwise (the build), the other spelling when only that one exists;
-/// letter case does not matter, as in DOS. An executable file is
-/// preferred to one without execute permission. "" when there is none.
+/// letter case does not matter, as in DOS: the exact name wins, else the
+/// first in byte order. An executable file is preferred to one without
+/// execute permission. "" when there is none.
 std::string ToolPath(const std::string& self, const char* name);
 
 /// The name a program was started under, without directory and extension.

@@ -26,9 +26,10 @@ bool IsFile(const std::string& path, bool runnable) {
          (!runnable || access(path.c_str(), X_OK) == 0);
 }
 
-// `dir` + `name` when that is such a file, else the first one in `dir`
-// whose name differs from `name` only in letter case: DOS names are
-// case-blind, and an installation may store them as VEXLFI.EXE.
+// `dir` + `name` when that is such a file, else of the files in `dir`
+// whose names differ from `name` only in letter case the first in byte
+// order: DOS names are case-blind, and an installation may store them as
+// VEXLFI.EXE. The install program's DOS paths follow the same rule.
 std::string FindFile(const std::string& dir, const std::string& name,
                      bool runnable) {
   if (IsFile(dir + name, runnable)) return dir + name;
@@ -36,14 +37,13 @@ std::string FindFile(const std::string& dir, const std::string& name,
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       if (strcasecmp(e->d_name, name.c_str()) == 0 &&
-          IsFile(dir + e->d_name, runnable)) {
-        found = dir + e->d_name;
-        break;
-      }
+          (found.empty() || strcmp(e->d_name, found.c_str()) < 0) &&
+          IsFile(dir + e->d_name, runnable))
+        found = e->d_name;
     }
     closedir(d);
   }
-  return found;
+  return found.empty() ? found : dir + found;
 }
 
 }  // namespace

@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "dist/dist_files.h"
 #include "tests/support/run_program.h"
 
 using namespace vexlor::test;
 
 namespace {
-
-const char* const kProductFiles[] = {
-    "vexlor.exe", "vexl4gl.exe", "vexlfi.exe", "read.me",    "packing.lst", "printdoc.bat",
-    "123.rul",    "dbase2.rul",  "dbase3.rul", "dbase4.rul", "vexlor.doc",
-};
 
 const std::string kTitle =
     "Vexlor Installation Program, Version 1.0\n"
@@ -54,7 +50,7 @@ std::string Summary(const char* dir_verb, char target, const char* autoexec_verb
 std::string Copies(size_t count = 11) {
   std::string text;
   for (size_t i = 0; i < count; ++i)
-    text += std::string("Copying ") + kProductFiles[i] + "\n        1 File(s) copied\n";
+    text += std::string("Copying ") + kDistFiles[i] + "\n        1 File(s) copied\n";
   return text;
 }
 
@@ -67,7 +63,7 @@ class InstallTest : public ::testing::Test {
   void SetUp() override {
     root_ = MakeTempDir();
     for (const char* dir : {"/a", "/b", "/c"}) mkdir((root_ + dir).c_str(), 0777);
-    for (const char* name : kProductFiles)
+    for (const char* name : kDistFiles)
       WriteFile(root_ + "/a/" + name, std::string("contents of ") + name + "\n");
     WriteFile(root_ + "/c/IO.SYS", "");
     WriteFile(root_ + "/c/AUTOEXEC.BAT", kAutoexec);
@@ -117,7 +113,7 @@ class InstallTest : public ::testing::Test {
     return names;
   }
   void ExpectInstalledIn(const std::string& dir) {
-    for (const char* name : kProductFiles) {
+    for (const char* name : kDistFiles) {
       std::string upper = name;
       for (char& c : upper) c = static_cast<char>(toupper(c));
       EXPECT_EQ(File(dir + "/" + upper), std::string("contents of ") + name + "\n") << name;
