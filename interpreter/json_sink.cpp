@@ -25,7 +25,7 @@ struct Keyword {
 
 constexpr Keyword KeywordOf(uint16_t wType) {
   switch (wType) {
-#define VEXLOR_KEYWORD_CASE(code, name) \
+#define VEXLOR_KEYWORD_CASE(code, name, ...) \
   case code: return {#name, sizeof #name - 1};
     VEXLOR_RULE_TYPES(VEXLOR_KEYWORD_CASE)
 #undef VEXLOR_KEYWORD_CASE

@@ -9,6 +9,7 @@
 
 #include "interpreter/run.h"
 #include "interpreter/tests/e2e_support.h"
+#include "interpreter/tests/json_compare.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {
@@ -591,6 +592,38 @@ std::vector<Case> MemoryCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InMemory, ::testing::ValuesIn(MemoryCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The same table in JSON: every value, text run and RECORD the text listing
+// shows, with the same exit code, and an end line that tells the error.
+class Json : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Json, AgreesWithTheTextListing) {
+  const Case& c = GetParam();
+  std::vector<std::string> words(c.args.begin() + 1, c.args.end());
+  MemoryListing r = ListInMemory(c.rules, c.data, words, SINK_JSON);
+  EXPECT_EQ(r.exit_code, c.code);
+  EXPECT_EQ(r.error, c.err);
+  if (c.out.empty()) {  // nothing to list
+    EXPECT_EQ(r.listing, "");
+    return;
+  }
+  EXPECT_EQ(CompareListings(c.out, r.listing), "");
+  size_t last = r.listing.rfind('\n', r.listing.size() - 2);
+  nlohmann::json end = nlohmann::json::parse(
+      r.listing.substr(last == std::string::npos ? 0 : last + 1));
+  if (c.code == 3) {
+    // "\nERROR(offset 0x<offset>): <message>\n"
+    size_t colon = c.err.find("): ");
+    EXPECT_EQ(end["end"], "error");
+    EXPECT_EQ(end["offset"], std::stoul(c.err.substr(16, colon - 16), nullptr, 16));
+    EXPECT_EQ(end["message"], c.err.substr(colon + 3, c.err.size() - colon - 4));
+  } else {
+    EXPECT_NE(end["end"], "error");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Json, ::testing::ValuesIn(MemoryCases()),
                          [](const auto& info) { return info.param.name; });
 
 TEST(VexlfiBanner, BannerNoticeAndEmptyLineComeFirst) {

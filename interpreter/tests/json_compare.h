@@ -164,10 +164,14 @@ inline std::string CompareListings(const std::string& text,
   struct Open {
     std::string path;
     uint64_t offset;
+    int depth;
   };
   std::vector<Open> records;
   size_t t = 0;
   uint64_t next = 0;  // where the last value ended: offsets only grow
+  std::string carry, carry_name;
+  int carry_depth = 0;
+  long carry_next = 0;
   for (size_t i = first; i + 1 < lines.size(); ++i) {
     const json& o = lines[i];
     std::string where = "JSON line " + std::to_string(i + 1) + " " + o.dump();
@@ -179,8 +183,11 @@ inline std::string CompareListings(const std::string& text,
       if (records.empty() || records.back().path != path ||
           records.back().offset != offset)
         return where + ": END without its RECORD";
-      if (o["size"].get<uint64_t>() != next - offset)
-        return where + ": END size is not the bytes since its RECORD";
+      // Members left out by (OMIT) count too, so the size may reach further.
+      uint64_t size = o["size"];
+      if (offset + size < next || !carry.empty())
+        return where + ": END before the end of its members";
+      next = offset + size;
       records.pop_back();
       continue;
     }
@@ -195,19 +202,36 @@ inline std::string CompareListings(const std::string& text,
       name = last.substr(0, open);
       instance = std::strtol(last.c_str() + open + 1, nullptr, 10);
     }
-    if (t >= listing.entries.size()) return where + ": no text line left";
-    const TextEntry& e = listing.entries[t];
-    std::string text_where = where + " vs text line " + std::to_string(e.line) +
-                             " " + e.name + " " + e.value;
-    if (e.name != name || e.instance != instance || e.depth != depth)
-      return text_where + ": label, instance number or nesting differs";
-    if (e.offset >= 0 && static_cast<uint64_t>(e.offset) != offset)
-      return text_where + ": offset differs from the .OFFSET line";
+    // A text line longer than the rest of a JSON run continues in the
+    // next run: its bytes wait in `carry`.
+    if (!carry.empty()) {
+      if (type != "ASCII" || name != carry_name || depth != carry_depth ||
+          (instance >= 0 && instance != carry_next))
+        return where + ": a text line goes on beyond its run";
+    } else {
+      if (t >= listing.entries.size()) return where + ": no text line left";
+      const TextEntry& e = listing.entries[t];
+      std::string text_where = where + " vs text line " +
+                               std::to_string(e.line) + " " + e.name + " " +
+                               e.value;
+      if (e.name != name || e.instance != instance || e.depth != depth)
+        return text_where + ": label, instance number or nesting differs";
+      if (e.offset >= 0 && static_cast<uint64_t>(e.offset) != offset)
+        return text_where + ": offset differs from the .OFFSET line";
+    }
     if (offset < next) return where + ": offset goes back";
-    ++t;
+    // Inside a listed RECORD, the path goes on from the RECORD's.
+    for (size_t r = records.size(); r-- > 0;) {
+      if (records[r].depth != depth - 1) continue;
+      if (path.compare(0, records[r].path.size() + 1, records[r].path + ".") != 0)
+        return where + ": path does not go on from " + records[r].path;
+      break;
+    }
     if (type == "RECORD") {
-      if (!e.value.empty()) return text_where + ": RECORD on a value line";
-      records.push_back({path, offset});
+      if (!listing.entries[t].value.empty())
+        return where + ": RECORD on a value line";
+      ++t;
+      records.push_back({path, offset, depth});
       next = offset;
       continue;
     }
@@ -219,30 +243,37 @@ inline std::string CompareListings(const std::string& text,
       if (!ok || bytes.size() != size) return where + ": text is not size bytes";
       // The run's bytes are the text listing's lines of this label: quoted
       // strings and bytes written as numbers, as many as the run holds.
-      std::string seen;
-      size_t k = t - 1;
-      for (;;) {
-        const TextEntry& line = listing.entries[k];
+      std::string seen = carry;
+      carry.clear();
+      while (seen.size() < bytes.size()) {
+        if (t >= listing.entries.size()) return where + ": text ends in the run";
+        const TextEntry& line = listing.entries[t];
+        if (!seen.empty() &&
+            (line.name != name || line.depth != depth || line.offset >= 0 ||
+             (instance >= 0 && line.instance != instance + long(seen.size()))))
+          return where + ": the run has more bytes than the text's lines";
         if (line.value.size() >= 2 && line.value[0] == '"')
           seen += line.value.substr(1, line.value.size() - 2);
         else
           seen += static_cast<char>(std::strtol(line.value.c_str(), nullptr, 10));
-        if (seen.size() >= bytes.size()) break;
-        if (++k >= listing.entries.size()) return where + ": text ends in the run";
-        const TextEntry& more = listing.entries[k];
-        if (more.name != name || more.depth != depth || more.offset >= 0 ||
-            (instance >= 0 && more.instance != instance + long(seen.size())))
-          return where + ": the run has more bytes than the text's lines";
+        ++t;
       }
+      carry = seen.substr(bytes.size());
+      carry_name = name;
+      carry_depth = depth;
+      carry_next = instance + static_cast<long>(bytes.size());
+      seen.resize(bytes.size());
       if (seen != bytes)
         return where + ": text differs from the listing's \"" + seen + "\"";
-      t = k + 1;
       continue;
     }
+    const TextEntry& e = listing.entries[t++];
+    std::string text_where = where + " vs text line " + std::to_string(e.line);
     if (o["shown"] != e.value) return text_where + ": shown differs";
     if (!ValueMatchesShown(o["value"], e.value))
       return text_where + ": value does not agree with shown";
   }
+  if (!carry.empty()) return "a text line goes on beyond the last run";
   if (t != listing.entries.size())
     return "text line " + std::to_string(listing.entries[t].line) +
            " has no JSON object";
