@@ -38,7 +38,15 @@ std::vector<Case> FinalCheckCases();
 std::vector<Case> ReferenceCases();
 std::vector<Case> OmitCases();
 std::vector<Case> BadInputCases();
+std::vector<Case> LongLineCases();
 std::vector<Case> FileCases();
+
+// The commands and numbers added to the rule language.
+std::vector<Case> NewTypeCases();
+std::vector<Case> SeekCases();
+std::vector<Case> HexNumberCases();
+std::vector<Case> PeekCases();
+std::vector<Case> SelfReferenceCases();
 
 }  // namespace vexlor::test
 

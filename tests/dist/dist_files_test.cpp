@@ -4,28 +4,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <set>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "dist/dist_files.h"
 #include "tests/dist/dist_support.h"
+#include "tests/support/messages.h"
 
 namespace vexlor::test {
 namespace {
 
-const std::vector<std::string> kTextFiles = {
-    "read.me",    "packing.lst", "printdoc.bat", "123.rul",
-    "dbase2.rul", "dbase3.rul",  "dbase4.rul",   "vexlor.doc"};
-
 std::set<std::string> ExpectedNames() {
-  std::set<std::string> names(kTextFiles.begin(), kTextFiles.end());
-  names.insert("vexlor.exe");
-  if (VEXLOR_HAVE_TOOLS) {
-    names.insert("vexl4gl.exe");
-    names.insert("vexlfi.exe");
-  }
-  return names;
+  return std::set<std::string>(std::begin(kDistFiles), std::end(kDistFiles));
 }
 
 std::set<std::string> NamesIn(const std::string& dir) {
@@ -48,7 +41,7 @@ TEST(DistFiles, HoldsExactlyTheDistributionNames) {
 // included) and the text is plain printable ASCII, as a DOS editor and the
 // printer expect it.
 TEST(DistFiles, TextFilesAreDosText) {
-  for (const auto& name : kTextFiles) {
+  for (const std::string name : kDistTextFiles) {
     SCOPED_TRACE(name);
     std::string text = ReadFile(DistPath(name));
     ASSERT_FALSE(text.empty());
@@ -68,9 +61,7 @@ TEST(DistFiles, TextFilesAreDosText) {
 }
 
 TEST(DistFiles, ProgramsAreTheBuiltOnes) {
-  std::vector<std::string> tools = {"vexlor"};
-  if (VEXLOR_HAVE_TOOLS) tools.insert(tools.end(), {"vexl4gl", "vexlfi"});
-  for (const auto& tool : tools) {
+  for (const std::string tool : kDistPrograms) {
     SCOPED_TRACE(tool);
     EXPECT_TRUE(IsProgram(DistPath(tool + ".exe")));
     EXPECT_EQ(ReadFile(DistPath(tool + ".exe")), ReadFile(BinPath(tool)));
@@ -79,33 +70,11 @@ TEST(DistFiles, ProgramsAreTheBuiltOnes) {
 
 TEST(DistFiles, PackingListNamesEveryFile) {
   std::string list = ReadFile(DistPath("packing.lst"));
-  std::set<std::string> all = ExpectedNames();
-  all.insert({"vexl4gl.exe", "vexlfi.exe"});
-  for (const auto& name : all) {
+  for (const std::string name : kDistFiles) {
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
     EXPECT_NE(list.find("\r\n" + upper + " "), std::string::npos) << upper;
   }
-}
-
-// The fixed start of each message literal that follows `call` in `code`
-// (the first string literal of the call), up to its first conversion,
-// escape or closing quote, without the ": " that precedes an argument.
-std::vector<std::string> MessagesCalled(const std::string& code,
-                                        const std::string& call) {
-  std::vector<std::string> messages;
-  for (size_t at = code.find(call); at != std::string::npos;
-       at = code.find(call, at + 1)) {
-    size_t quote = code.find('"', at);
-    size_t stop = code.find_first_of(";)", at);
-    if (quote == std::string::npos || quote > stop) continue;
-    size_t end = code.find_first_of("%\\\"", quote + 1);
-    std::string text = code.substr(quote + 1, end - quote - 1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == ':'))
-      text.pop_back();
-    if (!text.empty()) messages.push_back(text);
-  }
-  return messages;
 }
 
 // Every message the tools, the front end and the installer can report
@@ -124,18 +93,10 @@ TEST(DistFiles, ManualListsEveryMessage) {
       {"installer", {"abort_install("}},
   };
   for (const auto& source : sources) {
-    std::string dir = SourcePath(source.dir);
-    for (const auto& name : NamesIn(dir)) {
-      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".cpp") ||
-          name.find("test") != std::string::npos)
-        continue;
-      std::string code = ReadFile(dir + "/" + name);
-      for (const auto& call : source.calls) {
-        for (const auto& message : MessagesCalled(code, call)) {
-          SCOPED_TRACE(std::string(source.dir) + "/" + name);
-          EXPECT_NE(manual.find(message), std::string::npos) << message;
-        }
-      }
+    for (const auto& [name, message] :
+         MessagesOfFolder(SourcePath(source.dir), source.calls)) {
+      SCOPED_TRACE(std::string(source.dir) + "/" + name);
+      EXPECT_NE(manual.find(message), std::string::npos) << message;
     }
   }
 }
