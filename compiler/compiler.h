@@ -3,6 +3,7 @@
 #ifndef VEXLOR_COMPILER_COMPILER_H_
 #define VEXLOR_COMPILER_COMPILER_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,21 +21,43 @@ std::unique_ptr<Compilation> BeginRun();
 /// Names the source whose lines follow (shown in errors and the header).
 void SetSourceName(Compilation& c, std::string_view name);
 
-/// Handles one source line, without its line feed; a carriage return at its
-/// end belongs to the line end. An error in the line ends the program.
-void TakeLine(Compilation& c, std::string_view raw);
+/// The longest source line the compiler takes, without its line end. A
+/// blank or comment line may be longer (it is skipped); any other line
+/// beyond this is refused, so that reading a source never needs a buffer
+/// larger than this.
+constexpr size_t kMaxLineLength = 65536;
 
-/// Feeds every line of `text` through TakeLine; a last line without line
-/// end counts as a line.
-void TakeText(Compilation& c, std::string_view text);
+/// How a run ended: status 0 and the compiled rule file, or kErrorStatus
+/// and the error line (with its line feed) that main writes to standard
+/// error.
+struct Outcome {
+  int status;
+  std::string rules;
+  std::string error;
+};
+
+/// Handles one source line, without its line feed; a carriage return at its
+/// end belongs to the line end. Returns the run's status: 0, or kErrorStatus
+/// once this line or an earlier one held an error. After an error further
+/// lines are not looked at, as only the first error of a run counts.
+int TakeLine(Compilation& c, std::string_view raw);
+
+/// Counts a line longer than kMaxLineLength that is neither blank nor a
+/// comment, which a reader need not hold whole to know it is refused, and
+/// refuses it as TakeLine would. Returns kErrorStatus.
+int TakeOverlongLine(Compilation& c);
+
+/// Feeds every line of `text` through TakeLine, up to the first error; a
+/// last line without line end counts as a line. Returns the run's status.
+int TakeText(Compilation& c, std::string_view text);
 
 /// Runs the checks after the last line, resolves references, applies the
-/// omit marks and returns the compiled rule file. Ends the program through
-/// Error on the first failing check, so it returns only a whole file.
-std::string FinishRun(Compilation& c);
+/// omit marks and returns the compiled rule file; or the first error, of
+/// these checks or of the lines before.
+Outcome FinishRun(Compilation& c);
 
 /// The whole road for one named source text.
-std::string Compile(std::string_view name, std::string_view text);
+Outcome Compile(std::string_view name, std::string_view text);
 
 }  // namespace vexlor::compiler
 

@@ -57,43 +57,92 @@ std::unique_ptr<Compilation> BeginRun() {
 
 void SetSourceName(Compilation& c, std::string_view name) { c.Name = name; }
 
-void TakeLine(Compilation& c, std::string_view raw) {
-  ++c.LineNo;
-  ReadFields(raw, c.Line);
-  if (c.Line.count == 0 || c.Line.field[0][0] == '#') return;
-  HandlerFor(c.Line.field[0])(c);
+namespace {
+
+// Runs one step of the run; an error raised inside becomes the run's
+// status, and after the first error no step runs any more.
+template <typename Step>
+int Guarded(Compilation& c, Step step) {
+  if (c.Abend) return kErrorStatus;
+  try {
+    step();
+    return 0;
+  } catch (const SourceError& e) {
+    c.Abend = true;
+    c.ErrorText = e.line;
+    return kErrorStatus;
+  }
 }
 
-void TakeText(Compilation& c, std::string_view text) {
-  while (!text.empty()) {
+// A line the dispatch ignores: no fields, or a first field that starts
+// with "#". Decided on the line as read, so that a reader may tell it from
+// its first characters.
+bool IsSkipped(std::string_view line) {
+  size_t first = line.find_first_not_of(" \t");
+  return first == std::string_view::npos || line[first] == '#';
+}
+
+void RefuseOverlong(Compilation& c) {
+  Error(c, c.LineNo, "Line longer than %zu characters", kMaxLineLength);
+}
+
+}  // namespace
+
+int TakeLine(Compilation& c, std::string_view raw) {
+  return Guarded(c, [&] {
+    ++c.LineNo;
+    std::string_view line = raw;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > kMaxLineLength && !IsSkipped(line)) RefuseOverlong(c);
+    ReadFields(raw, c.Line);
+    if (c.Line.count == 0 || c.Line.field[0][0] == '#') return;
+    HandlerFor(c.Line.field[0])(c);
+  });
+}
+
+int TakeOverlongLine(Compilation& c) {
+  return Guarded(c, [&] {
+    ++c.LineNo;
+    RefuseOverlong(c);
+  });
+}
+
+int TakeText(Compilation& c, std::string_view text) {
+  while (!text.empty() && !c.Abend) {
     size_t end = text.find('\n');
     TakeLine(c, text.substr(0, end));
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
+  return c.Abend ? kErrorStatus : 0;
 }
 
-std::string FinishRun(Compilation& c) {
-  if (c.Rule == 0) Error(c, c.LineNo, "No rules specified");
-  if (c.Rule > kMaxRules) Error(c, c.LineNo, "Too many rules");
-  if (c.IfPending) Error(c, c.IfPending, "No rule specified after WHILE command");
-  // The top level is a ring: its last rule leads back to rule 0.
-  SetNext(c, c.LastAddr, 0);
-  if (c.Block.size() > 1) {
-    Error(c, c.RuleLine[c.Block.back()], "No corresponding END");
-  }
-  if (RemoveLabel(c)) Error(c, c.RuleLine[c.LastAddr], "No corresponding END");
-  for (int x = 0; x < c.Rule; ++x) {
-    ResolveSize(c, x);
-    ResolveCount(c, x);
-    ResolveUndefine(c, x);
-    ResolveWhile(c, x);
-  }
-  ApplyOmits(c);
-  return WriteRules(c);
+Outcome FinishRun(Compilation& c) {
+  std::string rules;
+  int status = Guarded(c, [&] {
+    if (c.Rule == 0) Error(c, c.LineNo, "No rules specified");
+    if (c.Rule > kMaxRules) Error(c, c.LineNo, "Too many rules");
+    if (c.IfPending) Error(c, c.IfPending, "No rule specified after WHILE command");
+    // The top level is a ring: its last rule leads back to rule 0.
+    SetNext(c, c.LastAddr, 0);
+    if (c.Block.size() > 1) {
+      Error(c, c.RuleLine[c.Block.back()], "No corresponding END");
+    }
+    if (RemoveLabel(c)) Error(c, c.RuleLine[c.LastAddr], "No corresponding END");
+    for (int x = 0; x < c.Rule; ++x) {
+      ResolveSize(c, x);
+      ResolveCount(c, x);
+      ResolveUndefine(c, x);
+      ResolveWhile(c, x);
+    }
+    ApplyOmits(c);
+    rules = WriteRules(c);
+  });
+  if (status != 0) return {status, "", c.ErrorText};
+  return {0, std::move(rules), ""};
 }
 
-std::string Compile(std::string_view name, std::string_view text) {
+Outcome Compile(std::string_view name, std::string_view text) {
   std::unique_ptr<Compilation> c = BeginRun();
   SetSourceName(*c, name);
   TakeText(*c, text);

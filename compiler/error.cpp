@@ -2,19 +2,27 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 namespace vexlor::compiler {
 
+std::string ErrorLine(const Compilation& c, Count line, std::string_view message) {
+  std::string text = "ERROR: (" + c.Name + ") Line " + std::to_string(line) + ", ";
+  text += message;
+  text += '\n';
+  return text;
+}
+
 void Error(const Compilation& c, Count line, const char* fmt, ...) {
-  std::fprintf(stderr, "ERROR: (%s) Line %lld, ", c.Name.c_str(), line);
   va_list args;
   va_start(args, fmt);
-  std::vfprintf(stderr, fmt, args);
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, fmt, args);
   va_end(args);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-  std::exit(kErrorStatus);
+  std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  std::vsnprintf(message.data(), message.size() + 1, fmt, again);
+  va_end(again);
+  throw SourceError{ErrorLine(c, line, message)};
 }
 
 }  // namespace vexlor::compiler

@@ -2,6 +2,9 @@
 #ifndef VEXLOR_COMPILER_ERROR_H_
 #define VEXLOR_COMPILER_ERROR_H_
 
+#include <string>
+#include <string_view>
+
 #include "compiler/state.h"
 
 namespace vexlor::compiler {
@@ -9,9 +12,21 @@ namespace vexlor::compiler {
 /// Exit status after an error in the rule source.
 constexpr int kErrorStatus = 2;
 
-/// Writes "ERROR: (<file>) Line <n>, <message>" to standard error and ends
-/// the program with status 2. Nothing has been written to standard output
-/// at that point, so no partial compiled rule file can arise.
+/// The error line of a run: "ERROR: (<file>) Line <n>, <message>" and a line
+/// feed.
+std::string ErrorLine(const Compilation& c, Count line, std::string_view message);
+
+/// What Error raises: the finished error line. Only the core's entry points
+/// (TakeLine, FinishRun) catch it; it never leaves the core.
+struct SourceError {
+  std::string line;
+};
+
+/// Reports the first error of the run and leaves the handler at once: the
+/// entry point that called the handler records the error line in the run
+/// and returns kErrorStatus, so the handlers need no error paths of their
+/// own. Nothing is written here; main writes the line and ends the program,
+/// and standard output then stays empty.
 [[noreturn]] void Error(const Compilation& c, Count line, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 

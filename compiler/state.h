@@ -85,6 +85,11 @@ struct Compilation {
   std::string Name;  // source being read, as given; "-" for stdin
   Count LineNo;      // lines read so far, over all files
   SourceLine Line;   // the line being handled
+
+  // The first error of the run: once Abend is set, no further line is
+  // taken and the work after the last line is not done.
+  bool Abend;
+  std::string ErrorText;  // its error line, for main to write
 };
 
 /// Type of a referenced rule; .OFFSET (-1) counts as XLONG, never a RECORD.

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "frontend/frontend.h"
 
@@ -26,9 +27,10 @@ bool IsFile(const std::string& path, bool runnable) {
          (!runnable || access(path.c_str(), X_OK) == 0);
 }
 
-// `dir` + `name` when that is such a file, else the first one in `dir`
-// whose name differs from `name` only in letter case: DOS names are
-// case-blind, and an installation may store them as VEXLFI.EXE.
+// `dir` + `name` when that is such a file, else of the files in `dir`
+// whose names differ from `name` only in letter case the first in byte
+// order: DOS names are case-blind, and an installation may store them as
+// VEXLFI.EXE. The install program's DOS paths follow the same rule.
 std::string FindFile(const std::string& dir, const std::string& name,
                      bool runnable) {
   if (IsFile(dir + name, runnable)) return dir + name;
@@ -36,14 +38,13 @@ std::string FindFile(const std::string& dir, const std::string& name,
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       if (strcasecmp(e->d_name, name.c_str()) == 0 &&
-          IsFile(dir + e->d_name, runnable)) {
-        found = dir + e->d_name;
-        break;
-      }
+          (found.empty() || strcmp(e->d_name, found.c_str()) < 0) &&
+          IsFile(dir + e->d_name, runnable))
+        found = e->d_name;
     }
     closedir(d);
   }
-  return found;
+  return found.empty() ? found : dir + found;
 }
 
 }  // namespace
@@ -76,6 +77,33 @@ std::string ToolPath(const std::string& self, const char* name) {
     }
   }
   return "";
+}
+
+std::string RulesDirectory(const std::string& self) {
+  // self comes from /proc/self/exe and is free of links, so its parent
+  // directory is found by cutting off names; above "/" is "/" again.
+  size_t slash = self.rfind('/');
+  if (slash == std::string::npos) return "";
+  size_t up = slash == 0 ? std::string::npos : self.rfind('/', slash - 1);
+  std::string prefix = up == std::string::npos ? "" : self.substr(0, up);
+  return prefix + "/share/vexlor/rules";
+}
+
+std::string RuleSourcePath(const std::string& self, const std::string& name) {
+  if (name == "-" || IsFile(name, false)) return name;
+  if (name.empty() || name.find('/') != std::string::npos) return name;
+  std::string with_extension = EndsWithNoCase(name, ".rul") ? "" : name + ".rul";
+  std::vector<std::string> candidates;
+  if (!with_extension.empty()) candidates.push_back(with_extension);
+  std::string installed = RulesDirectory(self);
+  if (!installed.empty()) {
+    candidates.push_back(installed + "/" + name);
+    if (!with_extension.empty()) candidates.push_back(installed + "/" + with_extension);
+  }
+  for (const std::string& path : candidates) {
+    if (IsFile(path, false)) return path;
+  }
+  return name;
 }
 
 std::string ProgramName(const char* argv0) {

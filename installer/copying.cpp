@@ -1,19 +1,13 @@
 // The product directory and the copies of the distribution files into it.
 #include <cstdio>
 
+#include "dist/dist_files.h"
 #include "dos/command.h"
 #include "dos/paths.h"
 #include "installer/installation.h"
 #include "installer/shared.h"
 
 namespace {
-
-// The distribution files, in the order they are copied; the names are the
-// ones on the distribution disk.
-const char* const kProductFiles[] = {
-    "vexlor.exe", "vexl4gl.exe", "vexlfi.exe", "read.me",    "packing.lst", "printdoc.bat",
-    "123.rul",    "dbase2.rul",  "dbase3.rul", "dbase4.rul", "vexlor.doc",
-};
 
 void prepare_product_dir(const Installation& in) {
   if (in.product_dir_state == ProductDirState::kDirectory) return;
@@ -38,5 +32,5 @@ void copy_product_file(const Installation& in, const char* name) {
 
 void copy_product_files(const Installation& in) {
   prepare_product_dir(in);
-  for (const char* name : kProductFiles) copy_product_file(in, name);
+  for (const char* name : kDistFiles) copy_product_file(in, name);
 }

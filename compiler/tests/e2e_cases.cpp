@@ -37,6 +37,7 @@ std::string One(const std::string& rule, const std::string& when = Z) {
 
 const std::string kArgs = "Illegal number of arguments:\n       >>>> ";
 const std::string kCommand = "Illegal command:\n       >>>> ";
+const std::string kOverlong = "Line longer than 65536 characters";
 
 }  // namespace
 
@@ -455,12 +456,12 @@ std::vector<Case> BadInputCases() {
             "2 B 0 1 0 -1", Z, "3 1 0 0 1", Z});
   return {
       Bad("label of 100,000 characters", "TINY " + long_label + "\n", 1,
-          "Label too long: " + long_label),
+          kOverlong),
       Ok("comment of 100,000 characters",
          "#" + std::string(100000, 'x') + "\nTINY A\n", One("2 A 0 1 0 0")),
-      Ok("count of 100,001 digits",
-         "TINY A " + std::string(100000, '0') + "7\n", One("2 A 0 7 0 0")),
-      Bad("line of 50,001 fields", many_fields + "\n", 1, kArgs + many_fields),
+      Bad("count of 100,001 digits",
+          "TINY A " + std::string(100000, '0') + "7\n", 1, kOverlong),
+      Bad("line of 50,001 fields", many_fields + "\n", 1, kOverlong),
       Bad("NUL in a label", std::string("TINY A\0B\n", 9), 1,
           "Illegal character(s) in label: A^@B"),
       Bad("escape sequence in a keyword", "\x1b[2JTINY A\n", 1,
@@ -542,6 +543,34 @@ std::vector<Case> FileCases() {
        Crlf({"-1 " + long_name.substr(long_name.size() - 143) + " 0 1 -1",
              "2 A 0 1 0 0", Z}),
        "", 0},
+  };
+}
+
+// Lines are read in pieces: the limit holds at its bound whatever the line
+// end, and a blank or comment line of any length is skipped, also when its
+// first 65,538 characters are blanks and only a later one decides.
+std::vector<Case> LongLineCases() {
+  const std::string limit = "TINY A " + std::string(65536 - 8, '0') + "7";
+  const std::string blanks(200000, ' ');
+  const std::string after = "TINY B\n";
+  const std::string two = Crlf({"-1 SAMPLE.RUL 0 2 -1", "2 A 0 7 0 1", "2 B 0 1 0 0", Z, Z});
+  const std::string b_only = One("2 B 0 1 0 0");
+  return {
+      Ok("65,536 characters", limit + "\n" + after, two),
+      Ok("65,536 characters and CR LF", limit + "\r\n" + after, two),
+      Ok("65,536 characters, no line end", after + limit,
+         Crlf({"-1 SAMPLE.RUL 0 2 -1", "2 B 0 1 0 1", "2 A 0 7 0 0", Z, Z})),
+      Bad("65,537 characters", "TINY B\n0" + limit + "\n", 2, kOverlong),
+      Bad("65,537 characters and CR LF", "TINY B\n0" + limit + "\r\n", 2, kOverlong),
+      Bad("65,537 characters, the last a CR", "TINY B\n" + limit + "\r\r\n", 2,
+          kOverlong),
+      Ok("long comment, CR LF", "#" + blanks + "\r\n" + after, b_only),
+      Ok("blanks, then a comment", blanks + "\t# x\n" + after, b_only),
+      Ok("blank line", blanks + "\n" + after, b_only),
+      Ok("blank line, CR LF", blanks + "\r\n" + after, b_only),
+      Ok("blank line at the end", after + blanks, b_only),
+      Bad("blanks, then a command", after + blanks + "TINY C\nTINY D\n", 2, kOverlong),
+      Bad("blanks, then a CR inside the line", after + blanks + "\r \n", 2, kOverlong),
   };
 }
 

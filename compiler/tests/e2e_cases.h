@@ -38,6 +38,7 @@ std::vector<Case> FinalCheckCases();
 std::vector<Case> ReferenceCases();
 std::vector<Case> OmitCases();
 std::vector<Case> BadInputCases();
+std::vector<Case> LongLineCases();
 std::vector<Case> FileCases();
 
 }  // namespace vexlor::test

@@ -55,6 +55,7 @@ TEST(Vexl4gl, ChecksAfterTheLastLine) { RunCases(FinalCheckCases()); }
 TEST(Vexl4gl, References) { RunCases(ReferenceCases()); }
 TEST(Vexl4gl, OmitMarks) { RunCases(OmitCases()); }
 TEST(Vexl4gl, BadInput) { RunCases(BadInputCases()); }
+TEST(Vexl4gl, LongLines) { RunCases(LongLineCases()); }
 TEST(Vexl4gl, FilesAndStreams) { RunCases(FileCases()); }
 
 // A source that opens but fails while being read must not compile to a
@@ -85,6 +86,23 @@ TEST(Vexl4gl, WriteErrorEndsTheRun) {
   EXPECT_EQ(r.err.substr(kBanner.size()),
             ErrorLine(1, "Cannot write the compiled rules: No space left on "
                          "device"));
+}
+
+// A comment line is skipped as it streams: 128 MiB of it compile within an
+// address space of 64 MiB. (The sanitizers reserve far more than that for
+// themselves, so the limit is left out under them.)
+TEST(Vexl4gl, HugeCommentLineTakesNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  const char* limit = "";
+#else
+  const char* limit = "ulimit -v 65536; ";
+#endif
+  std::string script = std::string(limit) +
+                       "{ printf 'TINY A\\n#'; head -c 134217728 /dev/zero | tr '\\0' x;"
+                       " printf '\\nTINY B\\n'; } | \"$0\"";
+  RunResult r = RunProgram("/bin/sh", {"-c", script, BinPath("vexl4gl")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "-1 - 0 2 -1\r\n2 A 0 1 0 1\r\n2 B 0 1 0 0\r\n0 0 0 0 0\r\n0 0 0 0 0\r\n");
 }
 
 std::vector<std::string> Tokens(const std::string& text) {

@@ -4,28 +4,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <set>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "dist/dist_files.h"
 #include "tests/dist/dist_support.h"
 
 namespace vexlor::test {
 namespace {
 
-const std::vector<std::string> kTextFiles = {
-    "read.me",    "packing.lst", "printdoc.bat", "123.rul",
-    "dbase2.rul", "dbase3.rul",  "dbase4.rul",   "vexlor.doc"};
-
 std::set<std::string> ExpectedNames() {
-  std::set<std::string> names(kTextFiles.begin(), kTextFiles.end());
-  names.insert("vexlor.exe");
-  if (VEXLOR_HAVE_TOOLS) {
-    names.insert("vexl4gl.exe");
-    names.insert("vexlfi.exe");
-  }
-  return names;
+  return std::set<std::string>(std::begin(kDistFiles), std::end(kDistFiles));
 }
 
 std::set<std::string> NamesIn(const std::string& dir) {
@@ -48,7 +40,7 @@ TEST(DistFiles, HoldsExactlyTheDistributionNames) {
 // included) and the text is plain printable ASCII, as a DOS editor and the
 // printer expect it.
 TEST(DistFiles, TextFilesAreDosText) {
-  for (const auto& name : kTextFiles) {
+  for (const std::string name : kDistTextFiles) {
     SCOPED_TRACE(name);
     std::string text = ReadFile(DistPath(name));
     ASSERT_FALSE(text.empty());
@@ -68,9 +60,7 @@ TEST(DistFiles, TextFilesAreDosText) {
 }
 
 TEST(DistFiles, ProgramsAreTheBuiltOnes) {
-  std::vector<std::string> tools = {"vexlor"};
-  if (VEXLOR_HAVE_TOOLS) tools.insert(tools.end(), {"vexl4gl", "vexlfi"});
-  for (const auto& tool : tools) {
+  for (const std::string tool : kDistPrograms) {
     SCOPED_TRACE(tool);
     EXPECT_TRUE(IsProgram(DistPath(tool + ".exe")));
     EXPECT_EQ(ReadFile(DistPath(tool + ".exe")), ReadFile(BinPath(tool)));
@@ -79,9 +69,7 @@ TEST(DistFiles, ProgramsAreTheBuiltOnes) {
 
 TEST(DistFiles, PackingListNamesEveryFile) {
   std::string list = ReadFile(DistPath("packing.lst"));
-  std::set<std::string> all = ExpectedNames();
-  all.insert({"vexl4gl.exe", "vexlfi.exe"});
-  for (const auto& name : all) {
+  for (const std::string name : kDistFiles) {
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
     EXPECT_NE(list.find("\r\n" + upper + " "), std::string::npos) << upper;

@@ -36,10 +36,4 @@ std::string RandomBytes(size_t count, unsigned seed);
 
 }  // namespace vexlor::test
 
-// Skips a test whose programs are not part of the build yet.
-#define REQUIRE_TOOLS()                                          \
-  do {                                                           \
-    if (!VEXLOR_HAVE_TOOLS) GTEST_SKIP() << "vexl4gl or vexlfi not built"; \
-  } while (0)
-
 #endif  // VEXLOR_TESTS_DIST_DIST_SUPPORT_H_

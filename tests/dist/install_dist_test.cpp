@@ -8,14 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "dist/dist_files.h"
 #include "tests/dist/dist_support.h"
 
 namespace vexlor::test {
 namespace {
-
-const char* const kDistFiles[] = {
-    "vexlor.exe", "vexl4gl.exe", "vexlfi.exe", "read.me",    "packing.lst", "printdoc.bat",
-    "123.rul",    "dbase2.rul",  "dbase3.rul", "dbase4.rul", "vexlor.doc"};
 
 // The host path of `name` in `dir`, matched without regard to letter case
 // as DOS names are; "" when it is not there.
@@ -31,8 +28,6 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
 }
 
 TEST(InstallDist, InstallsTheDistributionAndItsVexlorLists) {
-  REQUIRE_TOOLS();
-  if (!VEXLOR_HAVE_INSTALLER) GTEST_SKIP() << "install not built";
   std::string root = MakeTempDir();
   std::string boot = root + "/c";
   mkdir(boot.c_str(), 0777);

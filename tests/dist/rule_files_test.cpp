@@ -192,7 +192,6 @@ void CheckListing(const SampleCase& c, const RunResult& r) {
 }
 
 TEST(RuleFiles, ListRealSamplesToTheEnd) {
-  REQUIRE_TOOLS();
   for (const auto& c : AllSamples()) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.sample);
     CheckListing(c, RunVexlor({RuleSource(c.rules), SamplePath(c.sample)}));
@@ -203,7 +202,6 @@ TEST(RuleFiles, ListRealSamplesToTheEnd) {
 // readers show: the layout of the lines (labels, indentation, .OFFSET
 // lines, empty lines) is part of what a rule file delivers.
 TEST(RuleFiles, WholeListingsMatchTheReviewedCopies) {
-  REQUIRE_TOOLS();
   struct Golden {
     const char* rules;
     const char* dir;
@@ -226,7 +224,6 @@ TEST(RuleFiles, WholeListingsMatchTheReviewedCopies) {
 // The copies in build/dist (CR LF text) compile to the same rules as the
 // sources, so a user of the distribution sees the same listings.
 TEST(RuleFiles, DistributedCopiesCompileLikeTheSources) {
-  REQUIRE_TOOLS();
   for (const char* rules : {"dbase2.rul", "dbase3.rul", "dbase4.rul",
                             "123.rul"}) {
     SCOPED_TRACE(rules);
@@ -307,7 +304,6 @@ std::string LotusOddWorksheet() {
 }
 
 TEST(RuleFiles, ListBuiltTablesAndWorksheets) {
-  REQUIRE_TOOLS();
   std::string dir = MakeTempDir();
   Values full_names;
   WriteFile(dir + "/two.dbf", DbaseTwoTable());
@@ -380,7 +376,6 @@ void CheckEndsCleanly(const RunResult& r) {
 }
 
 TEST(RuleFiles, OtherFormatsAndDamagedFilesEndCleanly) {
-  REQUIRE_TOOLS();
   std::string dir = MakeTempDir();
   std::string forest = ReadFile(SamplePath("dbf/glpk-utils/Forest_Cost.dbf"));
   std::string lotus = ReadFile(SamplePath("lotus/libreoffice-source/Lotus.wk1"));
@@ -416,7 +411,6 @@ TEST(RuleFiles, OtherFormatsAndDamagedFilesEndCleanly) {
 // header: the listing shows the mismatch and then stops with the
 // interpreter's message, not with a hang or a crash.
 TEST(RuleFiles, DbaseTwoRulesOnADbaseThreeTable) {
-  REQUIRE_TOOLS();
   RunResult r = RunVexlor({RuleSource("dbase2.rul"),
                            SamplePath("dbf/glpk-utils/Forest_Cost.dbf")});
   CheckEndsCleanly(r);

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include "tests/dist/dist_support.h"
@@ -60,7 +63,6 @@ TEST(Vexlor, WrongNumberOfArgumentsShowsUsage) {
 // Whatever parameters are given, vexlor lists exactly what the two tools
 // list by hand, and ends with the same status.
 TEST(Vexlor, ListsLikeTheTwoToolsByHand) {
-  REQUIRE_TOOLS();
   Scratch s;
   for (const auto& params : std::vector<std::vector<std::string>>{
            {}, {"S1"}, {"L2", "W5"}, {"W0"}, {"Q7"}}) {
@@ -79,7 +81,6 @@ TEST(Vexlor, ListsLikeTheTwoToolsByHand) {
 // Errors are the tools' own: the compiler's with status 2 and no listing,
 // the interpreter's with status 3.
 TEST(Vexlor, PassesTheToolsMessagesAndStatuses) {
-  REQUIRE_TOOLS();
   Scratch s;
   std::string bad = s.dir + "/bad.rul";
   WriteFile(bad, "TINY A\n# a comment\nFOO x\nBAR y\n");
@@ -118,7 +119,6 @@ TEST(Vexlor, PassesTheToolsMessagesAndStatuses) {
 
 // "-" as the rule source makes the compiler read standard input.
 TEST(Vexlor, ReadsTheRuleSourceFromStandardInput) {
-  REQUIRE_TOOLS();
   Scratch s;
   RunOptions options;
   options.stdin_bytes = kRules;
@@ -131,7 +131,6 @@ TEST(Vexlor, ReadsTheRuleSourceFromStandardInput) {
 // vexlor still hands the rules to the interpreter: the pipe it makes for
 // them may then take descriptor 0 itself.
 TEST(Vexlor, ListsWithItsStandardInputClosed) {
-  REQUIRE_TOOLS();
   Scratch s;
   RunResult r = RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" <&-",
                                        BinPath("vexlor"), s.rules, s.data});
@@ -150,7 +149,6 @@ void CopyProgram(const std::string& from, const std::string& to) {
 // names, and a copy whose tools are stored in upper case, as an
 // installation may store DOS names.
 TEST(Vexlor, FindsItsToolsWhateverTheDirectoryAndPath) {
-  REQUIRE_TOOLS();
   Scratch s;
   CopyProgram(BinPath("vexlor"), s.dir + "/VEXLOR.EXE");
   CopyProgram(BinPath("vexl4gl"), s.dir + "/VEXL4GL.EXE");
@@ -171,6 +169,50 @@ TEST(Vexlor, FindsItsToolsWhateverTheDirectoryAndPath) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(ValuesOf(r.out, "VALUE:"),
               (std::vector<std::string>{"4660", "22136"}));
+  }
+}
+
+// Every spelling of `name` in upper and lower case letters, the one with
+// the first half of them made first: neither creation order nor its reverse
+// (what a directory listing often gives) then starts with the lowest one.
+std::vector<std::string> CaseSpellings(const std::string& name) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (isalpha(static_cast<unsigned char>(name[i]))) letters.push_back(i);
+  std::vector<std::string> spellings;
+  for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+    std::string spelling = name;
+    for (size_t bit = 0; bit < letters.size(); ++bit)
+      if (mask & (1u << bit)) spelling[letters[bit]] = toupper(spelling[letters[bit]]);
+    spellings.push_back(spelling);
+  }
+  std::rotate(spellings.begin(), spellings.begin() + spellings.size() / 2,
+              spellings.end());
+  return spellings;
+}
+
+// Among names that differ only in letter case, the exact name wins, else
+// the first in byte order, whatever order the directory lists them in.
+// Each stand-in compiler reports its own name.
+TEST(Vexlor, PicksOneOfSeveralCaseSpellingsByRule) {
+  struct Case {
+    bool with_exact;  // whether "vexl4gl" itself is among them
+    std::string chosen;
+  } cases[] = {{false, "VEXL4GL"}, {true, "vexl4gl"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    Scratch s;
+    CopyProgram(BinPath("vexlor"), s.dir + "/vexlor");
+    WriteFile(s.dir + "/vexlfi", "#!/bin/sh\nexit 0\n");
+    chmod((s.dir + "/vexlfi").c_str(), 0755);
+    for (const auto& name : CaseSpellings("vexl4gl")) {
+      if (name == "vexl4gl" && !c.with_exact) continue;
+      WriteFile(s.dir + "/" + name, "#!/bin/sh\necho " + name + " >&2\nexit 5\n");
+      chmod((s.dir + "/" + name).c_str(), 0755);
+    }
+    RunResult r = RunProgram(s.dir + "/vexlor", {"a.rul", "data.bin"});
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_EQ(r.err, c.chosen + "\n");
   }
 }
 

@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "dist/dist_files.h"
 #include "tests/support/run_program.h"
 
 using namespace vexlor::test;
 
 namespace {
-
-const char* const kProductFiles[] = {
-    "vexlor.exe", "vexl4gl.exe", "vexlfi.exe", "read.me",    "packing.lst", "printdoc.bat",
-    "123.rul",    "dbase2.rul",  "dbase3.rul", "dbase4.rul", "vexlor.doc",
-};
 
 const std::string kTitle =
     "Vexlor Installation Program, Version 1.0\n"
@@ -54,7 +50,7 @@ std::string Summary(const char* dir_verb, char target, const char* autoexec_verb
 std::string Copies(size_t count = 11) {
   std::string text;
   for (size_t i = 0; i < count; ++i)
-    text += std::string("Copying ") + kProductFiles[i] + "\n        1 File(s) copied\n";
+    text += std::string("Copying ") + kDistFiles[i] + "\n        1 File(s) copied\n";
   return text;
 }
 
@@ -67,7 +63,7 @@ class InstallTest : public ::testing::Test {
   void SetUp() override {
     root_ = MakeTempDir();
     for (const char* dir : {"/a", "/b", "/c"}) mkdir((root_ + dir).c_str(), 0777);
-    for (const char* name : kProductFiles)
+    for (const char* name : kDistFiles)
       WriteFile(root_ + "/a/" + name, std::string("contents of ") + name + "\n");
     WriteFile(root_ + "/c/IO.SYS", "");
     WriteFile(root_ + "/c/AUTOEXEC.BAT", kAutoexec);
@@ -117,7 +113,7 @@ class InstallTest : public ::testing::Test {
     return names;
   }
   void ExpectInstalledIn(const std::string& dir) {
-    for (const char* name : kProductFiles) {
+    for (const char* name : kDistFiles) {
       std::string upper = name;
       for (char& c : upper) c = static_cast<char>(toupper(c));
       EXPECT_EQ(File(dir + "/" + upper), std::string("contents of ") + name + "\n") << name;
@@ -342,6 +338,50 @@ TEST_F(InstallTest, FullDiskLeavesAutoexecAlone) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
   EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
+}
+
+// Without a mapped drive install says so at once, before any question,
+// instead of answering every key with "Drive does not exist".
+TEST_F(InstallTest, NoDriveMapped) {
+  const std::string kNoDrive = Abort(
+      "No drive is mapped: set DOSDRIVES to letter=directory entries separated by ;, "
+      "as in DOSDRIVES=\"A=/path/to/distribution;C=/path/to/boot-drive\"");
+  struct Case { const char* name; std::vector<std::string> env, unset; } cases[] = {
+      {"DOSDRIVES unset", {}, {"DOSDRIVES"}},
+      {"only missing directories", {"DOSDRIVES=A=" + root_ + "/none;C="}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = Install("cy", c.env, "/a", c.unset);
+    EXPECT_EQ(r.out, kNoDrive);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
+    EXPECT_FALSE(Exists("c/VEXLOR"));
+  }
+}
+
+// Keys given on a pipe one per line: the line end after a key is not a
+// second key, but an empty line is a key of its own.
+TEST_F(InstallTest, KeysOnLinesOfAPipe) {
+  const std::string kDone = Summary("Create", 'C', "Modify", 'C') + kConfirm + "Y\n" +
+                            kBeginning + kCreating + Copies() + kUpdating + kComplete;
+  struct Case { const char* name; std::string keys, out; } cases[] = {
+      {"LF", "c\ny\n", kOpening + kTargetQuestion + "C\n" + kDone},
+      {"CR LF", "c\r\ny\r\n", kOpening + kTargetQuestion + "C\n" + kDone},
+      {"an empty line", "\nc\n\ny\n",
+       kOpening + kTargetQuestion + "\n\n** Invalid Drive: \n **\n" + kTargetQuestion +
+           "C\n" + Summary("Create", 'C', "Modify", 'C') + kConfirm + "\n\n" +
+           "** Invalid selection -- Please select Y or N **\n" + kConfirm + "Y\n" +
+           kBeginning + kCreating + Copies() + kUpdating + kComplete},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = Install(c.keys);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.exit_code, 0);
+    RemoveTree(root_ + "/c/VEXLOR");
+    WriteFile(root_ + "/c/AUTOEXEC.BAT", kAutoexec);
+  }
 }
 
 }  // namespace

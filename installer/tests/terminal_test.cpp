@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dist/dist_files.h"
 #include "tests/support/run_program.h"
 
 using namespace vexlor::test;
@@ -25,11 +26,6 @@ using namespace vexlor::test;
 namespace {
 
 constexpr int kTimeoutSeconds = 30;
-
-const char* const kProductFiles[] = {
-    "vexlor.exe", "vexl4gl.exe", "vexlfi.exe", "read.me",    "packing.lst", "printdoc.bat",
-    "123.rul",    "dbase2.rul",  "dbase3.rul", "dbase4.rul", "vexlor.doc",
-};
 
 struct TerminalRun {
   std::string out;  // what the terminal showed (stdout; stderr is discarded)
@@ -137,7 +133,7 @@ class TerminalTest : public ::testing::Test {
   void SetUp() override {
     root_ = MakeTempDir();
     for (const char* dir : {"/a", "/c"}) mkdir((root_ + dir).c_str(), 0777);
-    for (const char* name : kProductFiles) WriteFile(root_ + "/a/" + name, name);
+    for (const char* name : kDistFiles) WriteFile(root_ + "/a/" + name, name);
     WriteFile(root_ + "/c/IBMBIO.COM", "");
     WriteFile(root_ + "/c/AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
   }
@@ -159,7 +155,7 @@ TEST_F(TerminalTest, KeysInRawMode) {
   // Cursor up and F1 are "?"; a lone Escape is the Escape key itself.
   TerminalRun run = RunOnTerminal(root_, {{"\033[A"}, {"\033OP"}, {"\033"}, {"c"}, {"y"}});
   std::string copies;
-  for (const char* name : kProductFiles)
+  for (const char* name : kDistFiles)
     copies += std::string("Copying ") + name + "\n        1 File(s) copied\n";
   EXPECT_EQ(run.out,
             kClear + OnScreen(
