@@ -68,6 +68,10 @@ std::set<std::string> ExpectedFiles() {
       "share/doc/vexlor/copyright",
       "share/doc/vexlor/read.me",
       "share/doc/vexlor/vexlor.doc",
+      "share/man/man1/vexl4gl.1",
+      "share/man/man1/vexlfi.1",
+      "share/man/man1/vexlor.1",
+      "share/man/man5/vexlor-rules.5",
   };
   for (const std::string& name : RuleFileNames())
     files.insert("share/vexlor/rules/" + name);
