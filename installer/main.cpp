@@ -7,14 +7,12 @@
 
 #include "dos/command.h"
 #include "installer/installation.h"
-#include "installer/matcher/matcher.h"
 #include "installer/shared.h"
 
 int main() {
   // The console shows every character as it is written, so that prompts
   // and the command interpreter's own messages appear in order.
   setvbuf(stdout, nullptr, _IONBF, 0);
-  vexlor::init_matcher();
   if (run_command("cls") == -1)
     abort_install(join_strings({"Could not execute COMMAND.COM -- ", strerror(errno)}));
   fputs("Vexlor Installation Program, Version 1.0\n", stderr);
