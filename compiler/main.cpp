@@ -11,6 +11,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/error.h"
+#include "format/options.h"
 
 namespace {
 
@@ -112,15 +113,58 @@ std::FILE* OpenSource(const char* name) {
   return in;
 }
 
+const char kHelp[] =
+    "Usage:  vexl4gl  [-q]  [rule source ...]  > rules.cmp\n"
+    "Compiles rule sources, read in order as one source, into compiled rules\n"
+    "for vexlfi, written to standard output only when the whole source is\n"
+    "correct. Banner, warnings and the first error go to standard error.\n"
+    "\n"
+    "  rule source  a rule source file; line numbers count on through all the\n"
+    "               files. Without one, standard input is read, named \"-\".\n"
+    "  -q, --quiet  leave out the banner\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "  --           end of the options (a file name may then start with --)\n"
+    "\n"
+    "Exit status 0 when the compiled rules were written, 2 after an error.\n"
+    "The rule language is described in vexlor-rules(5).\n";
+
+// Handles --help, --version and a word that is no option of ours; returns
+// where the file names start and whether the banner is left out.
+int TakeOptions(int argc, char** argv, bool& quiet) {
+  using namespace vexlor;
+  ScannedOptions options =
+      ScanOptions(argc, argv, kOptionHelp | kOptionVersion | kOptionQuiet);
+  if (options.unknown) {
+    std::fprintf(stderr, "Unknown option: %s\nTry: vexl4gl --help\n",
+                 options.unknown);
+    std::exit(vexlor::compiler::kErrorStatus);
+  }
+  if (options.given & kOptionHelp) {
+    std::fputs(kHelp, stdout);
+    std::exit(0);
+  }
+  if (options.given & kOptionVersion) {
+    std::string_view banner = vexlor::compiler::kBanner;
+    std::printf("%.*s\nVexlor %s. Copyright (C) The Vexlor developers; MIT licence.\n",
+                static_cast<int>(banner.find('\n')), banner.data(), kPackageVersion);
+    std::exit(0);
+  }
+  quiet = (options.given & kOptionQuiet) != 0;
+  return options.operands;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::fputs(vexlor::compiler::kBanner, stderr);
+  bool quiet = false;
+  int first = TakeOptions(argc, argv, quiet);
+  if (!quiet) std::fputs(vexlor::compiler::kBanner, stderr);
   std::unique_ptr<Compilation> c = vexlor::compiler::BeginRun();
   int status = 0;
-  if (argc < 2) status = ReadSource(*c, stdin);
+  if (first >= argc) status = ReadSource(*c, stdin);
   bool opened = false;
-  for (int i = 1; i < argc && status == 0; ++i) {
+  for (int i = first; i < argc && status == 0; ++i) {
     std::FILE* in = OpenSource(argv[i]);
     // Until some file is read, errors name the last file tried.
     if (in || !opened) vexlor::compiler::SetSourceName(*c, argv[i]);
@@ -137,6 +181,7 @@ int main(int argc, char** argv) {
     WriteError(outcome.error);
     return outcome.status;
   }
+  WriteError(outcome.warnings);
   const std::string& rules = outcome.rules;
   if (std::fwrite(rules.data(), 1, rules.size(), stdout) != rules.size() ||
       std::fflush(stdout) != 0) {

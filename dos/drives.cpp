@@ -72,3 +72,11 @@ char drive_of_host_path(const std::string& host_path, std::string& rest) {
   if (rest == "/") rest = "";
   return best;
 }
+
+bool any_drive_mapped() {
+  DriveMap drive_map = load_drive_map();
+  for (const std::string& root : drive_map.root) {
+    if (!root.empty()) return true;
+  }
+  return false;
+}

@@ -18,4 +18,7 @@ bool drive_root(char letter, std::string& host_dir);
 /// mapped directory wins, then the lower letter. 0 when no drive holds it.
 char drive_of_host_path(const std::string& host_path, std::string& rest);
 
+/// Whether any letter is mapped to a directory that exists.
+bool any_drive_mapped();
+
 #endif  // VEXLOR_DOS_DRIVES_H_

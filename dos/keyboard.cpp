@@ -23,6 +23,7 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 termios saved_mode;
 struct sigaction saved_actions[sizeof kEndSignals / sizeof kEndSignals[0]];
 int pending_byte = -1;  // second byte of a two-byte key not yet delivered
+bool key_before = false;  // the last byte read from a pipe was a key
 
 void restore_and_reraise(int sig) {
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
@@ -103,6 +104,21 @@ int read_terminal_key() {
   return c;
 }
 
+// Keys written to a pipe line by line ("c\ny\n") mean the keys alone: a line
+// end directly after a key is dropped, so only a line end on its own (an
+// empty line) is a key. Nothing is read ahead, so a caller that writes one
+// key at a time and waits for the next question is never kept waiting.
+int read_piped_key() {
+  int c = read_byte();
+  if (key_before && (c == '\r' || c == '\n')) {
+    bool carriage_return = c == '\r';
+    c = read_byte();
+    if (carriage_return && c == '\n') c = read_byte();
+  }
+  key_before = c >= 0 && c != '\r' && c != '\n';
+  return c;
+}
+
 }  // namespace
 
 int read_key_byte() {
@@ -112,5 +128,5 @@ int read_key_byte() {
     return c;
   }
   if (isatty(STDIN_FILENO)) return read_terminal_key();
-  return read_byte();
+  return read_piped_key();
 }

@@ -9,7 +9,8 @@
 /// waits; Ctrl-C ends the program as an interrupt does. A cursor or function
 /// key arrives as two bytes, 0xE0 and a code, and Ctrl-@ as 0 and 3, as DOS
 /// delivers such keys.
-/// When standard input is not a terminal its bytes are the keys.
+/// When standard input is not a terminal its bytes are the keys, except
+/// that a line end (LF, CR LF or CR) directly after a key is not a key.
 int read_key_byte();
 
 #endif  // VEXLOR_DOS_KEYBOARD_H_

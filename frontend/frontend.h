@@ -6,6 +6,7 @@
 #define VEXLOR_FRONTEND_FRONTEND_H_
 
 #include <string>
+#include <vector>
 
 namespace vexlor::frontend {
 
@@ -35,17 +36,30 @@ std::string ProgramName(const char* argv0);
 /// the running tool, which ends by them.
 void HoldSignals();
 
-/// Runs `compiler` on the rule source `source` ("-": standard input) and
-/// collects what it writes to standard output in `rules`. Returns the wait
-/// status.
-int RunCompiler(const std::string& compiler, const char* source,
+/// The directory of installed rule sources that belongs to the program
+/// `self`: <its directory>/../share/vexlor/rules, written without "..".
+std::string RulesDirectory(const std::string& self);
+
+/// The file the rule source argument `name` stands for: `name` itself when
+/// it is a file (or "-"); for a bare name (no /) else the first file of
+/// name.rul in the current directory, then name and name.rul in
+/// RulesDirectory(self). `name` unchanged when there is none, so that the
+/// compiler reports it as it reports any file it cannot open.
+std::string RuleSourcePath(const std::string& self, const std::string& name);
+
+/// Runs `compiler` with `options` on the rule source `source` ("-":
+/// standard input) and collects what it writes to standard output in
+/// `rules`. Returns the wait status.
+int RunCompiler(const std::string& compiler,
+                const std::vector<std::string>& options, const char* source,
                 std::string& rules);
 
-/// Runs `interpreter` with `argc` arguments from `argv` (the binary file
-/// and its parameters) and writes `rules` to its standard input. Returns
-/// the wait status.
-int RunInterpreter(const std::string& interpreter, int argc, char** argv,
-                   const std::string& rules);
+/// Runs `interpreter` with `options`, then `argc` arguments from `argv`
+/// (the binary file and its parameters), and writes `rules` to its
+/// standard input. Returns the wait status.
+int RunInterpreter(const std::string& interpreter,
+                   const std::vector<std::string>& options, int argc,
+                   char** argv, const std::string& rules);
 
 /// Ends the front end as the tool with wait status `status` ended: the same
 /// exit code, or the same signal.

@@ -1,26 +1,61 @@
-// vexlor <rule source> <binary file> [L<length>] [S<start>] [W<width>]:
-// compile and list in one step.
+// vexlor [options] <rule source> <binary file> [L<length>] [S<start>]
+// [W<width>]: compile and list in one step.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
+#include "format/options.h"
 #include "frontend/frontend.h"
 
 using namespace vexlor::frontend;
 
 namespace {
 
+const char kUsageLine[] =
+    "Usage:  %s  <rule source>  <binary file>  [L<length>]  [S<start>]  "
+    "[W<width>]\n";
+
 [[noreturn]] void Usage(const char* argv0) {
   std::string name = ProgramName(argv0);
-  fprintf(stderr,
-          "Usage:  %s  <rule source>  <binary file>  [L<length>]  "
-          "[S<start>]  [W<width>]\n"
-          "Compiles the rule source with vexl4gl and lists the binary file "
-          "with vexlfi.\n",
-          name.c_str());
+  fprintf(stderr, kUsageLine, name.c_str());
+  fputs("Compiles the rule source with vexl4gl and lists the binary file "
+        "with vexlfi.\n",
+        stderr);
   exit(1);
+}
+
+void Help(const char* argv0, const std::string& self) {
+  std::string name = ProgramName(argv0);
+  printf("Usage:  %s  [options]  <rule source>  <binary file>  [L<length>]\n"
+         "        [S<start>]  [W<width>]\n",
+         name.c_str());
+  printf(
+      "Compiles the rule source with vexl4gl and lists the binary file with\n"
+      "vexlfi: the listing goes to standard output, banners and messages to\n"
+      "standard error.\n"
+      "\n"
+      "  rule source  a rule source file, or \"-\" for standard input. A bare\n"
+      "               name (no /) is also looked for with .rul added, in the\n"
+      "               current directory first, then among the installed rules\n"
+      "               (%s)\n"
+      "  binary file  the file to list\n"
+      "  L<length>    list <length> bytes from the start (default: to the end)\n"
+      "  S<start>     start at the first field that ends after offset <start>\n"
+      "  W<width>     characters of text per line, 1 to 1024 (default 35)\n"
+      "               Numbers are decimal or hexadecimal (S0x1A0).\n"
+      "  -q, --quiet  leave out the tools' banners\n"
+      "  --help       show this help and exit\n"
+      "  --version    show the version and exit\n"
+      "  --           end of the options (a file name may then start with --)\n"
+      "\n"
+      "Exit status: the compiler's (2 after an error in the rule source), else\n"
+      "the interpreter's (0 listed, 3 after an error); 1 after the usage text.\n"
+      "See vexlor(1), vexl4gl(1), vexlfi(1) and vexlor-rules(5).\n",
+      RulesDirectory(self).c_str());
 }
 
 std::string FindTool(const std::string& self, const char* name) {
@@ -32,18 +67,50 @@ std::string FindTool(const std::string& self, const char* name) {
   return path;
 }
 
+// A tool is handed -q when vexlor got it, and "--" before a file name that
+// it would otherwise take for an option; an ordinary command line reaches
+// the tools unchanged.
+std::vector<std::string> ToolOptions(bool quiet, const char* file) {
+  std::vector<std::string> options;
+  if (quiet) options.push_back("-q");
+  if (vexlor::LooksLikeOption(file)) options.push_back("--");
+  return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 6) Usage(argv[0]);
+  using namespace vexlor;
+  ScannedOptions options =
+      ScanOptions(argc, argv, kOptionHelp | kOptionVersion | kOptionQuiet);
+  if (options.unknown) {
+    fprintf(stderr, "Unknown option: %s\n", options.unknown);
+    Usage(argv[0]);
+  }
   std::string self = SelfPath(argv[0]);
+  if (options.given & kOptionHelp) {
+    Help(argv[0], self);
+    return 0;
+  }
+  if (options.given & kOptionVersion) {
+    printf("Vexlor One-Step Front End\n"
+           "Vexlor %s. Copyright (C) The Vexlor developers; MIT licence.\n",
+           kPackageVersion);
+    return 0;
+  }
+  int count = argc - options.operands;
+  if (count < 2 || count > 5) Usage(argv[0]);
+  char** operands = argv + options.operands;
+  bool quiet = (options.given & kOptionQuiet) != 0;
   std::string compiler = FindTool(self, "vexl4gl");
   std::string interpreter = FindTool(self, "vexlfi");
+  std::string source = RuleSourcePath(self, operands[0]);
 
   HoldSignals();
   std::string rules;
-  int status = RunCompiler(compiler, argv[1], rules);
+  int status = RunCompiler(compiler, ToolOptions(quiet, source.c_str()),
+                           source.c_str(), rules);
   // A compile error has been reported by the compiler; nothing is listed.
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) EndLike(status);
-  EndLike(RunInterpreter(interpreter, argc - 2, argv + 2, rules));
+  EndLike(RunInterpreter(interpreter, {}, count - 1, operands + 1, rules));
 }

@@ -158,11 +158,14 @@ void HoldSignals() {
   Forward(SIGHUP, &saved_hup);
 }
 
-int RunCompiler(const std::string& compiler, const char* source,
+int RunCompiler(const std::string& compiler,
+                const std::vector<std::string>& options, const char* source,
                 std::string& rules) {
   int out[2];
   MakePipe(out);
   std::vector<char*> args{const_cast<char*>(compiler.c_str())};
+  for (const std::string& option : options)
+    args.push_back(const_cast<char*>(option.c_str()));
   // The compiler reads standard input when it is given no file name.
   if (strcmp(source, "-") != 0) args.push_back(const_cast<char*>(source));
   pid_t pid = Start(compiler, args, -1, out[1]);
@@ -172,11 +175,14 @@ int RunCompiler(const std::string& compiler, const char* source,
   return Wait(pid);
 }
 
-int RunInterpreter(const std::string& interpreter, int argc, char** argv,
-                   const std::string& rules) {
+int RunInterpreter(const std::string& interpreter,
+                   const std::vector<std::string>& options, int argc,
+                   char** argv, const std::string& rules) {
   int in[2];
   MakePipe(in);
   std::vector<char*> args{const_cast<char*>(interpreter.c_str())};
+  for (const std::string& option : options)
+    args.push_back(const_cast<char*>(option.c_str()));
   args.insert(args.end(), argv, argv + argc);
   pid_t pid = Start(interpreter, args, in[0], -1);
   close(in[0]);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "frontend/frontend.h"
 
@@ -76,6 +77,33 @@ std::string ToolPath(const std::string& self, const char* name) {
     }
   }
   return "";
+}
+
+std::string RulesDirectory(const std::string& self) {
+  // self comes from /proc/self/exe and is free of links, so its parent
+  // directory is found by cutting off names; above "/" is "/" again.
+  size_t slash = self.rfind('/');
+  if (slash == std::string::npos) return "";
+  size_t up = slash == 0 ? std::string::npos : self.rfind('/', slash - 1);
+  std::string prefix = up == std::string::npos ? "" : self.substr(0, up);
+  return prefix + "/share/vexlor/rules";
+}
+
+std::string RuleSourcePath(const std::string& self, const std::string& name) {
+  if (name == "-" || IsFile(name, false)) return name;
+  if (name.empty() || name.find('/') != std::string::npos) return name;
+  std::string with_extension = EndsWithNoCase(name, ".rul") ? "" : name + ".rul";
+  std::vector<std::string> candidates;
+  if (!with_extension.empty()) candidates.push_back(with_extension);
+  std::string installed = RulesDirectory(self);
+  if (!installed.empty()) {
+    candidates.push_back(installed + "/" + name);
+    if (!with_extension.empty()) candidates.push_back(installed + "/" + with_extension);
+  }
+  for (const std::string& path : candidates) {
+    if (IsFile(path, false)) return path;
+  }
+  return name;
 }
 
 std::string ProgramName(const char* argv0) {

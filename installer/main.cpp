@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dos/command.h"
+#include "dos/drives.h"
 #include "installer/installation.h"
 #include "installer/shared.h"
 
@@ -17,6 +18,10 @@ int main() {
     abort_install(join_strings({"Could not execute COMMAND.COM -- ", strerror(errno)}));
   fputs("Vexlor Installation Program, Version 1.0\n", stderr);
   fputs("Copyright (C) The Vexlor developers. All rights reserved.\n", stderr);
+  // Without a drive every answer would only get "Drive does not exist".
+  if (!any_drive_mapped())
+    abort_install("No drive is mapped: set DOSDRIVES to letter=directory entries separated "
+                  "by ;, as in DOSDRIVES=\"A=/path/to/distribution;C=/path/to/boot-drive\"");
 
   Installation installation;
   if (!run_dialogue(installation)) return 0;

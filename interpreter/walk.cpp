@@ -117,6 +117,11 @@ int16_t DoRule(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
     case TYPE_EXIT: EndListing();
     case TYPE_BREAK: return STATUS_BREAK;
     case TYPE_RESCIND: return STATUS_RESCIND;
+    // Types this walk does not run yet: reported as not valid.
+    case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG: case TYPE_QUAD:
+    case TYPE_UQUAD: case TYPE_XQUAD: case TYPE_HEX: case TYPE_ASCIIZ:
+    case TYPE_SEEK:
+      break;
   }
   Fatal("(internal) Illegal rule type %d", wType);
 }

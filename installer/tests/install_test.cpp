@@ -430,4 +430,48 @@ TEST_F(InstallTest, KilledAtAnyStepTheUsersLinesSurvive) {
   }
 }
 
+// Without a mapped drive install says so at once, before any question,
+// instead of answering every key with "Drive does not exist".
+TEST_F(InstallTest, NoDriveMapped) {
+  const std::string kNoDrive = Abort(
+      "No drive is mapped: set DOSDRIVES to letter=directory entries separated by ;, "
+      "as in DOSDRIVES=\"A=/path/to/distribution;C=/path/to/boot-drive\"");
+  struct Case { const char* name; std::vector<std::string> env, unset; } cases[] = {
+      {"DOSDRIVES unset", {}, {"DOSDRIVES"}},
+      {"only missing directories", {"DOSDRIVES=A=" + root_ + "/none;C="}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = Install("cy", c.env, "/a", c.unset);
+    EXPECT_EQ(r.out, kNoDrive);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
+    EXPECT_FALSE(Exists("c/VEXLOR"));
+  }
+}
+
+// Keys given on a pipe one per line: the line end after a key is not a
+// second key, but an empty line is a key of its own.
+TEST_F(InstallTest, KeysOnLinesOfAPipe) {
+  const std::string kDone = Summary("Create", 'C', "Modify", 'C') + kConfirm + "Y\n" +
+                            kBeginning + kCreating + Copies() + kUpdating + kComplete;
+  struct Case { const char* name; std::string keys, out; } cases[] = {
+      {"LF", "c\ny\n", kOpening + kTargetQuestion + "C\n" + kDone},
+      {"CR LF", "c\r\ny\r\n", kOpening + kTargetQuestion + "C\n" + kDone},
+      {"an empty line", "\nc\n\ny\n",
+       kOpening + kTargetQuestion + "\n\n** Invalid Drive: \n **\n" + kTargetQuestion +
+           "C\n" + Summary("Create", 'C', "Modify", 'C') + kConfirm + "\n\n" +
+           "** Invalid selection -- Please select Y or N **\n" + kConfirm + "Y\n" +
+           kBeginning + kCreating + Copies() + kUpdating + kComplete},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = Install(c.keys);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.exit_code, 0);
+    RemoveTree(root_ + "/c/VEXLOR");
+    WriteFile(root_ + "/c/AUTOEXEC.BAT", kAutoexec);
+  }
+}
+
 }  // namespace

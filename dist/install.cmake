@@ -1,0 +1,75 @@
+# What `cmake --install build --prefix P` puts under P, and the Debian
+# package that `cpack -G DEB` makes of the same files. Included from the top
+# CMakeLists.txt after every program's folder.
+#
+# vexlor looks for rule sources in <its directory>/../share/vexlor/rules
+# (frontend/tools.cpp), so bin/ and share/vexlor/rules stay side by side
+# here. The installer and its command interpreter are not installed: a
+# program named install on PATH would hide the system's own install command.
+# Installing and packaging take the build as it is and never start a build
+# themselves: a package made while the tests run must not rebuild under them.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+foreach(tool vexl4gl vexlfi vexlor)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION bin)
+  endif()
+endforeach()
+
+# The shipped rule files of dist/, then those of rules/ whose names dist/
+# does not already use.
+file(GLOB install_rules CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dist/*.rul)
+file(GLOB gallery_rules CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/rules/*.rul)
+set(install_rule_names)
+foreach(rule ${install_rules})
+  get_filename_component(name ${rule} NAME)
+  list(APPEND install_rule_names ${name})
+endforeach()
+foreach(rule ${gallery_rules})
+  get_filename_component(name ${rule} NAME)
+  if(NOT name IN_LIST install_rule_names)
+    list(APPEND install_rules ${rule})
+  endif()
+endforeach()
+install(FILES ${install_rules} DESTINATION share/vexlor/rules)
+
+file(GLOB install_man1 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dist/man/*.1)
+file(GLOB install_man5 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dist/man/*.5)
+install(FILES ${install_man1} DESTINATION share/man/man1)
+install(FILES ${install_man5} DESTINATION share/man/man5)
+
+install(FILES ${CMAKE_SOURCE_DIR}/dist/vexlor.doc ${CMAKE_SOURCE_DIR}/dist/read.me
+        DESTINATION share/doc/vexlor)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/vexlor
+        RENAME copyright)
+
+# The Debian package: vexlor_<version>_<architecture>.deb in the build
+# directory. Its dependencies come from dpkg-shlibdeps where it is there,
+# else they are the C and C++ standard libraries the programs link.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vexlor)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Vexlor developers")
+set(CPACK_PACKAGE_CONTACT "The Vexlor developers <vexlor@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "show what is inside binary files whose layout is described by rules")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Vexlor lists the contents of a binary file, one line per value with its
+label and offset, by a description of the file's layout in a small rule
+language: for data recovery, for migrating old data files and for working
+out file formats. vexl4gl compiles rule sources, vexlfi lists a file by the
+compiled rules, and vexlor does both in one step. Rule files for dBASE
+tables and Lotus 1-2-3 worksheets are included.")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+find_program(VEXLOR_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(VEXLOR_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+endif()
+include(CPack)

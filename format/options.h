@@ -1,0 +1,82 @@
+// Options on the command lines of vexl4gl, vexlfi and vexlor, scanned the
+// same way by all three: they come before the file names, start with "--"
+// (or are -q), and "--" ends them, so that a file named "--help" can still
+// be given after it. Options do not count among the arguments whose number a
+// program checks, so a command line without options means what it always
+// has.
+#ifndef VEXLOR_FORMAT_OPTIONS_H_
+#define VEXLOR_FORMAT_OPTIONS_H_
+
+#include <cstring>
+
+#ifndef VEXLOR_VERSION
+#define VEXLOR_VERSION "0"
+#endif
+
+namespace vexlor {
+
+/// The release of the toolset as a whole (the package's version); each
+/// program's banner carries its own program version besides.
+constexpr const char* kPackageVersion = VEXLOR_VERSION;
+
+/// One bit per option. A program accepts the bits it passes to ScanOptions.
+enum OptionBit : unsigned {
+  kOptionHelp = 1u << 0,
+  kOptionVersion = 1u << 1,
+  kOptionQuiet = 1u << 2,
+};
+
+/// Every option word of the toolset and its bit; -q and --quiet are one.
+struct OptionName {
+  const char* word;
+  unsigned bit;
+};
+constexpr OptionName kOptionNames[] = {
+    {"--help", kOptionHelp},
+    {"--version", kOptionVersion},
+    {"-q", kOptionQuiet},
+    {"--quiet", kOptionQuiet},
+};
+
+/// What ScanOptions found: the options given, the index in argv of the
+/// first word that is not an option (argc when there is none), and the
+/// first word that looks like an option but is not one the program accepts
+/// (null when there is none; scanning stops there).
+struct ScannedOptions {
+  unsigned given = 0;
+  int operands = 1;
+  const char* unknown = nullptr;
+};
+
+/// Whether `word` has the form of an option: "--" and more, or -q.
+inline bool LooksLikeOption(const char* word) {
+  return (word[0] == '-' && word[1] == '-') || std::strcmp(word, "-q") == 0;
+}
+
+/// Scans the options at the front of argv[1..argc-1]; `accepted` holds the
+/// bits the program knows. A lone "-" is a file name (standard input).
+inline ScannedOptions ScanOptions(int argc, char* const* argv, unsigned accepted) {
+  ScannedOptions scanned;
+  for (; scanned.operands < argc; ++scanned.operands) {
+    const char* word = argv[scanned.operands];
+    if (std::strcmp(word, "--") == 0) {
+      ++scanned.operands;
+      break;
+    }
+    if (!LooksLikeOption(word)) break;
+    unsigned bit = 0;
+    for (const OptionName& name : kOptionNames) {
+      if (std::strcmp(word, name.word) == 0) bit = name.bit;
+    }
+    if ((bit & accepted) == 0) {
+      scanned.unknown = word;
+      break;
+    }
+    scanned.given |= bit;
+  }
+  return scanned;
+}
+
+}  // namespace vexlor
+
+#endif  // VEXLOR_FORMAT_OPTIONS_H_

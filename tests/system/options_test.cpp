@@ -1,0 +1,123 @@
+// The options every program takes before its file names: --help and
+// --version on standard output with status 0, -q without the banner, "--"
+// before a file whose name starts with "--", and an unknown option refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "format/options.h"
+#include "tests/support/run_program.h"
+
+namespace vexlor::test {
+namespace {
+
+const char kRules[] = "(ORDER) LSB\nTINY COUNT\nRECORD ITEM COUNT\nSHORT VALUE\nEND\n";
+const std::string kData = std::string("\x02\x34\x12\x78\x56", 5);
+const char kCompilerBanner[] = "Vexlor 4GL Processor, Version 1.0b\n";
+const char kInterpreterBanner[] = "Vexlor File Interpreter, Version 1.0a\n";
+
+struct Case {
+  const char* name;
+  const char* program;
+  std::vector<std::string> args;
+  int exit_code;
+  std::vector<std::string> out_has;  // each found in stdout
+  std::vector<std::string> err_has;  // each found in stderr
+  std::vector<std::string> err_lacks;
+  bool out_empty = false;
+};
+
+// Runs each case in a directory holding r.rul, d.bin, and a rule source
+// and a data file named like options (--help, --data).
+void RunCases(const std::vector<Case>& cases) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/r.rul", kRules);
+  WriteFile(dir + "/d.bin", kData);
+  WriteFile(dir + "/--help", kRules);
+  WriteFile(dir + "/--data", kData);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.cwd = dir;
+    options.close_stdin = true;
+    RunResult r = RunProgram(BinPath(c.program), c.args, options);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    for (const std::string& part : c.out_has)
+      EXPECT_NE(r.out.find(part), std::string::npos) << part << " in\n" << r.out;
+    for (const std::string& part : c.err_has)
+      EXPECT_NE(r.err.find(part), std::string::npos) << part << " in\n" << r.err;
+    for (const std::string& part : c.err_lacks)
+      EXPECT_EQ(r.err.find(part), std::string::npos) << part << " in\n" << r.err;
+    if (c.out_empty) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  RemoveTree(dir);
+}
+
+const std::string kVersion = std::string("Vexlor ") + kPackageVersion + ".";
+
+TEST(Options, HelpAndVersion) {
+  RunCases({
+      {"vexl4gl --help", "vexl4gl", {"--help"}, 0,
+       {"Usage:  vexl4gl  [-q]  [rule source ...]", "--version", "vexlor-rules(5)"},
+       {}, {kCompilerBanner}},
+      {"vexl4gl --version", "vexl4gl", {"--version"}, 0,
+       {kCompilerBanner + kVersion, "MIT"}, {}, {kCompilerBanner}},
+      // The first option decides; the rest of the line is not looked at.
+      {"vexl4gl --help before files", "vexl4gl", {"-q", "--help", "r.rul"}, 0,
+       {"Usage:  vexl4gl"}, {}, {kCompilerBanner}},
+      {"vexlor --help", "vexlor", {"--help"}, 0,
+       {"Usage:  vexlor  [options]  <rule source>  <binary file>", "W<width>",
+        "/share/vexlor/rules"},
+       {}, {"Usage"}},
+      {"vexlor --version", "vexlor", {"--version"}, 0, {kVersion}, {}, {}},
+  });
+}
+
+TEST(Options, QuietLeavesOutTheBanners) {
+  RunCases({
+      {"vexl4gl -q", "vexl4gl", {"-q", "r.rul"}, 0, {"-1 r.rul 0 3 0\r\n"}, {},
+       {kCompilerBanner}},
+      {"vexl4gl --quiet, an error still shown", "vexl4gl", {"--quiet"}, 2, {},
+       {"ERROR: (-) Line 0, No rules specified\n"}, {kCompilerBanner}, true},
+      {"vexlor -q", "vexlor", {"-q", "r.rul", "d.bin"}, 0, {"VALUE:"}, {},
+       {kCompilerBanner}},
+  });
+}
+
+TEST(Options, DoubleDashEndsTheOptions) {
+  RunCases({
+      {"vexl4gl -- --help", "vexl4gl", {"--", "--help"}, 0,
+       {"-1 --help 0 3 0\r\n"}, {kCompilerBanner}, {}},
+      {"vexl4gl -- reads standard input", "vexl4gl", {"--"}, 2, {},
+       {"ERROR: (-) Line 0, No rules specified\n"}, {}, true},
+      // vexlor hands the compiler "--" before a name it would take for an
+      // option; a binary file named so reaches the interpreter as it is.
+      {"vexlor -- --help --data", "vexlor", {"--", "--help", "--data"}, 0,
+       {".FILE:    --data\n", "VALUE:"}, {}, {"Warning"}},
+  });
+}
+
+// Options come before the file names only; after them the words are what
+// they always were. Options do not count among the arguments.
+TEST(Options, PlaceAndCount) {
+  RunCases({
+      {"vexl4gl unknown option", "vexl4gl", {"--nope", "r.rul"}, 2, {},
+       {"Unknown option: --nope\n"}, {kCompilerBanner}, true},
+      {"vexl4gl -q after a file", "vexl4gl", {"r.rul", "-q"}, 0,
+       {"-1 r.rul 0 3 0\r\n"}, {kCompilerBanner, "cannot open rule source file -q"}, {}},
+      {"vexlor unknown option", "vexlor", {"--nope", "r.rul", "d.bin"}, 1, {},
+       {"Unknown option: --nope\nUsage:  vexlor  <rule source>"}, {}, true},
+      {"vexlor -q and one file", "vexlor", {"-q", "r.rul"}, 1, {},
+       {"Usage:  vexlor  <rule source>"}, {}, true},
+      {"vexlor -q and five arguments", "vexlor",
+       {"-q", "r.rul", "d.bin", "L5", "S0", "W9"}, 0, {"VALUE:"}, {}, {}},
+      {"vexlor --help after the files", "vexlor", {"r.rul", "d.bin", "--help"}, 3,
+       {}, {"Unrecognizable parameter:  --help"}, {}},
+  });
+}
+
+}  // namespace
+}  // namespace vexlor::test

@@ -1,0 +1,509 @@
+"""Generates one test case for the differential run of two vexlfi builds.
+
+A case is a compiled rule file, a binary file and a command line. Every case
+is derived from (seed, index) alone, so any case can be made again from its
+two numbers. Most rule files are well formed and shaped like the compiler's
+output (chains linked forward, the top level a ring back to rule 0), with
+random counts, sizes, references, WHILE criteria, control rules and omit
+marks; a share is damaged on purpose to reach the reader's errors and the
+walk's internal checks.
+"""
+
+import random
+import struct
+
+# Rule type codes of the compiled rule file.
+BLOCK = 0
+ASCII, TINY, SHORT, LONG, XTINY, XSHORT, XLONG, SFLOAT, DFLOAT = 1, 2, 3, 4, 5, 6, 7, 9, 10
+UNDEFINE, RETURN, NEXT, EXIT, BREAK, RESCIND = 15, 16, 17, 18, 19, 20
+DATA_TYPES = [ASCII, TINY, SHORT, LONG, XTINY, XSHORT, XLONG, SFLOAT, DFLOAT]
+INT_TYPES = [ASCII, TINY, SHORT, LONG, XTINY, XSHORT, XLONG]
+JUMPS = [RETURN, NEXT, EXIT, BREAK, RESCIND]
+BAD_TYPES = [8, 11, 12, 13, 14, 21, 255, 65535]
+
+FLAG_LEN_REF, FLAG_SIZE_REF, FLAG_OMIT, FLAG_OMIT0 = 1, 2, 4, 8
+
+WORDS = ["ID", "LEN", "COUNT", "NAME", "HDR", "ITEM", "VALUE", "X", "Y", "REC",
+         "FLAGS", "SIZE", "TEXT", "PAD", "CRC", "A", "B", "n", "b", "field_1",
+         "Rec.Sub", "LONGLABELNAME", "v", "DATA", "MAGIC"]
+
+
+class Node:
+    """One rule while the tree is being built; `index` is its rule number."""
+
+    def __init__(self, kind, rtype):
+        self.kind = kind      # "data", "block", "control", "undefine", "bad"
+        self.type = rtype
+        self.members = []
+        self.index = -1
+        self.label = "."
+        self.flags = 0
+        self.len = 1
+        self.size = 0
+        self.next = 0
+        self.whileline = [0, 0, 0, 0, 0]
+
+
+def _label(rng):
+    r = rng.random()
+    if r < 0.03:
+        return "x" * rng.choice([16, 17])       # the longest labels the table holds
+    if r < 0.05:
+        return rng.choice(["a(b", "%s%d", "\xe9t\xe9", "-", "..x", "_"])
+    word = rng.choice(WORDS)
+    if rng.random() < 0.3:
+        word += str(rng.randrange(100))
+    return word[:16]
+
+
+def _build(rng, depth, budget, profile):
+    """A chain of sibling nodes, at most `budget[0]` rules in all."""
+    chain = []
+    length = rng.choice([1, 1, 2, 2, 3, 3, 4, 5, 6, 8])
+    for _ in range(length):
+        if budget[0] <= 0:
+            break
+        budget[0] -= 1
+        r = rng.random()
+        if profile == "text" and r < 0.6:
+            node = Node("data", ASCII)
+        elif profile == "long" and r < 0.85:
+            node = Node("data", rng.choice(DATA_TYPES + [ASCII, ASCII]))
+        elif profile == "long" and r < 0.95 and depth < 3:
+            node = Node("block", BLOCK)
+            node.block = rng.choice(["RECORD", "BEGIN", "REPEAT"])
+            node.members = _build(rng, depth + 1, budget, profile)
+        elif r < 0.55 or depth >= 7:
+            node = Node("data", rng.choice(DATA_TYPES))
+        elif r < 0.75:
+            node = Node("block", BLOCK)
+            node.block = rng.choice(["RECORD", "RECORD", "BEGIN", "REPEAT"])
+            node.members = _build(rng, depth + 1, budget, profile)
+        elif r < 0.92:
+            node = Node("control", rng.choice(JUMPS + [NEXT, BREAK, RESCIND, RETURN]))
+        elif r < 0.985:
+            node = Node("undefine", UNDEFINE)
+        else:
+            node = Node("bad", rng.choice(BAD_TYPES))
+        chain.append(node)
+    if not chain and depth == 0:
+        chain.append(Node("data", rng.choice(DATA_TYPES)))
+        budget[0] -= 1
+    return chain
+
+
+def _flatten(chain, out):
+    for node in chain:
+        node.index = len(out)
+        out.append(node)
+        _flatten(node.members, out)
+
+
+def _link(chain, top):
+    for i, node in enumerate(chain):
+        if i + 1 < len(chain):
+            node.next = chain[i + 1].index
+        else:
+            node.next = 0 if top else -1
+        if node.members:
+            _link(node.members, False)
+        elif node.kind == "block":
+            # A block without members: its member chain is empty.
+            pass
+
+
+def _count(rng, node, rules, profile):
+    """Sets node.len and the count flag: a number or a reference."""
+    earlier = [r for r in rules if r.index < node.index and r.kind == "data"]
+    r = rng.random()
+    if profile == "text" and node.type == ASCII and r < 0.5:
+        node.len = rng.choice([-1, -1, 40, 100, 2000, 30000])
+        return
+    if node.type in (SFLOAT, DFLOAT) and r < 0.1:
+        # A count on its own float value fails once a value is out of range,
+        # which the label of that very instance finds first.
+        node.flags |= FLAG_LEN_REF
+        node.len = node.index
+        return
+    if profile == "long":
+        # Many short rule visits, so that every buffer check is met often.
+        node.len = rng.choice([1, 1, 1, 2, 3, 4, 5, 12, 40])
+        return
+    if r < 0.45:
+        node.len = 1
+    elif r < 0.6:
+        node.len = rng.choice([2, 3, 4, 5, 8, 10, 16])
+    elif r < 0.7:
+        node.len = -1
+    elif r < 0.73:
+        node.len = rng.choice([0, 99, 100, 101, 1000, -2, 2147483647, -2147483648])
+    elif r < 0.9 and earlier:
+        node.flags |= FLAG_LEN_REF
+        node.len = rng.choice(earlier).index
+    elif r < 0.93:
+        node.flags |= FLAG_LEN_REF
+        node.len = rng.choice([-1, 65535])   # the current offset
+    elif r < 0.95:
+        node.flags |= FLAG_LEN_REF
+        node.len = rng.choice(rules).index   # any rule: a block or a later one
+    elif r < 0.97:
+        node.flags |= FLAG_LEN_REF
+        node.len = node.index                # its own value, read instance by instance
+    else:
+        node.flags |= FLAG_LEN_REF
+        node.len = rng.choice([len(rules), 300, 65534, 70000])
+
+
+def _size(rng, node, rules):
+    earlier = [r for r in rules if r.index < node.index and r.kind == "data"]
+    r = rng.random()
+    if r < 0.45:
+        node.size = -1
+    elif r < 0.8:
+        node.size = rng.choice([0, 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 32, 100])
+    elif r < 0.9 and earlier:
+        node.flags |= FLAG_SIZE_REF
+        node.size = rng.choice(earlier).index
+    elif r < 0.92:
+        node.flags |= FLAG_SIZE_REF          # a field read later: undefined now
+        node.size = rng.choice([x for x in rules if x.kind == "data"] or [node]).index
+    elif r < 0.95:
+        node.flags |= FLAG_SIZE_REF
+        node.size = -1                     # the current offset as a size
+    elif r < 0.98:
+        node.flags |= FLAG_SIZE_REF
+        node.size = rng.choice(rules).index
+    else:
+        node.size = rng.choice([-2, 2147483647, -2147483648, 4294967295])
+
+
+def _operand(rng, node, rules):
+    """One WHILE operand: (flag, value)."""
+    r = rng.random()
+    data = [x for x in rules if x.kind == "data"]
+    if r < 0.35:
+        return 0, rng.choice([0, 0, 1, 2, 3, 10, 32, 65, 127, -1, -128, 255,
+                              256, 1000, 2147483647, -2147483648])
+    if r < 0.5:
+        return 1, node.index                          # the rule's own value
+    if r < 0.8 and data:
+        return 1, rng.choice(data).index              # a field, earlier or later
+    if r < 0.9:
+        return 1, -1                                   # .OFFSET
+    if r < 0.97:
+        return 1, rng.choice(rules).index
+    return rng.choice([1, 2, 65535]), rng.choice([len(rules), 299, 300, 65534])
+
+
+def _while(rng, node, rules, profile):
+    # Control rules are mostly conditional in real rule files.
+    if rng.random() > (0.6 if node.kind == "control" else 0.05 if profile == "long" else 0.22):
+        return
+    r = rng.random()
+    if r < 0.95:
+        op = rng.randint(1, 6)
+    elif r < 0.97:
+        op = 0
+    else:
+        op = rng.choice([7, 8, 100, 65535])
+    f1, o1 = _operand(rng, node, rules)
+    f2, o2 = _operand(rng, node, rules)
+    node.whileline = [op, f1, f2, o1, o2]
+
+
+def _omit(rng, node):
+    r = rng.random()
+    if r < 0.05:
+        return FLAG_OMIT
+    if r < 0.13:
+        return FLAG_OMIT0
+    if r < 0.15:
+        return FLAG_OMIT | FLAG_OMIT0
+    return 0
+
+
+def _mark_omits(rng, chain, inherited):
+    for node in chain:
+        own = _omit(rng, node)
+        node.flags |= own | inherited
+        # The compiler gives a RECORD's omit marks to its members; a hand-made
+        # file may not, so now and then they stop at the block.
+        passed = inherited | (own if node.kind == "block" and rng.random() < 0.85 else 0)
+        _mark_omits(rng, node.members, passed)
+
+
+def make_rules(rng, profile):
+    """The rule table as a list of nodes with every field filled in."""
+    if profile == "many":
+        budget = [rng.choice([299, 300, 300, 301])]
+        chain = []
+        while budget[0] > 0:
+            budget[0] -= 1
+            node = Node("data", rng.choice(DATA_TYPES))
+            chain.append(node)
+    else:
+        budget = [rng.choice([3, 5, 8, 12, 20, 40])]
+        chain = _build(rng, 0, budget, profile)
+    rules = []
+    _flatten(chain, rules)
+    _link(chain, True)
+    for node in rules:
+        if node.kind == "data":
+            node.label = _label(rng)
+            _count(rng, node, rules, profile)
+        elif node.kind == "block":
+            if node.block == "RECORD":
+                node.label = _label(rng)
+                _count(rng, node, rules, profile)
+            elif node.block == "BEGIN":
+                node.label = ".."
+                node.len = 1
+            else:
+                node.label = ".."
+                node.len = -1
+            _size(rng, node, rules)
+        elif node.kind == "undefine":
+            data = [x for x in rules if x.kind == "data"]
+            r = rng.random()
+            if r < 0.85 and data:
+                node.size = rng.choice(data).index
+            elif r < 0.95:
+                node.size = -1
+            else:
+                node.size = rng.choice([len(rules), 300, 65535, 70000])
+        elif node.kind == "bad":
+            node.label = rng.choice([".", "BAD"])
+        _while(rng, node, rules, profile)
+    _mark_omits(rng, chain, 0)
+    if rng.random() < 0.03 and len(rules) > 2:
+        # A chain that steps back, which the compiler never writes.
+        victim = rng.choice(rules[1:])
+        victim.next = rng.randrange(victim.index + 1)
+    return rules
+
+
+# --- writing the compiled rule file -------------------------------------------
+
+def _num(rng, value, bits, style):
+    """A number as the reader may meet it: mostly canonical, now and then in
+    one of the other spellings it accepts (leading + or zeros, unsigned)."""
+    if style and rng.random() < 0.04:
+        if value < 0 and rng.random() < 0.5:
+            return str(value + (1 << bits))
+        return rng.choice(["+%d" % value if value >= 0 else "%d" % value,
+                           "00%d" % value if value >= 0 else "-00%d" % -value])
+    return str(value)
+
+
+def render(rng, rules, order, name, style):
+    """The compiled rule file as a list of lines of tokens."""
+    lines = [["-1", name, "0", str(len(rules)), _num(rng, order, 16, style)]]
+    for n in rules:
+        lines.append([_num(rng, n.type, 16, style), n.label, _num(rng, n.flags, 16, style),
+                      _num(rng, n.len, 32, style), _num(rng, n.size, 32, style),
+                      _num(rng, n.next, 16, style)])
+    for n in rules:
+        op, f1, f2, o1, o2 = n.whileline
+        lines.append([_num(rng, op, 16, style), _num(rng, f1, 16, style),
+                      _num(rng, f2, 16, style), _num(rng, o1, 32, style),
+                      _num(rng, o2, 32, style)])
+    return lines
+
+
+def _damage(rng, lines):
+    """One deliberate fault in the token stream or the header."""
+    r = rng.random()
+    header = lines[0]
+    if r < 0.15:
+        header[2] = rng.choice(["1", "65535", "x"])          # version
+    elif r < 0.25:
+        header[3] = rng.choice(["0", "301", "65535", str(int(header[3]) + 1),
+                                str(max(0, int(header[3]) - 1)), "-1"])
+    elif r < 0.32:
+        header[4] = rng.choice(["2", "-2", "65535", "32767", "x"])
+    elif r < 0.38:
+        header[0] = rng.choice(["1", "-1x", "--1", "-"])
+    elif r < 0.45:
+        header[1] = "N" * rng.choice([143, 144, 200])
+    else:
+        line = rng.choice(lines)
+        i = rng.randrange(len(line))
+        choice = rng.random()
+        if choice < 0.3:
+            del line[i]
+        elif choice < 0.8:
+            line[i] = rng.choice(["x", "1.5", "99999999999", "4294967296", "-2147483649",
+                                  "65536", "-32769", "-", "+", "0x10", "1e3", "1-"])
+        else:
+            line.insert(i, rng.choice(["0", "7", "LABEL"]))
+
+
+def rule_file_bytes(rng, rules, order, name, damaged):
+    style = rng.random() < 0.2
+    lines = render(rng, rules, order, name, style)
+    if damaged:
+        _damage(rng, lines)
+    r = rng.random()
+    if r < 0.75:
+        eol = "\r\n"
+    elif r < 0.9:
+        eol = "\n"
+    else:
+        eol = None   # the line structure does not matter to the reader
+    if eol:
+        text = "".join(" ".join(line) + eol for line in lines)
+    else:
+        tokens = [t for line in lines for t in line]
+        text = "".join(t + rng.choice([" ", "\t", "\n", "  ", "\r\n", " \n\n"]) for t in tokens)
+    if rng.random() < 0.05:
+        text += rng.choice(["garbage after the rules\r\n", "0 0 0 0 0\r\n", "\x00\xff"])
+    data = text.encode("latin-1")
+    if damaged and rng.random() < 0.3:
+        data = data[:rng.randrange(len(data) + 1)]
+    return data
+
+
+# --- the binary file ------------------------------------------------------------
+
+_FLOATS = [0.0, -0.0, 1.0, -1.5, 0.1, 1 / 3, 3.99, -3.99, 3e10, -3e10, 2147483647.0,
+           2147483648.0, -2147483648.0, -2147483649.0, 1e300, 1e-300, 5e-324,
+           float("inf"), float("-inf"), float("nan"), 65.0, 2.0, 12345.678]
+
+
+def _segment(rng, n, profile):
+    r = rng.random()
+    if profile == "text" and r < 0.8:
+        out = bytearray()
+        while len(out) < n:
+            run = rng.choice([5, 30, 200, 1500, 5000, 20000])
+            out += bytes(rng.randint(32, 126) for _ in range(min(run, n - len(out))))
+            if rng.random() < 0.5:
+                out.append(rng.choice([9, 10, 13, 0, 127, 128, 0xE9, 255]))
+        return bytes(out[:n])
+    if r < 0.3:
+        return bytes(rng.getrandbits(8) for _ in range(n))
+    if r < 0.45:
+        return bytes(n)
+    if r < 0.65:
+        return bytes(rng.choice([0, 1, 2, 3, 4, 5, 0, 1]) for _ in range(n))
+    if r < 0.8:
+        return bytes(rng.randint(32, 126) for _ in range(n))
+    out = bytearray()
+    while len(out) < n:
+        v = rng.choice(_FLOATS)
+        fmt = rng.choice(["<d", ">d", "<f", ">f"])
+        try:
+            out += struct.pack(fmt, v)
+        except OverflowError:
+            out += struct.pack(fmt[0] + "d", v)
+    return bytes(out[:n])
+
+
+def binary_bytes(rng, profile):
+    r = rng.random()
+    if r < 0.02:
+        size = 0
+    elif r < 0.3:
+        size = rng.randint(1, 64)
+    elif r < 0.75:
+        size = rng.randint(65, 1024)
+    elif r < 0.95:
+        size = rng.randint(1025, 8192)
+    else:
+        size = rng.randint(8193, 40000)
+    if profile == "text":
+        size = max(size, rng.choice([1000, 20000, 40000]))
+    if profile == "long":
+        size = rng.randint(20000, 80000)
+    out = bytearray()
+    while len(out) < size:
+        n = min(size - len(out), rng.choice([1, 2, 4, 8, 16, 64, 256, 4096]))
+        out += _segment(rng, n, profile)
+    return bytes(out)
+
+
+# --- the command line -------------------------------------------------------------
+
+def _number_text(rng, value):
+    if rng.random() < 0.3:
+        return rng.choice(["0x%X", "0x%x", "0X%X"]) % (value & 0xFFFFFFFF)
+    return str(value)
+
+
+def _parameter(rng, size):
+    r = rng.random()
+    letter = rng.choice("SLW")
+    if rng.random() < 0.3:
+        letter = letter.lower()
+    if r < 0.9:
+        if letter in "Ss":
+            value = rng.choice([0, 1, 2, 3, rng.randint(0, size + 4), rng.randint(0, size + 4),
+                                size, size - 1, -1])
+        elif letter in "Ll":
+            value = rng.choice([1, 2, 5, rng.randint(1, size + 4), rng.randint(1, size + 4),
+                                size, 0, -1])
+        else:
+            value = rng.choice([1, 2, 3, 5, 10, 16, 35, 64, 100, 512, 1023, 1024])
+        return letter + _number_text(rng, value)
+    odd = ["0", "1025", "-1", "12x", "x", "", " 5", "+7", "0x", "4294967295", "2147483648",
+           "0xFFFFFFF8", "0x80000000", "99999999999", "1.5", "0x7FFFFFFF"]
+    if rng.random() < 0.15:
+        return rng.choice(["X5", "5", "-S1", "Q", "sS1", "?"])
+    return letter + rng.choice(odd)
+
+
+def command_line(rng, size, name):
+    r = rng.random()
+    if r < 0.01:
+        return []                                           # usage text
+    if r < 0.015:
+        return [name, "S0", "L1", "W1", "S1"]                # too many words
+    args = [name]
+    if r < 0.5:
+        return args
+    for _ in range(rng.choice([1, 1, 2, 3])):
+        args.append(_parameter(rng, size))
+    return args
+
+
+# --- a whole case -----------------------------------------------------------------
+
+def make_case(seed, index):
+    """The case (seed, index): a dict of rules, data, args and a short note."""
+    rng = random.Random("%s:%d" % (seed, index))
+    r = rng.random()
+    if r < 0.12:
+        profile = "text"
+    elif r < 0.14:
+        profile = "many"
+    elif r < 0.24:
+        profile = "long"
+    else:
+        profile = "plain"
+    rules = make_rules(rng, profile)
+    order = rng.choice([0, 0, 1, 1, -1])
+    damaged = profile != "long" and rng.random() < 0.08
+    rule_name = rng.choice(["SAMPLE.RUL", "-", "rules/x.rul", "a" * 20])
+    rules_data = rule_file_bytes(rng, rules, order, rule_name, damaged)
+    data = binary_bytes(rng, profile)
+    name = "data.bin"
+    r = rng.random()
+    missing = False
+    if r < 0.01:
+        missing = True                       # a binary file that does not exist
+    elif r < 0.015:
+        name = "sub dir"                     # a directory
+    elif r < 0.025:
+        name = "sub dir/Odd name.DAT"
+    args = command_line(rng, len(data), name)
+    if profile in ("text", "long") and rng.random() < 0.7 and len(args) >= 1:
+        widths = [1, 7, 35, 64, 500, 1024] if profile == "text" else [1, 2, 10, 35, 40, 48, 64, 100]
+        args.append("W" + str(rng.choice(widths)))
+        args = args[:4]
+    attached = rng.random() < 0.01
+    return {
+        "seed": seed, "index": index, "profile": profile, "damaged": damaged,
+        "rules": rules_data, "data": data, "args": args, "binary_name": name,
+        "missing": missing, "attached": attached,
+        "title": rng.choice(["Title of the rules", "", "T" * 256, "T" * 300]),
+    }
