@@ -11,7 +11,6 @@
 #include "dos/drives.h"
 #include "format/options.h"
 #include "installer/installation.h"
-#include "installer/matcher/matcher.h"
 #include "installer/shared.h"
 
 namespace {
@@ -55,7 +54,6 @@ int main(int argc, char** argv) {
   // The console shows every character as it is written, so that prompts
   // and the command interpreter's own messages appear in order.
   setvbuf(stdout, nullptr, _IONBF, 0);
-  vexlor::init_matcher();
   if (run_command("cls") == -1)
     abort_install(join_strings({"Could not execute COMMAND.COM -- ", strerror(errno)}));
   fputs("Vexlor Installation Program, Version 1.0\n", stderr);
