@@ -1,5 +1,5 @@
-// Blocks (BEGIN, REPEAT, END), WHILE criteria, control rules, UNDEFINE and
-// the file-wide options (ORDER), (OMIT) and (OMIT0).
+// Blocks (BEGIN, REPEAT, END), WHILE criteria, control rules, UNDEFINE,
+// SEEK and the file-wide options (ORDER), (OMIT) and (OMIT0).
 #include <string>
 
 #include "compiler/commands.h"
@@ -52,7 +52,7 @@ Count SimpleRule(Compilation& c, uint16_t type, std::string_view len) {
 // Resolves WHILE operand `which` (1 or 2) of rule x: a label gives its rule
 // number and the flag, anything else must be a number (zero allowed).
 void ResolveOperand(Compilation& c, int x, int which, const std::string& text,
-                    int32_t* value, uint16_t* flag) {
+                    int64_t* value, uint16_t* flag) {
   ValueKind kind = ReadValue(c, text, value);
   if (kind == VALUE_INVALID) {
     Error(c, c.IfLine[x], "Invalid WHILE operand %d: %s", which, text.c_str());
@@ -68,7 +68,7 @@ void ResolveOperand(Compilation& c, int x, int which, const std::string& text,
 bool MarkRules(Compilation& c, const std::string& label, uint16_t mark) {
   Count z = 0;
   if (!LookupLabel(c, label, &z)) return false;
-  if (z == REF_OFFSET) return true;
+  if (z < 0) return true;  // .OFFSET and .PEEK name no rule
   int last = c.RuleType[z] == TYPE_RECORD ? c.RuleEnd[z] : static_cast<int>(z) + 1;
   for (int x = static_cast<int>(z); x < last; ++x) c.RuleFlag[x] |= mark;
   return true;
@@ -134,6 +134,13 @@ void UndefineCommand(Compilation& c) {
   FinishRule(c);
 }
 
+void SeekCommand(Compilation& c) {
+  RequireFields(c, 2, 2);
+  Count n = SimpleRule(c, TYPE_SEEK, "1");
+  if (n < kMaxRules) c.RecSizeText[n] = c.Line.field[1];
+  FinishRule(c);
+}
+
 void OrderCommand(Compilation& c) {
   RequireFields(c, 2, 2);
   if (c.ByteForward != ORDER_HOST) {
@@ -167,7 +174,7 @@ void ResolveUndefine(Compilation& c, int x) {
   if (!LookupLabel(c, c.RuleUndef[x], &ref)) {
     Error(c, c.RuleLine[x], "Invalid UNDEFINE Label: %s", c.RuleUndef[x].c_str());
   }
-  c.RecSize[x] = static_cast<int32_t>(ref);
+  c.RecSize[x] = ref;
   c.RuleUndef[x].clear();
   if (TypeOf(c, ref) == TYPE_RECORD) {
     Error(c, c.RuleLine[x], "UNDEFINE label cannot reference a RECORD");

@@ -20,6 +20,7 @@ void EndCommand(Compilation& c);        // END [size]
 void WhileCommand(Compilation& c);      // WHILE op1 operator op2
 void ControlCommand(Compilation& c);    // RETURN NEXT EXIT BREAK RESCIND
 void UndefineCommand(Compilation& c);   // UNDEFINE label
+void SeekCommand(Compilation& c);       // SEEK offset
 void OrderCommand(Compilation& c);      // (ORDER) LSB|MSB
 void OmitCommand(Compilation& c);       // (OMIT) label
 void Omit0Command(Compilation& c);      // (OMIT0) label
@@ -34,6 +35,10 @@ void ResolveWhile(Compilation& c, int x);
 
 /// After all rules are resolved: the (OMIT) marks, then the (OMIT0) marks.
 void ApplyOmits(Compilation& c);
+
+/// After rule x is resolved: a block whose size or count names one of its
+/// own members gets a warning (its first instance is not limited by it).
+void WarnSelfReference(Compilation& c, int x);
 
 }  // namespace vexlor::compiler
 

@@ -29,11 +29,13 @@ constexpr size_t kMaxLineLength = 65536;
 
 /// How a run ended: status 0 and the compiled rule file, or kErrorStatus
 /// and the error line (with its line feed) that main writes to standard
-/// error.
+/// error. A run that succeeds may carry warning lines (each with its line
+/// feed) for standard error; they change nothing in the rules.
 struct Outcome {
   int status;
   std::string rules;
   std::string error;
+  std::string warnings;
 };
 
 /// Handles one source line, without its line feed; a carriage return at its

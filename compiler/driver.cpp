@@ -39,7 +39,11 @@ Handler HandlerFor(std::string_view keyword) {
   }
   int type = RuleXlat(keyword);
   if (type == TYPE_UNDEFINE) return UndefineCommand;
-  if (type >= TYPE_FIRST_CONTROL) return ControlCommand;
+  switch (TypeInfoOf(static_cast<uint16_t>(type)).kind) {
+    case KIND_CONTROL: return ControlCommand;
+    case KIND_SEEK: return SeekCommand;
+    case KIND_BLOCK: case KIND_FIELD: case KIND_INVALID: break;
+  }
   // A field or RECORD command, or a keyword that is none.
   return FieldCommand;
 }
@@ -134,12 +138,17 @@ Outcome FinishRun(Compilation& c) {
       ResolveCount(c, x);
       ResolveUndefine(c, x);
       ResolveWhile(c, x);
+      WarnSelfReference(c, x);
     }
     ApplyOmits(c);
     rules = WriteRules(c);
   });
-  if (status != 0) return {status, "", c.ErrorText};
-  return {0, std::move(rules), ""};
+  if (status != 0) return {status, "", c.ErrorText, ""};
+  std::string warnings;
+  for (const std::string& warning : c.Warnings) {
+    warnings += "Warning: (" + c.Name + ") " + warning + "\n";
+  }
+  return {0, std::move(rules), "", std::move(warnings)};
 }
 
 Outcome Compile(std::string_view name, std::string_view text) {

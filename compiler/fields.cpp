@@ -8,14 +8,54 @@
 #include "compiler/source_lines.h"
 
 namespace vexlor::compiler {
+namespace {
+
+// HEX needs its count and ASCIIZ its most bytes; every other field and
+// RECORD takes an optional count.
+bool NeedsThirdField(int type) { return type == TYPE_HEX || type == TYPE_ASCIIZ; }
+
+// What a rule's record-size field may hold, and its two messages.
+struct SizeField {
+  const char* invalid;    // followed by the text as written
+  const char* to_record;  // a label that names a RECORD
+  bool zero_ok;
+  bool negative_ok;
+};
+
+constexpr SizeField kBlockSize = {"Invalid RECORD size: ",
+                                  "Size cannot reference a RECORD", false, true};
+constexpr SizeField kAsciizMax = {"Invalid ASCIIZ maximum: ",
+                                  "ASCIIZ maximum cannot reference a RECORD",
+                                  false, true};
+// An offset is never negative; offset 0 is a SEEK that cannot move.
+constexpr SizeField kSeekTarget = {"Invalid SEEK offset: ",
+                                   "SEEK offset cannot reference a RECORD",
+                                   true, false};
+
+// Reads a record-size field as a label or a number; a label sets
+// FLAG_SIZE_REF.
+void ResolveSizeField(Compilation& c, int x, const SizeField& f) {
+  const std::string& text = c.RecSizeText[x];
+  ValueKind kind = ReadValue(c, text, &c.RecSize[x]);
+  bool number = kind == VALUE_NUMBER;
+  if (kind == VALUE_INVALID || (number && !f.zero_ok && c.RecSize[x] == 0) ||
+      (number && !f.negative_ok && c.RecSize[x] < 0)) {
+    Error(c, c.RuleLine[x], "%s%s", f.invalid, text.c_str());
+  }
+  if (kind == VALUE_RECORD) Error(c, c.RuleLine[x], "%s", f.to_record);
+  if (kind == VALUE_RULE) c.RecFlag[x] = FLAG_SIZE_REF;
+}
+
+}  // namespace
 
 void FieldCommand(Compilation& c) {
   const SourceLine& line = c.Line;
   int type = RuleXlat(line.field[0]);
-  if (type < 0 || type >= TYPE_FIRST_CONTROL) {
+  if (type < 0 || (type != TYPE_RECORD &&
+                   TypeInfoOf(static_cast<uint16_t>(type)).kind != KIND_FIELD)) {
     Error(c, c.LineNo, "Illegal command:\n       >>>> %s", line.text.c_str());
   }
-  RequireFields(c, 2, 3);
+  RequireFields(c, NeedsThirdField(type) ? 3 : 2, 3);
   std::string_view label = line.field[1];
   if (!IsLabelForm(label)) {
     Error(c, c.LineNo, "Illegal character(s) in label: %.*s",
@@ -25,8 +65,12 @@ void FieldCommand(Compilation& c) {
     Error(c, c.LineNo, "Label too long: %.*s", static_cast<int>(label.size()),
           label.data());
   }
+  // An ASCIIZ field is one instance; its third field is its most bytes.
+  bool asciiz = type == TYPE_ASCIIZ;
+  std::string_view third = line.count == 3 ? line.field[2] : std::string_view();
   Count n = StoreRule(c, static_cast<uint16_t>(type), label,
-                      line.count == 3 ? line.field[2] : std::string_view());
+                      asciiz ? std::string_view() : third);
+  if (asciiz && n < kMaxRules) c.RecSizeText[n] = third;
   AddLabel(c, label);
   // A RECORD stays open for its members; a field closes its label at once.
   if (type != TYPE_RECORD) {
@@ -37,19 +81,14 @@ void FieldCommand(Compilation& c) {
 }
 
 void ResolveSize(Compilation& c, int x) {
-  const std::string& size = c.RecSizeText[x];
-  if (size.empty()) {
-    if (c.RuleType[x] == TYPE_BLOCK) c.RecSize[x] = SIZE_NONE;
+  uint16_t type = c.RuleType[x];
+  if (c.RecSizeText[x].empty()) {
+    if (type == TYPE_BLOCK) c.RecSize[x] = SIZE_NONE;
     return;
   }
-  ValueKind kind = ReadValue(c, size, &c.RecSize[x]);
-  if (kind == VALUE_INVALID || (kind == VALUE_NUMBER && c.RecSize[x] == 0)) {
-    Error(c, c.RuleLine[x], "Invalid RECORD size: %s", size.c_str());
-  }
-  if (kind == VALUE_RECORD) {
-    Error(c, c.RuleLine[x], "Size cannot reference a RECORD");
-  }
-  if (kind == VALUE_RULE) c.RecFlag[x] = FLAG_SIZE_REF;
+  ResolveSizeField(c, x, type == TYPE_ASCIIZ ? kAsciizMax
+                         : type == TYPE_SEEK ? kSeekTarget
+                                             : kBlockSize);
 }
 
 void ResolveCount(Compilation& c, int x) {
@@ -64,6 +103,38 @@ void ResolveCount(Compilation& c, int x) {
     Error(c, c.RuleLine[x], "Instance count cannot reference a RECORD");
   }
   if (kind == VALUE_RULE) c.RuleFlag[x] = FLAG_LEN_REF;
+}
+
+}  // namespace vexlor::compiler
+
+namespace vexlor::compiler {
+namespace {
+
+// Whether reference `ref` names a rule inside block x (its members and
+// theirs). Such a value is read only while an instance runs, after the
+// block has taken its size or count for that instance.
+bool IsOwnMember(const Compilation& c, int x, int64_t ref) {
+  return ref > x && ref < c.RuleEnd[x];
+}
+
+void Warn(Compilation& c, int x, const char* what, const std::string& text) {
+  std::string block = c.RuleLabel[x];
+  block = block == ".." ? "a BEGIN/REPEAT block" : "RECORD " + block;
+  c.Warnings.push_back("Line " + std::to_string(c.RuleLine[x]) + ", " + block +
+                       " takes its " + what + " from its own member " + text +
+                       ": its first instance has no such limit");
+}
+
+}  // namespace
+
+void WarnSelfReference(Compilation& c, int x) {
+  if (c.RuleType[x] != TYPE_BLOCK) return;
+  if ((c.RecFlag[x] & FLAG_SIZE_REF) && IsOwnMember(c, x, c.RecSize[x])) {
+    Warn(c, x, "size", c.RecSizeText[x]);
+  }
+  if ((c.RuleFlag[x] & FLAG_LEN_REF) && IsOwnMember(c, x, c.RuleLen[x])) {
+    Warn(c, x, "instance count", c.RuleLenText[x]);
+  }
 }
 
 }  // namespace vexlor::compiler

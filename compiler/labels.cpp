@@ -26,6 +26,7 @@ void InitLabels(Compilation& c) {
   c.AddrIndex.clear();
   c.Addr.push_back({-1, -1, ""});
   c.Addr.push_back({-1, REF_OFFSET, ".OFFSET"});
+  c.Addr.push_back({-1, REF_PEEK, ".PEEK"});
   c.AbsLabel = kTopLevel;
   c.LastAddr = -1;
 }
@@ -55,9 +56,11 @@ int RemoveLabel(Compilation& c) {
 }
 
 bool LookupLabel(const Compilation& c, std::string_view text, Count* rule) {
-  if (text == c.Addr[kOffsetEntry].name) {
-    *rule = REF_OFFSET;
-    return true;
+  for (int entry : {kOffsetEntry, kPeekEntry}) {
+    if (text == c.Addr[entry].name) {
+      *rule = c.Addr[entry].rule;
+      return true;
+    }
   }
   // Walk the dot-separated parts down from the top level; an empty part
   // (a leading, trailing or doubled dot) never names a label.
@@ -76,13 +79,13 @@ bool LookupLabel(const Compilation& c, std::string_view text, Count* rule) {
   return true;
 }
 
-ValueKind ReadValue(const Compilation& c, std::string_view text, int32_t* value) {
+ValueKind ReadValue(const Compilation& c, std::string_view text, int64_t* value) {
   Count rule = 0;
   if (LookupLabel(c, text, &rule)) {
-    *value = static_cast<int32_t>(rule);
+    *value = rule;
     return TypeOf(c, rule) == TYPE_RECORD ? VALUE_RECORD : VALUE_RULE;
   }
-  return ParseNumber(text, value) ? VALUE_NUMBER : VALUE_INVALID;
+  return ParseValue(text, value) ? VALUE_NUMBER : VALUE_INVALID;
 }
 
 Count OpenRecord(const Compilation& c) { return c.Addr[c.AbsLabel].rule; }

@@ -10,7 +10,8 @@
 
 namespace vexlor::compiler {
 
-/// Sets up the top level ("") and .OFFSET, both naming rule -1.
+/// Sets up the top level ("") and .OFFSET, both naming rule -1, and .PEEK
+/// naming rule -2.
 void InitLabels(Compilation& c);
 
 /// Enters `label` under the innermost open RECORD with rule number Rule and
@@ -21,7 +22,7 @@ void AddLabel(Compilation& c, std::string_view label);
 /// a level was closed, 0 at the top level (LastAddr is then -1).
 int RemoveLabel(Compilation& c);
 
-/// Finds the rule an absolute label (or .OFFSET) names, spelled exactly as
+/// Finds the rule an absolute label (or .OFFSET, .PEEK) names, spelled exactly as
 /// in the source; false when `text` is not a label.
 bool LookupLabel(const Compilation& c, std::string_view text, Count* rule);
 
@@ -30,8 +31,8 @@ enum ValueKind { VALUE_INVALID, VALUE_NUMBER, VALUE_RULE, VALUE_RECORD };
 
 /// Reads `text` as a label, giving its rule number in `value` (VALUE_RECORD
 /// when that rule is a RECORD, which no value may reference), or else as a
-/// number (ParseNumber). `value` is left alone for VALUE_INVALID.
-ValueKind ReadValue(const Compilation& c, std::string_view text, int32_t* value);
+/// number (ParseValue). `value` is left alone for VALUE_INVALID.
+ValueKind ReadValue(const Compilation& c, std::string_view text, int64_t* value);
 
 /// The rule number of the innermost open RECORD, -1 at the top level.
 Count OpenRecord(const Compilation& c);

@@ -181,6 +181,7 @@ int main(int argc, char** argv) {
     WriteError(outcome.error);
     return outcome.status;
   }
+  WriteError(outcome.warnings);
   const std::string& rules = outcome.rules;
   if (std::fwrite(rules.data(), 1, rules.size(), stdout) != rules.size() ||
       std::fflush(stdout) != 0) {

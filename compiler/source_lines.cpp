@@ -12,7 +12,7 @@ struct Keyword {
 };
 
 constexpr Keyword kRuleXlat[] = {
-#define VEXLOR_KEYWORD(code, name) {#name, code},
+#define VEXLOR_KEYWORD(code, name, kind, size, number) {#name, code},
     VEXLOR_RULE_TYPES(VEXLOR_KEYWORD)
 #undef VEXLOR_KEYWORD
 };
@@ -40,6 +40,29 @@ bool IsLetter(char ch) {
   return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
 }
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// The value of a hexadecimal digit of either case, or -1.
+int HexDigit(char ch) {
+  if (IsDigit(ch)) return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+// "0x" or "0X" and hexadecimal digits whose value fits in 32 unsigned bits.
+bool ParseHex(std::string_view text, int64_t* value) {
+  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+    return false;
+  int64_t v = 0;
+  for (char ch : text.substr(2)) {
+    int d = HexDigit(ch);
+    if (d < 0) return false;
+    v = v * 16 + d;
+    if (v > 0xFFFFFFFFLL) return false;
+  }
+  *value = v;
+  return true;
+}
 
 // Copies the raw line into `text`, control characters in caret form.
 void ShowLine(std::string_view raw, std::string& text) {
@@ -107,6 +130,15 @@ bool ParseNumber(std::string_view text, int32_t* value) {
   }
   *value = static_cast<int32_t>(negative ? -v : v);
   return true;
+}
+
+bool ParseValue(std::string_view text, int64_t* value) {
+  int32_t decimal;
+  if (ParseNumber(text, &decimal)) {
+    *value = decimal;
+    return true;
+  }
+  return ParseHex(text, value);
 }
 
 void RequireFields(const Compilation& c, int min, int max) {

@@ -37,6 +37,12 @@ bool ParseNumber(std::string_view text, int32_t* value);
 
 /// Ends the run with "Illegal number of arguments" unless the current line
 /// has between `min` and `max` fields.
+/// A number as a count, size, SEEK target or WHILE operand may give it: a
+/// decimal number (ParseNumber), or "0x" (or "0X") and hexadecimal digits
+/// of either case up to 0xFFFFFFFF, without a sign. The value keeps the
+/// spelling's meaning: decimal -1 is -1, 0xFFFFFFFF is 4294967295.
+bool ParseValue(std::string_view text, int64_t* value);
+
 void RequireFields(const Compilation& c, int min, int max);
 
 }  // namespace vexlor::compiler

@@ -5,7 +5,9 @@
 namespace vexlor::compiler {
 
 uint16_t TypeOf(const Compilation& c, Count rule) {
-  return rule == REF_OFFSET ? uint16_t{TYPE_XLONG} : c.RuleType[rule];
+  if (rule == REF_OFFSET) return TYPE_XLONG;
+  if (rule == REF_PEEK) return TYPE_UTINY;
+  return c.RuleType[rule];
 }
 
 Count StoreRule(Compilation& c, uint16_t type, std::string_view label,

@@ -39,9 +39,10 @@ struct LabelEntry {
   std::string name; // own label, without the enclosing RECORDs
 };
 
-/// Entry 0 of Addr is the top level (""), entry 1 is .OFFSET.
+/// Entry 0 of Addr is the top level (""), entry 1 is .OFFSET, entry 2 .PEEK.
 constexpr int kTopLevel = 0;
 constexpr int kOffsetEntry = 1;
+constexpr int kPeekEntry = 2;
 
 struct Compilation {
   // Per-rule table. Rules past kMaxRules are counted in Rule and checked
@@ -49,11 +50,13 @@ struct Compilation {
   uint16_t RuleType[kMaxRules];
   char RuleLabel[kMaxRules][kMaxLabelWritten + 1];
   std::string RuleLenText[kMaxRules];  // instance count as written
-  int32_t RuleLen[kMaxRules];          // ... after the last line
+  int64_t RuleLen[kMaxRules];          // ... after the last line
   Count RuleLine[kMaxRules];
   int RuleNext[kMaxRules];
-  std::string RecSizeText[kMaxRules];  // size from the END line; "" none
-  int32_t RecSize[kMaxRules];          // ... after the last line
+  // The record-size field as written: a block's size from its END line,
+  // an ASCIIZ field's most bytes, a SEEK's target; "" none.
+  std::string RecSizeText[kMaxRules];
+  int64_t RecSize[kMaxRules];          // ... after the last line
   std::string RuleUndef[kMaxRules];    // UNDEFINE target as written
   int RuleEnd[kMaxRules];  // blocks: first rule after the closing END
   uint16_t RuleFlag[kMaxRules];
@@ -63,12 +66,15 @@ struct Compilation {
   uint16_t IfType[kMaxRules];
   std::string IfOp1Text[kMaxRules];
   std::string IfOp2Text[kMaxRules];
-  int32_t IfOp1[kMaxRules];
-  int32_t IfOp2[kMaxRules];
+  int64_t IfOp1[kMaxRules];
+  int64_t IfOp2[kMaxRules];
   uint16_t IfFlag1[kMaxRules];
   uint16_t IfFlag2[kMaxRules];
   Count IfLine[kMaxRules];
   Count IfPending;  // line of a WHILE still waiting for its rule; 0 none
+
+  // Warnings found after the last line, written only when the run succeeds.
+  std::vector<std::string> Warnings;
 
   Count Rule;       // rules so far: the number of the next rule
   int ByteForward;  // ORDER_LSB, ORDER_MSB, or ORDER_HOST when not given
@@ -92,7 +98,8 @@ struct Compilation {
   std::string ErrorText;  // its error line, for main to write
 };
 
-/// Type of a referenced rule; .OFFSET (-1) counts as XLONG, never a RECORD.
+/// Type of a referenced rule; .OFFSET (-1) counts as XLONG and .PEEK (-2)
+/// as UTINY, so neither is ever a RECORD.
 uint16_t TypeOf(const Compilation& c, Count rule);
 
 /// Stores a new rule with number Rule (when it fits in the table) and

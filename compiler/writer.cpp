@@ -1,6 +1,6 @@
 #include "compiler/writer.h"
 
-#include <cstdio>
+#include "format/rule_lines.h"
 
 namespace vexlor::compiler {
 
@@ -17,22 +17,17 @@ std::string HeaderName(std::string_view name) {
 
 std::string WriteRules(const Compilation& c) {
   std::string out;
-  char buf[kNameField + 64];  // longest line: the header with a full name
   int n = static_cast<int>(c.Rule);
-  std::snprintf(buf, sizeof buf, "-1 %s %u %u %d\r\n",
-                HeaderName(c.Name).c_str(), kFormatVersion,
-                static_cast<unsigned>(n), c.ByteForward);
-  out += buf;
+  std::string name = HeaderName(c.Name);
+  WriteHeaderLine(out, {name.c_str(), static_cast<unsigned>(n), c.ByteForward});
   for (int x = 0; x < n; ++x) {
-    std::snprintf(buf, sizeof buf, "%u %s %u %d %d %d\r\n", c.RuleType[x],
-                  c.RuleLabel[x], unsigned{c.RuleFlag[x]} + c.RecFlag[x],
-                  c.RuleLen[x], c.RecSize[x], c.RuleNext[x]);
-    out += buf;
+    WriteRuleLine(out, {c.RuleType[x], c.RuleLabel[x],
+                        static_cast<uint16_t>(c.RuleFlag[x] + c.RecFlag[x]),
+                        c.RuleLen[x], c.RecSize[x], c.RuleNext[x]});
   }
   for (int x = 0; x < n; ++x) {
-    std::snprintf(buf, sizeof buf, "%u %u %u %d %d\r\n", c.IfType[x],
-                  c.IfFlag1[x], c.IfFlag2[x], c.IfOp1[x], c.IfOp2[x]);
-    out += buf;
+    WriteWhileLine(out, {c.IfType[x], c.IfFlag1[x], c.IfFlag2[x], c.IfOp1[x],
+                         c.IfOp2[x]});
   }
   return out;
 }

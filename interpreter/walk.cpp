@@ -167,6 +167,11 @@ int16_t DoRule(RunState& run, const Visit& v, uint32_t lInstance,
       return STATUS_END;
     case TYPE_BREAK: return STATUS_BREAK;
     case TYPE_RESCIND: return STATUS_RESCIND;
+    // Types this walk does not run yet: reported as not valid.
+    case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG: case TYPE_QUAD:
+    case TYPE_UQUAD: case TYPE_XQUAD: case TYPE_HEX: case TYPE_ASCIIZ:
+    case TYPE_SEEK:
+      break;
   }
   Fail(run, "(internal) Illegal rule type %d", v.wType);
   return STATUS_END;

@@ -41,6 +41,13 @@ std::vector<Case> BadInputCases();
 std::vector<Case> LongLineCases();
 std::vector<Case> FileCases();
 
+// The commands and numbers added to the rule language.
+std::vector<Case> NewTypeCases();
+std::vector<Case> SeekCases();
+std::vector<Case> HexNumberCases();
+std::vector<Case> PeekCases();
+std::vector<Case> SelfReferenceCases();
+
 }  // namespace vexlor::test
 
 #endif  // VEXLOR_COMPILER_TESTS_E2E_CASES_H_

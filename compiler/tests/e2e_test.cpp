@@ -57,6 +57,11 @@ TEST(Vexl4gl, OmitMarks) { RunCases(OmitCases()); }
 TEST(Vexl4gl, BadInput) { RunCases(BadInputCases()); }
 TEST(Vexl4gl, LongLines) { RunCases(LongLineCases()); }
 TEST(Vexl4gl, FilesAndStreams) { RunCases(FileCases()); }
+TEST(Vexl4gl, NewFieldTypes) { RunCases(NewTypeCases()); }
+TEST(Vexl4gl, Seek) { RunCases(SeekCases()); }
+TEST(Vexl4gl, HexadecimalNumbers) { RunCases(HexNumberCases()); }
+TEST(Vexl4gl, Peek) { RunCases(PeekCases()); }
+TEST(Vexl4gl, BlockLimitedByItsOwnMember) { RunCases(SelfReferenceCases()); }
 
 // A source that opens but fails while being read must not compile to a
 // partial rule file.

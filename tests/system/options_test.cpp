@@ -73,6 +73,11 @@ TEST(Options, HelpAndVersion) {
         "/share/vexlor/rules"},
        {}, {"Usage"}},
       {"vexlor --version", "vexlor", {"--version"}, 0, {kVersion}, {}, {}},
+      // install answers before it clears the screen or asks anything.
+      {"install --help", "install", {"--help"}, 0,
+       {"Usage:  install\n", "DOSDRIVES=\"A=$PWD;C=$HOME/dos-c\""}, {}, {"Vexlor"}},
+      {"install --version", "install", {"--version"}, 0,
+       {"Vexlor Installation Program, Version 1.0\n" + kVersion}, {}, {"Vexlor"}},
   });
 }
 
