@@ -197,6 +197,10 @@ char* PutNumber(char* p, const Entry& e) {
     }
     case TYPE_RECORD: case TYPE_ASCII: case TYPE_UNDEFINE: case TYPE_RETURN:
     case TYPE_NEXT: case TYPE_EXIT: case TYPE_BREAK: case TYPE_RESCIND:
+    // Types the walk does not list yet.
+    case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG: case TYPE_QUAD:
+    case TYPE_UQUAD: case TYPE_XQUAD: case TYPE_HEX: case TYPE_ASCIIZ:
+    case TYPE_SEEK:
       break;
   }
   // Not a number: the walk lists no such field.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "format/options.h"
 #include "interpreter/attached.h"
 #include "interpreter/parameters.h"
 #include "interpreter/run.h"
@@ -21,6 +22,9 @@ namespace {
 RunState run;
 // The listing the interrupt handler drops; set once the run is initialised.
 Output* volatile pListing = nullptr;
+// The text listing ends with a line break even when interrupted; JSON Lines
+// end after their last complete object.
+volatile sig_atomic_t bBreakLine = 1;
 
 // The keyboard interrupt (SIGINT, SIGTERM): drops the pending listing, ends
 // it with a line break, exit code 3.
@@ -28,8 +32,10 @@ void OnBreak(int) {
   signal(SIGINT, SIG_IGN);
   signal(SIGTERM, SIG_IGN);
   if (pListing != nullptr) DiscardOutput(*pListing);
-  ssize_t ignored = write(1, "\n", 1);
-  (void)ignored;
+  if (bBreakLine) {
+    ssize_t ignored = write(1, "\n", 1);
+    (void)ignored;
+  }
   _exit(3);
 }
 
@@ -52,7 +58,12 @@ void PrintUsage(const char* argv0) {
 
 int Main(int argc, char** argv) {
   InstallBreakHandler();
-  InitRun(run, SINK_TEXT, 1, nullptr);
+  // Options come before the file name and do not count among the words the
+  // usage check counts; a command line without them means what it did.
+  ScannedOptions options = ScanOptions(argc, argv, kOptionJson);
+  bool bJson = (options.given & kOptionJson) != 0;
+  bBreakLine = !bJson;
+  InitRun(run, bJson ? SINK_JSON : SINK_TEXT, 1, nullptr);
   pListing = &run.sink.out;
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
   int attached = OpenAttachedRules(run, argv0);
@@ -60,19 +71,22 @@ int Main(int argc, char** argv) {
   if (attached == 0)
     fprintf(stderr, "Vexlor File Interpreter, Version 1.0%c\n", 'a');
   fprintf(stderr, "Lists a binary file by its compiled rules; Ctrl-C stops.\n\n");
-  if (argc < 2 || argc > 5) {
+  if (options.unknown) fprintf(stderr, "Unknown option: %s\n", options.unknown);
+  int count = argc - options.operands;
+  if (options.unknown || count < 1 || count > 4) {
     PrintUsage(argv0);
     return 1;
   }
-  run.params.sBinaryName = argv[1];
-  if (!OpenBinary(run.binary, argv[1])) {
+  char** operands = argv + options.operands;
+  run.params.sBinaryName = operands[0];
+  if (!OpenBinary(run.binary, operands[0])) {
     run.iSysError = errno;
-    Fail(run, "Cannot open %s", argv[1]);
+    Fail(run, "Cannot open %s", operands[0]);
     return CloseListing(run, nullptr);
   }
   static Input rules;
   InitInput(rules, 0);
-  RunListing(run, argv + 2, argc - 2, rules);
+  RunListing(run, operands + 1, count - 1, rules);
   return CloseListing(run, nullptr);
 }
 
