@@ -60,15 +60,37 @@ def pillow():
 
 
 # BMP: Pillow for the picture's size, compression, palette and the start
-# of the pixels; struct for the header fields Pillow does not keep.
+# of the pixels; struct for the header fields Pillow does not keep, and
+# for all of a header Pillow does not read (52 and 56 bytes).
+class StructBitmap:
+    def __init__(self, data):
+        dib, w, h, _planes, bits, comp = struct.unpack_from("<IiiHHI", data, 14)
+        offbits = struct.unpack_from("<I", data, 10)[0]
+        self.size = (w, abs(h))
+        self.tile = [(None, None, offbits, (None, None, -1 if h > 0 else 1))]
+        self.info = {"compression": comp}
+        self.mode = "P" if bits <= 8 else "RGB"
+        self.palette_bytes = data[14 + dib:offbits]
+
+    def getpalette(self):
+        p = self.palette_bytes
+        return [p[i + j] for i in range(0, len(p) - 3, 4) for j in (2, 1, 0)]
+
+
 def read_bmp(path):
     Image = pillow()
     data = open(path, "rb").read()
-    im = Image.open(path)
+    try:
+        im = Image.open(path)
+    except OSError:
+        im = StructBitmap(data)
+    # The tile goes when the palette is read: keep what it says first.
+    pixels_at = im.tile[0][2]
+    bottom_up = im.tile[0][3][2] < 0
     size, offbits = struct.unpack_from("<I4xI", data, 2)
     out("FILEHEADER.TYPE", data[0:2])
     out("FILEHEADER.SIZE", size)
-    out("FILEHEADER.OFFBITS", im.tile[0][2])
+    out("FILEHEADER.OFFBITS", pixels_at)
     dib = struct.unpack_from("<I", data, 14)[0]
     out("INFO.SIZE", dib)
     if dib == 12:
@@ -82,7 +104,6 @@ def read_bmp(path):
         w, h, planes, bits = struct.unpack_from("<iiHH", data, 18)
         out("INFO.WIDTH", im.size[0])
         # Pillow keeps the height's sign as the row order of its tile.
-        bottom_up = im.tile[0][3][2] < 0
         out("INFO.HEIGHT", im.size[1] if bottom_up else -im.size[1])
         out("INFO.PLANES", planes)
         out("INFO.BITCOUNT", bits)
@@ -97,16 +118,20 @@ def read_bmp(path):
                 out("INFO." + name, struct.unpack_from("<I", data, 54 + 4 * i)[0])
         if dib >= 56:
             out("INFO.ALPHAMASK", struct.unpack_from("<I", data, 66)[0])
-    if im.mode == "P":
-        pal = im.getpalette()
-        colours = (offbits - 14 - dib) // entry
+    colours = (offbits - 14 - dib) // entry
+    if colours > 0 and (im.mode == "P" or entry == 3):
+        pal = im.getpalette() or []
         label = "TRIPLE" if entry == 3 else "COLOR"
         for i in range(colours):
-            r, g, b = pal[3 * i:3 * i + 3]
+            if entry == 3:
+                # Pillow keeps a two-colour core table only as mode "1".
+                b, g, r = data[26 + 3 * i:29 + 3 * i]
+            else:
+                r, g, b = pal[3 * i:3 * i + 3]
             out(label + ".BLUE", b)
             out(label + ".GREEN", g)
             out(label + ".RED", r)
-    out("PIXELS", im.tile[0][2])
+    out("PIXELS", pixels_at)
 
 
 # WAVE: struct walks the chunks; the wave module confirms the PCM format
@@ -379,13 +404,22 @@ def read_png(path):
             label = {b"tEXt": "TEXT", b"zTXt": "ZTEXT", b"iTXt": "ITEXT"}[ctype]
             key = keywords.pop(0).encode("latin-1")
             out("CHUNK.%s.KEYWORD" % label, key)
+            value = im.text[key.decode("latin-1")]
             if ctype == b"tEXt":
-                out("CHUNK.TEXT.TEXT", im.text[key.decode("latin-1")].encode("latin-1"))
+                out("CHUNK.TEXT.TEXT", value.encode("latin-1"))
+            if ctype == b"iTXt":
+                compressed = data[body + len(key) + 1]
+                out("CHUNK.ITEXT.COMPRESSED", compressed)
+                out("CHUNK.ITEXT.LANGUAGE", value.lang.encode())
+                out("CHUNK.ITEXT.TRANSLATED", value.tkey.encode())
+                if not compressed:
+                    out("CHUNK.ITEXT.TEXT", str(value).encode())
         out("CHUNK.CRC", struct.unpack_from(">I", data, body + length)[0])
         pos = body + length + 4
 
 
-# GIF: Pillow's view of the header and the logical screen.
+# GIF: Pillow's view of the header and the logical screen; struct for the
+# colour tables and the blocks, whose count Pillow confirms.
 def read_gif(path):
     Image = pillow()
     data = open(path, "rb").read()
@@ -397,31 +431,100 @@ def read_gif(path):
     out("SCREEN.FLAGS", data[10])
     out("SCREEN.BACKGROUND", im.info.get("background", data[11]))
     out("SCREEN.ASPECT", data[12])
+    pos = 13
+    if data[10] & 0x80:
+        out("GLOBAL%d" % (2 << (data[10] & 7)), pos)
+        pos += 3 * (2 << (data[10] & 7))
+    # struct follows the blocks.
+    while pos < len(data):
+        kind = data[pos]
+        out("BLOCK.INTRODUCER", kind)
+        pos += 1
+        if kind == 0x21:
+            out("BLOCK.EXTENSION.LABEL", data[pos])
+            pos = read_gif_subblocks(data, pos + 1, "BLOCK.EXTENSION.")
+        elif kind == 0x2C:
+            left, top, width, height, flags = struct.unpack_from("<HHHHB", data, pos)
+            for name, value in (("LEFT", left), ("TOP", top), ("WIDTH", width),
+                                ("HEIGHT", height), ("FLAGS", flags)):
+                out("BLOCK.IMAGE." + name, value)
+            pos += 9
+            if flags & 0x80:
+                out("BLOCK.IMAGE.LOCAL%d" % (2 << (flags & 7)), pos)
+                pos += 3 * (2 << (flags & 7))
+            out("BLOCK.IMAGE.CODESIZE", data[pos])
+            pos = read_gif_subblocks(data, pos + 1, "BLOCK.IMAGE.")
+        else:
+            break
+    frames = getattr(im, "n_frames", 1)
+    if frames != sum(1 for _ in gif_images(data)):
+        sys.stderr.write("struct and Pillow disagree on the images\n")
+        sys.exit(1)
 
 
-# tar: tarfile's members. The member's own header is the block before its
-# data; a field that pax records override is left out, since the header
-# then holds something else.
+def gif_images(data):
+    pos = 13
+    if data[10] & 0x80:
+        pos += 3 * (2 << (data[10] & 7))
+    while pos < len(data) and data[pos] in (0x21, 0x2C):
+        if data[pos] == 0x21:
+            pos = skip_subblocks(data, pos + 2)
+        else:
+            flags = data[pos + 9]
+            pos += 10
+            if flags & 0x80:
+                pos += 3 * (2 << (flags & 7))
+            pos = skip_subblocks(data, pos + 1)
+            yield pos
+
+
+def skip_subblocks(data, pos):
+    while data[pos]:
+        pos += 1 + data[pos]
+    return pos + 1
+
+
+def read_gif_subblocks(data, pos, prefix):
+    while data[pos]:
+        out(prefix + "SUBBLOCK.SIZE", data[pos])
+        out(prefix + "SUBBLOCK.DATA", pos + 1)
+        pos += 1 + data[pos]
+    out(prefix + "TERMINATOR", 0)
+    return pos + 1
+
+
+# tar: tarfile's members. A field that pax records override is left out,
+# since the header then holds something else. The data's first dump is
+# named by the largest piece of the member's whole blocks, as the rules
+# read them (octal digit by digit), or TAIL when there is less than one
+# block.
 def read_tar(path):
     import tarfile
     with tarfile.open(path) as tf:
         for m in tf.getmembers():
             pax = m.pax_headers
-            b = "BLOCK(%d)." % (m.offset_data // 512 - 1)
             if "path" not in pax and len(m.name) < 100:
-                out(b + "NAME", m.name.encode())
-            out(b + "MODE", "octal:%d" % m.mode)
-            out(b + "UID", "octal:%d" % m.uid)
-            out(b + "GID", "octal:%d" % m.gid)
-            out(b + "SIZE", "octal:%d" % m.size)
+                out("HEADER.NAME", m.name.encode())
+            out("HEADER.MODE", "octal:%d" % m.mode)
+            out("HEADER.UID", "octal:%d" % m.uid)
+            out("HEADER.GID", "octal:%d" % m.gid)
+            out("HEADER.SIZE", "octal:%d" % m.size)
             if "mtime" not in pax:
-                out(b + "MTIME", "octal:%d" % m.mtime)
+                out("HEADER.MTIME", "octal:%d" % m.mtime)
             if m.type != b"\0":
-                out(b + "TYPEFLAG", m.type)
+                out("HEADER.TYPEFLAG", m.type)
             if m.uname:
-                out(b + "UNAME", m.uname.encode())
+                out("HEADER.UNAME", m.uname.encode())
             if m.gname:
-                out(b + "GNAME", m.gname.encode())
+                out("HEADER.GNAME", m.gname.encode())
+            blocks = "%08o" % (m.size // 512)
+            for i, digit in enumerate(blocks):
+                if digit != "0":
+                    out("DATA%d" % (int(digit) * 8 ** (7 - i)), m.offset_data)
+                    break
+            else:
+                if m.size % 512:
+                    out("TAIL", m.offset_data)
 
 
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
