@@ -195,9 +195,10 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
       // 45 bytes of data, then the pad byte, then the end of the file.
       {"wav", "samples/wav/python3-scipy/test-8000Hz-le-3ch-5S-24bit.wav",
        "CHUNK(1).DATA\t44\nCHUNK(1).PAD\t0\n"},
-      // The descriptor's signature starts the next record after the data.
+      // The header gives no size: the data's first four bytes are read as
+      // a signature, the rest is scanned up to the descriptor's signature.
       {"zip", "samples/zip/golang-1.19-src/dd.zip",
-       "LOCAL.CSIZE\t0\nSCAN\t38\nSIG\t134695760\nDESCRIPTOR.CSIZE\t24\n"
+       "LOCAL.CSIZE\t0\nSCAN\t42\nSIG\t134695760\nDESCRIPTOR.CSIZE\t24\n"
        "DESCRIPTOR.USIZE\t25\n"},
       // The PEAK chunk is no known chunk: its body is a dump.
       {"wav", "samples/wav/python3-scipy/test-48000Hz-2ch-64bit-float-le-wavex.wav",

@@ -200,12 +200,13 @@ def read_zip(path):
     infos = sorted(zf.infolist(), key=lambda i: i.header_offset)
     for info in infos:
         read_zip_local(data, info)
+    pos = zf.start_dir
     for info in zf.infolist():
-        read_zip_central(info)
+        pos = read_zip_central(data, pos, info)
     eocd = data.rfind(b"PK\x05\x06")
     if b"PK\x06\x06" in data:
         z = data.find(b"PK\x06\x06")
-        entries, cd_size, cd_offset = struct.unpack_from("<24xQQQ", data, z)
+        entries, cd_size, cd_offset = struct.unpack_from("<32xQQQ", data, z)
         out("SIG", 0x06064B50)
         out("ZIP64END.ENTRIES", entries)
         out("ZIP64END.CDSIZE", cd_size)
@@ -225,10 +226,12 @@ def read_zip_local(data, info):
     o = info.header_offset
     (version, flags, method, _time, _date, crc, csize, usize, nlen,
      xlen) = struct.unpack_from("<HHHHHIIIHH", data, o + 4)
+    # The local header may differ from the central one (a zip64 writer
+    # may put version 20 here and 45 there): its own fields, by struct.
     out("SIG", 0x04034B50)
-    out("LOCAL.VERSION", info.extract_version)
-    out("LOCAL.FLAGS", info.flag_bits)
-    out("LOCAL.METHOD", info.compress_type)
+    out("LOCAL.VERSION", version)
+    out("LOCAL.FLAGS", flags)
+    out("LOCAL.METHOD", method)
     if not flags & 8:
         out("LOCAL.CRC", info.CRC)
     out("LOCAL.CSIZE", csize)
@@ -242,21 +245,36 @@ def read_zip_local(data, info):
         out("LOCAL.DATA", o + 30 + nlen + xlen)
 
 
-def read_zip_central(info):
+def zip32(field, value):
+    return field if field == 0xFFFFFFFF else value
+
+
+def read_zip_central(data, pos, info):
+    # zipfile gives the real sizes and offset; the header's own 4-byte
+    # fields hold 0xFFFFFFFF when the zip64 extra field has them.
+    (madeby, version, flags, method, _time, _date, crc, csize, usize, nlen,
+     xlen, clen, _disk, _iattr, eattr, offset) = struct.unpack_from(
+        "<HHHHHHIIIHHHHHII", data, pos + 4)
     out("SIG", 0x02014B50)
     out("CENTRAL.MADEBY", info.create_system << 8 | info.create_version)
     out("CENTRAL.VERSION", info.extract_version)
     out("CENTRAL.FLAGS", info.flag_bits)
     out("CENTRAL.METHOD", info.compress_type)
     out("CENTRAL.CRC", info.CRC)
-    if info.compress_size < 0xFFFFFFFF and info.file_size < 0xFFFFFFFF:
-        out("CENTRAL.CSIZE", info.compress_size)
-        out("CENTRAL.USIZE", info.file_size)
+    out("CENTRAL.CSIZE", zip32(csize, info.compress_size))
+    out("CENTRAL.USIZE", zip32(usize, info.file_size))
     out("CENTRAL.EXTATTR", info.external_attr)
-    if info.header_offset < 0xFFFFFFFF:
-        out("CENTRAL.OFFSET", info.header_offset)
+    out("CENTRAL.OFFSET", zip32(offset, info.header_offset))
     out("CENTRAL.NAME", info.orig_filename.encode(
         "utf-8" if info.flag_bits & 0x800 else "cp437"))
+    zip64 = "CENTRAL.EXTRAS.FIELD.ZIP64."
+    if usize == 0xFFFFFFFF:
+        out(zip64 + "USIZE", info.file_size)
+    if csize == 0xFFFFFFFF:
+        out(zip64 + "CSIZE", info.compress_size)
+    if offset == 0xFFFFFFFF:
+        out(zip64 + "OFFSET", info.header_offset)
+    return pos + 46 + nlen + xlen + clen
 
 
 # ELF: readelf's view of the file header, the program headers and the
@@ -295,7 +313,7 @@ def read_elf(path):
     out(h + "SHENTSIZE", first_int(head["Size of section headers"]))
     out(h + "SHNUM", first_int(head["Number of section headers"]))
     out(h + "SHSTRNDX", first_int(head["Section header string table index"]))
-    read_elf_programs(text, "PROGRAM%d." % bits)
+    read_elf_programs(text, "PROGRAM%d." % bits, bits)
     read_elf_sections(text, "SECTION%d." % bits)
 
 
@@ -315,7 +333,7 @@ SECTION_TYPES = {"NULL": 0, "PROGBITS": 1, "SYMTAB": 2, "STRTAB": 3,
                  "VERNEED": 0x6FFFFFFE, "VERSYM": 0x6FFFFFFF}
 
 
-def read_elf_programs(text, p):
+def read_elf_programs(text, p, bits):
     lines = text.split("Program Headers:\n")
     if len(lines) < 2:
         return
@@ -331,12 +349,16 @@ def read_elf_programs(text, p):
             sum(1 if "E" in x else 0 for x in flags[:-1])
         if f[0] in PROGRAM_TYPES:
             out(p + "TYPE", PROGRAM_TYPES[f[0]])
+        # ELF64 keeps the flags second, ELF32 second to last.
+        if bits == 64:
+            out(p + "FLAGS", flag_bits)
         out(p + "OFFSET", int(f[1], 16))
         out(p + "VADDR", int(f[2], 16))
         out(p + "PADDR", int(f[3], 16))
         out(p + "FILESZ", int(f[4], 16))
         out(p + "MEMSZ", int(f[5], 16))
-        out(p + "FLAGS", flag_bits)
+        if bits == 32:
+            out(p + "FLAGS", flag_bits)
         out(p + "ALIGN", int(flags[-1], 16))
 
 
