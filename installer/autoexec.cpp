@@ -68,10 +68,13 @@ size_t set_path_value(std::string_view line) {
   return at + 1;
 }
 
+// An entry without the blanks around it; a CR that is not part of the line
+// end (CR CR LF) counts as one of them.
 std::string_view trim(std::string_view text) {
-  size_t first = text.find_first_not_of(kBlanks);
+  constexpr std::string_view kSpace = " \t\r";
+  size_t first = text.find_first_not_of(kSpace);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 // Whether one of the ";"-separated entries of `value` names `dir`. A

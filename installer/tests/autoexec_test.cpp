@@ -82,6 +82,7 @@ TEST(RewriteAutoexecTest, EntryAlreadyThere) {
       {"trailing backslash", "path c:\\dos;c:\\vexlor\\\r\n", "PATH C:\\DOS;C:\\VEXLOR\\\r\n"},
       {"two backslashes", "PATH C:\\VEXLOR\\\\\r\n", "PATH C:\\VEXLOR\\\\;C:\\VEXLOR\r\n"},
       {"blanks around the entry", "PATH = C:\\DOS; c:\\Vexlor \r\n", "PATH = C:\\DOS; C:\\VEXLOR \r\n"},
+      {"a CR before the line end", "PATH C:\\VEXLOR\r\r\n", "PATH C:\\VEXLOR\r\r\n"},
       {"first entry of a SET PATH line", "Set Path=C:\\VEXLOR;%PATH%\r\n",
        "Set Path=C:\\VEXLOR;%PATH%\r\n"},
   };

@@ -16,7 +16,9 @@ unsigned char saCarry[3];  // bytes waiting for a whole group of three
 size_t nCarry = 0;
 size_t nLine = 0;          // characters on the current base64 line
 
-void OutPart(std::string_view part) { OutBytes(part.data(), part.size()); }
+void OutPart(Output& out, std::string_view part) {
+  OutBytes(out, part.data(), part.size());
+}
 
 // The length of the well-formed UTF-8 sequence at p (of n bytes), 0 if none.
 size_t Utf8Length(const unsigned char* p, size_t n) {
@@ -68,60 +70,60 @@ size_t JsonByte(unsigned char c, char* out) {
 
 // The file name as the page's title: HTML text, with the characters that
 // could start markup or an entity written as references.
-void OutTitle(const unsigned char* p, size_t n) {
+void OutTitle(Output& out, const unsigned char* p, size_t n) {
   for (size_t i = 0; i < n;) {
     size_t len = Utf8Length(p + i, n - i);
     if (len > 0) {
-      OutBytes(reinterpret_cast<const char*>(p + i), len);
+      OutBytes(out, reinterpret_cast<const char*>(p + i), len);
       i += len;
       continue;
     }
     unsigned char c = p[i++];
     switch (c) {
-      case '&': OutText("&amp;"); break;
-      case '<': OutText("&lt;"); break;
-      case '>': OutText("&gt;"); break;
-      case '"': OutText("&quot;"); break;
-      case '\'': OutText("&#39;"); break;
+      case '&': OutText(out, "&amp;"); break;
+      case '<': OutText(out, "&lt;"); break;
+      case '>': OutText(out, "&gt;"); break;
+      case '"': OutText(out, "&quot;"); break;
+      case '\'': OutText(out, "&#39;"); break;
       default: {
         char two[2];
         if (c < 0x20 || c == 0x7F) {
-          OutChar('?');
+          OutChar(out, '?');
         } else if (c < 0x80) {
-          OutChar(static_cast<char>(c));
+          OutChar(out, static_cast<char>(c));
         } else {
           two[0] = static_cast<char>(0xC0 | (c >> 6));
           two[1] = static_cast<char>(0x80 | (c & 0x3F));
-          OutBytes(two, 2);
+          OutBytes(out, two, 2);
         }
       }
     }
   }
 }
 
-void OutBase64Group(const unsigned char* g, size_t n) {
-  char out[4];
+void OutBase64Group(Output& out, const unsigned char* g, size_t n) {
+  char group[4];
   uint32_t bits = uint32_t{g[0]} << 16;
   if (n > 1) bits |= uint32_t{g[1]} << 8;
   if (n > 2) bits |= g[2];
   for (int k = 0; k < 4; ++k)
-    out[k] = static_cast<size_t>(k) <= n ? kBase64[(bits >> (18 - 6 * k)) & 63] : '=';
-  OutBytes(out, 4);
+    group[k] = static_cast<size_t>(k) <= n ? kBase64[(bits >> (18 - 6 * k)) & 63] : '=';
+  OutBytes(out, group, 4);
   nLine += 4;
   if (nLine >= kBase64Line) {
-    OutChar('\n');
+    OutChar(out, '\n');
     nLine = 0;
   }
 }
 
 }  // namespace
 
-void PageJsonText(const unsigned char* text, size_t n, bool bUtf8) {
+void PageJsonText(Output& out, const unsigned char* text, size_t n, bool bUtf8) {
   char buf[512];
   size_t used = 0;
   for (size_t i = 0; i < n;) {
     if (used > sizeof buf - 8) {
-      OutBytes(buf, used);
+      OutBytes(out, buf, used);
       used = 0;
     }
     size_t len = bUtf8 && text[i] >= 0x80 ? Utf8Length(text + i, n - i) : 0;
@@ -133,38 +135,38 @@ void PageJsonText(const unsigned char* text, size_t n, bool bUtf8) {
       used += JsonByte(text[i++], buf + used);
     }
   }
-  OutBytes(buf, used);
+  OutBytes(out, buf, used);
 }
 
-void PageJsonText(const char* text, bool bUtf8) {
-  PageJsonText(reinterpret_cast<const unsigned char*>(text), strlen(text), bUtf8);
+void PageJsonText(Output& out, const char* text, bool bUtf8) {
+  PageJsonText(out, reinterpret_cast<const unsigned char*>(text), strlen(text), bUtf8);
 }
 
-void PageBegin(const char* sName) {
+void PageBegin(Output& out, const char* sName) {
   nCarry = 0;
   nLine = 0;
-  OutPart(kPageParts[0]);
-  OutTitle(reinterpret_cast<const unsigned char*>(sName), strlen(sName));
-  OutPart(kPageParts[1]);
+  OutPart(out, kPageParts[0]);
+  OutTitle(out, reinterpret_cast<const unsigned char*>(sName), strlen(sName));
+  OutPart(out, kPageParts[1]);
 }
 
-void PageModelDone() { OutPart(kPageParts[2]); }
+void PageModelDone(Output& out) { OutPart(out, kPageParts[2]); }
 
-void PageBytes(const unsigned char* bytes, size_t n) {
+void PageBytes(Output& out, const unsigned char* bytes, size_t n) {
   size_t i = 0;
   while (nCarry > 0 && nCarry < 3 && i < n) saCarry[nCarry++] = bytes[i++];
   if (nCarry == 3) {
-    OutBase64Group(saCarry, 3);
+    OutBase64Group(out, saCarry, 3);
     nCarry = 0;
   }
-  for (; i + 3 <= n; i += 3) OutBase64Group(bytes + i, 3);
+  for (; i + 3 <= n; i += 3) OutBase64Group(out, bytes + i, 3);
   while (i < n) saCarry[nCarry++] = bytes[i++];
 }
 
-void PageEnd() {
-  if (nCarry > 0) OutBase64Group(saCarry, nCarry);
+void PageEnd(Output& out) {
+  if (nCarry > 0) OutBase64Group(out, saCarry, nCarry);
   nCarry = 0;
-  OutPart(kPageParts[3]);
+  OutPart(out, kPageParts[3]);
 }
 
 }  // namespace vexlor

@@ -39,14 +39,16 @@ int main(int argc, char** argv) {
     else safe += c;
   }
   using namespace vexlor;
-  PageBegin(argv[1]);
-  OutText("{\"file\":\"");
-  PageJsonText(argv[1], true);
-  OutText("\",");
-  OutBytes(safe.data(), safe.size());
-  PageModelDone();
-  PageBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  PageEnd();
-  FlushOutput();
+  static Output out;
+  InitOutput(out, 1, nullptr);
+  PageBegin(out, argv[1]);
+  OutText(out, "{\"file\":\"");
+  PageJsonText(out, argv[1], true);
+  OutText(out, "\",");
+  OutBytes(out, safe.data(), safe.size());
+  PageModelDone(out);
+  PageBytes(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  PageEnd(out);
+  FlushOutput(out);
   return 0;
 }

@@ -20,17 +20,14 @@ class PageWriters : public ::testing::Test {
   void SetUp() override {
     file = tmpfile();
     ASSERT_NE(file, nullptr);
-    SetOutputFd(fileno(file));
-    DiscardOutput();
+    InitOutput(out, fileno(file), nullptr);
   }
   void TearDown() override {
-    DiscardOutput();
-    SetOutputFd(1);
     fclose(file);
   }
   // Everything written since the last call.
   std::string Written() {
-    FlushOutput();
+    FlushOutput(out);
     std::string all;
     char buf[4096];
     ssize_t r;
@@ -44,6 +41,7 @@ class PageWriters : public ::testing::Test {
     return all;
   }
   FILE* file = nullptr;
+  Output out;
 };
 
 TEST_F(PageWriters, JsonTextEscapesForScriptDataAndKeepsEveryByte) {
@@ -68,12 +66,12 @@ TEST_F(PageWriters, JsonTextEscapesForScriptDataAndKeepsEveryByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PageJsonText(reinterpret_cast<const unsigned char*>(c.in.data()), c.in.size(), c.utf8);
+    PageJsonText(out, reinterpret_cast<const unsigned char*>(c.in.data()), c.in.size(), c.utf8);
     EXPECT_EQ(Written(), c.out);
   }
   // Longer than the writer's own buffer, with escapes across its edge.
   std::string many(3000, '<');
-  PageJsonText(many.c_str(), false);
+  PageJsonText(out, many.c_str(), false);
   std::string expected;
   for (int i = 0; i < 3000; ++i) expected += "\\u003C";
   EXPECT_EQ(Written(), expected);
@@ -94,21 +92,21 @@ TEST_F(PageWriters, Base64IsTheSameHoweverTheBytesArrive) {
   for (const Case& c : cases) {
     for (size_t split = 0; split <= c.in.size(); ++split) {
       SCOPED_TRACE(c.in + " split at " + std::to_string(split));
-      PageBegin("x");
-      PageModelDone();
+      PageBegin(out, "x");
+      PageModelDone(out);
       const auto* p = reinterpret_cast<const unsigned char*>(c.in.data());
-      PageBytes(p, split);
-      for (size_t i = split; i < c.in.size(); ++i) PageBytes(p + i, 1);
-      PageEnd();
+      PageBytes(out, p, split);
+      for (size_t i = split; i < c.in.size(); ++i) PageBytes(out, p + i, 1);
+      PageEnd(out);
       EXPECT_EQ(BytesBlock(Written()), c.out);
     }
   }
   // Lines of 76 characters: 57 bytes make one full line.
   std::string bytes(58, 'a');
-  PageBegin("x");
-  PageModelDone();
-  PageBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  PageEnd();
+  PageBegin(out, "x");
+  PageModelDone(out);
+  PageBytes(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  PageEnd(out);
   std::string block = BytesBlock(Written());
   ASSERT_EQ(block.size(), 76u + 1 + 4);
   EXPECT_EQ(block[76], '\n');
@@ -116,7 +114,7 @@ TEST_F(PageWriters, Base64IsTheSameHoweverTheBytesArrive) {
 }
 
 TEST_F(PageWriters, TitleIsTextWhateverTheFileName) {
-  PageBegin("a</title><b>&\"'\x01\xE9.bin");
+  PageBegin(out, "a</title><b>&\"'\x01\xE9.bin");
   std::string head = Written();
   size_t from = head.find("<title>") + 7, to = head.find("</title>");
   EXPECT_EQ(head.substr(from, to - from),
