@@ -61,7 +61,7 @@ std::string FindTool(const std::string& self, const char* name) {
 
 // The options of vexlor's command line that it hands on to each tool.
 constexpr unsigned kCompilerOptions = vexlor::kOptionQuiet;
-constexpr unsigned kInterpreterOptions = vexlor::kOptionJson;
+constexpr unsigned kInterpreterOptions = vexlor::kOptionQuiet | vexlor::kOptionJson;
 
 // The words for the options in `given` that go to a tool, then "--" before
 // a file name that the tool would otherwise take for an option; an
