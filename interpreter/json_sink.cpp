@@ -399,7 +399,8 @@ void JsonAfterField(JsonSink& j, Output& out, bool bPastStart) {
 
 void JsonFinish(JsonSink& j, Output& out, const EndStatus& end) {
   j.bInRun = 0;
-  char* start = OutSpace(out, kObjectMax + kMessageMax * kJsonByteMax);
+  // The message with its system text, and the note.
+  char* start = OutSpace(out, kObjectMax + 5 * kMessageMax * kJsonByteMax);
   char* p = Put(start, "{\"end\":\"");
   const char* name = EndName(end.kind);
   p = PutBytes(p, name, strlen(name));
@@ -413,6 +414,11 @@ void JsonFinish(JsonSink& j, Output& out, const EndStatus& end) {
       p = Put(p, ": ");
       p += JsonName(p, 256, strerror(end.iSysError));
     }
+    *p++ = '"';
+  }
+  if (end.sNote[0] != '\0') {
+    p = Put(p, ",\"note\":\"");
+    p += JsonName(p, sizeof end.sNote * kJsonByteMax, end.sNote);
     *p++ = '"';
   }
   p = Put(p, "}\n");

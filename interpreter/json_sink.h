@@ -18,7 +18,8 @@
 // listing's text of the value. An ASCII object holds one run of listed
 // instances of one rule visit, split where instances are hidden and every
 // kJsonRunMax bytes; its "text" keeps every byte (see JsonText). The end
-// line's "end" is "eof", "range", "exit" or "error" (then with "message").
+// line's "end" is "eof", "range", "exit" or "error" (then with "message"),
+// with "note" when standard error got a note after the listing.
 //
 // The buffer goes out only after a complete object: each object is made
 // whole in the pending output, and an ASCII run is kept whole there while

@@ -61,6 +61,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.end.lOffset = 0;
   run.end.iSysError = 0;
   run.end.sMessage[0] = '\0';
+  run.end.sNote[0] = '\0';
 }
 
 bool Fail(RunState& run, const char* fmt, ...) {
@@ -136,9 +137,11 @@ int CloseListing(RunState& run, std::string* error) {
   std::string text = line;
   // A rule source fed in place of its compiled rules is the usual slip.
   if (run.bRuleSource)
-    text += std::string("Standard input holds a rule source: compile it with vexl4gl first "
-                        "(vexl4gl rules.rul > rules.cmp), or list with vexlor "
-                        "(vexlor rules.rul ") + run.params.sBinaryName + ")\n";
+    snprintf(run.end.sNote, sizeof run.end.sNote,
+             "Standard input holds a rule source: compile it with vexl4gl first "
+             "(vexl4gl rules.rul > rules.cmp), or list with vexlor "
+             "(vexlor rules.rul %s)", run.params.sBinaryName);
+  if (run.end.sNote[0] != '\0') text += std::string(run.end.sNote) + "\n";
   if (error != nullptr) {
     *error += text;
   } else {

@@ -629,7 +629,13 @@ TEST_P(Json, AgreesWithTheTextListing) {
     size_t colon = c.err.find("): ");
     EXPECT_EQ(end["end"], "error");
     EXPECT_EQ(end["offset"], std::stoul(c.err.substr(16, colon - 16), nullptr, 16));
-    EXPECT_EQ(end["message"], c.err.substr(colon + 3, c.err.size() - colon - 4));
+    // The message's line, then a note's line if there is one.
+    size_t line_end = c.err.find('\n', colon);
+    EXPECT_EQ(end["message"], c.err.substr(colon + 3, line_end - colon - 3));
+    if (line_end + 1 < c.err.size())
+      EXPECT_EQ(end["note"], c.err.substr(line_end + 1, c.err.size() - line_end - 2));
+    else
+      EXPECT_FALSE(end.contains("note"));
   } else {
     EXPECT_NE(end["end"], "error");
   }
