@@ -61,6 +61,7 @@ std::string FindTool(const std::string& self, const char* name) {
 
 // The options of vexlor's command line that it hands on to each tool.
 constexpr unsigned kCompilerOptions = vexlor::kOptionQuiet;
+constexpr unsigned kInterpreterOptions = vexlor::kOptionQuiet;
 
 // The words for the options in `given` that go to a tool, then "--" before
 // a file name that the tool would otherwise take for an option; an
@@ -109,5 +110,7 @@ int main(int argc, char** argv) {
                            source.c_str(), rules);
   // A compile error has been reported by the compiler; nothing is listed.
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) EndLike(status);
-  EndLike(RunInterpreter(interpreter, {}, count - 1, operands + 1, rules));
+  EndLike(RunInterpreter(interpreter,
+                         ToolOptions(options.given & kInterpreterOptions, operands[1]),
+                         count - 1, operands + 1, rules));
 }

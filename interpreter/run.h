@@ -60,6 +60,7 @@ struct RunState {
                        // last step back
   uint16_t wDepth;     // member walks in progress
   int iSysError;       // errno of the failed system call reported next
+  bool bRuleSource;    // the rule input was a rule source, not compiled rules
   EndStatus end;
 };
 

@@ -148,6 +148,10 @@ std::string ManyRules(int count) {
   return text;
 }
 
+const std::string kRuleSourceHint =
+    "Standard input holds a rule source: compile it with vexl4gl first "
+    "(vexl4gl rules.rul > rules.cmp), or list with vexlor (vexlor rules.rul data.bin)\n";
+
 std::vector<Case> RuleFile() {
   const std::string one = "\x07";
   const std::string listed = X + Line(0, "A", "7") + "\n\n";
@@ -158,6 +162,14 @@ std::vector<Case> RuleFile() {
       {"binary_garbage", std::string("\0\xff\x13garbage\x80", 12), one,
        kDefault, "\n", Error("0", "Error reading rule information"), 3},
       {"marker_missing", "1 T 0 1 0\n", one, kDefault, "\n",
+       Error("0", "Error reading rule information"), 3},
+      // A rule source in place of its compiled rules gets a hint; text that
+      // does not start as a rule source does not.
+      {"rule_source_given", "(ORDER) LSB\nTINY COUNT\n", one, kDefault, "\n",
+       Error("0", "Error reading rule information") + kRuleSourceHint, 3},
+      {"rule_source_with_comment_first", "\r\n# items\r\nTINY A\r\n", one,
+       kDefault, "\n", Error("0", "Error reading rule information") + kRuleSourceHint, 3},
+      {"text_that_is_no_rule_source", "hello\n", one, kDefault, "\n",
        Error("0", "Error reading rule information"), 3},
       {"header_short", "-1 T 0 1\n", one, kDefault, "\n",
        Error("0", "Error reading rule information"), 3},
