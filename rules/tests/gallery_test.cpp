@@ -215,9 +215,41 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
   }
 }
 
-// Every rule file on every other format's files, on an empty file and on
-// cut copies of its own: a listing that ends with exit code 0, or an error
-// message with exit code 3; never a hang, a crash or a silent failure.
+// A file cut inside a counted dump says how far it got; an ELF file cut
+// before its section headers says that they lie beyond its end.
+TEST(GalleryRules, CutFilesSayWhereTheyEnd) {
+  struct Case {
+    const char* rules;
+    const char* file;
+    size_t length;
+    int exit_code;
+    const char* err_line;
+  } cases[] = {
+      {"wav", "samples/wav/python3-scipy/test-8000Hz-le-2ch-1byteu.wav", 1000,
+       0, "Note: the file ends after 956 of 1600 instances of DATA"},
+      {"zip", "samples/zip/libatinject-jsr330-api-java/atinject-jsr330-api-1.0.jar",
+       2000, 0, "Note: the file ends after 51 of 221 instances of DATA"},
+      {"elf", "samples/elf/libc6-armhf-cross/libutil.so.1", 3000, 3,
+       "ERROR(offset 0xF4): SEEK beyond the end of the file"},
+  };
+  std::string dir = MakeTempDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
+    std::string path = dir + "/cut";
+    WriteFile(path, ReadFile(FixturePath(c.file)).substr(0, c.length));
+    RunResult r = List(c.rules, path);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_NE(r.err.find(std::string(c.err_line) + "\n"), std::string::npos)
+        << r.err;
+  }
+  RemoveTree(dir);
+}
+
+// Every rule file on every other format's files, on an empty file, on cut
+// copies of its own and on copies whose header bytes are all 0xFF (the
+// largest sizes and counts): a listing that ends with exit code 0, or an
+// error message with exit code 3; never a hang, a crash or a silent
+// failure.
 TEST(GalleryRules, ForeignEmptyAndCutFilesEndCleanly) {
   std::string dir = MakeTempDir();
   std::vector<std::pair<std::string, std::string>> runs;  // rules, file
@@ -236,6 +268,11 @@ TEST(GalleryRules, ForeignEmptyAndCutFilesEndCleanly) {
       WriteFile(path, bytes.substr(0, length));
       runs.push_back({s.rules, path});
     }
+    std::string damaged = bytes;
+    for (size_t i = 4; i < damaged.size() && i < 64; ++i) damaged[i] = '\xFF';
+    std::string path = dir + "/damaged" + std::to_string(cut++);
+    WriteFile(path, damaged);
+    runs.push_back({s.rules, path});
   }
   for (const auto& [rules, path] : runs) {
     SCOPED_TRACE(rules + ".rul on " + path);
