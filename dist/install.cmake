@@ -33,10 +33,27 @@ foreach(rule ${gallery_rules})
 endforeach()
 install(FILES ${install_rules} DESTINATION share/vexlor/rules)
 
-file(GLOB install_man1 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dist/man/*.1)
-file(GLOB install_man5 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dist/man/*.5)
-install(FILES ${install_man1} DESTINATION share/man/man1)
-install(FILES ${install_man5} DESTINATION share/man/man5)
+# Manual pages are installed compressed, as a Debian system keeps them
+# (gzip -n: no name or time stamp, so the package is reproducible).
+file(GLOB install_man_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dist/man/*.[15])
+find_program(VEXLOR_GZIP gzip)
+set(man_outputs)
+foreach(page ${install_man_pages})
+  get_filename_component(name ${page} NAME)
+  string(REGEX REPLACE ".*\\." "" section ${name})
+  set(installed ${page})
+  if(VEXLOR_GZIP)
+    set(installed ${CMAKE_BINARY_DIR}/man/${name}.gz)
+    add_custom_command(OUTPUT ${installed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND sh -c "\"$0\" -9 -n -c \"$1\" > \"$2\"" ${VEXLOR_GZIP} ${page} ${installed}
+      DEPENDS ${page}
+      VERBATIM)
+    list(APPEND man_outputs ${installed})
+  endif()
+  install(FILES ${installed} DESTINATION share/man/man${section})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 
 install(FILES ${CMAKE_SOURCE_DIR}/dist/vexlor.doc ${CMAKE_SOURCE_DIR}/dist/read.me
         DESTINATION share/doc/vexlor)

@@ -43,8 +43,10 @@ std::string RulesDirectory(const std::string& self);
 /// The file the rule source argument `name` stands for: `name` itself when
 /// it is a file (or "-"); for a bare name (no /) else the first file of
 /// name.rul in the current directory, then name and name.rul in
-/// RulesDirectory(self). `name` unchanged when there is none, so that the
-/// compiler reports it as it reports any file it cannot open.
+/// RulesDirectory(self), then the same two in the directory of `self` in
+/// any letter case (where the DOS distribution keeps them). `name`
+/// unchanged when there is none, so that the compiler reports it as it
+/// reports any file it cannot open.
 std::string RuleSourcePath(const std::string& self, const std::string& name);
 
 /// Runs `compiler` with `options` on the rule source `source` ("-":

@@ -42,20 +42,12 @@ void Help(const char* argv0, const std::string& self) {
       "               name (no /) is also looked for with .rul added, in the\n"
       "               current directory first, then among the installed rules\n"
       "               (%s)\n"
-      "  binary file  the file to list\n"
-      "  L<length>    list <length> bytes from the start (default: to the end)\n"
-      "  S<start>     start at the first field that ends after offset <start>\n"
-      "  W<width>     characters of text per line, 1 to 1024 (default 35)\n"
-      "               Numbers are decimal or hexadecimal (S0x1A0).\n"
-      "  -q, --quiet  leave out the tools' banners\n"
-      "  --help       show this help and exit\n"
-      "  --version    show the version and exit\n"
-      "  --           end of the options (a file name may then start with --)\n"
+      "%s"
       "\n"
       "Exit status: the compiler's (2 after an error in the rule source), else\n"
       "the interpreter's (0 listed, 3 after an error); 1 after the usage text.\n"
       "See vexlor(1), vexl4gl(1), vexlfi(1) and vexlor-rules(5).\n",
-      RulesDirectory(self).c_str());
+      RulesDirectory(self).c_str(), vexlor::kListingHelp);
 }
 
 std::string FindTool(const std::string& self, const char* name) {
@@ -67,14 +59,20 @@ std::string FindTool(const std::string& self, const char* name) {
   return path;
 }
 
-// A tool is handed -q when vexlor got it, and "--" before a file name that
-// it would otherwise take for an option; an ordinary command line reaches
-// the tools unchanged.
-std::vector<std::string> ToolOptions(bool quiet, const char* file) {
-  std::vector<std::string> options;
-  if (quiet) options.push_back("-q");
-  if (vexlor::LooksLikeOption(file)) options.push_back("--");
-  return options;
+// The options of vexlor's command line that it hands on to each tool.
+constexpr unsigned kCompilerOptions = vexlor::kOptionQuiet;
+constexpr unsigned kInterpreterOptions = vexlor::kOptionQuiet | vexlor::kOptionJson;
+
+// The words for the options in `given` that go to a tool, then "--" before
+// a file name that the tool would otherwise take for an option; an
+// ordinary command line reaches the tools unchanged.
+std::vector<std::string> ToolOptions(unsigned given, const char* file) {
+  std::vector<std::string> words;
+  for (unsigned bit = 1; bit != 0; bit <<= 1) {
+    if (given & bit) words.push_back(vexlor::OptionWord(bit));
+  }
+  if (vexlor::LooksLikeOption(file)) words.push_back("--");
+  return words;
 }
 
 }  // namespace
@@ -82,7 +80,8 @@ std::vector<std::string> ToolOptions(bool quiet, const char* file) {
 int main(int argc, char** argv) {
   using namespace vexlor;
   ScannedOptions options =
-      ScanOptions(argc, argv, kOptionHelp | kOptionVersion | kOptionQuiet);
+      ScanOptions(argc, argv,
+                  kOptionHelp | kOptionVersion | kOptionQuiet | kOptionJson);
   if (options.unknown) {
     fprintf(stderr, "Unknown option: %s\n", options.unknown);
     Usage(argv[0]);
@@ -101,16 +100,18 @@ int main(int argc, char** argv) {
   int count = argc - options.operands;
   if (count < 2 || count > 5) Usage(argv[0]);
   char** operands = argv + options.operands;
-  bool quiet = (options.given & kOptionQuiet) != 0;
   std::string compiler = FindTool(self, "vexl4gl");
   std::string interpreter = FindTool(self, "vexlfi");
   std::string source = RuleSourcePath(self, operands[0]);
 
   HoldSignals();
   std::string rules;
-  int status = RunCompiler(compiler, ToolOptions(quiet, source.c_str()),
+  int status = RunCompiler(compiler,
+                           ToolOptions(options.given & kCompilerOptions, source.c_str()),
                            source.c_str(), rules);
   // A compile error has been reported by the compiler; nothing is listed.
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) EndLike(status);
-  EndLike(RunInterpreter(interpreter, {}, count - 1, operands + 1, rules));
+  EndLike(RunInterpreter(interpreter,
+                         ToolOptions(options.given & kInterpreterOptions, operands[1]),
+                         count - 1, operands + 1, rules));
 }

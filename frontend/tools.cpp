@@ -103,6 +103,15 @@ std::string RuleSourcePath(const std::string& self, const std::string& name) {
   for (const std::string& path : candidates) {
     if (IsFile(path, false)) return path;
   }
+  // The DOS distribution keeps its rule files beside the programs, under
+  // names of any letter case (install makes them upper case).
+  size_t slash = self.rfind('/');
+  if (slash == std::string::npos) return name;
+  std::string own = self.substr(0, slash + 1);
+  for (const std::string& form : {name, with_extension}) {
+    std::string path = form.empty() ? "" : FindFile(own, form, false);
+    if (!path.empty()) return path;
+  }
   return name;
 }
 

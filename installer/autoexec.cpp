@@ -1,147 +1,160 @@
 // Adding the product directory to the PATH that AUTOEXEC.BAT sets.
 #include "installer/autoexec.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include "dos/command.h"
-#include "dos/paths.h"
-#include "dos/text_file.h"
-#include "installer/installation.h"
-#include "installer/matcher/matcher.h"
-#include "installer/shared.h"
+#include <cstddef>
 
 namespace {
 
-// "path ..." or "PATH ...": the word, then at least two more characters of
-// which one after the first is neither a blank nor a TAB.
-constexpr const char* kPathLine = "^[ \t]*(path|PATH).*[^ \t]+";
-constexpr const char* kSetPathLine = "^[ \t]*(set|SET)[ \t]*(path|PATH)[ \t]*=";
-constexpr const char* kPathVariable = "%PATH%";
+constexpr char kCtrlZ = 0x1a;
+constexpr std::string_view kBlanks = " \t";
 
-// A line as read holds at most 511 characters (the line reader's limit);
-// the buffer also has room for the path entry ";X:\VEXLOR" and the 0.
-constexpr size_t kLineRead = 512;
-constexpr size_t kEntryLength = 10;
-constexpr size_t kPathSize = 512;
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// One line as read. Its length is kept beside it: a damaged file may hold a
-// 0 byte, and the characters after it must be copied all the same.
-struct Line {
-  char text[kLineRead + kEntryLength];
-  size_t length;
-};
-
-bool matches(const Line& line, const char* pattern) {
-  return vexlor::match_pattern({line.text, line.length}, pattern).has_value();
+void upper_case(std::string& text) {
+  for (char& c : text) c = upper(c);
 }
 
-void upper_case(Line& line) {
-  for (size_t i = 0; i < line.length; ++i) {
-    char& c = line.text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+size_t skip_blanks(std::string_view line, size_t at) {
+  while (at < line.size() && kBlanks.find(line[at]) != std::string_view::npos) ++at;
+  return at;
+}
+
+// Where a command word starts: after blanks and an "@", which DOS reads as
+// "do not echo this line" in front of any command.
+size_t command_start(std::string_view line) {
+  size_t at = skip_blanks(line, 0);
+  if (at < line.size() && line[at] == '@') at = skip_blanks(line, at + 1);
+  return at;
+}
+
+// Whether `word` stands at `at` in any letter case; `at` then moves past it.
+bool take_word(std::string_view line, size_t& at, std::string_view word) {
+  if (!same_letters(line.substr(at, word.size()), word)) return false;
+  at += word.size();
+  return true;
+}
+
+// The value of a PATH line (what follows the word), or npos when the line
+// is none. The word must end there: PATHS=1 is another variable. A line of
+// PATH and at most one more character, or with nothing but blanks after the
+// character that follows the word (PATH; , PATH=), shows or clears the PATH
+// rather than naming directories, and is left as it is.
+size_t path_value(std::string_view line) {
+  size_t at = command_start(line);
+  if (!take_word(line, at, "PATH")) return std::string_view::npos;
+  if (at == line.size() || std::string_view(" \t=;").find(line[at]) == std::string_view::npos)
+    return std::string_view::npos;
+  if (skip_blanks(line, at + 1) == line.size()) return std::string_view::npos;
+  return at;
+}
+
+// The value of a SET PATH= line (what follows the "="), or npos. As DOS
+// reads it, SET and PATH need no blank between them (SETPATH=).
+size_t set_path_value(std::string_view line) {
+  size_t at = command_start(line);
+  if (!take_word(line, at, "SET")) return std::string_view::npos;
+  at = skip_blanks(line, at);
+  if (!take_word(line, at, "PATH")) return std::string_view::npos;
+  at = skip_blanks(line, at);
+  if (at == line.size() || line[at] != '=') return std::string_view::npos;
+  return at + 1;
+}
+
+// An entry without the blanks around it; a CR that is not part of the line
+// end (CR CR LF) counts as one of them.
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r";
+  size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// Whether one of the ";"-separated entries of `value` names `dir`. A
+// leading "=" (PATH=C:\DOS) and blanks around an entry are not part of it.
+bool holds_entry(std::string_view value, std::string_view dir) {
+  value = trim(value);
+  if (!value.empty() && value[0] == '=') value.remove_prefix(1);
+  for (;;) {
+    size_t end = value.find(';');
+    std::string_view entry = trim(value.substr(0, end));
+    if (entry.size() == dir.size() + 1 && entry.back() == '\\') entry.remove_suffix(1);
+    if (same_letters(entry, dir)) return true;
+    if (end == std::string_view::npos) return false;
+    value.remove_prefix(end + 1);
   }
 }
 
-// The pattern that finds the product directory: the backslash is doubled
-// because the matcher reads "\\" as one backslash.
-struct PathEntry {
-  char pattern[16];  // e.g. C:\\VEXLOR
-  char entry[16];    // e.g. ;C:\VEXLOR
-};
-
-void add_entry_unless_present(Line& line, const PathEntry& path) {
-  if (matches(line, path.pattern)) return;
-  memcpy(line.text + line.length, path.entry, kEntryLength + 1);
-  line.length += kEntryLength;
+bool builds_on_path(std::string_view line) {
+  return line.find("%PATH%") != std::string_view::npos;
 }
 
-}  // namespace
-
-bool rewrite_autoexec(FILE* in, FILE* out, const char target_drive[2]) {
-  PathEntry path;
-  snprintf(path.pattern, sizeof path.pattern, "%s:\\\\VEXLOR", target_drive);
-  snprintf(path.entry, sizeof path.entry, ";%s:\\VEXLOR", target_drive);
+// The update's progress over the lines.
+struct Update {
+  std::string_view dir;
   bool path_seen = false;
-  bool ok = true;
-  Line line;
-  while (in && vexlor::read_line(line.text, kLineRead, in) == 0) {
-    line.length = vexlor::line_length();
-    if (matches(line, kPathLine)) {
-      upper_case(line);
-      add_entry_unless_present(line, path);
-      path_seen = true;
-    } else if (matches(line, kSetPathLine)) {
-      // A SET PATH line that builds on an earlier path line keeps it; any
-      // other one sets the whole path and so needs the entry itself.
-      if (path_seen) upper_case(line);
-      if (!path_seen || !matches(line, kPathVariable)) {
-        add_entry_unless_present(line, path);
-        path_seen = true;
-      }
-    }
-    ok = write_dos_line(out, {line.text, line.length}) && ok;
-  }
-  if (!path_seen) ok = write_dos_line(out, join_strings({"PATH=", target_drive, ":\\VEXLOR"})) && ok;
-  return ok;
+  bool added = false;
+};
+
+// Gives `line` the entry unless its value, from `value` on, holds it.
+void add_entry(Update& u, std::string& line, size_t value) {
+  u.path_seen = true;
+  if (holds_entry(std::string_view(line).substr(value), u.dir)) return;
+  line += ';';
+  line += u.dir;
+  u.added = true;
 }
 
-namespace {
-
-// Reads AUTOEXEC.BAT whole before anything is written: a file that exists
-// but cannot be read must stay as it is, not give way to a one-line file.
-FILE* open_autoexec(const char* autoexec_path) {
-  if (!dos_exists(autoexec_path)) return nullptr;
-  FILE* in = dos_open_text_read(autoexec_path);
-  if (!in) abort_install(join_strings({"Could not read ", autoexec_path, " -- ", strerror(errno)}));
-  return in;
-}
-
-// Writes the new text into the temporary file; on a write error the file is
-// removed and AUTOEXEC.BAT left alone, so that a cut-short copy never
-// replaces it.
-void write_temporary(FILE* autoexec, const char* temp_path, const char target_drive[2]) {
-  FILE* temp = dos_fopen(temp_path, "wb");
-  if (!temp) abort_install(join_strings({"Could not open ", temp_path, " -- ", strerror(errno)}));
-  bool ok = rewrite_autoexec(autoexec, temp, target_drive) && fflush(temp) == 0;
-  int error = ok ? 0 : errno;
-  if (fclose(temp) != 0 && ok) {
-    ok = false;
-    error = errno;
+void update_line(Update& u, std::string& line) {
+  size_t value = path_value(line);
+  if (value != std::string_view::npos) {
+    upper_case(line);
+    add_entry(u, line, value);
+    return;
   }
-  if (!ok) {
-    run_command(join_strings({"del ", temp_path}));
-    abort_install(join_strings({"Could not write ", temp_path, " -- ", strerror(error)}));
+  value = set_path_value(line);
+  if (value == std::string_view::npos) return;
+  // A SET PATH line that builds on an earlier PATH setting keeps it; any
+  // other one sets the whole PATH and so needs the entry itself. The first
+  // one keeps its letter case.
+  if (u.path_seen) {
+    upper_case(line);
+    if (builds_on_path(line)) return;
   }
+  add_entry(u, line, value);
 }
 
 }  // namespace
 
-void update_autoexec(const Installation& in) {
-  puts("Updating autoexec.bat");
-  char autoexec_path[kPathSize];
-  char temp_path[kPathSize];
-  snprintf(autoexec_path, sizeof autoexec_path, "%s:\\autoexec.bat", in.boot_drive);
-  snprintf(temp_path, sizeof temp_path, "%s:\\vexlaut.new", in.boot_drive);
-
-  FILE* autoexec = open_autoexec(autoexec_path);
-  write_temporary(autoexec, temp_path, in.target_drive);
-  if (autoexec) {
-    fclose(autoexec);
-    run_command(join_strings({"del ", autoexec_path}));
+PathUpdate rewrite_autoexec(std::string_view before, std::string_view product_dir,
+                            std::string& after) {
+  before = before.substr(0, before.find(kCtrlZ));
+  after.clear();
+  after.reserve(before.size() + before.size() / 8 + product_dir.size() + 16);
+  Update u{product_dir};
+  std::string line;
+  while (!before.empty()) {
+    size_t end = before.find('\n');
+    line.assign(before.substr(0, end));
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.pop_back();
+    update_line(u, line);
+    after += line;
+    after += "\r\n";
+    if (end == std::string_view::npos) break;
+    before.remove_prefix(end + 1);
   }
-  run_command(join_strings({"ren ", temp_path, " autoexec.bat"}));
-
-  if (dos_exists(temp_path)) {
-    if (dos_exists(autoexec_path)) {
-      run_command(join_strings({"del ", temp_path}));
-      abort_install(join_strings({autoexec_path, " is write-protected"}));
-    }
-    // The old file is gone and the new one did not take its name: the
-    // temporary file is now the only copy, so it stays.
-    abort_install(join_strings({"Could not rename ", temp_path,
-                                " to autoexec.bat; the new AUTOEXEC.BAT is kept in it"}));
+  if (!u.path_seen) {
+    after += "PATH=";
+    after += product_dir;
+    after += "\r\n";
+    return PathUpdate::kAppended;
   }
-  puts("\n** Installation Complete **");
-  puts("\n>>>> You must re-boot the computer NOW so that its PATH is updated! <<<<");
+  return u.added ? PathUpdate::kAdded : PathUpdate::kPresent;
 }

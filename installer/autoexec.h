@@ -1,14 +1,33 @@
-// The PATH update of AUTOEXEC.BAT, as a text-to-text core and the step
-// that puts the result in place.
+// The PATH update of AUTOEXEC.BAT as a core from text to text: which lines
+// set the PATH, what they become, and how the file's lines are read and
+// written. The step that puts the result in place is update_autoexec().
 #ifndef VEXLOR_INSTALLER_AUTOEXEC_H_
 #define VEXLOR_INSTALLER_AUTOEXEC_H_
 
-#include <cstdio>
+#include <string>
+#include <string_view>
 
-/// Copies the lines of `in` (nullptr: no AUTOEXEC.BAT) to `out` as DOS text
-/// lines, with target_drive + ":\VEXLOR" added to every line that sets the
-/// path, and a PATH line at the end when none did. Needs init_matcher().
-/// Returns false on a write error.
-bool rewrite_autoexec(FILE* in, FILE* out, const char target_drive[2]);
+/// What rewrite_autoexec() did with the product directory.
+enum class PathUpdate {
+  kAdded,     // it was added to a line that sets the PATH
+  kPresent,   // every line that sets the PATH held it already
+  kAppended,  // no line set the PATH: a PATH line with it ends the file
+};
+
+/// The new AUTOEXEC.BAT, in `after`, for the bytes `before` of the old one
+/// ("" when there is none), with `product_dir` (such as C:\VEXLOR) on its
+/// PATH. The old text ends at its first Ctrl-Z; its lines, of any length,
+/// end at LF, and a CR right before the LF belongs to the line end. Every
+/// line is written with CR LF; lines that do not set the PATH keep their
+/// bytes. A line sets the PATH when it is (after blanks, TABs and an
+/// optional "@") PATH in any letter case followed by a blank, TAB, "=" or
+/// ";" and a value, or SET PATH= in any letter case. Such a line gets
+/// ";" + product_dir at its end unless one of its entries is that directory
+/// already (letter case and a trailing backslash aside); PATH lines are
+/// written in upper case. A SET PATH line after an earlier PATH setting that
+/// builds on %PATH% is only made upper case. When no line sets the PATH,
+/// "PATH=" + product_dir is added as the last line.
+PathUpdate rewrite_autoexec(std::string_view before, std::string_view product_dir,
+                            std::string& after);
 
 #endif  // VEXLOR_INSTALLER_AUTOEXEC_H_

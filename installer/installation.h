@@ -24,4 +24,11 @@ void copy_product_files(const Installation& installation);
 /// drive and writes the closing messages; aborts when it cannot.
 void update_autoexec(const Installation& installation);
 
+/// Called as update_autoexec() passes each of its steps ("read": the new
+/// text is made, nothing written; "created": the temporary file exists,
+/// empty; "written": it is complete on the disk; "replaced": it is
+/// AUTOEXEC.BAT). Does nothing in the program; tests end the program here
+/// to show that no step can lose the file.
+void reached_update_step(const char* step);
+
 #endif  // VEXLOR_INSTALLER_INSTALLATION_H_

@@ -1,21 +1,59 @@
 // install: puts the distribution into X:\VEXLOR and that directory on the
-// PATH of AUTOEXEC.BAT. It takes no arguments; it is started from the
-// directory that holds the distribution files.
+// PATH of AUTOEXEC.BAT. It takes no arguments but --help and --version
+// (others are ignored); it is started from the directory that holds the
+// distribution files.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "dos/command.h"
 #include "dos/drives.h"
+#include "format/options.h"
 #include "installer/installation.h"
-#include "installer/matcher/matcher.h"
 #include "installer/shared.h"
 
-int main() {
+namespace {
+
+const char kHelp[] =
+    "Usage:  install\n"
+    "Copies the distribution files of the current directory into X:\\VEXLOR\n"
+    "on the DOS drive you choose and adds that directory to the PATH in\n"
+    "AUTOEXEC.BAT on the drive the computer boots from. It asks for the\n"
+    "drives, shows what it will do and asks Y or N.\n"
+    "\n"
+    "Drives are host directories, mapped in DOSDRIVES as letter=directory\n"
+    "entries separated by \";\"; commands go to the program that COMSPEC\n"
+    "names, else to command.com on PATH:\n"
+    "  cd /path/to/distribution-files\n"
+    "  DOSDRIVES=\"A=$PWD;C=$HOME/dos-c\" COMSPEC=/path/to/command.com install\n"
+    "\n"
+    "Exit status 0 after an installation or the answer N, 1 after an error.\n";
+
+// --help and --version answer at once; install takes no other argument
+// and has always ignored what it was given.
+void take_options(int argc, char** argv) {
+  using namespace vexlor;
+  ScannedOptions options = ScanOptions(argc, argv, kOptionHelp | kOptionVersion);
+  if (options.given & kOptionHelp) {
+    fputs(kHelp, stdout);
+    exit(0);
+  }
+  if (options.given & kOptionVersion) {
+    printf("Vexlor Installation Program, Version 1.0\n"
+           "Vexlor %s. Copyright (C) The Vexlor developers; MIT licence.\n",
+           kPackageVersion);
+    exit(0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  take_options(argc, argv);
   // The console shows every character as it is written, so that prompts
   // and the command interpreter's own messages appear in order.
   setvbuf(stdout, nullptr, _IONBF, 0);
-  vexlor::init_matcher();
   if (run_command("cls") == -1)
     abort_install(join_strings({"Could not execute COMMAND.COM -- ", strerror(errno)}));
   fputs("Vexlor Installation Program, Version 1.0\n", stderr);

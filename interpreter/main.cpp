@@ -1,5 +1,126 @@
 // vexlfi: lists a binary file by a compiled rule file read from standard
-// input (or attached to a copy of the program).
-#include "interpreter/startup.h"
+// input (or attached to a copy of the program). The entry point: the
+// interrupt handler, the banner, the command line, the binary file; then the
+// listing, and the one place where the program writes its last line break
+// and exits.
+#include <signal.h>
+#include <unistd.h>
 
-int main(int argc, char** argv) { return vexlor::VexlfiMain(argc, argv); }
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "format/options.h"
+#include "interpreter/attached.h"
+#include "interpreter/parameters.h"
+#include "interpreter/run.h"
+
+namespace vexlor {
+namespace {
+
+RunState run;
+// The listing the interrupt handler drops; set once the run is initialised.
+Output* volatile pListing = nullptr;
+// The text listing ends with a line break even when interrupted; JSON Lines
+// end after their last complete object.
+volatile sig_atomic_t bBreakLine = 1;
+
+// The keyboard interrupt (SIGINT, SIGTERM): drops the pending listing, ends
+// it with a line break, exit code 3.
+void OnBreak(int) {
+  signal(SIGINT, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
+  if (pListing != nullptr) DiscardOutput(*pListing);
+  if (bBreakLine) {
+    ssize_t ignored = write(1, "\n", 1);
+    (void)ignored;
+  }
+  _exit(3);
+}
+
+void InstallBreakHandler() {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnBreak;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+const char kUsage[] = "Usage:  %s  <binary file>  [L<length>]  [S<start>]  [W<width>]\n";
+
+void PrintUsage(const char* argv0) {
+  char name[256];
+  ProgramBaseName(argv0, name, sizeof name);
+  fprintf(stderr, kUsage, name);
+}
+
+// --help and --version answer at once, before the banner.
+[[noreturn]] void Answer(const char* argv0, unsigned given) {
+  if (given & kOptionHelp) {
+    char name[256];
+    ProgramBaseName(argv0, name, sizeof name);
+    printf("Usage:  %s  [options]  <binary file>  [L<length>]  [S<start>]\n"
+           "        [W<width>]  < rules.cmp\n"
+           "Lists the binary file by the compiled rules (written by vexl4gl) read\n"
+           "from standard input: the listing goes to standard output, the banner\n"
+           "and messages to standard error.\n"
+           "\n"
+           "%s"
+           "\n"
+           "Exit status 0 when the listing ended normally, 1 after the usage text,\n"
+           "3 after an error or Ctrl-C. See vexlfi(1) and vexlor-rules(5).\n",
+           name, kListingHelp);
+  } else {
+    printf("Vexlor File Interpreter, Version 1.0a\n"
+           "Vexlor %s. Copyright (C) The Vexlor developers; MIT licence.\n",
+           kPackageVersion);
+  }
+  exit(0);
+}
+
+int Main(int argc, char** argv) {
+  InstallBreakHandler();
+  ScannedOptions options = ScanOptions(
+      argc, argv, kOptionHelp | kOptionVersion | kOptionQuiet | kOptionJson);
+  bool bJson = (options.given & kOptionJson) != 0;
+  bBreakLine = !bJson;
+  InitRun(run, bJson ? SINK_JSON : SINK_TEXT, 1, nullptr);
+  pListing = &run.sink.out;
+  const char* argv0 = argc > 0 ? argv[0] : nullptr;
+  if (!options.unknown && (options.given & (kOptionHelp | kOptionVersion)))
+    Answer(argv0, options.given);
+  bool quiet = (options.given & kOptionQuiet) != 0;
+  int attached = OpenAttachedRules(run, argv0, !quiet);
+  if (attached < 0) return CloseListing(run, nullptr);
+  if (!quiet) {
+    if (attached == 0)
+      fprintf(stderr, "Vexlor File Interpreter, Version 1.0%c\n", 'a');
+    fprintf(stderr, "Lists a binary file by its compiled rules; Ctrl-C stops.\n\n");
+  }
+  if (options.unknown) fprintf(stderr, "Unknown option: %s\n", options.unknown);
+  // Options do not count among the arguments.
+  int first = options.operands;
+  int count = argc - first;
+  if (options.unknown || count < 1 || count > 4) {
+    PrintUsage(argv0);
+    return 1;
+  }
+  const char* name = argv[first];
+  run.params.sBinaryName = name;
+  if (!OpenBinary(run.binary, name)) {
+    run.iSysError = errno;
+    Fail(run, "Cannot open %s", name);
+    return CloseListing(run, nullptr);
+  }
+  static Input rules;
+  InitInput(rules, 0);
+  RunListing(run, argv + first + 1, count - 1, rules);
+  return CloseListing(run, nullptr);
+}
+
+}  // namespace
+}  // namespace vexlor
+
+int main(int argc, char** argv) { exit(vexlor::Main(argc, argv)); }

@@ -22,3 +22,41 @@ Sanction = collections.namedtuple("Sanction", "name text normalize excuse",
                                   defaults=(None, None))
 
 SANCTIONS = []
+
+
+def _offset_word_value(word):
+    """The number of an S or L word as the newer build reads it (decimal,
+    or hexadecimal after 0x), or None when it is no such word."""
+    if word[:1] not in "sSlL":
+        return None
+    text = word[1:].lstrip(" \t\n\v\f\r")
+    sign = -1 if text[:1] == "-" else 1
+    if text[:1] in "+-":
+        text = text[1:]
+    try:
+        if text[:2] in ("0x", "0X"):
+            return sign * int(text[2:], 16) if text[2:].isalnum() else None
+        return sign * int(text, 10) if text.isdigit() else None
+    except ValueError:
+        return None
+
+
+def _refused_large_offset(case, ref, new):
+    # The reference refused S and L from 0x80000000 to 0xFFFFFFFF written as
+    # unsigned numbers; the newer build takes them as it takes -1 and the
+    # like, so from that word on the two runs may part.
+    err = ref["stderr"]
+    if b"Invalid start parameter" not in err and b"Invalid length parameter" not in err:
+        return False
+    for word in case["args"][1:]:
+        v = _offset_word_value(word)
+        if v is not None and 0x80000000 <= v <= 0xFFFFFFFF:
+            return True
+    return False
+
+
+SANCTIONS.append(Sanction(
+    "offset_parameters_above_31_bits",
+    "S and L accept every value from 0 to 0xFFFFFFFF in decimal and hex; "
+    "the reference refused those above 0x7FFFFFFF unless written negative",
+    excuse=_refused_large_offset))

@@ -2,33 +2,20 @@
 // path, what they become, and how lines are read and written.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "installer/autoexec.h"
-#include "installer/matcher/matcher.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Rewrites `before` for product drive `drive`; "absent" stands for no file.
+// Rewrites `before` for product drive `drive`; "absent" stands for no file,
+// which reads as an empty one.
 std::string Rewrite(const std::string& before, const char* drive = "C",
                     bool absent = false) {
-  vexlor::init_matcher();
-  FILE* in = nullptr;
-  if (!absent) {
-    in = tmpfile();
-    fwrite(before.data(), 1, before.size(), in);
-    rewind(in);
-  }
-  FILE* out = tmpfile();
-  EXPECT_TRUE(rewrite_autoexec(in, out, drive));
-  rewind(out);
   std::string after;
-  for (int c; (c = fgetc(out)) != EOF;) after += static_cast<char>(c);
-  if (in) fclose(in);
-  fclose(out);
+  rewrite_autoexec(absent ? "" : before, std::string(drive) + ":\\VEXLOR", after);
   return after;
 }
 
@@ -51,18 +38,28 @@ TEST(RewriteAutoexecTest, WhichLinesSetThePath) {
       {"path=c:\\dos", "PATH=C:\\DOS;C:\\VEXLOR\r\n"},
       {"PATH=X", "PATH=X;C:\\VEXLOR\r\n"},
       {"PATH ;", "PATH ;;C:\\VEXLOR\r\n"},
-      {"pathx arg", "PATHX ARG;C:\\VEXLOR\r\n"},
+      {"pathx arg", "pathx arg\r\n" + kAdded},
       {" \tpath c:\\dos", " \tPATH C:\\DOS;C:\\VEXLOR\r\n"},
       {"PATH", "PATH\r\n" + kAdded},
       {"PATH;", "PATH;\r\n" + kAdded},
       {"PATHX", "PATHX\r\n" + kAdded},
       {"PATH; ", "PATH; \r\n" + kAdded},
-      {"Path c:\\dos", "Path c:\\dos\r\n" + kAdded},
-      {"@PATH C:\\DOS", "@PATH C:\\DOS\r\n" + kAdded},
+      {"Path c:\\dos", "PATH C:\\DOS;C:\\VEXLOR\r\n"},
+      {"@PATH C:\\DOS", "@PATH C:\\DOS;C:\\VEXLOR\r\n"},
       {"SET PATH=C:\\DOS", "SET PATH=C:\\DOS;C:\\VEXLOR\r\n"},
       {"set path =c:\\dos", "set path =c:\\dos;C:\\VEXLOR\r\n"},
       {"SETPATH=C:\\DOS", "SETPATH=C:\\DOS;C:\\VEXLOR\r\n"},
-      {"Set Path=c:\\dos", "Set Path=c:\\dos\r\n" + kAdded},
+      {"Set Path=c:\\dos", "Set Path=c:\\dos;C:\\VEXLOR\r\n"},
+      // DOS reads commands in any letter case and runs @PATH as PATH; the
+      // word must end where PATH ends.
+      {"pAtH\tc:\\dos", "PATH\tC:\\DOS;C:\\VEXLOR\r\n"},
+      {"@ path=c:\\dos", "@ PATH=C:\\DOS;C:\\VEXLOR\r\n"},
+      {"@Set Path=c:\\dos", "@Set Path=c:\\dos;C:\\VEXLOR\r\n"},
+      {"PATHS=1", "PATHS=1\r\n" + kAdded},
+      {"PATH2 C:\\DOS", "PATH2 C:\\DOS\r\n" + kAdded},
+      {"SET PATHS=1", "SET PATHS=1\r\n" + kAdded},
+      {"PATH=", "PATH=\r\n" + kAdded},
+      {"rem path c:\\dos", "rem path c:\\dos\r\n" + kAdded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -74,11 +71,20 @@ TEST(RewriteAutoexecTest, EntryAlreadyThere) {
   struct Case { const char* name; std::string before, after; } cases[] = {
       {"path line in lower case", "path c:\\vexlor\r\n", "PATH C:\\VEXLOR\r\n"},
       {"as the start of a longer name", "PATH C:\\VEXLOR2;C:\\DOS\r\n",
-       "PATH C:\\VEXLOR2;C:\\DOS\r\n"},
-      // A first SET PATH line is tested as written: lower case is not seen.
-      {"first set path line", "set path=c:\\vexlor\r\n", "set path=c:\\vexlor;C:\\VEXLOR\r\n"},
+       "PATH C:\\VEXLOR2;C:\\DOS;C:\\VEXLOR\r\n"},
+      {"first set path line", "set path=c:\\vexlor\r\n", "set path=c:\\vexlor\r\n"},
       {"first set path line, upper case", "SET PATH=C:\\VEXLOR\r\n", "SET PATH=C:\\VEXLOR\r\n"},
       {"another drive's directory", "PATH D:\\VEXLOR\r\n", "PATH D:\\VEXLOR;C:\\VEXLOR\r\n"},
+      // Whole entries count, in any letter case, with or without a
+      // trailing backslash and blanks around them.
+      {"a longer name alone", "PATH C:\\VEXLOR2\r\n", "PATH C:\\VEXLOR2;C:\\VEXLOR\r\n"},
+      {"inside a longer entry", "PATH X\\C:\\VEXLOR\r\n", "PATH X\\C:\\VEXLOR;C:\\VEXLOR\r\n"},
+      {"trailing backslash", "path c:\\dos;c:\\vexlor\\\r\n", "PATH C:\\DOS;C:\\VEXLOR\\\r\n"},
+      {"two backslashes", "PATH C:\\VEXLOR\\\\\r\n", "PATH C:\\VEXLOR\\\\;C:\\VEXLOR\r\n"},
+      {"blanks around the entry", "PATH = C:\\DOS; c:\\Vexlor \r\n", "PATH = C:\\DOS; C:\\VEXLOR \r\n"},
+      {"a CR before the line end", "PATH C:\\VEXLOR\r\r\n", "PATH C:\\VEXLOR\r\r\n"},
+      {"first entry of a SET PATH line", "Set Path=C:\\VEXLOR;%PATH%\r\n",
+       "Set Path=C:\\VEXLOR;%PATH%\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,7 +101,8 @@ TEST(RewriteAutoexecTest, LaterPathLines) {
 }
 
 TEST(RewriteAutoexecTest, LinesAndLineEnds) {
-  std::string x511(511, 'x'), x512(512, 'x');
+  std::string x511(511, 'x'), x512(512, 'x'), x600(600, 'x');
+  std::string blanks(100000, ' ');
   std::string path511 = "path " + std::string(506, 'a');
   struct Case { const char* name; std::string before, after; bool absent = false; } cases[] = {
       {"no file at all", "", kAdded, true},
@@ -105,16 +112,39 @@ TEST(RewriteAutoexecTest, LinesAndLineEnds) {
       {"bare LF line ends", "rem x\nPATH A\n", "rem x\r\nPATH A;C:\\VEXLOR\r\n"},
       {"Ctrl-Z ends the text", "PATH A\r\n\x1aPATH B\r\n", "PATH A;C:\\VEXLOR\r\n"},
       {"Ctrl-Z within a line", "rem a\x1a" "b\r\n", "rem a\r\n" + kAdded},
-      {"511 characters: the line end reads as an empty line", x511 + "\r\n",
-       x511 + "\r\n\r\n" + kAdded},
-      {"512 characters: two pieces", x512 + "\r\n", x511 + "\r\nx\r\n" + kAdded},
+      {"511 characters", x511 + "\r\n", x511 + "\r\n" + kAdded},
+      {"512 characters", x512 + "\r\n", x512 + "\r\n" + kAdded},
       {"0 bytes are copied", "rem a\0b\r\npath c\0d\r\n"s, "rem a\0b\r\nPATH C\0D;C:\\VEXLOR\r\n"s},
       {"a path line of 511 characters", path511 + "\r\n",
-       "PATH " + std::string(506, 'A') + ";C:\\VEXLOR\r\n\r\n"},
+       "PATH " + std::string(506, 'A') + ";C:\\VEXLOR\r\n"},
+      // Lines of any length stay whole; only the PATH line changes.
+      {"a line of 600 characters", "rem " + x600 + "\r\npath c:\\dos\r\n",
+       "rem " + x600 + "\r\nPATH C:\\DOS;C:\\VEXLOR\r\n"},
+      {"a path line of 600 characters", "path c:\\" + x600 + "\r\n",
+       "PATH C:\\" + std::string(600, 'X') + ";C:\\VEXLOR\r\n"},
+      {"a path line after 100,000 blanks", blanks + "path c:\\dos\r\n",
+       blanks + "PATH C:\\DOS;C:\\VEXLOR\r\n"},
+      {"CR before CR LF is text", "rem a\r\r\npath b\r\r\n", "rem a\r\r\nPATH B\r;C:\\VEXLOR\r\n"},
+      {"CR at the very end is text", "rem a\r", "rem a\r\r\n" + kAdded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Rewrite(c.before, "C", c.absent), c.after);
+  }
+}
+
+TEST(RewriteAutoexecTest, TellsWhatItDid) {
+  struct Case { const char* before; PathUpdate update; } cases[] = {
+      {"", PathUpdate::kAppended},
+      {"PATHS=1\r\n", PathUpdate::kAppended},
+      {"PATH C:\\DOS\r\n", PathUpdate::kAdded},
+      {"PATH C:\\VEXLOR\r\nSET PATH=C:\\DOS\r\n", PathUpdate::kAdded},
+      {"path c:\\vexlor\\\r\nset path=%path%;c:\\x\r\n", PathUpdate::kPresent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    std::string after;
+    EXPECT_EQ(rewrite_autoexec(c.before, "C:\\VEXLOR", after), c.update);
   }
 }
 

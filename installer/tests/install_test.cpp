@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -95,8 +96,17 @@ class InstallTest : public ::testing::Test {
     }
     options.cwd = root_ + cwd;
     options.timeout_seconds = 30;
-    RunResult r = RunProgram(BinPath("install"), {}, options);
+    RunResult r = RunProgram(program_, {}, options);
     EXPECT_FALSE(r.timed_out);
+    return r;
+  }
+
+  // Runs install, answering C and Y, with one fault in the AUTOEXEC.BAT
+  // update (see install_with_faults.cpp).
+  RunResult InstallWithFault(const std::string& fault) {
+    program_ = INSTALL_WITH_FAULTS;
+    RunResult r = Install("cy", {"INSTALL_FAULT=" + fault});
+    program_ = BinPath("install");
     return r;
   }
 
@@ -121,6 +131,7 @@ class InstallTest : public ::testing::Test {
   }
 
   std::string root_;
+  std::string program_ = BinPath("install");
 };
 
 TEST_F(InstallTest, ExampleDialogueOnTwoFloppies) {
@@ -273,8 +284,7 @@ TEST_F(InstallTest, AutoexecInAnyCaseWithCtrlZAndLongLines) {
   WriteFile(root_ + "/c/autoexec.bat", "path c:\\dos\r\n" + long_line + "\r\n\x1arem gone\r\n");
   ASSERT_EQ(Install("cy").exit_code, 0);
   EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
-  EXPECT_EQ(File("c/AUTOEXEC.BAT"), "PATH C:\\DOS;C:\\VEXLOR\r\n" + std::string(511, 'x') +
-                                        "\r\n" + std::string(89, 'x') + "\r\n");
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), "PATH C:\\DOS;C:\\VEXLOR\r\n" + long_line + "\r\n");
 }
 
 TEST_F(InstallTest, ReadOnlyAutoexec) {
@@ -282,7 +292,6 @@ TEST_F(InstallTest, ReadOnlyAutoexec) {
   RunResult r = Install("cy");
   EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
                        kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
-                       "Access denied\nDuplicate file name or file not found\n" +
                        Abort("C:\\autoexec.bat is write-protected"));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
@@ -314,30 +323,111 @@ TEST_F(InstallTest, CarriageReturnsInsideLinesAreKept) {
   EXPECT_EQ(File("c/AUTOEXEC.BAT"), "rem a\r\r\nrem b\rc\r\nPATH C:\\DOS\r;C:\\VEXLOR\r\n");
 }
 
-TEST_F(InstallTest, FailedRenameKeepsTheOnlyCopy) {
-  // The old file is deleted, then the rename fails as on a disk error.
-  RunResult r = Install("cy", {std::string("COMSPEC=") + FAULTY_INTERPRETER});
+TEST_F(InstallTest, FailedRenameLeavesAutoexecAsItWas) {
+  // The rename fails as on a disk error: the old file keeps its place and
+  // the temporary file, made by this run, goes.
+  RunResult r = InstallWithFault("rename-fails@written");
   EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
                        kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
-                       "Write fault\n" +
-                       Abort("Could not rename C:\\vexlaut.new to autoexec.bat; "
-                             "the new AUTOEXEC.BAT is kept in it"));
+                       Abort("Could not rename C:\\vexlaut.new to autoexec.bat -- "
+                             "Input/output error; AUTOEXEC.BAT is unchanged"));
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(Names("c"), (std::vector<std::string>{"IO.SYS", "VEXLAUT.NEW", "VEXLOR"}));
-  EXPECT_EQ(File("c/VEXLAUT.NEW"), kAutoexecAfter);
+  EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
 }
 
 TEST_F(InstallTest, FullDiskLeavesAutoexecAlone) {
   // Writing the new file fails: it must not take the place of the old one.
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  std::filesystem::create_symlink("/dev/full", root_ + "/c/VEXLAUT.NEW");
-  RunResult r = Install("cy");
+  RunResult r = InstallWithFault("full-disk@created");
   EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
                        kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
                        Abort("Could not write C:\\vexlaut.new -- No space left on device"));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
   EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
+}
+
+const std::string kStale =
+    "C:\\vexlaut.new already exists and may hold the old AUTOEXEC.BAT -- save what you "
+    "need of it, delete it and run INSTALL again";
+
+TEST_F(InstallTest, TemporaryFileOfAnotherRunIsLeftAlone) {
+  // It may be the only copy of the user's AUTOEXEC.BAT (an earlier run was
+  // cut short between removing the old file and renaming the new one), or
+  // stand for something else entirely: it is neither emptied nor written.
+  struct Case { const char* name; bool autoexec; const char* temp; } cases[] = {
+      {"no AUTOEXEC.BAT beside it", false, "VEXLAUT.NEW"},
+      {"beside AUTOEXEC.BAT", true, "VEXLAUT.NEW"},
+      {"in lower case", true, "vexlaut.new"},
+      {"a link to a device", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(root_ + "/c/VEXLOR");
+    for (const char* name : {"VEXLAUT.NEW", "vexlaut.new", "AUTOEXEC.BAT"})
+      std::filesystem::remove(root_ + "/c/" + name);
+    if (c.autoexec) WriteFile(root_ + "/c/AUTOEXEC.BAT", kAutoexec);
+    if (c.temp) {
+      WriteFile(root_ + "/c/" + c.temp, kAutoexec);
+    } else {
+      std::filesystem::create_symlink("/dev/full", root_ + "/c/VEXLAUT.NEW");
+    }
+    RunResult r = Install("cy");
+    EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" +
+                         Summary("Create", 'C', c.autoexec ? "Modify" : "Create", 'C') +
+                         kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
+                         Abort(kStale));
+    EXPECT_EQ(r.exit_code, 1);
+    if (c.temp) {
+      EXPECT_EQ(File(std::string("c/") + c.temp), kAutoexec);
+    }
+    EXPECT_EQ(Exists("c/AUTOEXEC.BAT"), c.autoexec);
+    if (c.autoexec) {
+      EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
+    }
+  }
+}
+
+TEST_F(InstallTest, KilledAtAnyStepTheUsersLinesSurvive) {
+  // The program ends at one step of the update, then is run again; a
+  // temporary file left behind stops the second run until the user has
+  // looked at it and removed it. Through it all the boot drive holds the
+  // whole old or the whole new AUTOEXEC.BAT, under its own name.
+  struct Case { const char* step; const char* autoexec_name; std::string left, temp; } cases[] = {
+      {"read", "AUTOEXEC.BAT", kAutoexec, ""},
+      {"created", "AUTOEXEC.BAT", kAutoexec, "empty"},
+      {"written", "AUTOEXEC.BAT", kAutoexec, kAutoexecAfter},
+      {"replaced", "AUTOEXEC.BAT", kAutoexecAfter, ""},
+      {"read", "autoexec.bat", kAutoexec, ""},
+      {"written", "autoexec.bat", kAutoexec, kAutoexecAfter},
+      {"replaced", "autoexec.bat", kAutoexecAfter, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + ", " + c.autoexec_name);
+    RemoveTree(root_ + "/c/VEXLOR");
+    std::filesystem::remove(root_ + "/c/AUTOEXEC.BAT");
+    WriteFile(root_ + "/c/" + c.autoexec_name, kAutoexec);
+    RunResult killed = InstallWithFault(std::string("kill@") + c.step);
+    EXPECT_EQ(killed.exit_code, 128 + SIGKILL);
+    std::vector<std::string> names = Names("c");
+    ASSERT_EQ(names.size(), c.temp.empty() ? 3u : 4u);
+    // One AUTOEXEC.BAT, whole, in whatever case DOS finds it.
+    EXPECT_TRUE(names[0] == "AUTOEXEC.BAT" || names[names.size() - 1] == "autoexec.bat");
+    std::string autoexec = names[0] == "AUTOEXEC.BAT" ? names[0] : names.back();
+    EXPECT_EQ(File("c/" + autoexec), c.left);
+    if (!c.temp.empty()) {
+      EXPECT_EQ(File("c/VEXLAUT.NEW"), c.temp == "empty" ? "" : c.temp);
+      RunResult stopped = Install("cy");
+      EXPECT_EQ(stopped.exit_code, 1);
+      EXPECT_NE(stopped.out.find(Abort(kStale)), std::string::npos);
+      EXPECT_EQ(File("c/" + autoexec), c.left);
+      std::filesystem::remove(root_ + "/c/VEXLAUT.NEW");
+    }
+    RunResult again = Install("cy");
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
+    EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexecAfter);
+  }
 }
 
 // Without a mapped drive install says so at once, before any question,

@@ -12,6 +12,7 @@
 
 #include "dist/dist_files.h"
 #include "tests/dist/dist_support.h"
+#include "tests/support/messages.h"
 
 namespace vexlor::test {
 namespace {
@@ -76,26 +77,6 @@ TEST(DistFiles, PackingListNamesEveryFile) {
   }
 }
 
-// The fixed start of each message literal that follows `call` in `code`
-// (the first string literal of the call), up to its first conversion,
-// escape or closing quote, without the ": " that precedes an argument.
-std::vector<std::string> MessagesCalled(const std::string& code,
-                                        const std::string& call) {
-  std::vector<std::string> messages;
-  for (size_t at = code.find(call); at != std::string::npos;
-       at = code.find(call, at + 1)) {
-    size_t quote = code.find('"', at);
-    size_t stop = code.find_first_of(";)", at);
-    if (quote == std::string::npos || quote > stop) continue;
-    size_t end = code.find_first_of("%\\\"", quote + 1);
-    std::string text = code.substr(quote + 1, end - quote - 1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == ':'))
-      text.pop_back();
-    if (!text.empty()) messages.push_back(text);
-  }
-  return messages;
-}
-
 // Every message the tools, the front end and the installer can report
 // (each is a literal at its call site) is in the manual's list, so a
 // message added to a program without an entry there is caught here.
@@ -106,24 +87,16 @@ TEST(DistFiles, ManualListsEveryMessage) {
     const char* dir;
     std::vector<std::string> calls;
   } sources[] = {
-      {"interpreter", {"Fatal("}},
+      {"interpreter", {"Fail("}},
       {"compiler", {"Error("}},
       {"frontend", {"Fatal(", "dprintf("}},
       {"installer", {"abort_install("}},
   };
   for (const auto& source : sources) {
-    std::string dir = SourcePath(source.dir);
-    for (const auto& name : NamesIn(dir)) {
-      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".cpp") ||
-          name.find("test") != std::string::npos)
-        continue;
-      std::string code = ReadFile(dir + "/" + name);
-      for (const auto& call : source.calls) {
-        for (const auto& message : MessagesCalled(code, call)) {
-          SCOPED_TRACE(std::string(source.dir) + "/" + name);
-          EXPECT_NE(manual.find(message), std::string::npos) << message;
-        }
-      }
+    for (const auto& [name, message] :
+         MessagesOfFolder(SourcePath(source.dir), source.calls)) {
+      SCOPED_TRACE(std::string(source.dir) + "/" + name);
+      EXPECT_NE(manual.find(message), std::string::npos) << message;
     }
   }
 }

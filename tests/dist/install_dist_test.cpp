@@ -71,6 +71,15 @@ TEST(InstallDist, InstallsTheDistributionAndItsVexlorLists) {
   EXPECT_EQ(l.exit_code, 0) << l.err;
   EXPECT_EQ(ValuesOf(l.out, "RECORDS:"), std::vector<std::string>{"000015"});
   EXPECT_EQ(ValuesOf(l.out, "ENDMARK:"), std::vector<std::string>{"0x1A"});
+
+  // From any other directory the installed vexlor finds the rule file
+  // beside itself by its bare name, stored in upper case.
+  listing.cwd = root;
+  RunResult bare = RunProgram(FindNoCase(product, "vexlor.exe"),
+                              {"dbase3", SamplePath("dbf/lazarus-src-2.2/countries.dbf")},
+                              listing);
+  EXPECT_EQ(bare.exit_code, 0) << bare.err;
+  EXPECT_EQ(bare.out, l.out);
   RemoveTree(root);
 }
 

@@ -60,6 +60,14 @@ std::set<std::string> RuleFileNames() {
   return names;
 }
 
+const char* const kManPages[] = {"vexl4gl.1", "vexlfi.1", "vexlor.1",
+                                 "vexlor-rules.5"};
+
+// Where a manual page is installed: compressed when the build had gzip.
+std::string ManPage(const std::string& page) {
+  return "share/man/man" + page.substr(page.size() - 1) + "/" + page + VEXLOR_MAN_SUFFIX;
+}
+
 std::set<std::string> ExpectedFiles() {
   std::set<std::string> files = {
       "bin/vexl4gl",
@@ -69,6 +77,7 @@ std::set<std::string> ExpectedFiles() {
       "share/doc/vexlor/read.me",
       "share/doc/vexlor/vexlor.doc",
   };
+  for (const char* page : kManPages) files.insert(ManPage(page));
   for (const std::string& name : RuleFileNames())
     files.insert("share/vexlor/rules/" + name);
   return files;
@@ -127,6 +136,14 @@ TEST_F(Installed, HoldsExactlyTheUsersFiles) {
             ReadFile(SourcePath("LICENSE")));
   for (const char* tool : {"vexl4gl", "vexlfi", "vexlor"}) {
     EXPECT_EQ(access((prefix_ + "/bin/" + tool).c_str(), X_OK), 0) << tool;
+  }
+  for (const char* page : kManPages) {
+    SCOPED_TRACE(page);
+    std::string installed = prefix_ + "/" + ManPage(page);
+    std::string text = std::string(VEXLOR_MAN_SUFFIX).empty()
+                           ? ReadFile(installed)
+                           : Shell("gzip -dc '" + installed + "'").out;
+    EXPECT_EQ(text, ReadFile(SourcePath("dist/man/" + std::string(page))));
   }
 }
 

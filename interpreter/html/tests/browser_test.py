@@ -1,0 +1,455 @@
+#!/usr/bin/python3
+"""The HTML view in a real headless Chromium.
+
+Opens views and checks what a user sees and does: no console error, no
+URL in the page, one coloured range per listed value at its offsets, a tree
+entry's click outlining exactly its bytes, a byte's click selecting its
+entry, the error offset marked, and text from the file, the file name or the
+rules shown as text, never run. Exits 77 (reported as skipped) when Chromium,
+its driver or Selenium is missing.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+         "--disable-background-networking", "--disable-component-update",
+         "--disable-sync", "--window-size=1280,860"]
+HOSTILE = '</script><b id="pwn">x</b><script>window.pwned=1</script><!--'
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok     " if ok else "FAILED ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def skip(why):
+    print("SKIPPED: " + why)
+    sys.exit(SKIP)
+
+
+def start_browser(work):
+    try:
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+    except ImportError:
+        skip("python3-selenium is not installed")
+    # /usr/bin/chromium is a wrapper script; the driver wants the program.
+    browser = next((p for p in ("/usr/lib/chromium/chromium", shutil.which("chromium"))
+                    if p and os.access(p, os.X_OK)), None)
+    driver = shutil.which("chromedriver")
+    if not browser or not driver:
+        skip("chromium or chromium-driver is not installed")
+    options = webdriver.ChromeOptions()
+    options.binary_location = browser
+    for flag in FLAGS:
+        options.add_argument(flag)
+    options.add_argument("--user-data-dir=" + tempfile.mkdtemp(dir=work))
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service(driver), options=options)
+
+
+# Scrolls the hex pane from top to bottom and returns every byte cell seen:
+# offset -> [entry or -1, background, selected, uncovered, error mark].
+COLLECT = """
+const box = document.getElementById('hex'), out = {};
+for (let top = 0; ; top += box.clientHeight / 2) {
+  box.scrollTop = top;
+  box.dispatchEvent(new Event('scroll'));
+  for (const c of box.querySelectorAll('.b[data-o]')) {
+    out[c.dataset.o] = [c.dataset.e === undefined ? -1 : Number(c.dataset.e),
+      getComputedStyle(c).backgroundColor, c.classList.contains('sel'),
+      c.classList.contains('u'), c.classList.contains('err')];
+  }
+  if (top >= box.scrollHeight) break;
+}
+return out;
+"""
+
+# Clicks each picked tree entry, then each of its picked bytes, as a user
+# would, and reports after each click what is selected: for an entry its
+# outlined bytes, whether its first byte came into sight, the marked tree
+# rows; for a byte the marked tree rows, which must be in sight as well.
+CLICKS = """
+const [picks, first] = arguments;
+const tree = document.getElementById('tree'), hex = document.getElementById('hex');
+const scroll = (box, top) => { box.scrollTop = top; box.dispatchEvent(new Event('scroll')); };
+const rows = () => [...tree.querySelectorAll('.trow.sel')].map(r => Number(r.dataset.i));
+const inSight = (box, node) => {
+  if (!node) return false;
+  const a = box.getBoundingClientRect(), b = node.getBoundingClientRect();
+  return b.top >= a.top && b.bottom <= a.bottom;
+};
+function treeRow(i) {
+  for (let top = 0; ; top += tree.clientHeight / 2) {
+    const row = tree.querySelector('.trow[data-i="' + i + '"]');
+    if (row) return row;
+    if (top >= tree.scrollHeight) return null;
+    scroll(tree, top);
+  }
+}
+function outlined() {
+  const out = new Set();
+  for (let top = 0; ; top += hex.clientHeight / 2) {
+    scroll(hex, top);
+    for (const c of hex.querySelectorAll('.b.sel')) out.add(Number(c.dataset.o));
+    if (top >= hex.scrollHeight) break;
+  }
+  return [...out];
+}
+function cell(o) {
+  scroll(hex, Math.max(0, Math.floor((o - first) / 16) * 18 - 100));
+  return hex.querySelector('.b[data-o="' + o + '"]');
+}
+const results = [];
+for (const [i, at, bytes] of picks) {
+  const row = treeRow(i);
+  if (!row) { results.push(null); continue; }
+  row.click();
+  const seen = inSight(hex, hex.querySelector('.b[data-o="' + at + '"]'));
+  const entry = [outlined(), seen, rows()];
+  const clicked = bytes.map(o => {
+    const c = cell(o);
+    if (!c) return null;
+    c.click();
+    const sel = tree.querySelector('.trow.sel');
+    return [rows(), inSight(tree, sel)];
+  });
+  results.push([entry, clicked]);
+}
+return results;
+"""
+
+# Scrolls the hex pane to the byte cell at offset o and returns it. The
+# scroll position is searched for, as rows and pixels need not be in step.
+HEX_CELL = """
+const box = document.getElementById('hex'), o = arguments[0];
+const cells = () => box.querySelectorAll('.b[data-o]');
+let lo = 0, hi = box.scrollHeight;
+for (let k = 0; k < 40; k++) {
+  box.scrollTop = k ? (lo + hi) / 2 : Math.floor((o - arguments[1]) / 16) * 18 - 100;
+  box.dispatchEvent(new Event('scroll'));
+  const found = box.querySelector('.b[data-o="' + o + '"]');
+  const r = box.getBoundingClientRect();
+  if (found) {
+    const b = found.getBoundingClientRect();
+    if (b.top >= r.top && b.bottom <= r.bottom) return found;
+  }
+  const all = cells();
+  if (!all.length) return null;
+  if (o < Number(all[Math.floor(all.length / 2)].dataset.o)) hi = box.scrollTop;
+  else lo = box.scrollTop;
+}
+return null;
+"""
+
+# Scrolls the tree pane to entry i's row and returns it.
+TREE_ROW = """
+const box = document.getElementById('tree');
+for (let top = 0; ; top += box.clientHeight / 2) {
+  const row = box.querySelector('.trow[data-i="' + arguments[0] + '"]');
+  if (row) { row.scrollIntoView({block: 'center'}); return row; }
+  if (top >= box.scrollHeight) return null;
+  box.scrollTop = top;
+  box.dispatchEvent(new Event('scroll'));
+}
+"""
+
+
+class View:
+    def __init__(self, driver, path):
+        self.driver = driver
+        self.path = path
+        started = time.monotonic()
+        driver.get("file://" + os.path.abspath(path))
+        self.seconds = time.monotonic() - started
+        self.model = driver.execute_script(
+            "return JSON.parse(document.getElementById('model').textContent)")
+        self.page = self.model["page"]
+        self.entries = self.model["entries"]
+
+    def console_errors(self):
+        return [e["message"] for e in self.driver.get_log("browser")
+                if e["level"] in ("SEVERE", "WARNING")]
+
+    def cells(self):
+        return {int(o): v for o, v in self.driver.execute_script(COLLECT).items()}
+
+    def extent(self, i):
+        e = self.entries[i]
+        if e["type"] == "RECORD":
+            end = next((x for x in self.entries[i + 1:]
+                        if x["type"] == "END" and x["path"] == e["path"]), None)
+            return e["offset"], e["offset"] + (end["size"] if end else 0)
+        return e["offset"], e["offset"] + e["size"]
+
+    def shown(self, a, b):
+        return set(range(max(a, self.page["first"]), min(b, self.page["stop"])))
+
+    def values(self):
+        return [i for i, e in enumerate(self.entries)
+                if e["type"] not in ("RECORD", "END")]
+
+    def selected_row(self):
+        rows = self.driver.find_elements("css selector", "#tree .trow.sel")
+        return [int(r.get_attribute("data-i")) for r in rows]
+
+
+def no_urls(name, path):
+    text = open(path, encoding="utf-8", errors="replace").read()
+    found = re.findall(r"(?i)(?:https?|ftp|file|data|blob|javascript):|url\(|@import|"
+                       r"\b(?:src|href|action)\s*=", text)
+    check(not found, f"{name}: the page names no URL ({found[:3]})")
+
+
+def check_ranges(name, view, cells):
+    """Each listed value is one run of cells in its rule's colour."""
+    by_entry, colour_of_rule = {}, {}
+    for o, (e, bg, _, uncovered, _) in cells.items():
+        if e >= 0:
+            by_entry.setdefault(e, set()).add(o)
+        elif not uncovered:
+            check(False, f"{name}: byte {o:#x} is neither listed nor grey")
+    bad = []
+    for i in view.values():
+        want = view.shown(*view.extent(i))
+        got = by_entry.pop(i, set())
+        if got != want:
+            bad.append(f"{view.entries[i]['path']}: {sorted(got)[:4]} not {sorted(want)[:4]}")
+            continue
+        colours = {cells[o][1] for o in got}
+        rule = view.entries[i]["rule"]
+        if len(colours) > 1 or colour_of_rule.setdefault(rule, colours) != colours:
+            bad.append(f"{view.entries[i]['path']}: colours {colours}")
+    check(not bad and not by_entry,
+          f"{name}: one coloured range per listed value at its offsets {bad[:3]}")
+    covered = sum(1 for v in cells.values() if v[0] >= 0)
+    check(covered == view.page["covered"] and
+          len(cells) - covered == view.page["uncovered"],
+          f"{name}: the summary's covered bytes ({view.page['covered']}) are the "
+          f"coloured cells ({covered})")
+    distinct = {tuple(sorted(c)) for c in colour_of_rule.values()}
+    check(len(distinct) == len(colour_of_rule),
+          f"{name}: every rule has its own colour")
+
+
+def check_clicks(name, view, picks, native=()):
+    """Tree entry -> exactly its bytes; byte -> its entry. The picks are
+    clicked by DOM events; the few `native` ones by the browser's own mouse,
+    which also proves the elements can be hit where they stand."""
+    first = view.page["first"]
+    plan = []
+    for i in picks:
+        a, b = view.extent(i)
+        shown = sorted(view.shown(a, b))
+        ends = [] if view.entries[i]["type"] == "RECORD" or not shown else \
+            sorted({shown[0], shown[-1]})
+        plan.append([i, shown[0] if shown else -1, ends])
+    results = view.driver.execute_script(CLICKS, plan, first)
+    tree_bad, byte_bad = [], []
+    for (i, at, ends), result in zip(plan, results):
+        path = view.entries[i]["path"]
+        if result is None:
+            tree_bad.append(f"no tree row for {path}")
+            continue
+        (outlined, seen, rows), clicked = result
+        want = view.shown(*view.extent(i))
+        if set(outlined) != want or rows != [i] or (want and not seen):
+            tree_bad.append(f"{path}: {sorted(outlined)[:4]} rows {rows} in sight {seen}")
+        for o, c in zip(ends, clicked):
+            if c is None or c != [[i], True]:
+                byte_bad.append(f"byte {o:#x}: {c} not {i}")
+    check(not tree_bad, f"{name}: a tree entry's click outlines exactly its bytes "
+                        f"and brings them into sight {tree_bad[:3]}")
+    check(not byte_bad, f"{name}: a byte's click selects its entry in the tree {byte_bad[:3]}")
+    bad = []
+    for i in native:
+        view.driver.execute_script(TREE_ROW, i).click()
+        want = view.shown(*view.extent(i))
+        got = {o for o, v in view.cells().items() if v[2]}
+        if got != want:
+            bad.append(f"tree {view.entries[i]['path']}")
+        if view.entries[i]["type"] != "RECORD":
+            view.driver.execute_script(HEX_CELL, view.entries[i]["offset"], first).click()
+            if view.selected_row() != [i]:
+                bad.append(f"byte of {view.entries[i]['path']}")
+    check(not bad, f"{name}: the same with the browser's own mouse {bad}")
+
+
+def check_hover(name, view, i):
+    from selenium.webdriver.common.action_chains import ActionChains
+    e = view.entries[i]
+    cell = view.driver.execute_script(HEX_CELL, e["offset"], view.page["first"])
+    ActionChains(view.driver).move_to_element(cell).perform()
+    status = view.driver.find_element("id", "status").text
+    shown = e.get("shown", json.dumps(e.get("text")))
+    check(e["path"] in status and e["type"] in status and shown in status,
+          f"{name}: hovering a byte shows path, type and value ({status!r})")
+
+
+def check_error_mark(name, view):
+    end = view.model["end"]
+    cell = view.driver.execute_script(HEX_CELL, end["offset"], view.page["first"])
+    marked = cell is not None and "err" in cell.get_attribute("class")
+    summary = view.driver.find_element("id", "summary").text
+    check(marked and end["message"] in summary and f"{end['offset']:08X}" in summary,
+          f"{name}: the error at {end['offset']:#x} is marked and summarised")
+
+
+def check_inert(name, view, texts):
+    """Hostile text is shown as text: nothing ran, no element was made."""
+    d = view.driver
+    ran = d.execute_script("return window.pwned !== undefined || "
+                           "document.getElementById('pwn') !== null")
+    check(not ran, f"{name}: nothing in the file, its name or the rules ran")
+    seen = d.find_element("id", "summary").text + "\n" + d.find_element("id", "tree").text
+    for what, text in texts:
+        check(text in seen, f"{name}: the {what} is shown as text")
+
+
+def check_large(name, view):
+    """Many rows: few elements, quick scrolling, the far end reachable."""
+    d, first, stop = view.driver, view.page["first"], view.page["stop"]
+    count = d.execute_script("return document.getElementsByTagName('*').length")
+    check(count < 5000, f"{name}: {count} elements in the page")
+    frame = d.execute_script("""
+      const box = document.getElementById('hex'), t = performance.now();
+      for (let k = 0; k < 40; k++) {
+        box.scrollTop = (k * 7919 % 200) / 200 * box.scrollHeight;
+        box.dispatchEvent(new Event('scroll'));
+      }
+      return (performance.now() - t) / 40;""")
+    print(f"       {name}: opened in {view.seconds:.2f} s, {frame:.2f} ms a scroll step")
+    check(frame < 100, f"{name}: a scroll step draws in {frame:.2f} ms")
+    last = d.execute_script("""
+      const box = document.getElementById('hex');
+      box.scrollTop = box.scrollHeight;
+      box.dispatchEvent(new Event('scroll'));
+      const cells = box.querySelectorAll('.b[data-o]'), r = box.getBoundingClientRect();
+      const c = cells[cells.length - 1], b = c.getBoundingClientRect();
+      return [Number(c.dataset.o), b.bottom <= r.bottom && b.top >= r.top];""")
+    check(last == [stop - 1, True], f"{name}: the last byte is in sight at the bottom ({last})")
+    for o in (first + (stop - first) // 2 + 5, stop - 1):
+        cell = d.execute_script(HEX_CELL, o, first)
+        if not check(cell is not None, f"{name}: byte {o:#x} can be scrolled to"):
+            continue
+        cell.click()
+        i = next((k for k in view.values()
+                  if view.entries[k]["offset"] <= o < view.entries[k]["offset"] + view.entries[k]["size"]), None)
+        if i is not None:
+            check(view.selected_row() == [i], f"{name}: clicking byte {o:#x} finds its far entry")
+
+
+def large_model(size, record, field):
+    """RECORD instances of `record` bytes, each of fields of `field` bytes."""
+    entries = []
+    for r in range(0, size, record):
+        entries.append({"offset": r, "path": f"BLOCK[{r // record}]", "type": "RECORD", "rule": 0})
+        for k, o in enumerate(range(r, r + record, field)):
+            entries.append({"offset": o, "size": field, "path": f"BLOCK[{r // record}].F{k % 4}",
+                            "type": "XLONG", "value": o, "shown": f"0x{o:08X}", "rule": 1 + k % 4})
+        entries.append({"offset": r, "path": f"BLOCK[{r // record}]", "type": "END",
+                        "size": record, "rule": 0})
+    return {"order": "LSB", "size": size, "entries": entries, "end": {"end": "eof", "offset": size},
+            "page": {"first": 0, "start": 0, "stop": size, "covered": size, "uncovered": 0,
+                     "more": False}}
+
+
+def fixture_page(args, name, model, data, out):
+    """A page from a hand-made model, written by the page's own writers."""
+    model_path, bytes_path = out + ".json", out + ".bin"
+    with open(model_path, "w") as f:
+        json.dump(model, f)
+    with open(bytes_path, "wb") as f:
+        f.write(data)
+    with open(out, "wb") as f:
+        subprocess.run([os.path.join(args.bin, "page_fixture"), name, model_path,
+                        bytes_path], stdout=f, check=True)
+    return out
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    started = time.monotonic()
+    driver = start_browser(args.work)
+    try:
+        run(args, driver)
+    finally:
+        driver.quit()
+    print(f"{len(failures)} failed; {time.monotonic() - started:.1f} s")
+    return 1 if failures else 0
+
+
+def run(args, driver):
+    src = args.source
+    sample = open(os.path.join(src, "examples/sample.bin"), "rb").read()
+    base = json.load(open(os.path.join(src, "interpreter/html/tests/fixtures/sample_model.json")))
+    work = lambda f: os.path.join(args.work, f)
+
+    # The example, from a hand-made model.
+    path = fixture_page(args, "examples/sample.bin", base, sample, work("fixture.html"))
+    no_urls("fixture", path)
+    view = View(driver, path)
+    check_ranges("fixture", view, view.cells())
+    check_clicks("fixture", view, [i for i, e in enumerate(view.entries) if e["type"] != "END"],
+                 native=(5, 8, len(view.entries) - 1))
+    check_hover("fixture", view, 2)
+    check(not view.console_errors(), f"fixture: no console error {view.console_errors()}")
+    driver.save_screenshot(work("fixture.png"))
+
+    # Errors inside the bytes and just past them, where no byte is left.
+    for offset in (0x50, len(sample)):
+        model = dict(base, end={"end": "error", "offset": offset,
+                                "message": "Unexpected EOF on read"})
+        name = f"error at {offset:#x}"
+        view = View(driver, fixture_page(args, "e.bin", model, sample, work("error.html")))
+        check_error_mark(name, view)
+        check(not view.console_errors(), f"{name}: no console error")
+
+    # A page of 1 MiB with 65,536 values, and one of 8 MiB, past the height
+    # at which scrolling maps onto the rows proportionally.
+    for size, record, field in ((1 << 20, 256, 16), (8 << 20, 1 << 20, 1 << 16)):
+        name = f"{size >> 20} MiB"
+        data = bytes(range(256)) * (size // 256)
+        path = fixture_page(args, "big.bin", large_model(size, record, field), data, work("big.html"))
+        view = View(driver, path)
+        check_large(name, view)
+        check(not view.console_errors(), f"{name}: no console error {view.console_errors()}")
+
+    # Markup in the file name, a label and the bytes.
+    model = json.loads(json.dumps(base))
+    model["entries"][0]["path"] = HOSTILE
+    model["entries"][0]["size"] = len(HOSTILE)
+    model["entries"][0]["text"] = HOSTILE
+    data = HOSTILE.encode() + sample[len(HOSTILE):] if len(sample) > len(HOSTILE) else sample
+    path = fixture_page(args, HOSTILE, model, data, work("hostile.html"))
+    view = View(driver, path)
+    check_inert("hostile fixture", view, [("file name", HOSTILE), ("label", HOSTILE)])
+    check(driver.title == HOSTILE, "hostile fixture: the title is the file name")
+    text = driver.execute_script("""
+      return [...document.querySelectorAll('#hex .c[data-o]')].slice(0, arguments[0])
+        .map(c => c.textContent).join('');""", len(HOSTILE))
+    check(text == HOSTILE, f"hostile fixture: the bytes show as text ({text!r})")
+    check(not view.console_errors(), f"hostile fixture: no console error {view.console_errors()}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

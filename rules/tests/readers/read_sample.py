@@ -1,0 +1,560 @@
+#!/usr/bin/python3
+"""Independent readers for the gallery's sample files.
+
+    read_sample.py FORMAT FILE
+
+prints what an independent library sees in FILE, one value a line:
+
+    PATH<TAB>VALUE
+
+PATH names the field as the gallery's rule file labels it, the labels of
+the enclosing RECORDs first (CHUNK.FMT.CHANNELS); a label may carry an
+instance number, BLOCK(2).NAME, when the value belongs to that instance.
+VALUE is a decimal integer, a text in double quotes (the bytes as the
+listing shows text), or octal:N for a field that holds N as octal text.
+The values come in file order, so a listing that shows them shows them
+in this order.
+
+The values come from the Python standard library (zipfile, tarfile,
+wave, struct), readelf and Pillow (python3-pil), never from the rule
+files. Exit status 2 with a message when a reader this format needs is
+missing, so that a test can skip rather than fail.
+"""
+import os
+import struct
+import subprocess
+import sys
+
+
+def out(path, value):
+    if isinstance(value, (bytes, bytearray)):
+        value = quote(value)
+    print("%s\t%s" % (path, value))
+
+
+def quote(raw):
+    text = ""
+    for b in raw:
+        if b == 0x5C:
+            text += "\\\\"
+        elif b == 0x22:
+            text += '\\"'
+        elif 32 <= b <= 126:
+            text += chr(b)
+        else:
+            text += "\\x%02X" % b
+    return '"' + text + '"'
+
+
+def missing(what):
+    sys.stderr.write("independent reader missing: %s\n" % what)
+    sys.exit(2)
+
+
+def pillow():
+    try:
+        from PIL import Image
+    except ImportError:
+        missing("Pillow (Debian package python3-pil) for /usr/bin/python3")
+    return Image
+
+
+# BMP: Pillow for the picture's size, compression, palette and the start
+# of the pixels; struct for the header fields Pillow does not keep, and
+# for all of a header Pillow does not read (52 and 56 bytes).
+class StructBitmap:
+    def __init__(self, data):
+        dib, w, h, _planes, bits, comp = struct.unpack_from("<IiiHHI", data, 14)
+        offbits = struct.unpack_from("<I", data, 10)[0]
+        self.size = (w, abs(h))
+        self.tile = [(None, None, offbits, (None, None, -1 if h > 0 else 1))]
+        self.info = {"compression": comp}
+        self.mode = "P" if bits <= 8 else "RGB"
+        self.palette_bytes = data[14 + dib:offbits]
+
+    def getpalette(self):
+        p = self.palette_bytes
+        return [p[i + j] for i in range(0, len(p) - 3, 4) for j in (2, 1, 0)]
+
+
+def read_bmp(path):
+    Image = pillow()
+    data = open(path, "rb").read()
+    try:
+        im = Image.open(path)
+    except OSError:
+        im = StructBitmap(data)
+    # The tile goes when the palette is read: keep what it says first.
+    pixels_at = im.tile[0][2]
+    bottom_up = im.tile[0][3][2] < 0
+    size, offbits = struct.unpack_from("<I4xI", data, 2)
+    out("FILEHEADER.TYPE", data[0:2])
+    out("FILEHEADER.SIZE", size)
+    out("FILEHEADER.OFFBITS", pixels_at)
+    dib = struct.unpack_from("<I", data, 14)[0]
+    out("INFO.SIZE", dib)
+    if dib == 12:
+        w, h, planes, bits = struct.unpack_from("<HHHH", data, 18)
+        out("INFO.CORE.WIDTH", im.size[0])
+        out("INFO.CORE.HEIGHT", im.size[1])
+        out("INFO.CORE.PLANES", planes)
+        out("INFO.CORE.BITCOUNT", bits)
+        entry = 3
+    else:
+        w, h, planes, bits = struct.unpack_from("<iiHH", data, 18)
+        out("INFO.WIDTH", im.size[0])
+        # Pillow keeps the height's sign as the row order of its tile.
+        out("INFO.HEIGHT", im.size[1] if bottom_up else -im.size[1])
+        out("INFO.PLANES", planes)
+        out("INFO.BITCOUNT", bits)
+        entry = 4
+        if dib >= 40:
+            image_size, clr_used = struct.unpack_from("<4xI8xI", data, 30)
+            out("INFO.COMPRESSION", im.info["compression"])
+            out("INFO.IMAGESIZE", image_size)
+            out("INFO.CLRUSED", clr_used)
+        if dib >= 52:
+            for i, name in enumerate(("REDMASK", "GREENMASK", "BLUEMASK")):
+                out("INFO." + name, struct.unpack_from("<I", data, 54 + 4 * i)[0])
+        if dib >= 56:
+            out("INFO.ALPHAMASK", struct.unpack_from("<I", data, 66)[0])
+    colours = (offbits - 14 - dib) // entry
+    if colours > 0 and (im.mode == "P" or entry == 3):
+        pal = im.getpalette() or []
+        label = "TRIPLE" if entry == 3 else "COLOR"
+        for i in range(colours):
+            if entry == 3:
+                # Pillow keeps a two-colour core table only as mode "1".
+                b, g, r = data[26 + 3 * i:29 + 3 * i]
+            else:
+                r, g, b = pal[3 * i:3 * i + 3]
+            out(label + ".BLUE", b)
+            out(label + ".GREEN", g)
+            out(label + ".RED", r)
+    out("PIXELS", pixels_at)
+
+
+# WAVE: struct walks the chunks; the wave module confirms the PCM format
+# where it can read the file (it refuses WAVE_FORMAT_EXTENSIBLE).
+def read_wav(path):
+    import wave
+    data = open(path, "rb").read()
+    out("RIFF.ID", data[0:4])
+    out("RIFF.SIZE", struct.unpack_from("<I", data, 4)[0])
+    out("RIFF.FORMAT", data[8:12])
+    pos = 12
+    while pos + 8 <= len(data):
+        cid, size = struct.unpack_from("<4sI", data, pos)
+        out("CHUNK.ID", struct.unpack_from("<I", data, pos)[0])
+        out("CHUNK.SIZE", size)
+        body = pos + 8
+        if cid == b"fmt ":
+            read_wav_fmt(path, data, body, size)
+        elif cid == b"fact":
+            out("CHUNK.FACT.SAMPLES", struct.unpack_from("<I", data, body)[0])
+        elif cid == b"data":
+            out("CHUNK.DATA", body)
+        elif cid == b"LIST":
+            out("CHUNK.LIST.TYPE", data[body:body + 4])
+            item = body + 4
+            while item + 8 <= body + size:
+                iid, isize = struct.unpack_from("<4sI", data, item)
+                out("CHUNK.LIST.ITEM.ID", data[item:item + 4])
+                out("CHUNK.LIST.ITEM.SIZE", isize)
+                text = data[item + 8:item + 8 + isize].split(b"\0")[0]
+                out("CHUNK.LIST.ITEM.VALUE.TEXT", text)
+                item += 8 + isize + (isize & 1)
+        pos = body + size + (size & 1)
+
+
+def read_wav_fmt(path, data, body, size):
+    import wave
+    tag, channels, rate, byterate, align, bits = struct.unpack_from(
+        "<HHIIHH", data, body)
+    if tag == 1:
+        with wave.open(path, "rb") as w:
+            channels, rate = w.getnchannels(), w.getframerate()
+            align = w.getsampwidth() * channels
+    out("CHUNK.FMT.FORMATTAG", tag)
+    out("CHUNK.FMT.CHANNELS", channels)
+    out("CHUNK.FMT.SAMPLERATE", rate)
+    out("CHUNK.FMT.BYTERATE", byterate)
+    out("CHUNK.FMT.BLOCKALIGN", align)
+    out("CHUNK.FMT.BITS", bits)
+    if size >= 18:
+        ext = struct.unpack_from("<H", data, body + 16)[0]
+        out("CHUNK.FMT.EXTSIZE", ext)
+        if ext >= 22:
+            valid, mask, sub = struct.unpack_from("<HIH", data, body + 18)
+            out("CHUNK.FMT.EXTENSIBLE.VALIDBITS", valid)
+            out("CHUNK.FMT.EXTENSIBLE.CHANNELMASK", mask)
+            out("CHUNK.FMT.EXTENSIBLE.SUBFORMAT", sub)
+
+
+# ZIP: zipfile reads the central directory; the local headers are read
+# with struct at the offsets the central directory gives.
+def read_zip(path):
+    import zipfile
+    data = open(path, "rb").read()
+    zf = zipfile.ZipFile(path)
+    infos = sorted(zf.infolist(), key=lambda i: i.header_offset)
+    for info in infos:
+        read_zip_local(data, info)
+    pos = zf.start_dir
+    for info in zf.infolist():
+        pos = read_zip_central(data, pos, info)
+    eocd = data.rfind(b"PK\x05\x06")
+    if b"PK\x06\x06" in data:
+        z = data.find(b"PK\x06\x06")
+        entries, cd_size, cd_offset = struct.unpack_from("<32xQQQ", data, z)
+        out("SIG", 0x06064B50)
+        out("ZIP64END.ENTRIES", entries)
+        out("ZIP64END.CDSIZE", cd_size)
+        out("ZIP64END.CDOFFSET", cd_offset)
+        out("SIG", 0x07064B50)
+        out("ZIP64LOCATOR.OFFSET", z)
+    disk, cd_disk, on_disk, entries, cd_size, cd_offset, clen = \
+        struct.unpack_from("<HHHHIIH", data, eocd + 4)
+    out("SIG", 0x06054B50)
+    out("EOCD.ENTRIES", entries)
+    out("EOCD.CDSIZE", cd_size)
+    out("EOCD.CDOFFSET", cd_offset)
+    out("EOCD.COMMENTLEN", len(zf.comment))
+
+
+def read_zip_local(data, info):
+    o = info.header_offset
+    (version, flags, method, _time, _date, crc, csize, usize, nlen,
+     xlen) = struct.unpack_from("<HHHHHIIIHH", data, o + 4)
+    # The local header may differ from the central one (a zip64 writer
+    # may put version 20 here and 45 there): its own fields, by struct.
+    out("SIG", 0x04034B50)
+    out("LOCAL.VERSION", version)
+    out("LOCAL.FLAGS", flags)
+    out("LOCAL.METHOD", method)
+    if not flags & 8:
+        out("LOCAL.CRC", info.CRC)
+    out("LOCAL.CSIZE", csize)
+    out("LOCAL.USIZE", usize)
+    out("LOCAL.NAMELEN", nlen)
+    out("LOCAL.EXTRALEN", xlen)
+    out("LOCAL.NAME", data[o + 30:o + 30 + nlen])
+    if csize == 0xFFFFFFFF:
+        out("LOCAL.EXTRAS.FIELD.ZIP64.CSIZE", info.compress_size)
+    if info.compress_size and not (flags & 8 and csize == 0):
+        out("LOCAL.DATA", o + 30 + nlen + xlen)
+
+
+def zip32(field, value):
+    return field if field == 0xFFFFFFFF else value
+
+
+def read_zip_central(data, pos, info):
+    # zipfile gives the real sizes and offset; the header's own 4-byte
+    # fields hold 0xFFFFFFFF when the zip64 extra field has them.
+    (madeby, version, flags, method, _time, _date, crc, csize, usize, nlen,
+     xlen, clen, _disk, _iattr, eattr, offset) = struct.unpack_from(
+        "<HHHHHHIIIHHHHHII", data, pos + 4)
+    out("SIG", 0x02014B50)
+    out("CENTRAL.MADEBY", info.create_system << 8 | info.create_version)
+    out("CENTRAL.VERSION", info.extract_version)
+    out("CENTRAL.FLAGS", info.flag_bits)
+    out("CENTRAL.METHOD", info.compress_type)
+    out("CENTRAL.CRC", info.CRC)
+    out("CENTRAL.CSIZE", zip32(csize, info.compress_size))
+    out("CENTRAL.USIZE", zip32(usize, info.file_size))
+    out("CENTRAL.EXTATTR", info.external_attr)
+    out("CENTRAL.OFFSET", zip32(offset, info.header_offset))
+    out("CENTRAL.NAME", info.orig_filename.encode(
+        "utf-8" if info.flag_bits & 0x800 else "cp437"))
+    zip64 = "CENTRAL.EXTRAS.FIELD.ZIP64."
+    if usize == 0xFFFFFFFF:
+        out(zip64 + "USIZE", info.file_size)
+    if csize == 0xFFFFFFFF:
+        out(zip64 + "CSIZE", info.compress_size)
+    if offset == 0xFFFFFFFF:
+        out(zip64 + "OFFSET", info.header_offset)
+    return pos + 46 + nlen + xlen + clen
+
+
+# ELF: readelf's view of the file header, the program headers and the
+# section headers.
+def read_elf(path):
+    try:
+        text = subprocess.run(["readelf", "-h", "-l", "-S", "-W", path],
+                              capture_output=True, text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C")).stdout
+    except FileNotFoundError:
+        missing("readelf (Debian package binutils)")
+    head = {}
+    for line in text.split("\n"):
+        if ":" in line and line.startswith("  ") and not line.startswith("  ["):
+            key, _, value = line.strip().partition(":")
+            # "Version" comes twice: the identification byte, then the
+            # header's own field; the later one wins.
+            head[key] = value.strip()
+    magic = bytes(int(b, 16) for b in head["Magic"].split())
+    bits = 32 if head["Class"] == "ELF32" else 64
+    out("IDENT.CLASS", magic[4])
+    out("IDENT.DATA", magic[5])
+    out("IDENT.VERSION", magic[6])
+    out("IDENT.OSABI", magic[7])
+    h = "HEADER%d." % bits
+    types = {"NONE": 0, "REL": 1, "EXEC": 2, "DYN": 3, "CORE": 4}
+    out(h + "TYPE", types[head["Type"].split()[0]])
+    out(h + "VERSION", int(head["Version"], 16))
+    out(h + "ENTRY", int(head["Entry point address"], 16))
+    out(h + "PHOFF", first_int(head["Start of program headers"]))
+    out(h + "SHOFF", first_int(head["Start of section headers"]))
+    out(h + "FLAGS", int(head["Flags"].split(",")[0], 16))
+    out(h + "EHSIZE", first_int(head["Size of this header"]))
+    out(h + "PHENTSIZE", first_int(head["Size of program headers"]))
+    out(h + "PHNUM", first_int(head["Number of program headers"]))
+    out(h + "SHENTSIZE", first_int(head["Size of section headers"]))
+    out(h + "SHNUM", first_int(head["Number of section headers"]))
+    out(h + "SHSTRNDX", first_int(head["Section header string table index"]))
+    read_elf_programs(text, "PROGRAM%d." % bits, bits)
+    read_elf_sections(text, "SECTION%d." % bits)
+
+
+def first_int(text):
+    return int(text.split()[0], 0)
+
+
+PROGRAM_TYPES = {"NULL": 0, "LOAD": 1, "DYNAMIC": 2, "INTERP": 3, "NOTE": 4,
+                 "SHLIB": 5, "PHDR": 6, "TLS": 7, "GNU_EH_FRAME": 0x6474E550,
+                 "GNU_STACK": 0x6474E551, "GNU_RELRO": 0x6474E552,
+                 "GNU_PROPERTY": 0x6474E553}
+
+SECTION_TYPES = {"NULL": 0, "PROGBITS": 1, "SYMTAB": 2, "STRTAB": 3,
+                 "RELA": 4, "HASH": 5, "DYNAMIC": 6, "NOTE": 7, "NOBITS": 8,
+                 "REL": 9, "DYNSYM": 11, "INIT_ARRAY": 14, "FINI_ARRAY": 15,
+                 "GROUP": 17, "GNU_HASH": 0x6FFFFFF6, "VERDEF": 0x6FFFFFFD,
+                 "VERNEED": 0x6FFFFFFE, "VERSYM": 0x6FFFFFFF}
+
+
+def read_elf_programs(text, p, bits):
+    lines = text.split("Program Headers:\n")
+    if len(lines) < 2:
+        return
+    for line in lines[1].split("\n")[1:]:
+        f = line.split()
+        if not f or not f[1].startswith("0x"):
+            if f and f[0].startswith("["):
+                continue
+            break
+        flags = line[line.index(f[5]) + len(f[5]):].split()
+        flag_bits = sum(4 if "R" in x else 0 for x in flags[:-1]) + \
+            sum(2 if "W" in x else 0 for x in flags[:-1]) + \
+            sum(1 if "E" in x else 0 for x in flags[:-1])
+        if f[0] in PROGRAM_TYPES:
+            out(p + "TYPE", PROGRAM_TYPES[f[0]])
+        # ELF64 keeps the flags second, ELF32 second to last.
+        if bits == 64:
+            out(p + "FLAGS", flag_bits)
+        out(p + "OFFSET", int(f[1], 16))
+        out(p + "VADDR", int(f[2], 16))
+        out(p + "PADDR", int(f[3], 16))
+        out(p + "FILESZ", int(f[4], 16))
+        out(p + "MEMSZ", int(f[5], 16))
+        if bits == 32:
+            out(p + "FLAGS", flag_bits)
+        out(p + "ALIGN", int(flags[-1], 16))
+
+
+def read_elf_sections(text, s):
+    part = text.split("Section Headers:\n")[1].split("Key to Flags")[0]
+    for line in part.split("\n")[1:]:
+        if not line.strip().startswith("["):
+            continue
+        # The name may be empty or overflow its column, and the flags
+        # column may be empty: the fields are taken from the right.
+        tail = line[line.index("]") + 1:].split()[::-1]
+        al, inf, lk = int(tail[0]), int(tail[1]), int(tail[2])
+        rest = tail[3:]
+        if not (len(rest[3]) in (8, 16) and is_hex(rest[3])):
+            rest = rest[1:]  # the flags column is not empty
+        es, size, off, addr, typ = rest[0:5]
+        if typ in SECTION_TYPES:
+            out(s + "TYPE", SECTION_TYPES[typ])
+        out(s + "ADDR", int(addr, 16))
+        out(s + "OFFSET", int(off, 16))
+        out(s + "SIZE", int(size, 16))
+        out(s + "LINK", lk)
+        out(s + "INFO", inf)
+        out(s + "ADDRALIGN", al)
+        out(s + "ENTSIZE", int(es, 16))
+
+
+def is_hex(text):
+    return all(c in "0123456789abcdef" for c in text)
+
+
+# PNG: struct walks the chunks and reads IHDR; Pillow confirms the size
+# and gives the palette and the text keywords.
+def read_png(path):
+    Image = pillow()
+    data = open(path, "rb").read()
+    im = Image.open(path)
+    im.load()
+    out("SIGNATURE", 0)
+    pos = 8
+    keywords = list(getattr(im, "text", {}).keys())
+    while pos + 8 <= len(data):
+        length, ctype = struct.unpack_from(">I4s", data, pos)
+        out("CHUNK.LENGTH", length)
+        out("CHUNK.TYPE", struct.unpack_from(">I", data, pos + 4)[0])
+        body = pos + 8
+        if ctype == b"IHDR":
+            depth, colour, comp, filt, lace = struct.unpack_from(
+                ">5B", data, body + 8)
+            out("CHUNK.IHDR.WIDTH", im.size[0])
+            out("CHUNK.IHDR.HEIGHT", im.size[1])
+            out("CHUNK.IHDR.BITDEPTH", depth)
+            out("CHUNK.IHDR.COLORTYPE", colour)
+            out("CHUNK.IHDR.COMPRESSION", comp)
+            out("CHUNK.IHDR.FILTER", filt)
+            out("CHUNK.IHDR.INTERLACE", lace)
+        elif ctype == b"PLTE":
+            pal = im.getpalette() if im.mode == "P" else None
+            for i in range(length // 3):
+                rgb = pal[3 * i:3 * i + 3] if pal else data[body + 3 * i:body + 3 * i + 3]
+                out("CHUNK.PLTE.COLOR.RED", rgb[0])
+                out("CHUNK.PLTE.COLOR.GREEN", rgb[1])
+                out("CHUNK.PLTE.COLOR.BLUE", rgb[2])
+        elif ctype in (b"tEXt", b"zTXt", b"iTXt"):
+            label = {b"tEXt": "TEXT", b"zTXt": "ZTEXT", b"iTXt": "ITEXT"}[ctype]
+            key = keywords.pop(0).encode("latin-1")
+            out("CHUNK.%s.KEYWORD" % label, key)
+            value = im.text[key.decode("latin-1")]
+            if ctype == b"tEXt":
+                out("CHUNK.TEXT.TEXT", value.encode("latin-1"))
+            if ctype == b"iTXt":
+                compressed = data[body + len(key) + 1]
+                out("CHUNK.ITEXT.COMPRESSED", compressed)
+                out("CHUNK.ITEXT.LANGUAGE", value.lang.encode())
+                out("CHUNK.ITEXT.TRANSLATED", value.tkey.encode())
+                if not compressed:
+                    out("CHUNK.ITEXT.TEXT", str(value).encode())
+        out("CHUNK.CRC", struct.unpack_from(">I", data, body + length)[0])
+        pos = body + length + 4
+
+
+# GIF: Pillow's view of the header and the logical screen; struct for the
+# colour tables and the blocks, whose count Pillow confirms.
+def read_gif(path):
+    Image = pillow()
+    data = open(path, "rb").read()
+    im = Image.open(path)
+    out("SIGNATURE", b"GIF")
+    out("VERSION", im.info["version"][3:])
+    out("SCREEN.WIDTH", im.size[0])
+    out("SCREEN.HEIGHT", im.size[1])
+    out("SCREEN.FLAGS", data[10])
+    out("SCREEN.BACKGROUND", im.info.get("background", data[11]))
+    out("SCREEN.ASPECT", data[12])
+    pos = 13
+    if data[10] & 0x80:
+        out("GLOBAL%d" % (2 << (data[10] & 7)), pos)
+        pos += 3 * (2 << (data[10] & 7))
+    # struct follows the blocks.
+    while pos < len(data):
+        kind = data[pos]
+        out("BLOCK.INTRODUCER", kind)
+        pos += 1
+        if kind == 0x21:
+            out("BLOCK.EXTENSION.LABEL", data[pos])
+            pos = read_gif_subblocks(data, pos + 1, "BLOCK.EXTENSION.")
+        elif kind == 0x2C:
+            left, top, width, height, flags = struct.unpack_from("<HHHHB", data, pos)
+            for name, value in (("LEFT", left), ("TOP", top), ("WIDTH", width),
+                                ("HEIGHT", height), ("FLAGS", flags)):
+                out("BLOCK.IMAGE." + name, value)
+            pos += 9
+            if flags & 0x80:
+                out("BLOCK.IMAGE.LOCAL%d" % (2 << (flags & 7)), pos)
+                pos += 3 * (2 << (flags & 7))
+            out("BLOCK.IMAGE.CODESIZE", data[pos])
+            pos = read_gif_subblocks(data, pos + 1, "BLOCK.IMAGE.")
+        else:
+            break
+    frames = getattr(im, "n_frames", 1)
+    if frames != sum(1 for _ in gif_images(data)):
+        sys.stderr.write("struct and Pillow disagree on the images\n")
+        sys.exit(1)
+
+
+def gif_images(data):
+    pos = 13
+    if data[10] & 0x80:
+        pos += 3 * (2 << (data[10] & 7))
+    while pos < len(data) and data[pos] in (0x21, 0x2C):
+        if data[pos] == 0x21:
+            pos = skip_subblocks(data, pos + 2)
+        else:
+            flags = data[pos + 9]
+            pos += 10
+            if flags & 0x80:
+                pos += 3 * (2 << (flags & 7))
+            pos = skip_subblocks(data, pos + 1)
+            yield pos
+
+
+def skip_subblocks(data, pos):
+    while data[pos]:
+        pos += 1 + data[pos]
+    return pos + 1
+
+
+def read_gif_subblocks(data, pos, prefix):
+    while data[pos]:
+        out(prefix + "SUBBLOCK.SIZE", data[pos])
+        out(prefix + "SUBBLOCK.DATA", pos + 1)
+        pos += 1 + data[pos]
+    out(prefix + "TERMINATOR", 0)
+    return pos + 1
+
+
+# tar: tarfile's members. A field that pax records override is left out,
+# since the header then holds something else. The data's first dump is
+# named by the largest piece of the member's whole blocks, as the rules
+# read them (octal digit by digit), or TAIL when there is less than one
+# block.
+def read_tar(path):
+    import tarfile
+    with tarfile.open(path) as tf:
+        for m in tf.getmembers():
+            pax = m.pax_headers
+            if "path" not in pax and len(m.name) < 100:
+                out("HEADER.NAME", m.name.encode())
+            out("HEADER.MODE", "octal:%d" % m.mode)
+            out("HEADER.UID", "octal:%d" % m.uid)
+            out("HEADER.GID", "octal:%d" % m.gid)
+            out("HEADER.SIZE", "octal:%d" % m.size)
+            if "mtime" not in pax:
+                out("HEADER.MTIME", "octal:%d" % m.mtime)
+            if m.type != b"\0":
+                out("HEADER.TYPEFLAG", m.type)
+            if m.uname:
+                out("HEADER.UNAME", m.uname.encode())
+            if m.gname:
+                out("HEADER.GNAME", m.gname.encode())
+            blocks = "%08o" % (m.size // 512)
+            for i, digit in enumerate(blocks):
+                if digit != "0":
+                    out("DATA%d" % (int(digit) * 8 ** (7 - i)), m.offset_data)
+                    break
+            else:
+                if m.size % 512:
+                    out("TAIL", m.offset_data)
+
+
+READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
+           "elf": read_elf, "png": read_png, "gif": read_gif,
+           "tar": read_tar}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] not in READERS:
+        sys.stderr.write("usage: read_sample.py bmp|wav|zip|elf|png|gif|tar FILE\n")
+        sys.exit(1)
+    READERS[sys.argv[1]](sys.argv[2])
