@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interpreter/fatal.h"
+#include "interpreter/run.h"
 
 namespace vexlor {
 namespace {
@@ -96,7 +96,7 @@ uint64_t ImageEnd(int fd) {
   return 0;
 }
 
-int OpenAttachedRules(const char* argv0) {
+int OpenAttachedRules(RunState& run, const char* argv0) {
   // The running program's own file, not whatever argv[0] happens to name in
   // the current directory (a program started through PATH has no path
   // there, and a file of that name nearby is somebody else's).
@@ -110,9 +110,10 @@ int OpenAttachedRules(const char* argv0) {
   unsigned char head[6];
   ssize_t r = pread(fd, head, sizeof head, 0);
   if (r != static_cast<ssize_t>(sizeof head)) {
-    if (r < 0) SetSysError(errno);
+    if (r < 0) run.iSysError = errno;
     close(fd);
-    Fatal("Cannot read %s", path);
+    Fail(run, "Cannot read %s", path);
+    return -1;
   }
   uint64_t end = ImageEnd(fd);
   char marker[3];

@@ -16,10 +16,14 @@ constexpr int kMaxTitle = 256;
 /// the headers cannot be read.
 uint64_t ImageEnd(int fd);
 
+struct RunState;
+
 /// Looks for rules attached to the program's own file (found through
 /// /proc/self/exe, else `argv0`). When there are some, writes their title
 /// to standard error, makes standard input read them and returns 1; else 0.
-int OpenAttachedRules(const char* argv0);
+/// -1 when the program file cannot be read (the run has ended with the
+/// error).
+int OpenAttachedRules(RunState& run, const char* argv0);
 
 }  // namespace vexlor
 

@@ -8,15 +8,21 @@
 #include <cstring>
 
 namespace vexlor {
-namespace {
 
-int fdBinary = -1;
-unsigned char saBinBuf[kBinaryBufferSize];
-size_t nBinPos = 0, nBinLen = 0;
+void InitInput(Input& in, int fd) {
+  in.fd = fd;
+  in.p = in.saBuf;
+  in.nPos = in.nLen = 0;
+}
 
-}  // namespace
+void InitMemoryInput(Input& in, const void* bytes, size_t n) {
+  in.fd = -1;
+  in.p = static_cast<const unsigned char*>(bytes);
+  in.nPos = 0;
+  in.nLen = n;
+}
 
-bool OpenBinary(const char* name) {
+bool OpenBinary(Input& in, const char* name) {
   int fd = open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -27,20 +33,23 @@ bool OpenBinary(const char* name) {
     errno = EISDIR;
     return false;
   }
-  fdBinary = fd;
-  nBinPos = nBinLen = 0;
+  InitInput(in, fd);
   return true;
 }
 
-bool BinarySize(uint64_t* size) {
+bool BinarySize(const Input& in, uint64_t* size) {
+  if (in.fd < 0) {
+    *size = in.nLen;
+    return true;
+  }
   struct stat st;
-  if (fstat(fdBinary, &st) != 0) return false;
+  if (fstat(in.fd, &st) != 0) return false;
   if (S_ISREG(st.st_mode)) {
     *size = static_cast<uint64_t>(st.st_size);
   } else if (S_ISBLK(st.st_mode)) {
     // A disk or partition: its status says 0 bytes, its end says how many.
-    off_t end = lseek(fdBinary, 0, SEEK_END);
-    if (end < 0 || lseek(fdBinary, 0, SEEK_SET) < 0) return false;
+    off_t end = lseek(in.fd, 0, SEEK_END);
+    if (end < 0 || lseek(in.fd, 0, SEEK_SET) < 0) return false;
     *size = static_cast<uint64_t>(end);
   } else {
     // A pipe or a character device has no size: list it to its end.
@@ -49,30 +58,29 @@ bool BinarySize(uint64_t* size) {
   return true;
 }
 
-long BinaryRead(unsigned char* dst, size_t n) {
-  // The common case, a field of at most 8 bytes wholly in the buffer, is
-  // copied without the general loop.
-  if (nBinLen - nBinPos >= n) {
-    const unsigned char* src = saBinBuf + nBinPos;
-    for (size_t i = 0; i < n; ++i) dst[i] = src[i];
-    nBinPos += n;
-    return static_cast<long>(n);
-  }
+long InputFill(Input& in) {
+  if (in.nPos < in.nLen) return static_cast<long>(in.nLen - in.nPos);
+  if (in.fd < 0) return 0;
+  ssize_t r;
+  do r = read(in.fd, in.saBuf, sizeof in.saBuf);
+  while (r < 0 && errno == EINTR);
+  if (r < 0) return -1;
+  in.p = in.saBuf;
+  in.nPos = 0;
+  in.nLen = static_cast<size_t>(r);
+  return r;
+}
+
+long InputRead(Input& in, unsigned char* dst, size_t n) {
   size_t got = 0;
   while (got < n) {
-    if (nBinPos == nBinLen) {
-      ssize_t r;
-      do r = read(fdBinary, saBinBuf, sizeof saBinBuf);
-      while (r < 0 && errno == EINTR);
-      if (r < 0) return -1;
-      if (r == 0) break;
-      nBinLen = static_cast<size_t>(r);
-      nBinPos = 0;
-    }
-    size_t k = nBinLen - nBinPos;
+    long avail = InputFill(in);
+    if (avail < 0) return -1;
+    if (avail == 0) break;
+    size_t k = static_cast<size_t>(avail);
     if (k > n - got) k = n - got;
-    memcpy(dst + got, saBinBuf + nBinPos, k);
-    nBinPos += k;
+    memcpy(dst + got, in.p + in.nPos, k);
+    in.nPos += k;
     got += k;
   }
   return static_cast<long>(got);

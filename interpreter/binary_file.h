@@ -1,5 +1,6 @@
-// The binary file: opened once, read strictly in sequence through an
-// 8,192-byte buffer, never repositioned.
+// Sequential input: the binary file (or the compiled rule file), read
+// strictly in sequence through an 8,192-byte buffer and never repositioned;
+// or bytes already in memory, read in place.
 #ifndef VEXLOR_INTERPRETER_BINARY_FILE_H_
 #define VEXLOR_INTERPRETER_BINARY_FILE_H_
 
@@ -10,18 +11,41 @@ namespace vexlor {
 
 constexpr size_t kBinaryBufferSize = 8192;
 
-/// Opens `name` for reading; false (errno set) when it cannot be opened or
-/// is a directory.
-bool OpenBinary(const char* name);
 /// The size BinarySize gives a pipe or character device: beyond every
 /// 32-bit offset, so that it is listed up to its end.
 constexpr uint64_t kUnknownSize = uint64_t{1} << 32;
 
+struct Input {
+  int fd;                   // -1: only the bytes in memory
+  const unsigned char* p;   // the bytes not yet taken: p[nPos..nLen)
+  size_t nPos, nLen;
+  unsigned char saBuf[kBinaryBufferSize];
+};
+
+/// An input reading descriptor `fd`.
+void InitInput(Input& in, int fd);
+/// An input of the `n` bytes at `bytes` (kept, not copied).
+void InitMemoryInput(Input& in, const void* bytes, size_t n);
+
+/// Opens `name` for reading into `in`; false (errno set) when it cannot be
+/// opened or is a directory.
+bool OpenBinary(Input& in, const char* name);
 /// The size of the open file in bytes; false (errno set) when unavailable.
-bool BinarySize(uint64_t* size);
-/// Reads up to `n` bytes; fewer only at the end of the file. -1 on a read
+bool BinarySize(const Input& in, uint64_t* size);
+
+/// Makes at least one byte available when the input has more; 0 at the end,
+/// -1 on a read error (errno set), else the bytes available.
+long InputFill(Input& in);
+
+/// Reads up to `n` bytes; fewer only at the end of the input. -1 on a read
 /// error (errno set).
-long BinaryRead(unsigned char* dst, size_t n);
+long InputRead(Input& in, unsigned char* dst, size_t n);
+
+/// The next byte, -1 at the end or on a read error.
+inline int InputByte(Input& in) {
+  if (in.nPos == in.nLen && InputFill(in) <= 0) return -1;
+  return in.p[in.nPos++];
+}
 
 }  // namespace vexlor
 

@@ -8,18 +8,21 @@
 namespace vexlor {
 namespace {
 
-char saOut[kOutputBufferSize];
-// Written by the interrupt handler too (DiscardOutput), hence volatile.
-volatile size_t nPending = 0;
-int fdOut = 1;
-
-// Output errors are not reported: a listing cut off by a closed pipe or a
-// full disk has nobody left to tell.
-void WriteAll(const char* p, size_t n) {
+void WriteAll(Output& out, const char* p, size_t n) {
+  if (out.pCapture != nullptr) {
+    out.pCapture->append(p, n);
+    return;
+  }
+  // After a failure the listing is lost anyway; the first error is the one
+  // to report.
+  if (out.iError != 0) return;
   while (n > 0) {
-    ssize_t w = write(fdOut, p, n);
+    ssize_t w = write(out.fd, p, n);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
+    if (w <= 0) {
+      out.iError = w < 0 ? errno : EIO;
+      return;
+    }
     p += w;
     n -= static_cast<size_t>(w);
   }
@@ -27,44 +30,37 @@ void WriteAll(const char* p, size_t n) {
 
 }  // namespace
 
-void SetOutputFd(int fd) { fdOut = fd; }
-
-char* OutSpace(size_t n) {
-  if (kOutputBufferSize - nPending < n) FlushOutput();
-  return saOut + nPending;
+void InitOutput(Output& out, int fd, std::string* capture) {
+  out.nPending = 0;
+  out.fd = fd;
+  out.pCapture = capture;
+  out.iError = 0;
 }
 
-void OutCommit(size_t n) { nPending = nPending + n; }
-
-void OutBytes(const char* bytes, size_t n) {
+void OutBytes(Output& out, const char* bytes, size_t n) {
   while (n > kOutputBufferSize) {  // only a caller's oversized block
-    OutBytes(bytes, kOutputBufferSize);
+    OutBytes(out, bytes, kOutputBufferSize);
     bytes += kOutputBufferSize;
     n -= kOutputBufferSize;
   }
-  memcpy(OutSpace(n), bytes, n);
-  OutCommit(n);
+  memcpy(OutSpace(out, n), bytes, n);
+  OutCommit(out, n);
 }
 
-void OutText(const char* text) { OutBytes(text, strlen(text)); }
+void OutText(Output& out, const char* text) { OutBytes(out, text, strlen(text)); }
 
-void OutChar(char c) {
-  *OutSpace(1) = c;
-  OutCommit(1);
-}
-
-void OutBlanks(size_t n) {
+void OutBlanks(Output& out, size_t n) {
   while (n > 0) {
-    if (nPending == kOutputBufferSize) FlushOutput();
-    size_t k = kOutputBufferSize - nPending;
+    if (out.nPending == kOutputBufferSize) FlushOutput(out);
+    size_t k = kOutputBufferSize - out.nPending;
     if (k > n) k = n;
-    memset(saOut + nPending, ' ', k);
-    OutCommit(k);
+    memset(out.saBuf + out.nPending, ' ', k);
+    OutCommit(out, k);
     n -= k;
   }
 }
 
-void OutDecimal(int32_t value, int digits) {
+void OutDecimal(Output& out, int32_t value, int digits) {
   char tmp[16];
   int len = 0;
   // Work on the magnitude as unsigned so that INT32_MIN needs no special case.
@@ -75,38 +71,28 @@ void OutDecimal(int32_t value, int digits) {
     m /= 10;
   } while (m != 0);
   while (len < digits) tmp[len++] = '0';
-  char* p = OutSpace(static_cast<size_t>(len) + (value < 0 ? 1 : 0));
+  char* p = OutSpace(out, static_cast<size_t>(len) + (value < 0 ? 1 : 0));
   size_t k = 0;
   if (value < 0) p[k++] = '-';
   while (len > 0) p[k++] = tmp[--len];
-  OutCommit(k);
+  OutCommit(out, k);
 }
 
-void OutHex(const char* prefix, uint32_t value, int digits) {
+void OutHex(Output& out, const char* prefix, uint32_t value, int digits) {
   static const char kDigits[] = "0123456789ABCDEF";
   size_t k = strlen(prefix);
-  char* p = OutSpace(k + static_cast<size_t>(digits));
+  char* p = OutSpace(out, k + static_cast<size_t>(digits));
   memcpy(p, prefix, k);
   for (int i = digits - 1; i >= 0; --i) {
     p[k + i] = kDigits[value & 15];
     value >>= 4;
   }
-  OutCommit(k + static_cast<size_t>(digits));
+  OutCommit(out, k + static_cast<size_t>(digits));
 }
 
-size_t OutPending() { return nPending; }
-
-size_t OutRoom() { return kOutputBufferSize - nPending; }
-
-void FlushOutput() {
-  WriteAll(saOut, nPending);
-  nPending = 0;
-}
-
-void DiscardOutput() { nPending = 0; }
-
-void RetractOutput() {
-  if (nPending > 0) nPending = nPending - 1;
+void FlushOutput(Output& out) {
+  WriteAll(out, out.saBuf, out.nPending);
+  out.nPending = 0;
 }
 
 }  // namespace vexlor

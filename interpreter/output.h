@@ -1,47 +1,73 @@
-// The listing's output buffer: 16,384 bytes in front of standard output, with
-// the three operations the listing needs besides appending: write out,
-// discard, and retract the last pending byte. An append that does not fit
-// writes the buffer out first, as a block-buffered stream does. Where the
-// buffer is written out decides how much room is left later, and the listing
-// breaks quoted text by that room, so every append matches one write of the
-// listing's layout (one label column, one number, one blank of padding).
+// The listing's output buffer: 16,384 bytes in front of standard output (or
+// of a string, for a listing made in memory), with the three operations the
+// listing needs besides appending: write out, discard, and retract the last
+// pending byte. An append that does not fit writes the buffer out first, as
+// a block-buffered stream does. Where the buffer is written out decides how
+// much room is left later, and the text listing breaks quoted text by that
+// room, so every append matches one write of the listing's layout (one
+// label column, one number, one blank of padding).
 #ifndef VEXLOR_INTERPRETER_OUTPUT_H_
 #define VEXLOR_INTERPRETER_OUTPUT_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vexlor {
 
 constexpr size_t kOutputBufferSize = 16384;
 
-/// Points the buffer at another descriptor (standard output by default).
-void SetOutputFd(int fd);
+struct Output {
+  char saBuf[kOutputBufferSize];
+  // Written by the interrupt handler too (DiscardOutput), hence volatile.
+  volatile size_t nPending;
+  int fd;                 // where the buffer goes out
+  std::string* pCapture;  // or, when set, appended here
+  int iError;             // errno of the first failed write; 0 none
+};
+
+/// An empty buffer writing to `fd`, or to `capture` when that is set.
+void InitOutput(Output& out, int fd, std::string* capture);
 
 /// Room for at least `n` bytes (n <= kOutputBufferSize), writing the buffer
 /// out first when they do not fit. Fill it, then OutCommit what was written.
-char* OutSpace(size_t n);
-void OutCommit(size_t n);
+inline char* OutSpace(Output& out, size_t n);
+inline void OutCommit(Output& out, size_t n) { out.nPending = out.nPending + n; }
 
-void OutBytes(const char* bytes, size_t n);
-void OutText(const char* text);
-void OutChar(char c);
+void OutBytes(Output& out, const char* bytes, size_t n);
+void OutText(Output& out, const char* text);
+inline void OutChar(Output& out, char c);
 /// `n` appends of one blank each: the buffer is filled to its end first.
-void OutBlanks(size_t n);
+void OutBlanks(Output& out, size_t n);
 /// "%d" with at least `digits` digits ("%.04d", "%.06ld").
-void OutDecimal(int32_t value, int digits);
+void OutDecimal(Output& out, int32_t value, int digits);
 /// `prefix`, then upper-case hexadecimal zero-filled to `digits` digits
 /// ("0x%08lX"), as one append.
-void OutHex(const char* prefix, uint32_t value, int digits);
+void OutHex(Output& out, const char* prefix, uint32_t value, int digits);
 
-size_t OutPending();
-size_t OutRoom();
-/// Passes the pending bytes to the output and empties the buffer.
-void FlushOutput();
+inline size_t OutPending(const Output& out) { return out.nPending; }
+inline size_t OutRoom(const Output& out) {
+  return kOutputBufferSize - out.nPending;
+}
+/// Passes the pending bytes on and empties the buffer. A failed write is
+/// kept in iError; later writes are dropped.
+void FlushOutput(Output& out);
 /// Empties the buffer without writing; safe inside a signal handler.
-void DiscardOutput();
+inline void DiscardOutput(Output& out) { out.nPending = 0; }
 /// Removes the last pending byte; does nothing when none is pending.
-void RetractOutput();
+inline void RetractOutput(Output& out) {
+  if (out.nPending > 0) out.nPending = out.nPending - 1;
+}
+
+inline char* OutSpace(Output& out, size_t n) {
+  if (kOutputBufferSize - out.nPending < n) FlushOutput(out);
+  return out.saBuf + out.nPending;
+}
+
+inline void OutChar(Output& out, char c) {
+  *OutSpace(out, 1) = c;
+  OutCommit(out, 1);
+}
 
 }  // namespace vexlor
 

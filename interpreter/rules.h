@@ -5,6 +5,7 @@
 #define VEXLOR_INTERPRETER_RULES_H_
 
 #include <cstdint>
+#include <cstring>
 
 #include "format/rule_format.h"
 
@@ -37,17 +38,35 @@ constexpr uint16_t VALUE_NOT_FINITE = 2;  // a float listed as INF or NAN
 /// The walk's "no rule at all".
 constexpr uint16_t kNoRule = kMaxRules;
 
-extern Rule raRule[kMaxRules];
-extern While raWhile[kMaxRules];
-extern uint16_t waDefined[kMaxRules];
-extern uint16_t wRuleCount;
-extern int wFileOrder;  // ORDER_LSB or ORDER_MSB, never ORDER_HOST
+/// The tables as loaded, plus the values' states the walk keeps in them.
+struct RuleTable {
+  Rule raRule[kMaxRules];
+  While raWhile[kMaxRules];
+  uint16_t waDefined[kMaxRules];
+  uint16_t wRuleCount;
+  int wFileOrder;  // ORDER_LSB or ORDER_MSB, never ORDER_HOST
+};
 
 /// The signed 32-bit number in the first four bytes of a rule's uValue.
-int32_t RuleRecSize(uint16_t wIndex);
+inline int32_t RuleRecSize(const Rule& rule) {
+  int32_t size;
+  memcpy(&size, rule.uValue, sizeof size);
+  return size;
+}
 
 /// The low 16 bits of a 32-bit field that holds a rule reference.
 inline uint16_t RefIndex(int32_t ref) { return static_cast<uint16_t>(ref); }
+
+/// Bytes a data rule of type `wType` reads (0 for non-data types).
+inline uint32_t FieldSize(uint16_t wType) {
+  switch (wType) {
+    case TYPE_ASCII: case TYPE_TINY: case TYPE_XTINY: return 1;
+    case TYPE_SHORT: case TYPE_XSHORT: return 2;
+    case TYPE_LONG: case TYPE_XLONG: case TYPE_SFLOAT: return 4;
+    case TYPE_DFLOAT: return 8;
+    default: return 0;
+  }
+}
 
 }  // namespace vexlor
 

@@ -1,28 +1,12 @@
 #include "interpreter/rules_reader.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "interpreter/fatal.h"
-#include "interpreter/program.h"
-#include "interpreter/rules.h"
+#include "interpreter/run.h"
 
 namespace vexlor {
-
-Rule raRule[kMaxRules];
-While raWhile[kMaxRules];
-uint16_t waDefined[kMaxRules];
-uint16_t wRuleCount = 0;
-int wFileOrder = ORDER_LSB;
-
-int32_t RuleRecSize(uint16_t wIndex) {
-  int32_t size;
-  memcpy(&size, raRule[wIndex].uValue, sizeof size);
-  return size;
-}
 
 namespace {
 
@@ -31,22 +15,20 @@ namespace {
 // stream of garbage never grows a buffer.
 constexpr size_t kTokenMax = kNameField;
 
-int fdRules = 0;
-char saIn[4096];
-size_t nInPos = 0, nInLen = 0;
+// The rule file being read, and the run to report a read error to.
+struct Reader {
+  Input& in;
+  RunState& run;
+};
 
 // Next byte of the rule file, or -1 at its end or on a read error.
-int NextByte() {
-  if (nInPos == nInLen) {
-    ssize_t r;
-    do r = read(fdRules, saIn, sizeof saIn);
-    while (r < 0 && errno == EINTR);
-    if (r < 0) SetSysError(errno);
-    if (r <= 0) return -1;
-    nInLen = static_cast<size_t>(r);
-    nInPos = 0;
+int NextByte(Reader& r) {
+  if (r.in.nPos == r.in.nLen) {
+    long got = InputFill(r.in);
+    if (got < 0) r.run.iSysError = errno;
+    if (got <= 0) return -1;
   }
-  return static_cast<unsigned char>(saIn[nInPos++]);
+  return r.in.p[r.in.nPos++];
 }
 
 bool IsWhite(int c) {
@@ -55,24 +37,24 @@ bool IsWhite(int c) {
 }
 
 // Reads one token of at most `max` characters into `out` (zero-terminated).
-bool ReadToken(char* out, size_t max) {
+bool ReadToken(Reader& r, char* out, size_t max) {
   int c;
-  do c = NextByte();
+  do c = NextByte(r);
   while (IsWhite(c));
   size_t len = 0;
   while (c >= 0 && !IsWhite(c)) {
     if (len == max) return false;
     out[len++] = static_cast<char>(c);
-    c = NextByte();
+    c = NextByte(r);
   }
   out[len] = '\0';
   return len > 0;
 }
 
 // A decimal token, optionally signed, whose value lies in [lo, hi].
-bool ReadNumber(long long lo, long long hi, long long* value) {
+bool ReadNumber(Reader& r, long long lo, long long hi, long long* value) {
   char token[kTokenMax + 1];
-  if (!ReadToken(token, 24)) return false;
+  if (!ReadToken(r, token, 24)) return false;
   const char* p = token;
   bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
@@ -90,72 +72,80 @@ bool ReadNumber(long long lo, long long hi, long long* value) {
 }
 
 // A 16-bit field, "%u" or "%d": either reading of its bits is accepted.
-bool ReadWord(uint16_t* out) {
+bool ReadWord(Reader& r, uint16_t* out) {
   long long v;
-  if (!ReadNumber(-32768, 65535, &v)) return false;
+  if (!ReadNumber(r, -32768, 65535, &v)) return false;
   *out = static_cast<uint16_t>(v);
   return true;
 }
 
 // A 32-bit field, "%ld": likewise.
-bool ReadLong(int32_t* out) {
+bool ReadLong(Reader& r, int32_t* out) {
   long long v;
-  if (!ReadNumber(INT32_MIN, UINT32_MAX, &v)) return false;
+  if (!ReadNumber(r, INT32_MIN, UINT32_MAX, &v)) return false;
   *out = static_cast<int32_t>(static_cast<uint32_t>(v));
   return true;
 }
 
-void ReadHeader() {
+bool ReadHeader(Reader& r) {
+  RunState& run = r.run;
   char marker[kTokenMax + 1];
   char sName[kNameField];  // stored and not used
   uint16_t wVersion, wCount, wOrder;
-  if (!ReadToken(marker, 2) || strcmp(marker, "-1") != 0 ||
-      !ReadToken(sName, kNameField - 1) || !ReadWord(&wVersion) ||
-      !ReadWord(&wCount) || !ReadWord(&wOrder))
-    Fatal("Error reading rule information");
-  if (wVersion != kFormatVersion) Fatal("Version mismatch");
+  if (!ReadToken(r, marker, 2) || strcmp(marker, "-1") != 0 ||
+      !ReadToken(r, sName, kNameField - 1) || !ReadWord(r, &wVersion) ||
+      !ReadWord(r, &wCount) || !ReadWord(r, &wOrder))
+    return Fail(run, "Error reading rule information");
+  if (wVersion != kFormatVersion) return Fail(run, "Version mismatch");
   int order = static_cast<int16_t>(wOrder);
-  wRuleCount = wCount;
-  wFileOrder = order == ORDER_HOST ? wHostOrder : order;
-  if (wRuleCount > kMaxRules) Fatal("Too many rules");
+  run.rules.wRuleCount = wCount;
+  run.rules.wFileOrder = order == ORDER_HOST ? run.params.wHostOrder : order;
+  if (wCount > kMaxRules) return Fail(run, "Too many rules");
   // An order the listing cannot name is no rule file of ours.
   if (order != ORDER_LSB && order != ORDER_MSB && order != ORDER_HOST)
-    Fatal("Error reading rule information");
+    return Fail(run, "Error reading rule information");
   // A file of no rules would restart an empty walk for ever.
-  if (wRuleCount == 0) Fatal("Error reading rule information");
+  if (wCount == 0) return Fail(run, "Error reading rule information");
+  return true;
 }
 
-void ReadRuleLine(Rule& rule) {
+bool ReadRuleLine(Reader& r, Rule& rule) {
   uint16_t wType, wFlags, wNext;
   int32_t lSize;
-  if (!ReadWord(&wType) || !ReadToken(rule.sLabel, kLabelField - 1) ||
-      !ReadWord(&wFlags) || !ReadLong(&rule.lLen) || !ReadLong(&lSize) ||
-      !ReadWord(&wNext))
-    Fatal("Error reading rule(s)");
+  if (!ReadWord(r, &wType) || !ReadToken(r, rule.sLabel, kLabelField - 1) ||
+      !ReadWord(r, &wFlags) || !ReadLong(r, &rule.lLen) ||
+      !ReadLong(r, &lSize) || !ReadWord(r, &wNext))
+    return Fail(r.run, "Error reading rule(s)");
   rule.wType = wType;
   rule.wFlags = wFlags;
   memcpy(rule.uValue, &lSize, sizeof lSize);
   rule.wNext = wNext;
+  return true;
 }
 
-void ReadWhileLine(While& w) {
+bool ReadWhileLine(Reader& r, While& w) {
   uint16_t wOp, wRef1, wRef2;
-  if (!ReadWord(&wOp) || !ReadWord(&wRef1) || !ReadWord(&wRef2) ||
-      !ReadLong(&w.lOp1) || !ReadLong(&w.lOp2))
-    Fatal("Error reading WHILE(s)");
+  if (!ReadWord(r, &wOp) || !ReadWord(r, &wRef1) || !ReadWord(r, &wRef2) ||
+      !ReadLong(r, &w.lOp1) || !ReadLong(r, &w.lOp2))
+    return Fail(r.run, "Error reading WHILE(s)");
   w.wOp = wOp;
   w.wRef1 = wRef1;
   w.wRef2 = wRef2;
+  return true;
 }
 
 }  // namespace
 
-void ReadRules(int fd) {
-  fdRules = fd;
-  nInPos = nInLen = 0;
-  ReadHeader();
-  for (uint16_t i = 0; i < wRuleCount; ++i) ReadRuleLine(raRule[i]);
-  for (uint16_t i = 0; i < wRuleCount; ++i) ReadWhileLine(raWhile[i]);
+bool ReadRules(RunState& run, Input& in) {
+  Reader r{in, run};
+  if (!ReadHeader(r)) return false;
+  RuleTable& t = run.rules;
+  for (uint16_t i = 0; i < t.wRuleCount; ++i)
+    if (!ReadRuleLine(r, t.raRule[i])) return false;
+  for (uint16_t i = 0; i < t.wRuleCount; ++i)
+    if (!ReadWhileLine(r, t.raWhile[i])) return false;
+  memset(t.waDefined, 0, sizeof t.waDefined);
+  return true;
 }
 
 }  // namespace vexlor

@@ -4,10 +4,12 @@
 
 namespace vexlor {
 
-/// Reads the compiled rule file from descriptor `fd` (standard input in the
-/// program) into raRule, raWhile, wRuleCount and wFileOrder. Returns only on
-/// success; any error ends the program through Fatal.
-void ReadRules(int fd = 0);
+struct Input;
+struct RunState;
+
+/// Reads the compiled rule file from `in` into run.rules. False when it
+/// cannot be read (the run has ended with the error).
+bool ReadRules(RunState& run, Input& in);
 
 }  // namespace vexlor
 

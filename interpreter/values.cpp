@@ -1,26 +1,15 @@
 #include "interpreter/values.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "interpreter/binary_file.h"
-#include "interpreter/fatal.h"
-#include "interpreter/program.h"
-#include "interpreter/rules.h"
+#include "interpreter/run.h"
 
 namespace vexlor {
-
-uint32_t FieldSize(uint16_t wType) {
-  switch (wType) {
-    case TYPE_ASCII: case TYPE_TINY: case TYPE_XTINY: return 1;
-    case TYPE_SHORT: case TYPE_XSHORT: return 2;
-    case TYPE_LONG: case TYPE_XLONG: case TYPE_SFLOAT: return 4;
-    case TYPE_DFLOAT: return 8;
-    default: return 0;
-  }
-}
 
 void Swap2(unsigned char* p) { std::swap(p[0], p[1]); }
 
@@ -33,11 +22,39 @@ void Swap8(unsigned char* p) {
   for (int i = 0; i < 4; ++i) std::swap(p[i], p[7 - i]);
 }
 
-uint32_t ReadField(uint16_t wIndex, bool* bZero) {
-  Rule& rule = raRule[wIndex];
-  uint32_t n = FieldSize(rule.wType);
-  long r = BinaryRead(rule.uValue, n);
-  if (wFileOrder != wHostOrder) {
+namespace {
+
+// The end of the file came before the size measured at the start: when the
+// file now measures otherwise, it changed while it was listed. (Some files,
+// such as those of /sys, give a size they do not hold; their end stands.)
+bool FileChanged(RunState& run, uint64_t lReached) {
+  if (run.binary.fd < 0 || lReached >= run.params.lSize ||
+      run.params.lSize == kUnknownSize)
+    return false;
+  struct stat st;
+  if (fstat(run.binary.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return static_cast<uint64_t>(st.st_size) != run.params.lSize;
+}
+
+// The slow path of ReadField: the field reaches past the bytes buffered.
+long ReadSlow(RunState& run, unsigned char* dst, uint32_t n) {
+  return InputRead(run.binary, dst, n);
+}
+
+}  // namespace
+
+bool ReadField(RunState& run, uint16_t wIndex, uint32_t n, bool* bZero) {
+  Rule& rule = run.rules.raRule[wIndex];
+  Input& in = run.binary;
+  long r;
+  if (in.nLen - in.nPos >= n) {
+    memcpy(rule.uValue, in.p + in.nPos, n);
+    in.nPos += n;
+    r = n;
+  } else {
+    r = ReadSlow(run, rule.uValue, n);
+  }
+  if (run.rules.wFileOrder != run.params.wHostOrder) {
     if (n == 2) Swap2(rule.uValue);
     if (n == 4) Swap4(rule.uValue);
     if (n == 8) Swap8(rule.uValue);
@@ -46,27 +63,32 @@ uint32_t ReadField(uint16_t wIndex, bool* bZero) {
   for (uint32_t i = 0; i < n; ++i) any |= rule.uValue[i];
   *bZero = any == 0;
   if (r < 0) {
-    SetSysError(errno);
-    Fatal("Cannot read %s", sBinaryName);
+    run.iSysError = errno;
+    return Fail(run, "Cannot read %s", run.params.sBinaryName);
   }
-  if (r == 0) EndListing();
+  if (static_cast<uint32_t>(r) < n &&
+      FileChanged(run, uint64_t{run.lOffset} + static_cast<uint32_t>(r)))
+    return Fail(run, "File changed while it was listed");
+  if (r == 0) return EndWith(run, END_EOF);
   // Offsets are 32-bit: a file larger than 4 GiB is listed up to offset
   // 0xFFFFFFFF, and a field reaching past it is an error, never a wrap.
-  if (static_cast<uint32_t>(r) > 0xFFFFFFFFu - lOffset)
-    Fatal("Offsets beyond 0xFFFFFFFF cannot be listed (file too large)");
-  if (static_cast<uint32_t>(r) < n) Fatal("Unexpected EOF on read");
-  waDefined[wIndex] = VALUE_DEFINED;
-  return n;
+  if (static_cast<uint32_t>(r) > 0xFFFFFFFFu - run.lOffset)
+    return Fail(run,
+                "Offsets beyond 0xFFFFFFFF cannot be listed (file too large)");
+  if (static_cast<uint32_t>(r) < n) return Fail(run, "Unexpected EOF on read");
+  run.rules.waDefined[wIndex] = VALUE_DEFINED;
+  return true;
 }
 
 namespace {
 
-int32_t FloatValue(double v, uint16_t wState) {
+bool FloatValue(RunState& run, double v, uint16_t wState, int32_t* lValue) {
   double t = std::trunc(v);
   if (!(t <= 2147483647.0 && t >= -2147483648.0) ||
       wState == VALUE_NOT_FINITE)
-    Fatal("Floating point conversion failed for %g", v);
-  return static_cast<int32_t>(t);
+    return Fail(run, "Floating point conversion failed for %g", v);
+  *lValue = static_cast<int32_t>(t);
+  return true;
 }
 
 }  // namespace
@@ -82,15 +104,18 @@ double FloatField(const Rule& rule) {
   return v;
 }
 
-uint16_t RuleValue(uint16_t wRef, int32_t* lValue) {
+uint16_t RuleValue(RunState& run, uint16_t wRef, int32_t* lValue) {
   if (wRef == RefIndex(REF_OFFSET)) {
-    *lValue = static_cast<int32_t>(lOffset);
+    *lValue = static_cast<int32_t>(run.lOffset);
     return VALUE_DEFINED;
   }
-  if (wRef >= wRuleCount) Fatal("(internal) Invalid indirect index: %u", wRef);
-  uint16_t wState = waDefined[wRef];
+  if (wRef >= run.rules.wRuleCount) {
+    Fail(run, "(internal) Invalid indirect index: %u", wRef);
+    return VALUE_ERROR;
+  }
+  uint16_t wState = run.rules.waDefined[wRef];
   if (wState == VALUE_UNDEFINED) return VALUE_UNDEFINED;
-  const Rule& rule = raRule[wRef];
+  const Rule& rule = run.rules.raRule[wRef];
   switch (rule.wType) {
     case TYPE_ASCII: case TYPE_TINY: case TYPE_XTINY: {
       int8_t v;
@@ -108,23 +133,28 @@ uint16_t RuleValue(uint16_t wRef, int32_t* lValue) {
       memcpy(lValue, rule.uValue, 4);
       break;
     case TYPE_SFLOAT: case TYPE_DFLOAT:
-      *lValue = FloatValue(FloatField(rule), wState);
+      if (!FloatValue(run, FloatField(rule), wState, lValue))
+        return VALUE_ERROR;
       break;
     default:
-      Fatal("(internal) Invalid indirect type: %u", rule.wType);
+      Fail(run, "(internal) Invalid indirect type: %u", rule.wType);
+      return VALUE_ERROR;
   }
   return wState;
 }
 
-uint32_t InstanceCount(uint16_t wIndex) {
-  const Rule& rule = raRule[wIndex];
-  if (rule.wFlags & FLAG_LEN_REF) {
-    int32_t lValue;
-    if (RuleValue(RefIndex(rule.lLen), &lValue) == VALUE_UNDEFINED)
-      return 0xFFFFFFFFu;
-    return static_cast<uint32_t>(lValue);
+bool InstanceCount(RunState& run, uint16_t wIndex, uint32_t* lCount) {
+  const Rule& rule = run.rules.raRule[wIndex];
+  if (!(rule.wFlags & FLAG_LEN_REF)) {
+    *lCount = static_cast<uint32_t>(rule.lLen);
+    return true;
   }
-  return static_cast<uint32_t>(rule.lLen);
+  int32_t lValue;
+  uint16_t wState = RuleValue(run, RefIndex(rule.lLen), &lValue);
+  if (wState == VALUE_ERROR) return false;
+  *lCount = wState == VALUE_UNDEFINED ? 0xFFFFFFFFu
+                                      : static_cast<uint32_t>(lValue);
+  return true;
 }
 
 }  // namespace vexlor

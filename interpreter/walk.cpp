@@ -1,16 +1,12 @@
 #include "interpreter/walk.h"
 
-#include "interpreter/fatal.h"
-#include "interpreter/listing.h"
-#include "interpreter/program.h"
-#include "interpreter/rules.h"
+#include <cmath>
+#include <cstring>
+
+#include "interpreter/run.h"
 #include "interpreter/values.h"
 
 namespace vexlor {
-
-uint16_t wLastRule = 0;
-uint16_t wMatched = 0;
-
 namespace {
 
 // Statuses of the control rules. A positive status loses one level in the
@@ -22,76 +18,180 @@ constexpr int16_t STATUS_NEXT = 3;
 constexpr int16_t STATUS_BREAK = 4;
 constexpr int16_t STATUS_RESCIND = 6;
 
-// Member walks in progress. A block's members follow it in the table, so a
-// legitimate table nests fewer levels than it has rules; a deeper walk means
-// a crafted chain that leads back into its own block.
-uint16_t wDepth = 0;
+// What a rule visit decides once for all its instances.
+struct Visit {
+  uint16_t wIndex;
+  uint16_t wIndent;
+  uint16_t wType;
+  uint16_t wFlags;
+  uint32_t lSize;      // bytes of one field; 0 for other rules
+  bool bSelfCount;     // the count refers to the rule's own value, so the
+                       // label's count must be taken again after the read
+};
 
 bool IsControl(uint16_t wType) { return wType >= TYPE_FIRST_CONTROL; }
 
-int16_t DoBlock(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
+Entry BaseEntry(const RunState& run, const Visit& v, uint32_t lInstance) {
+  Entry e;
+  e.sLabel = run.rules.raRule[v.wIndex].sLabel;
+  e.pValue = nullptr;
+  e.lOffset = run.lOffset;
+  e.lSize = 0;
+  e.lInstance = lInstance;
+  e.wRule = v.wIndex;
+  e.wType = v.wType;
+  e.wIndent = v.wIndent;
+  e.wShown = SHOW_LISTED;
+  e.bNumbered = 0;
+  e.bCountByRef = (v.wFlags & FLAG_LEN_REF) != 0;
+  e.bLabelFailed = 0;
+  return e;
+}
+
+int16_t DoBlock(RunState& run, const Visit& v, uint32_t lInstance,
+                uint32_t lCount) {
+  const Rule& rule = run.rules.raRule[v.wIndex];
   // The last rule of the table has no members: one empty instance changes
   // nothing, a second is a block instance without progress.
-  if (wIndex + 1 >= wRuleCount && lInstance > 0) Fatal("No rule(s) match");
-  if (wDepth >= wRuleCount) Fatal("(internal) Rule blocks nested too deeply");
-  uint16_t wMembers = ListBlock(wIndex, wIndent, lInstance);
-  const Rule& rule = raRule[wIndex];
-  int32_t lSize = RuleRecSize(wIndex);
-  if ((rule.wFlags & FLAG_SIZE_REF) &&
-      RuleValue(RefIndex(lSize), &lSize) == VALUE_UNDEFINED)
-    lSize = SIZE_NONE;
+  if (v.wIndex + 1 >= run.rules.wRuleCount && lInstance > 0) {
+    Fail(run, "No rule(s) match");
+    return STATUS_END;
+  }
+  // A block's members follow it in the table, so a legitimate table nests
+  // fewer levels than it has rules; a deeper walk means a crafted chain that
+  // leads back into its own block.
+  if (run.wDepth >= run.rules.wRuleCount) {
+    Fail(run, "(internal) Rule blocks nested too deeply");
+    return STATUS_END;
+  }
+  Entry e = BaseEntry(run, v, lInstance);
+  bool bNamed = strcmp(rule.sLabel, "..") != 0;
+  e.wShown = bNamed && !(v.wFlags & FLAG_OMIT) ? SHOW_LISTED : SHOW_OMIT;
+  e.bNumbered = lCount > 1;
+  SinkListBlock(run.sink, e);
+  int32_t lSize = RuleRecSize(rule);
+  if (v.wFlags & FLAG_SIZE_REF) {
+    uint16_t wState = RuleValue(run, RefIndex(lSize), &lSize);
+    if (wState == VALUE_ERROR) return STATUS_END;
+    if (wState == VALUE_UNDEFINED) lSize = SIZE_NONE;
+  }
   uint32_t lBlockEnd = static_cast<uint32_t>(lSize);
   // A size that reaches past the last 32-bit offset ends with the offsets,
   // instead of wrapping round to an end behind the block's start.
-  if (lSize >= 0 && lBlockEnd > 0xFFFFFFFFu - lOffset)
+  if (lSize >= 0 && lBlockEnd > 0xFFFFFFFFu - run.lOffset)
     lBlockEnd = 0xFFFFFFFFu;
   else if (lSize != SIZE_NONE)
-    lBlockEnd += lOffset;
-  ++wDepth;
-  int16_t wStatus = WalkRules(static_cast<uint16_t>(wIndex + 1), wMembers,
-                              lBlockEnd);
-  --wDepth;
+    lBlockEnd += run.lOffset;
+  ++run.wDepth;
+  int16_t wStatus =
+      WalkRules(run, static_cast<uint16_t>(v.wIndex + 1),
+                static_cast<uint16_t>(bNamed ? v.wIndent + 1 : v.wIndent),
+                lBlockEnd);
+  --run.wDepth;
+  if (wStatus != STATUS_END) SinkEndBlock(run.sink, e, run.lOffset);
   return wStatus;
 }
 
-int16_t DoField(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
+// Whether the entry is listed; the precedence of (OMIT0), (OMIT) and the
+// start offset is the listing's.
+Shown FieldShown(const RunState& run, const Visit& v, uint32_t n, bool bZero) {
+  if ((v.wFlags & FLAG_OMIT0) && bZero) return SHOW_ZERO;
+  if (v.wFlags & FLAG_OMIT) return SHOW_OMIT;
+  if (run.lOffset + n <= run.params.lStart) return SHOW_BEFORE_START;
+  return SHOW_LISTED;
+}
+
+int16_t DoField(RunState& run, const Visit& v, uint32_t lInstance,
+                uint32_t lCount) {
+  Rule& rule = run.rules.raRule[v.wIndex];
   bool bZero;
-  uint32_t n = ReadField(wIndex, &bZero);
-  ListField(wIndex, wIndent, lInstance, bZero, lOffset + n <= lStart);
-  lOffset += n;
-  AfterField();
-  if (lOffset > lEnd) EndListing();
+  if (!ReadField(run, v.wIndex, v.lSize, &bZero)) return STATUS_END;
+  Entry e = BaseEntry(run, v, lInstance);
+  e.pValue = rule.uValue;
+  e.lSize = v.lSize;
+  e.wShown = FieldShown(run, v, v.lSize, bZero);
+  bool bFloat = v.wType == TYPE_SFLOAT || v.wType == TYPE_DFLOAT;
+  if (e.wShown >= SHOW_BEFORE_START) {
+    // A float listed as INF or NAN is never taken as a number later.
+    if (bFloat && !std::isfinite(FloatField(rule)))
+      run.rules.waDefined[v.wIndex] = VALUE_NOT_FINITE;
+    if (v.bSelfCount && (e.wShown == SHOW_LISTED || e.bCountByRef) &&
+        !InstanceCount(run, v.wIndex, &lCount)) {
+      e.bLabelFailed = 1;
+      SinkListField(run.sink, e);
+      return STATUS_END;
+    }
+    e.bNumbered = lCount > 1;
+  }
+  SinkListField(run.sink, e);
+  run.lOffset += v.lSize;
+  SinkAfterField(run.sink, run.lOffset, run.lOffset > run.params.lStart);
+  if (run.sink.out.iError != 0) {
+    run.iSysError = run.sink.out.iError;
+    Fail(run, "Cannot write the listing");
+    return STATUS_END;
+  }
+  if (run.lOffset > run.params.lEnd) {
+    EndWith(run, END_RANGE);
+    return STATUS_END;
+  }
   return STATUS_GO_ON;
 }
 
-int16_t DoUndefine(uint16_t wIndex) {
-  uint16_t wTarget = RefIndex(RuleRecSize(wIndex));
+int16_t DoUndefine(RunState& run, uint16_t wIndex) {
+  uint16_t wTarget = RefIndex(RuleRecSize(run.rules.raRule[wIndex]));
   // UNDEFINE .OFFSET has nothing to forget; any other index outside the
   // table is a crafted file.
   if (wTarget == RefIndex(REF_OFFSET)) return STATUS_GO_ON;
-  if (wTarget >= wRuleCount)
-    Fatal("(internal) Invalid indirect index: %u", wTarget);
-  waDefined[wTarget] = VALUE_UNDEFINED;
+  if (wTarget >= run.rules.wRuleCount) {
+    Fail(run, "(internal) Invalid indirect index: %u", wTarget);
+    return STATUS_END;
+  }
+  run.rules.waDefined[wTarget] = VALUE_UNDEFINED;
   return STATUS_GO_ON;
 }
 
-bool Operand(uint16_t wRef, int32_t lOp, int32_t* lValue) {
+int16_t DoRule(RunState& run, const Visit& v, uint32_t lInstance,
+               uint32_t lCount) {
+  switch (static_cast<RuleTypeCode>(v.wType)) {
+    case TYPE_RECORD: return DoBlock(run, v, lInstance, lCount);
+    case TYPE_ASCII: case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG:
+    case TYPE_XTINY: case TYPE_XSHORT: case TYPE_XLONG: case TYPE_SFLOAT:
+    case TYPE_DFLOAT:
+      return DoField(run, v, lInstance, lCount);
+    case TYPE_UNDEFINE: return DoUndefine(run, v.wIndex);
+    case TYPE_RETURN: return STATUS_RETURN;
+    case TYPE_NEXT: return STATUS_NEXT;
+    case TYPE_EXIT:
+      EndWith(run, END_EXIT);
+      return STATUS_END;
+    case TYPE_BREAK: return STATUS_BREAK;
+    case TYPE_RESCIND: return STATUS_RESCIND;
+  }
+  Fail(run, "(internal) Illegal rule type %d", v.wType);
+  return STATUS_END;
+}
+
+// An operand's number; false when it is a reference whose value is
+// undefined, or (with run.end set) one that fails.
+bool Operand(RunState& run, uint16_t wRef, int32_t lOp, int32_t* lValue) {
   if (wRef == 0) {
     *lValue = lOp;
     return true;
   }
-  return RuleValue(RefIndex(lOp), lValue) != VALUE_UNDEFINED;
+  uint16_t wState = RuleValue(run, RefIndex(lOp), lValue);
+  return wState != VALUE_UNDEFINED && wState != VALUE_ERROR;
 }
 
-}  // namespace
-
-int TestWhile(uint16_t wIndex) {
-  const While& w = raWhile[wIndex];
+// 1 when the rule's WHILE criterion holds or it has none, 0 when it fails,
+// -1 when it cannot be evaluated (the run has ended).
+int TestWhile(RunState& run, uint16_t wIndex) {
+  const While& w = run.rules.raWhile[wIndex];
   if (w.wOp == OP_NONE) return 1;
   int32_t L, R;
   // An operand whose value is undefined lets the criterion hold.
-  if (!Operand(w.wRef1, w.lOp1, &L)) return 1;
-  if (!Operand(w.wRef2, w.lOp2, &R)) return 1;
+  if (!Operand(run, w.wRef1, w.lOp1, &L)) return run.end.kind ? -1 : 1;
+  if (!Operand(run, w.wRef2, w.lOp2, &R)) return run.end.kind ? -1 : 1;
   switch (w.wOp) {
     case OP_EQ: return L == R;
     case OP_NE: return L != R;
@@ -100,64 +200,66 @@ int TestWhile(uint16_t wIndex) {
     case OP_LT: return L < R;
     case OP_LE: return L <= R;
   }
-  Fatal("(internal) Illegal WHILE operator: %u", w.wOp);
+  Fail(run, "(internal) Illegal WHILE operator: %u", w.wOp);
+  return -1;
 }
 
-int16_t DoRule(uint16_t wIndex, uint16_t wIndent, uint32_t lInstance) {
-  uint16_t wType = raRule[wIndex].wType;
-  switch (static_cast<RuleTypeCode>(wType)) {
-    case TYPE_RECORD: return DoBlock(wIndex, wIndent, lInstance);
-    case TYPE_ASCII: case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG:
-    case TYPE_XTINY: case TYPE_XSHORT: case TYPE_XLONG: case TYPE_SFLOAT:
-    case TYPE_DFLOAT:
-      return DoField(wIndex, wIndent, lInstance);
-    case TYPE_UNDEFINE: return DoUndefine(wIndex);
-    case TYPE_RETURN: return STATUS_RETURN;
-    case TYPE_NEXT: return STATUS_NEXT;
-    case TYPE_EXIT: EndListing();
-    case TYPE_BREAK: return STATUS_BREAK;
-    case TYPE_RESCIND: return STATUS_RESCIND;
-    // Types this walk does not run yet: reported as not valid.
-    case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG: case TYPE_QUAD:
-    case TYPE_UQUAD: case TYPE_XQUAD: case TYPE_HEX: case TYPE_ASCIIZ:
-    case TYPE_SEEK:
-      break;
-  }
-  Fatal("(internal) Illegal rule type %d", wType);
+Visit StartVisit(const RunState& run, uint16_t wIndex, uint16_t wIndent) {
+  const Rule& rule = run.rules.raRule[wIndex];
+  Visit v;
+  v.wIndex = wIndex;
+  v.wIndent = wIndent;
+  v.wType = rule.wType;
+  v.wFlags = rule.wFlags;
+  v.lSize = FieldSize(rule.wType);
+  v.bSelfCount = (rule.wFlags & FLAG_LEN_REF) && RefIndex(rule.lLen) == wIndex;
+  return v;
 }
 
-int16_t WalkRules(uint16_t wIndex, uint16_t wIndent, uint32_t lLimit) {
+}  // namespace
+
+int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,
+                  uint32_t lLimit) {
   // The keyboard interrupt arrives as a signal whenever it is pressed, so
   // there is no keyboard to poll here.
-  ClearSysError();
+  run.iSysError = 0;
   int16_t wStatus = STATUS_GO_ON;
-  while (wIndex < wRuleCount) {
+  while (wIndex < run.rules.wRuleCount) {
     // A step back starts a new pass or block instance; since the last one,
     // some data rule must have started, or the walk makes no progress.
-    if (wIndex <= wLastRule) {
-      if (wMatched == kNoRule) Fatal("No rule(s) match");
-      wMatched = kNoRule;
+    if (wIndex <= run.wLastRule) {
+      if (run.wMatched == kNoRule) {
+        Fail(run, "No rule(s) match");
+        return STATUS_END;
+      }
+      run.wMatched = kNoRule;
     }
-    wLastRule = wIndex;
-    BeginRule();
-    waDefined[wIndex] = VALUE_UNDEFINED;
-    uint16_t wType = raRule[wIndex].wType;
-    bool bControl = IsControl(wType);
-    bool bData = wType >= TYPE_ASCII && !bControl;
+    run.wLastRule = wIndex;
+    SinkBeginRule(run.sink, run.lOffset > run.params.lStart);
+    run.rules.waDefined[wIndex] = VALUE_UNDEFINED;
+    Visit v = StartVisit(run, wIndex, wIndent);
+    bool bControl = IsControl(v.wType);
+    bool bData = v.wType >= TYPE_ASCII && !bControl;
     for (uint32_t lInstance = 0; wStatus == STATUS_GO_ON; ++lInstance) {
-      if (lInstance >= InstanceCount(wIndex)) break;
-      if (lOffset >= lLimit && !bControl) break;
-      if (!TestWhile(wIndex)) break;
-      if (bData) wMatched = wIndex;
-      wStatus = DoRule(wIndex, wIndent, lInstance);
+      uint32_t lCount;
+      if (!InstanceCount(run, wIndex, &lCount)) return STATUS_END;
+      if (lInstance >= lCount) break;
+      if (run.lOffset >= lLimit && !bControl) break;
+      int iWhile = TestWhile(run, wIndex);
+      if (iWhile < 0) return STATUS_END;
+      if (iWhile == 0) break;
+      if (bData) run.wMatched = wIndex;
+      wStatus = DoRule(run, v, lInstance, lCount);
+      if (wStatus == STATUS_END) return STATUS_END;
       if (wStatus > 0) --wStatus;
       // A second UNDEFINE of the same target changes nothing: running up to
       // four billion of them would only stall the listing.
-      if (wType == TYPE_UNDEFINE) break;
+      if (v.wType == TYPE_UNDEFINE) break;
     }
-    EndRule(wIndex);
+    SinkEndRule(run.sink, wIndex,
+                wIndex == run.wMatched && !(v.wFlags & FLAG_OMIT));
     if (wStatus > 0) --wStatus;
-    wIndex = raRule[wIndex].wNext;
+    wIndex = run.rules.raRule[wIndex].wNext;
     if (wStatus != STATUS_GO_ON) return wStatus;
   }
   return STATUS_GO_ON;

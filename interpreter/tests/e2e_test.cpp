@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/run.h"
 #include "interpreter/tests/e2e_support.h"
 #include "tests/support/run_program.h"
 
@@ -80,8 +81,21 @@ std::vector<Case> CommandLine() {
        Error("0", "Invalid length parameter"), 3},
       {"start_trailing_x", kHex, kHexData, with("S12x"), "\n",
        Error("0", "Invalid start parameter"), 3},
-      {"start_overflow", kHex, kHexData, with("S4294967295"), "\n",
+      // Every unsigned 32-bit start and length, in decimal or hexadecimal.
+      {"start_4294967295_beyond_the_file", kHex, kHexData, with("S4294967295"),
+       "", "", 0},
+      {"start_hex_above_31_bits_beyond_the_file", kHex, kHexData,
+       with("S0xFFFFFFF8"), "", "", 0},
+      {"start_above_32_bits", kHex, kHexData, with("S4294967296"), "\n",
        Error("0", "Invalid start parameter"), 3},
+      {"length_0xFFFFFFFF_no_limit", kHex, kHexData, with("L0xFFFFFFFF"),
+       kHexAll, "", 0},
+      {"length_2147483648", kHex, kHexData, {"data.bin", "S1", "L2147483648"},
+       Head() + Off(1) + Line(0, "A(01)", "0x02") + Line(0, "A(02)", "0x03") +
+           Line(0, "A(03)", "0x04") + "\n",
+       "", 0},
+      {"length_above_32_bits", kHex, kHexData, with("L0x100000000"), "\n",
+       Error("0", "Invalid length parameter"), 3},
       {"start_at_last_byte", kHex, kHexData, with("S3"),
        Head() + Off(3) + Line(0, "A(03)", "0x04") + "\n", "", 0},
       {"start_at_size_lists_nothing", kHex, kHexData, with("S4"), "", "", 0},
@@ -552,6 +566,31 @@ TEST_P(Vexlfi, ListsExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Vexlfi, ::testing::ValuesIn(AllCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The same table through the in-memory entry point: the same listing, error
+// text and exit code without a process or a file. Rows about the command
+// line's word count or the file's opening are the program's alone.
+class InMemory : public ::testing::TestWithParam<Case> {};
+
+TEST_P(InMemory, ListsAsTheProgramDoes) {
+  const Case& c = GetParam();
+  std::vector<std::string> words(c.args.begin() + 1, c.args.end());
+  MemoryListing r = ListInMemory(c.rules, c.data, words);
+  EXPECT_EQ(r.listing, c.out);
+  EXPECT_EQ(r.error, c.err);
+  EXPECT_EQ(r.exit_code, c.code);
+}
+
+std::vector<Case> MemoryCases() {
+  std::vector<Case> rows;
+  for (const Case& c : AllCases())
+    if (!c.args.empty() && c.args.size() <= 4 && c.args[0] == "data.bin")
+      rows.push_back(c);
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InMemory, ::testing::ValuesIn(MemoryCases()),
                          [](const auto& info) { return info.param.name; });
 
 TEST(VexlfiBanner, BannerNoticeAndEmptyLineComeFirst) {

@@ -1,11 +1,14 @@
-// The output buffer at its 16,384-byte bound: what reaches the descriptor
-// and when, and retract and discard on a full buffer.
+// The output buffer at its 16,384-byte bound: what is passed on and when,
+// retract and discard on a full buffer, and a write that fails.
 #include "interpreter/output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <memory>
 #include <string>
 
 namespace vexlor {
@@ -13,57 +16,39 @@ namespace {
 
 class OutputBuffer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(pipe(fds), 0);
-    SetOutputFd(fds[1]);
-    DiscardOutput();
-  }
-  void TearDown() override {
-    DiscardOutput();
-    SetOutputFd(1);
-    close(fds[0]);
-    close(fds[1]);
-  }
-  // What has been written to the descriptor so far.
-  std::string Written() {
-    close(fds[1]);
-    std::string all;
-    char buf[4096];
-    ssize_t r;
-    while ((r = read(fds[0], buf, sizeof buf)) > 0) all.append(buf, r);
-    fds[1] = -1;
-    return all;
-  }
-  int fds[2];
+  void SetUp() override { InitOutput(*out, -1, &written); }
+  std::unique_ptr<Output> out = std::make_unique<Output>();
+  std::string written;
 };
 
 TEST_F(OutputBuffer, FullBufferIsWrittenOnlyWhenTheNextByteDoesNotFit) {
   std::string full(kOutputBufferSize, 'a');
-  OutBytes(full.data(), full.size());
-  EXPECT_EQ(OutPending(), kOutputBufferSize);
-  EXPECT_EQ(OutRoom(), 0u);
-  OutChar('b');
-  EXPECT_EQ(OutPending(), 1u);
-  FlushOutput();
-  EXPECT_EQ(Written(), full + "b");
+  OutBytes(*out, full.data(), full.size());
+  EXPECT_EQ(OutPending(*out), kOutputBufferSize);
+  EXPECT_EQ(OutRoom(*out), 0u);
+  EXPECT_EQ(written, "");
+  OutChar(*out, 'b');
+  EXPECT_EQ(OutPending(*out), 1u);
+  FlushOutput(*out);
+  EXPECT_EQ(written, full + "b");
 }
 
 TEST_F(OutputBuffer, RetractAndDiscardOnAFullBuffer) {
   std::string full(kOutputBufferSize - 1, 'a');
-  OutBytes(full.data(), full.size());
-  OutChar('"');  // the 16,384th byte
-  RetractOutput();
-  EXPECT_EQ(OutPending(), kOutputBufferSize - 1);
-  OutChar('x');
-  OutChar('"');  // does not fit: the buffer goes out first
-  EXPECT_EQ(OutPending(), 1u);
-  RetractOutput();
-  RetractOutput();  // nothing pending: no effect
-  OutChar('y');
-  DiscardOutput();
-  OutChar('z');
-  FlushOutput();
-  EXPECT_EQ(Written(), full + "x" + "z");
+  OutBytes(*out, full.data(), full.size());
+  OutChar(*out, '"');  // the 16,384th byte
+  RetractOutput(*out);
+  EXPECT_EQ(OutPending(*out), kOutputBufferSize - 1);
+  OutChar(*out, 'x');
+  OutChar(*out, '"');  // does not fit: the buffer goes out first
+  EXPECT_EQ(OutPending(*out), 1u);
+  RetractOutput(*out);
+  RetractOutput(*out);  // nothing pending: no effect
+  OutChar(*out, 'y');
+  DiscardOutput(*out);
+  OutChar(*out, 'z');
+  FlushOutput(*out);
+  EXPECT_EQ(written, full + "x" + "z");
 }
 
 TEST_F(OutputBuffer, NumberFormats) {
@@ -75,13 +60,30 @@ TEST_F(OutputBuffer, NumberFormats) {
                  {12, 4, "0012"},      {-12, 4, "-0012"},
                  {123456789, 6, "123456789"},
                  {INT32_MIN, 6, "-2147483648"}};
-  for (auto& row : decimal) OutDecimal(row.value, row.digits), OutChar(' ');
-  OutHex("", 0xFFFFFFFFu, 8);
-  OutChar(' ');
-  OutHex("0x", 0xA5, 2);
-  FlushOutput();
-  EXPECT_EQ(Written(),
-            "0 -1 0012 -0012 123456789 -2147483648 FFFFFFFF 0xA5");
+  for (auto& row : decimal)
+    OutDecimal(*out, row.value, row.digits), OutChar(*out, ' ');
+  OutHex(*out, "", 0xFFFFFFFFu, 8);
+  OutChar(*out, ' ');
+  OutHex(*out, "0x", 0xA5, 2);
+  FlushOutput(*out);
+  EXPECT_EQ(written, "0 -1 0012 -0012 123456789 -2147483648 FFFFFFFF 0xA5");
+}
+
+// The first failure is kept for the report; nothing more is tried.
+TEST(OutputFailure, FailedWriteIsKept) {
+  int fd = open("/dev/full", O_WRONLY);
+  if (fd < 0) GTEST_SKIP() << "no /dev/full here";
+  auto out = std::make_unique<Output>();
+  InitOutput(*out, fd, nullptr);
+  OutChar(*out, 'a');
+  FlushOutput(*out);
+  EXPECT_EQ(out->iError, ENOSPC);
+  EXPECT_EQ(OutPending(*out), 0u);
+  close(fd);
+  InitOutput(*out, fd, nullptr);  // closed now
+  OutChar(*out, 'a');
+  FlushOutput(*out);
+  EXPECT_EQ(out->iError, EBADF);
 }
 
 }  // namespace

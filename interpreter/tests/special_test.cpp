@@ -168,6 +168,48 @@ TEST_F(Scratch, NamedPipeIsListedToItsEnd) {
   EXPECT_EQ(s.exit_code, 0);
 }
 
+// A listing that cannot be written is an error, not a success: a full disk
+// and a closed standard output, found at the end or in the middle.
+TEST_F(Scratch, ListingThatCannotBeWrittenIsAnError) {
+  struct Row {
+    const char* name;
+    const char* redirect;
+    std::string data;
+    std::string err_tail;
+  } rows[] = {
+      {"full_at_the_end", ">/dev/full", "\1\2",
+       "\nERROR(offset 0x2): Cannot write the listing: No space left on device\n"},
+      {"closed_at_the_end", ">&-", "\1\2",
+       "\nERROR(offset 0x2): Cannot write the listing: Bad file descriptor\n"},
+      {"full_in_the_middle", ">/dev/full", std::string(100000, '\0'),
+       "): Cannot write the listing: No space left on device\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(dir + "/data.bin", row.data);
+    int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
+    RunOptions options;
+    options.stdin_fd = rules;
+    options.cwd = dir;
+    RunResult s = RunProgram(
+        "/bin/sh",
+        {"-c", std::string("exec \"$0\" data.bin ") + row.redirect,
+         BinPath("vexlfi")},
+        options);
+    close(rules);
+    ASSERT_FALSE(s.timed_out);
+    EXPECT_EQ(s.exit_code, 3);
+    std::string err = AfterPreamble(s.err);
+    EXPECT_EQ(err.rfind("\nERROR(offset 0x", 0), 0u) << err;
+    ASSERT_GE(err.size(), row.err_tail.size());
+    EXPECT_EQ(err.substr(err.size() - row.err_tail.size()), row.err_tail);
+    if (row.data.size() > 2) {
+      // Found when the buffer first went out, long before the end.
+      EXPECT_NE(err, "\nERROR(offset 0x186A0" + row.err_tail);
+    }
+  }
+}
+
 class Attached : public Scratch {
  protected:
   // A copy of vexlfi carrying `tail` after its image.

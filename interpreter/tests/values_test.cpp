@@ -1,78 +1,42 @@
-// Reading fields and turning references into numbers, where the outside
-// cannot reach: the top of the 32-bit offset range, and float conversions.
+// Values and the walk where the outside cannot reach them: float
+// conversions of references, and the top of the 32-bit offset range; and a
+// file that shrinks while it is listed.
 #include "interpreter/values.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "interpreter/binary_file.h"
-#include "interpreter/program.h"
-#include "interpreter/rules.h"
+#include "interpreter/parameters.h"
+#include "interpreter/rules_reader.h"
+#include "interpreter/run.h"
+#include "interpreter/tests/e2e_support.h"
 #include "interpreter/walk.h"
-#include "interpreter/output.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor {
 namespace {
 
-void OneRule(uint16_t wType) {
-  wRuleCount = 1;
-  memset(&raRule[0], 0, sizeof raRule[0]);
-  raRule[0].wType = wType;
-  wFileOrder = wHostOrder;
+using test::Line;
+using test::Rules;
+
+std::string Bytes(double v) {
+  std::string b(8, '\0');
+  memcpy(&b[0], &v, 8);
+  return b;
 }
 
-TEST(ValuesDeathTest, FieldPastOffset0xFFFFFFFFIsAnError) {
-  std::string path = test::MakeTempDir() + "/data.bin";
-  test::WriteFile(path, std::string(8, '\1'));
-  EXPECT_EXIT(
-      {
-        OneRule(TYPE_LONG);
-        OpenBinary(path.c_str());
-        lOffset = 0xFFFFFFFEu;
-        bool zero;
-        ReadField(0, &zero);
-      },
-      ::testing::ExitedWithCode(3),
-      "ERROR\\(offset 0xFFFFFFFE\\): Offsets beyond 0xFFFFFFFF");
-  test::RemoveTree(path.substr(0, path.rfind('/')));
-}
-
-TEST(Values, FieldEndingAtOffset0xFFFFFFFFIsRead) {
-  std::string path = test::MakeTempDir() + "/data.bin";
-  test::WriteFile(path, "\x01\x02");
-  OneRule(TYPE_SHORT);
-  wFileOrder = ORDER_MSB;
-  wHostOrder = ORDER_LSB;
-  ASSERT_TRUE(OpenBinary(path.c_str()));
-  lOffset = 0xFFFFFFFDu;
-  bool zero = true;
-  EXPECT_EQ(ReadField(0, &zero), 2u);
-  EXPECT_FALSE(zero);
-  int32_t value = 0;
-  EXPECT_EQ(RuleValue(0, &value), VALUE_DEFINED);
-  EXPECT_EQ(value, 0x0102);
-  lOffset = 0;
-  test::RemoveTree(path.substr(0, path.rfind('/')));
-}
-
-TEST(Values, SwapReversesWholeUnits) {
-  unsigned char b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  Swap8(b);
-  EXPECT_EQ(memcmp(b, "\x08\x07\x06\x05\x04\x03\x02\x01", 8), 0);
-  Swap4(b);
-  EXPECT_EQ(memcmp(b, "\x05\x06\x07\x08", 4), 0);
-  Swap2(b);
-  EXPECT_EQ(memcmp(b, "\x06\x05", 2), 0);
-}
-
-void SetDouble(double v, uint16_t state) {
-  OneRule(TYPE_DFLOAT);
-  memcpy(raRule[0].uValue, &v, 8);
-  waDefined[0] = state;
+// DFLOAT F, then TINY T listed only while F equals `expected`, then EXIT.
+std::string FloatEquals(int32_t expected) {
+  return Rules({"-1 T 0 3 -1", "10 F 0 1 0 1", "2 T 0 1 0 2", "18 . 0 1 0 0",
+                "0 0 0 0 0", ("1 1 0 0 " + std::to_string(expected)).c_str(),
+                "0 0 0 0 0"});
 }
 
 TEST(Values, FloatsTruncateTowardZero) {
@@ -83,56 +47,115 @@ TEST(Values, FloatsTruncateTowardZero) {
               {-2147483648.9, INT32_MIN}};
   for (auto& row : rows) {
     SCOPED_TRACE(row.v);
-    SetDouble(row.v, VALUE_DEFINED);
-    int32_t value = 0;
-    EXPECT_EQ(RuleValue(0, &value), VALUE_DEFINED);
-    EXPECT_EQ(value, row.expected);
+    MemoryListing r = ListInMemory(FloatEquals(row.expected),
+                                   Bytes(row.v) + "\x05");
+    EXPECT_EQ(r.exit_code, 0) << r.error;
+    EXPECT_NE(r.listing.find(Line(0, "T", "5")), std::string::npos)
+        << r.listing;
   }
 }
 
-TEST(ValuesDeathTest, FloatsOutOfRangeOrListedNotFinite) {
+TEST(Values, FloatsOutOfRangeOrNotFinite) {
   struct {
     double v;
-    uint16_t state;
     const char* message;
-  } rows[] = {{2147483648.0, VALUE_DEFINED, "failed for 2.14748e\\+09"},
-              {-3e10, VALUE_DEFINED, "failed for -3e\\+10"},
-              {std::nan(""), VALUE_DEFINED, "failed for nan"},
-              {1.0, VALUE_NOT_FINITE, "failed for 1"}};
+  } rows[] = {{2147483648.0, "Floating point conversion failed for 2.14748e+09"},
+              {-3e10, "Floating point conversion failed for -3e+10"},
+              {std::nan(""), "Floating point conversion failed for nan"},
+              {INFINITY, "Floating point conversion failed for inf"}};
   for (auto& row : rows) {
     SCOPED_TRACE(row.message);
-    EXPECT_EXIT(
-        {
-          SetDouble(row.v, row.state);
-          int32_t value;
-          RuleValue(0, &value);
-        },
-        ::testing::ExitedWithCode(3), row.message);
+    MemoryListing r = ListInMemory(FloatEquals(0), Bytes(row.v) + "\x05");
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.end.kind, END_ERROR);
+    EXPECT_STREQ(r.end.sMessage, row.message);
+    EXPECT_EQ(r.error, "\nERROR(offset 0x8): " + std::string(row.message) +
+                           "\n");
   }
+}
+
+// A run whose rules are loaded from `rules` and whose bytes are `bytes`,
+// for walks that start where no file of test size reaches.
+struct Prepared {
+  std::unique_ptr<RunState> run = std::make_unique<RunState>();
+  std::unique_ptr<Input> in = std::make_unique<Input>();
+  std::string listing;
+  Prepared(const std::string& rules, const std::string& bytes) {
+    InitRun(*run, SINK_TEXT, -1, &listing);
+    run->params.sBinaryName = "data.bin";
+    InitMemoryInput(run->binary, bytes.data(), bytes.size());
+    InitMemoryInput(*in, rules.data(), rules.size());
+    EXPECT_TRUE(ReadRules(*run, *in));
+    StartSink(*run);
+  }
+  // Walks until the listing ends, then closes it as the program does.
+  void Walk() {
+    while (WalkRules(*run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
+    }
+    CloseListing(*run, &error);
+  }
+  std::string error;
+};
+
+TEST(Values, FieldPastOffset0xFFFFFFFFIsAnError) {
+  std::string bytes(8, '\1');
+  Prepared p(Rules({"-1 T 0 1 0", "7 A 0 -1 0 0", "0 0 0 0 0"}), bytes);
+  p.run->lOffset = 0xFFFFFFFEu;
+  p.Walk();
+  EXPECT_EQ(p.run->end.kind, END_ERROR);
+  EXPECT_EQ(p.run->end.lOffset, 0xFFFFFFFEu);
+  EXPECT_STREQ(p.run->end.sMessage,
+               "Offsets beyond 0xFFFFFFFF cannot be listed (file too large)");
+}
+
+TEST(Values, FieldEndingAtOffset0xFFFFFFFFIsRead) {
+  std::string bytes("\x01\x02\x03", 3);
+  Prepared p(Rules({"-1 T 0 1 1", "3 A 0 -1 0 0", "0 0 0 0 0"}), bytes);
+  p.run->lOffset = 0xFFFFFFFDu;
+  p.Walk();
+  // Nothing starts at the last offset, the limit of every walk.
+  EXPECT_STREQ(p.run->end.sMessage, "No rule(s) match");
+  EXPECT_EQ(p.run->end.lOffset, 0xFFFFFFFFu);
+  EXPECT_NE(p.listing.find(Line(0, "A(00)", "0258")), std::string::npos);
 }
 
 // A block of size 0x7FFFFFFF starting near the top of the offsets: its end
 // lies past 0xFFFFFFFF and must not wrap to an offset behind its start, or
-// its member could never run ("No rule(s) match", exit 3).
-[[noreturn]] void WalkBlockNearTop(const std::string& path) {
-  SetOutputFd(-1);
-  wRuleCount = 2;
-  Rule block = {TYPE_BLOCK, "..", 0, -1, {0xFF, 0xFF, 0xFF, 0x7F}, 0};
-  Rule tiny = {TYPE_TINY, "T", 0, 1, {0}, 0xFFFF};
-  raRule[0] = block;
-  raRule[1] = tiny;
-  memset(raWhile, 0, sizeof raWhile);
-  wFileOrder = wHostOrder;
-  OpenBinary(path.c_str());
-  lOffset = 0xF0000000u;
-  for (;;) WalkRules(0, 0, 0xFFFFFFFFu);
+// its member could never run ("No rule(s) match").
+TEST(Values, BlockSizeReachingPastTheLastOffset) {
+  std::string bytes("\1\2\3", 3);
+  Prepared p(Rules({"-1 T 0 2 0", "0 .. 0 -1 2147483647 0", "2 T 0 1 0 -1",
+                    "0 0 0 0 0", "0 0 0 0 0"}),
+             bytes);
+  p.run->lOffset = 0xF0000000u;
+  p.Walk();
+  EXPECT_EQ(p.run->end.kind, END_EOF);
+  EXPECT_EQ(p.run->end.lOffset, 0xF0000003u);
 }
 
-TEST(ValuesDeathTest, BlockSizeReachingPastTheLastOffset) {
+// The end of the file comes before the size measured at the start, at a
+// field boundary: that is no normal end.
+TEST(Values, FileThatShrinksWhileListed) {
   std::string dir = test::MakeTempDir();
-  test::WriteFile(dir + "/data.bin", "\1\2\3");
-  EXPECT_EXIT(WalkBlockNearTop(dir + "/data.bin"), ::testing::ExitedWithCode(0),
-              "");
+  std::string path = dir + "/data.bin";
+  test::WriteFile(path, std::string(3 * kBinaryBufferSize, '\1'));
+  auto run = std::make_unique<RunState>();
+  auto in = std::make_unique<Input>();
+  std::string listing, error;
+  InitRun(*run, SINK_TEXT, -1, &listing);
+  run->params.sBinaryName = "data.bin";
+  ASSERT_TRUE(OpenBinary(run->binary, path.c_str()));
+  ASSERT_TRUE(SetRange(*run, 3 * kBinaryBufferSize));
+  ASSERT_EQ(truncate(path.c_str(), kBinaryBufferSize), 0);
+  std::string rules = Rules({"-1 T 0 1 0", "3 A 4 -1 0 0", "0 0 0 0 0"});
+  InitMemoryInput(*in, rules.data(), rules.size());
+  ASSERT_TRUE(ReadRules(*run, *in));
+  StartSink(*run);
+  while (WalkRules(*run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
+  }
+  EXPECT_EQ(CloseListing(*run, &error), 3);
+  EXPECT_EQ(error, "\nERROR(offset 0x2000): File changed while it was listed\n");
+  close(run->binary.fd);
   test::RemoveTree(dir);
 }
 

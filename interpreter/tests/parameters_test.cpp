@@ -1,6 +1,6 @@
 // Parameter numbers, the program name in the usage text, and where an
 // executable image ends.
-#include "interpreter/startup.h"
+#include "interpreter/parameters.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,6 +35,31 @@ TEST(Startup, ParameterNumbers) {
     SCOPED_TRACE(row.text);
     uint32_t value = 0;
     EXPECT_EQ(ConvertParameter(row.text, &value), row.ok);
+    if (row.ok) {
+      EXPECT_EQ(value, row.value);
+    }
+  }
+}
+
+// A start or a length takes every unsigned 32-bit number as well, in
+// decimal and in hexadecimal; the checks of an invalid number stay.
+TEST(Startup, OffsetParameterNumbers) {
+  struct {
+    const char* text;
+    bool ok;
+    uint32_t value;
+  } rows[] = {
+      {"2147483648", true, 0x80000000u}, {"4294967295", true, 0xFFFFFFFFu},
+      {"0xFFFFFFF8", true, 0xFFFFFFF8u}, {"0X80000000", true, 0x80000000u},
+      {"-8", true, 0xFFFFFFF8u},         {"-2147483648", true, 0x80000000u},
+      {"4294967296", false, 0},          {"0x100000000", false, 0},
+      {"-2147483649", false, 0},         {"0xFFFFFFFFx", false, 0},
+      {"12x", false, 0},                 {"", false, 0},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    uint32_t value = 0;
+    EXPECT_EQ(ConvertOffsetParameter(row.text, &value), row.ok);
     if (row.ok) {
       EXPECT_EQ(value, row.value);
     }

@@ -1,0 +1,60 @@
+// What the walk hands a listing sink: one entry per block instance or field
+// instance, and what a sink learns once at its start. See sink.h for the
+// steps.
+#ifndef VEXLOR_INTERPRETER_ENTRY_H_
+#define VEXLOR_INTERPRETER_ENTRY_H_
+
+#include <cstdint>
+
+namespace vexlor {
+
+/// Whether and why an entry is listed, decided by the walk in this order of
+/// precedence.
+enum Shown : uint8_t {
+  SHOW_ZERO,          // (OMIT0) and all its bytes are zero: not listed, the
+                      // next listed line is preceded by its offset
+  SHOW_OMIT,          // (OMIT): not listed, an offset line marks the gap
+  SHOW_BEFORE_START,  // ends at or before the start offset: not listed
+  SHOW_LISTED,
+};
+
+/// One instance of a block (ListBlock, EndBlock) or of a data rule
+/// (ListField).
+struct Entry {
+  const char* sLabel;  // the rule's label; ".." for an unnamed block
+  const unsigned char* pValue;  // ListField: the value's lSize bytes in the
+                                // machine's byte order (up to 8 for numbers;
+                                // a run of raw bytes for variable-length
+                                // types). Valid during the step only.
+  uint32_t lOffset;    // the first byte
+  uint32_t lSize;      // bytes read (ListField); 0 for a block
+  uint32_t lInstance;  // 0-based instance number within this rule visit
+  uint16_t wRule;      // rule index
+  uint16_t wType;      // RuleTypeCode
+  uint16_t wIndent;    // nesting level of the entry's line
+  Shown wShown;        // blocks: SHOW_OMIT or SHOW_LISTED
+  uint8_t bNumbered;   // the label carries the instance number: the rule's
+                       // instance count, as it stands now, is above 1
+  uint8_t bCountByRef; // the instance count is a rule reference (a text
+                       // listing writes such a line before the start offset
+                       // too, and discards it, so that its buffer is written
+                       // out where it always was)
+  uint8_t bLabelFailed;  // evaluating the instance count for the label
+                         // failed; the walk ends with that error after this
+                         // step. A text listing writes the line's start up
+                         // to the label column.
+};
+
+/// What every sink learns once, at Start.
+struct ListingInfo {
+  const char* sBinaryName;  // the binary file name as given
+  int wFileOrder;           // ORDER_LSB or ORDER_MSB
+  uint64_t lFileSize;       // bytes, as measured at the start
+  bool bSizeKnown;          // false for a pipe or a device without size
+  uint32_t lStart;          // S
+  uint32_t lWidth;          // W: text characters per line
+};
+
+}  // namespace vexlor
+
+#endif  // VEXLOR_INTERPRETER_ENTRY_H_
