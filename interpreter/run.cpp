@@ -59,6 +59,8 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.end.lOffset = 0;
   run.end.iSysError = 0;
   run.end.sMessage[0] = '\0';
+  run.end.wCutRule = kNoRule;
+  run.end.lCutDone = run.end.lCutCount = 0;
 }
 
 bool Fail(RunState& run, const char* fmt, ...) {
@@ -78,6 +80,32 @@ bool EndWith(RunState& run, EndKind kind) {
   run.end.kind = kind;
   run.end.lOffset = run.lOffset;
   return false;
+}
+
+bool EndAtEof(RunState& run) {
+  // Every pass meets the end of the file at the start of some rule; only a
+  // rule that has done part of its count has been cut short.
+  for (uint16_t d = 0; d <= run.wDepth; ++d) {
+    const ActiveVisit& a = run.aActive[d];
+    if (a.bLimited && a.lInstance > 0 && a.lInstance < a.lCount) {
+      run.end.wCutRule = a.wIndex;
+      run.end.lCutDone = a.lInstance;
+      run.end.lCutCount = a.lCount;
+      break;
+    }
+  }
+  return EndWith(run, END_EOF);
+}
+
+std::string CutShortNote(const RunState& run) {
+  if (run.end.kind != END_EOF || run.end.wCutRule == kNoRule) return "";
+  char line[kMessageMax + 64];
+  snprintf(line, sizeof line,
+           "Note: the file ends after %lu of %lu instances of %s\n",
+           static_cast<unsigned long>(run.end.lCutDone),
+           static_cast<unsigned long>(run.end.lCutCount),
+           run.rules.raRule[run.end.wCutRule].sLabel);
+  return line;
 }
 
 void FormatError(const EndStatus& end, char* out, size_t size) {
@@ -119,7 +147,17 @@ int CloseListing(RunState& run, std::string* error) {
   if (run.end.kind != END_ERROR) {
     SinkFinish(run.sink, run.end);
     FlushOutput(out);
-    if (out.iError == 0) return 0;
+    if (out.iError == 0) {
+      // The listing is whole; standard error says what cut it short.
+      std::string note = CutShortNote(run);
+      if (error != nullptr) {
+        *error += note;
+      } else if (!note.empty()) {
+        fputs(note.c_str(), stderr);
+        fflush(stderr);
+      }
+      return 0;
+    }
     run.iSysError = out.iError;
     Fail(run, "Cannot write the listing");
   }

@@ -35,7 +35,25 @@ struct EndStatus {
   uint32_t lOffset;             // the current offset when it ended
   int iSysError;                // errno behind an error, 0 when none
   char sMessage[kMessageMax];   // an error's message, without the prefix
+  // END_EOF inside a counted rule: the outermost rule that completed some
+  // but not all of its instances (kNoRule when none), and how many.
+  uint16_t wCutRule;
+  uint32_t lCutDone;
+  uint32_t lCutCount;
 };
+
+/// The rule visit in progress at one nesting level of the walk: what the
+/// end of the file needs to say that it cut a counted rule short.
+struct ActiveVisit {
+  uint16_t wIndex;
+  uint32_t lInstance;  // the instance running: as many are complete
+  uint32_t lCount;     // the instance count it runs under
+  bool bLimited;       // the count is a number of instances, not no limit
+};
+
+/// Longest piece of an ASCIIZ field handed to the sink as one entry; a
+/// longer text goes on in further pieces.
+constexpr uint32_t kRunPiece = 4096;
 
 /// The command line's parameters and what start-up derives from them.
 struct RunParams {
@@ -59,6 +77,8 @@ struct RunState {
   uint16_t wMatched;   // the data rule started last; kNoRule: none since the
                        // last step back
   uint16_t wDepth;     // member walks in progress
+  ActiveVisit aActive[kMaxRules + 1];  // [0..wDepth]: the visits running
+  unsigned char saPiece[kRunPiece + 1];  // the ASCIIZ piece being read
   int iSysError;       // errno of the failed system call reported next
   EndStatus end;
 };
@@ -76,6 +96,13 @@ bool Fail(RunState& run, const char* fmt, ...)
 /// Ends the run without error (END_EOF, END_RANGE, END_EXIT, END_NOTHING).
 /// Returns false, like Fail.
 bool EndWith(RunState& run, EndKind kind);
+
+/// Ends the run at the end of the file (END_EOF), finding the outermost
+/// running rule whose count the end cut short. Returns false, like Fail.
+bool EndAtEof(RunState& run);
+
+/// The note for a count cut short, with its line feed; empty when none.
+std::string CutShortNote(const RunState& run);
 
 /// The error as standard error shows it:
 /// "\nERROR(offset 0x<offset>): <message>[: <system text>]\n".
