@@ -24,6 +24,7 @@ struct Rule {
   // ASCIIZ field: the bytes it read, as an unsigned 32-bit number).
   alignas(8) unsigned char uValue[8];
   uint16_t wNext;  // next rule on the same level; >= wRuleCount ends a chain
+  TypeInfo info;   // the type's row of the type table, taken at loading
 };
 
 struct While {

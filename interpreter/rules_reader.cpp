@@ -34,6 +34,7 @@ void TakeRule(Rule& rule, const RuleLine& line) {
   rule.lRecSize = Fold32(line.size);
   memcpy(rule.uValue, &rule.lRecSize, sizeof rule.lRecSize);
   rule.wNext = line.next;
+  rule.info = TypeInfoOf(line.type);
 }
 
 // Whether a reference names a value that makes a comparison exact: .PEEK

@@ -10,6 +10,7 @@
 
 #include "interpreter/parameters.h"
 #include "interpreter/rules_reader.h"
+#include "interpreter/values.h"
 #include "interpreter/walk.h"
 
 namespace vexlor {
@@ -82,19 +83,19 @@ bool EndWith(RunState& run, EndKind kind) {
   return false;
 }
 
-bool EndAtEof(RunState& run) {
+bool EndAtEof(RunState& run) { return EndWith(run, END_EOF); }
+
+void NoteCutShort(RunState& run, uint16_t wIndex, uint32_t lInstance,
+                  uint32_t lCount) {
   // Every pass meets the end of the file at the start of some rule; only a
-  // rule that has done part of its count has been cut short.
-  for (uint16_t d = 0; d <= run.wDepth; ++d) {
-    const ActiveVisit& a = run.aActive[d];
-    if (a.bLimited && a.lInstance > 0 && a.lInstance < a.lCount) {
-      run.end.wCutRule = a.wIndex;
-      run.end.lCutDone = a.lInstance;
-      run.end.lCutCount = a.lCount;
-      break;
-    }
-  }
-  return EndWith(run, END_EOF);
+  // rule that has done part of its count has been cut short. The levels
+  // unwind from the inside out, so the last one noted is the outermost.
+  if (run.end.kind != END_EOF || lInstance == 0 || lInstance >= lCount ||
+      !CountIsLimited(run, wIndex, lCount))
+    return;
+  run.end.wCutRule = wIndex;
+  run.end.lCutDone = lInstance;
+  run.end.lCutCount = lCount;
 }
 
 std::string CutShortNote(const RunState& run) {

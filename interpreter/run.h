@@ -42,15 +42,6 @@ struct EndStatus {
   uint32_t lCutCount;
 };
 
-/// The rule visit in progress at one nesting level of the walk: what the
-/// end of the file needs to say that it cut a counted rule short.
-struct ActiveVisit {
-  uint16_t wIndex;
-  uint32_t lInstance;  // the instance running: as many are complete
-  uint32_t lCount;     // the instance count it runs under
-  bool bLimited;       // the count is a number of instances, not no limit
-};
-
 /// Longest piece of an ASCIIZ field handed to the sink as one entry; a
 /// longer text goes on in further pieces.
 constexpr uint32_t kRunPiece = 4096;
@@ -77,7 +68,6 @@ struct RunState {
   uint16_t wMatched;   // the data rule started last; kNoRule: none since the
                        // last step back
   uint16_t wDepth;     // member walks in progress
-  ActiveVisit aActive[kMaxRules + 1];  // [0..wDepth]: the visits running
   unsigned char saPiece[kRunPiece + 1];  // the ASCIIZ piece being read
   int iSysError;       // errno of the failed system call reported next
   EndStatus end;
@@ -97,9 +87,14 @@ bool Fail(RunState& run, const char* fmt, ...)
 /// Returns false, like Fail.
 bool EndWith(RunState& run, EndKind kind);
 
-/// Ends the run at the end of the file (END_EOF), finding the outermost
-/// running rule whose count the end cut short. Returns false, like Fail.
+/// Ends the run at the end of the file (END_EOF). Returns false, like Fail.
 bool EndAtEof(RunState& run);
+
+/// While the walk unwinds from the end of the file: rule `wIndex` was
+/// running instance `lInstance` of `lCount`. The outermost rule that had
+/// completed some but not all of a limited count is the one noted.
+void NoteCutShort(RunState& run, uint16_t wIndex, uint32_t lInstance,
+                  uint32_t lCount);
 
 /// The note for a count cut short, with its line feed; empty when none.
 std::string CutShortNote(const RunState& run);

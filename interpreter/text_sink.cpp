@@ -93,9 +93,20 @@ bool PrintLabel(TextSink& t, Output& out, const Entry& e) {
   return true;
 }
 
-void PrintInteger(Output& out, const Entry& e) {
+void PrintFloat(Output& out, const Entry& e);
+void PrintAsciiz(Output& out, const Entry& e);
+
+// The value of a field, by its type (ASCII and HEX are listed by their own
+// steps).
+void PrintValue(Output& out, const Entry& e) {
   const unsigned char* v = e.pValue;
   switch (e.wType) {
+    case TYPE_SFLOAT: case TYPE_DFLOAT:
+      PrintFloat(out, e);
+      return;
+    case TYPE_ASCIIZ:
+      PrintAsciiz(out, e);
+      return;
     case TYPE_TINY:
       OutDecimal(out, static_cast<int8_t>(v[0]), 1);
       return;
@@ -323,14 +334,9 @@ void TextListBlock(TextSink& t, Output& out, const Entry& e) {
 }
 
 void TextListField(TextSink& t, Output& out, const Entry& e) {
-  if (e.wType == TYPE_HEX &&
-      (e.wShown == SHOW_LISTED || e.wShown == SHOW_ZERO)) {
-    t.wInString = 0;
-    ListHexByte(t, out, e);
-    return;
-  }
   switch (e.wShown) {
     case SHOW_ZERO:
+      if (e.wType == TYPE_HEX) break;  // a line of zeros is hidden whole
       t.wOffsetMark = 2;
       t.wInString = 0;
       return;
@@ -349,16 +355,16 @@ void TextListField(TextSink& t, Output& out, const Entry& e) {
     PrintAscii(t, out, e);
     return;
   }
-  // A HEX byte before the start offset is not listed; the line starts with
-  // the first listed byte.
-  if (e.wType == TYPE_HEX) return;
+  if (e.wType == TYPE_HEX) {
+    // A HEX byte before the start offset is not listed; the line starts
+    // with the first listed byte.
+    if (e.wShown == SHOW_BEFORE_START) return;
+    t.wInString = 0;
+    ListHexByte(t, out, e);
+    return;
+  }
   if (!PrintLabel(t, out, e)) return;
-  if (e.wType == TYPE_SFLOAT || e.wType == TYPE_DFLOAT)
-    PrintFloat(out, e);
-  else if (e.wType == TYPE_ASCIIZ)
-    PrintAsciiz(out, e);
-  else
-    PrintInteger(out, e);
+  PrintValue(out, e);
 }
 
 void TextAfterField(TextSink& t, Output& out, bool bPastStart) {
@@ -376,8 +382,9 @@ void TextAfterField(TextSink& t, Output& out, bool bPastStart) {
 }
 
 void TextEndRule(TextSink& t, Output& out, bool bListed) {
-  FlushHexLine(t, out);
+  // A HEX rule that listed bytes is always a listed rule.
   if (!bListed) return;
+  if (t.hex.nBytes != 0) FlushHexLine(t, out);
   OutChar(out, '\n');
   if (t.wOffsetMark == 2) t.wOffsetMark = 1;
 }

@@ -279,21 +279,27 @@ uint16_t NewerValue(RunState& run, uint16_t wRef, int32_t* lValue) {
 
 }  // namespace
 
-bool InstanceCount(RunState& run, uint16_t wIndex, uint32_t* lCount,
-                   bool* bLimited) {
+bool InstanceCount(RunState& run, uint16_t wIndex, uint32_t* lCount) {
   const Rule& rule = run.rules.raRule[wIndex];
   if (!(rule.wFlags & FLAG_LEN_REF)) {
     *lCount = static_cast<uint32_t>(rule.lLen);
-    if (bLimited) *bLimited = rule.lLen >= 0;
     return true;
   }
-  uint16_t wState = RuleValue32(run, RefIndex(rule.lLen), lCount, bLimited);
+  uint16_t wState = RuleValue32(run, RefIndex(rule.lLen), lCount, nullptr);
   if (wState == VALUE_ERROR) return false;
-  if (wState == VALUE_UNDEFINED) {
-    *lCount = 0xFFFFFFFFu;
-    if (bLimited) *bLimited = false;
-  }
+  if (wState == VALUE_UNDEFINED) *lCount = 0xFFFFFFFFu;
   return true;
+}
+
+bool CountIsLimited(const RunState& run, uint16_t wIndex, uint32_t lCount) {
+  const Rule& rule = run.rules.raRule[wIndex];
+  bool bNegative = static_cast<int32_t>(lCount) < 0;
+  if (!(rule.wFlags & FLAG_LEN_REF)) return !bNegative;
+  uint16_t wRef = RefIndex(rule.lLen);
+  if (wRef >= run.rules.wRuleCount) return !bNegative;  // .OFFSET, .PEEK
+  if (IsClassicNumber(TypeInfoOf(run.rules.raRule[wRef].wType).number))
+    return !bNegative;
+  return lCount != 0xFFFFFFFFu || run.rules.waDefined[wRef] != VALUE_UNDEFINED;
 }
 
 }  // namespace vexlor

@@ -82,11 +82,14 @@ bool SkipBytes(RunState& run, uint32_t n);
 double FloatField(const Rule& rule);
 
 /// How many instances rule `wIndex` runs, as an unsigned number, in
-/// `lCount`; `bLimited` (when given) is false when the count means no limit
-/// (a negative number, or a reference to a value not read). False when a
-/// reference fails (the run has ended).
-bool InstanceCount(RunState& run, uint16_t wIndex, uint32_t* lCount,
-                   bool* bLimited = nullptr);
+/// `lCount`. False when a reference fails (the run has ended).
+bool InstanceCount(RunState& run, uint16_t wIndex, uint32_t* lCount);
+
+/// Whether `lCount`, the count rule `wIndex` ran under, is a number of
+/// instances rather than no limit: not a negative number of the first
+/// types (-1 among them), nor a reference to a value not read (the state
+/// the referenced rule has now stands for the state it had).
+bool CountIsLimited(const RunState& run, uint16_t wIndex, uint32_t lCount);
 
 }  // namespace vexlor
 

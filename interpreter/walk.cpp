@@ -374,10 +374,9 @@ Visit StartVisit(const RunState& run, uint16_t wIndex, uint16_t wIndent) {
   v.wIndent = wIndent;
   v.wType = rule.wType;
   v.wFlags = rule.wFlags;
-  TypeInfo info = TypeInfoOf(rule.wType);
-  v.kind = info.kind;
-  v.bSizeBound = info.bSizeBound;
-  v.lSize = info.size;
+  v.kind = rule.info.kind;
+  v.bSizeBound = rule.info.bSizeBound;
+  v.lSize = rule.info.size;
   v.bSelfCount = (rule.wFlags & FLAG_LEN_REF) && RefIndex(rule.lLen) == wIndex;
   return v;
 }
@@ -404,33 +403,32 @@ int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,
     SinkBeginRule(run.sink, run.lOffset > run.params.lStart);
     run.rules.waDefined[wIndex] = VALUE_UNDEFINED;
     Visit v = StartVisit(run, wIndex, wIndent);
-    bool bData = v.kind == KIND_FIELD;
-    // A field started is progress; an ASCIIZ field or a SEEK counts only
-    // once it has moved the offset (they set wMatched themselves).
-    bool bMatchOnStart = bData && v.wType != TYPE_ASCIIZ;
-    ActiveVisit& a = run.aActive[run.wDepth];
-    a.wIndex = wIndex;
     for (uint32_t lInstance = 0; wStatus == STATUS_GO_ON; ++lInstance) {
       uint32_t lCount;
-      if (!InstanceCount(run, wIndex, &lCount, &a.bLimited)) return STATUS_END;
-      a.lInstance = lInstance;
-      a.lCount = lCount;
+      if (!InstanceCount(run, wIndex, &lCount)) return STATUS_END;
       if (lInstance >= lCount) break;
       // Control rules run even when the block's size is used up.
       if (run.lOffset >= lLimit && v.bSizeBound) break;
       int iWhile = TestWhile(run, wIndex);
       if (iWhile < 0) return STATUS_END;
       if (iWhile == 0) break;
-      if (bMatchOnStart) run.wMatched = wIndex;
+      // A field of fixed size started is progress; an ASCIIZ field or a
+      // SEEK counts only once it has moved the offset (they set wMatched
+      // themselves).
+      if (v.lSize != 0) run.wMatched = wIndex;
       wStatus = DoRule(run, v, lInstance, lCount);
-      if (wStatus == STATUS_END) return STATUS_END;
+      if (wStatus == STATUS_END) {
+        NoteCutShort(run, wIndex, lInstance, lCount);
+        return STATUS_END;
+      }
       if (wStatus > 0) --wStatus;
       // A second UNDEFINE of the same target changes nothing: running up to
       // four billion of them would only stall the listing.
       if (v.wType == TYPE_UNDEFINE) break;
     }
     SinkEndRule(run.sink, wIndex,
-                wIndex == run.wMatched && bData && !(v.wFlags & FLAG_OMIT));
+                wIndex == run.wMatched && v.kind == KIND_FIELD &&
+                    !(v.wFlags & FLAG_OMIT));
     if (wStatus > 0) --wStatus;
     wIndex = run.rules.raRule[wIndex].wNext;
     if (wStatus != STATUS_GO_ON) return wStatus;
