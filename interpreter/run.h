@@ -39,6 +39,10 @@ struct EndStatus {
                                 // (one line, without its line end); "" none
 };
 
+/// Longest piece of an ASCIIZ field handed to the sink as one entry; a
+/// longer text goes on in further pieces.
+constexpr uint32_t kRunPiece = 4096;
+
 /// The command line's parameters and what start-up derives from them.
 struct RunParams {
   const char* sBinaryName;  // the binary file name as given
@@ -61,6 +65,7 @@ struct RunState {
   uint16_t wMatched;   // the data rule started last; kNoRule: none since the
                        // last step back
   uint16_t wDepth;     // member walks in progress
+  unsigned char saPiece[kRunPiece + 1];  // the ASCIIZ piece being read
   int iSysError;       // errno of the failed system call reported next
   bool bRuleSource;    // the rule input was a rule source, not compiled rules
   EndStatus end;
@@ -79,6 +84,18 @@ bool Fail(RunState& run, const char* fmt, ...)
 /// Ends the run without error (END_EOF, END_RANGE, END_EXIT, END_NOTHING).
 /// Returns false, like Fail.
 bool EndWith(RunState& run, EndKind kind);
+
+/// Ends the run at the end of the file (END_EOF). Returns false, like Fail.
+bool EndAtEof(RunState& run);
+
+/// While the walk unwinds from the end of the file: rule `wIndex` was
+/// running instance `lInstance` of `lCount`. The outermost rule that had
+/// completed some but not all of a limited count is the one noted, in
+/// end.sNote.
+void NoteCutShort(RunState& run, uint16_t wIndex, uint32_t lInstance,
+                  uint32_t lCount);
+
+
 
 /// The error as standard error shows it:
 /// "\nERROR(offset 0x<offset>): <message>[: <system text>]\n".

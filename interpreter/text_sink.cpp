@@ -93,9 +93,20 @@ bool PrintLabel(TextSink& t, Output& out, const Entry& e) {
   return true;
 }
 
-void PrintInteger(Output& out, const Entry& e) {
+void PrintFloat(Output& out, const Entry& e);
+void PrintAsciiz(Output& out, const Entry& e);
+
+// The value of a field, by its type (ASCII and HEX are listed by their own
+// steps).
+void PrintValue(Output& out, const Entry& e) {
   const unsigned char* v = e.pValue;
   switch (e.wType) {
+    case TYPE_SFLOAT: case TYPE_DFLOAT:
+      PrintFloat(out, e);
+      return;
+    case TYPE_ASCIIZ:
+      PrintAsciiz(out, e);
+      return;
     case TYPE_TINY:
       OutDecimal(out, static_cast<int8_t>(v[0]), 1);
       return;
@@ -126,7 +137,129 @@ void PrintInteger(Output& out, const Entry& e) {
       OutHex(out, "0x", x, 8);
       return;
     }
+    case TYPE_UTINY:
+      OutDecimal64(out, false, v[0], 1);
+      return;
+    case TYPE_USHORT: {
+      uint16_t x;
+      memcpy(&x, v, 2);
+      OutDecimal64(out, false, x, 4);
+      return;
+    }
+    case TYPE_ULONG: {
+      uint32_t x;
+      memcpy(&x, v, 4);
+      OutDecimal64(out, false, x, 6);
+      return;
+    }
+    case TYPE_QUAD: {
+      int64_t x;
+      memcpy(&x, v, 8);
+      uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
+      OutDecimal64(out, x < 0, m, 6);
+      return;
+    }
+    case TYPE_UQUAD: {
+      uint64_t x;
+      memcpy(&x, v, 8);
+      OutDecimal64(out, false, x, 6);
+      return;
+    }
+    case TYPE_XQUAD: {
+      uint64_t x;
+      memcpy(&x, v, 8);
+      OutHex64(out, "0x", x, 16);
+      return;
+    }
   }
+}
+
+// Writes the HEX line gathered so far, if any: label column, the offset of
+// its first byte, the bytes in hexadecimal (a short line padded), two
+// blanks and the bytes as text. A line whose bytes are all zero under
+// (OMIT0) is left out, as a zero value is.
+void FlushHexLine(TextSink& t, Output& out) {
+  HexLine& h = t.hex;
+  if (h.nBytes == 0) return;
+  int n = h.nBytes;
+  h.nBytes = 0;
+  if (h.bAllZero) {
+    t.wOffsetMark = 2;
+    return;
+  }
+  if (!PrintLabel(t, out, h.first)) return;
+  static const char kDigits[] = "0123456789ABCDEF";
+  constexpr size_t kLine = 10 + 3 * kHexPerLine + 2 + kHexPerLine;
+  char* p = OutSpace(out, kLine);
+  size_t k = 0;
+  uint32_t lOffset = h.first.lOffset;
+  p[k++] = '0';
+  p[k++] = 'x';
+  for (int i = 7; i >= 0; --i) p[k + i] = kDigits[(lOffset >> (4 * (7 - i))) & 15];
+  k += 8;
+  for (int i = 0; i < kHexPerLine; ++i) {
+    p[k++] = ' ';
+    if (i < n) {
+      p[k++] = kDigits[h.saBytes[i] >> 4];
+      p[k++] = kDigits[h.saBytes[i] & 15];
+    } else {
+      p[k++] = ' ';
+      p[k++] = ' ';
+    }
+  }
+  p[k++] = ' ';
+  p[k++] = ' ';
+  for (int i = 0; i < n; ++i) {
+    unsigned char c = h.saBytes[i];
+    p[k++] = c >= 32 && c <= 126 ? static_cast<char>(c) : '.';
+  }
+  OutCommit(out, k);
+}
+
+// One byte of a HEX rule, gathered into lines of 16 counted from the first
+// listed byte.
+void ListHexByte(TextSink& t, Output& out, const Entry& e) {
+  HexLine& h = t.hex;
+  if (e.bLabelFailed) {
+    FlushHexLine(t, out);
+    PrintLabel(t, out, e);
+    return;
+  }
+  if (h.nBytes == 0) {
+    h.first = e;
+    h.first.pValue = nullptr;
+    h.bAllZero = true;
+  }
+  h.saBytes[h.nBytes++] = e.pValue[0];
+  h.bAllZero = h.bAllZero && e.wShown == SHOW_ZERO;
+  if (h.nBytes == kHexPerLine) FlushHexLine(t, out);
+}
+
+// An ASCIIZ piece as one quoted string: printable bytes as themselves with
+// \ and \" escaped, others as \xNN; the terminator is not shown.
+void PrintAsciiz(Output& out, const Entry& e) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  uint32_t n = e.lSize;
+  if (n > 0 && e.pValue[n - 1] == 0) --n;
+  OutChar(out, '"');
+  for (uint32_t i = 0; i < n; ++i) {
+    unsigned char c = e.pValue[i];
+    char* p = OutSpace(out, 4);
+    size_t k = 0;
+    if (c == '\\' || c == '"') {
+      p[k++] = '\\';
+      p[k++] = static_cast<char>(c);
+    } else if (c >= 32 && c <= 126) {
+      p[k++] = static_cast<char>(c);
+    } else {
+      p[k++] = '\\';
+      p[k++] = 'x';
+      p[k++] = kDigits[c >> 4];
+      p[k++] = kDigits[c & 15];
+    }
+    OutCommit(out, k);
+  }
+  OutChar(out, '"');
 }
 
 // One character of an ASCII rule: printable runs gather into one quoted
@@ -182,6 +315,12 @@ void TextStart(TextSink& t, const ListingInfo& info) {
   t.wOffsetMark = 1;
   t.wInString = 0;
   t.lStringEnd = 0;
+  t.hex.nBytes = 0;
+}
+
+void TextFinish(TextSink& t, Output& out) {
+  FlushHexLine(t, out);
+  OutChar(out, '\n');
 }
 
 void TextBeginRule(TextSink& t, Output& out, bool bPastStart) {
@@ -197,6 +336,7 @@ void TextListBlock(TextSink& t, Output& out, const Entry& e) {
 void TextListField(TextSink& t, Output& out, const Entry& e) {
   switch (e.wShown) {
     case SHOW_ZERO:
+      if (e.wType == TYPE_HEX) break;  // a line of zeros is hidden whole
       t.wOffsetMark = 2;
       t.wInString = 0;
       return;
@@ -215,11 +355,16 @@ void TextListField(TextSink& t, Output& out, const Entry& e) {
     PrintAscii(t, out, e);
     return;
   }
+  if (e.wType == TYPE_HEX) {
+    // A HEX byte before the start offset is not listed; the line starts
+    // with the first listed byte.
+    if (e.wShown == SHOW_BEFORE_START) return;
+    t.wInString = 0;
+    ListHexByte(t, out, e);
+    return;
+  }
   if (!PrintLabel(t, out, e)) return;
-  if (e.wType == TYPE_SFLOAT || e.wType == TYPE_DFLOAT)
-    PrintFloat(out, e);
-  else
-    PrintInteger(out, e);
+  PrintValue(out, e);
 }
 
 void TextAfterField(TextSink& t, Output& out, bool bPastStart) {
@@ -237,7 +382,9 @@ void TextAfterField(TextSink& t, Output& out, bool bPastStart) {
 }
 
 void TextEndRule(TextSink& t, Output& out, bool bListed) {
+  // A HEX rule that listed bytes is always a listed rule.
   if (!bListed) return;
+  if (t.hex.nBytes != 0) FlushHexLine(t, out);
   OutChar(out, '\n');
   if (t.wOffsetMark == 2) t.wOffsetMark = 1;
 }
