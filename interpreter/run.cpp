@@ -56,6 +56,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.wLastRule = 0;
   run.wMatched = 0;
   run.wDepth = 0;
+  run.hex.nBytes = 0;
   run.iSysError = 0;
   run.bRuleSource = false;
   run.end.kind = END_NONE;

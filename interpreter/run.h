@@ -40,8 +40,22 @@ struct EndStatus {
 };
 
 /// Longest piece of an ASCIIZ field handed to the sink as one entry; a
-/// longer text goes on in further pieces.
-constexpr uint32_t kRunPiece = 4096;
+/// longer text goes on in further pieces. A piece, escaped, fits an output
+/// buffer beside its keys.
+constexpr uint32_t kRunPiece = 2048;
+
+/// Bytes of a HEX rule on one line of a listing.
+constexpr int kHexPerLine = 16;
+
+/// A line of a HEX rule being gathered by the walk: up to 16 listed bytes
+/// of one rule visit, handed to the sink as one entry when it is full, when
+/// the visit ends, or when the listing ends inside it.
+struct HexLine {
+  Entry first;  // the entry of the line's first byte (offset, instance)
+  unsigned char saBytes[kHexPerLine];
+  int nBytes;
+  bool bAllZero;  // every byte is zero under (OMIT0): the line is hidden
+};
 
 /// The command line's parameters and what start-up derives from them.
 struct RunParams {
@@ -66,6 +80,7 @@ struct RunState {
                        // last step back
   uint16_t wDepth;     // member walks in progress
   unsigned char saPiece[kRunPiece + 1];  // the ASCIIZ piece being read
+  HexLine hex;         // the HEX line being gathered
   int iSysError;       // errno of the failed system call reported next
   bool bRuleSource;    // the rule input was a rule source, not compiled rules
   EndStatus end;

@@ -111,7 +111,7 @@ inline void SinkEndRule(Sink& s, uint16_t wRule, bool bListed) {
 
 inline void SinkFinish(Sink& s, const EndStatus& end) {
   switch (s.kind) {
-    case SINK_TEXT: (void)end; TextFinish(s.text, s.out); return;
+    case SINK_TEXT: (void)end; OutChar(s.out, '\n'); return;
     case SINK_JSON: JsonFinish(s.json, s.out, end); return;
   }
 }

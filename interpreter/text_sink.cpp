@@ -95,6 +95,7 @@ bool PrintLabel(TextSink& t, Output& out, const Entry& e) {
 
 void PrintFloat(Output& out, const Entry& e);
 void PrintAsciiz(Output& out, const Entry& e);
+void PrintHexLine(Output& out, const Entry& e);
 
 // The value of a field, by its type (ASCII and HEX are listed by their own
 // steps).
@@ -106,6 +107,9 @@ void PrintValue(Output& out, const Entry& e) {
       return;
     case TYPE_ASCIIZ:
       PrintAsciiz(out, e);
+      return;
+    case TYPE_HEX:
+      PrintHexLine(out, e);
       return;
     case TYPE_TINY:
       OutDecimal(out, static_cast<int8_t>(v[0]), 1);
@@ -174,65 +178,30 @@ void PrintValue(Output& out, const Entry& e) {
   }
 }
 
-// Writes the HEX line gathered so far, if any: label column, the offset of
-// its first byte, the bytes in hexadecimal (a short line padded), two
-// blanks and the bytes as text. A line whose bytes are all zero under
-// (OMIT0) is left out, as a zero value is.
-void FlushHexLine(TextSink& t, Output& out) {
-  HexLine& h = t.hex;
-  if (h.nBytes == 0) return;
-  int n = h.nBytes;
-  h.nBytes = 0;
-  if (h.bAllZero) {
-    t.wOffsetMark = 2;
-    return;
-  }
-  if (!PrintLabel(t, out, h.first)) return;
+// A HEX line (up to 16 bytes of one entry): the offset of its first byte,
+// the bytes in hexadecimal (a short line padded), two blanks and the bytes
+// as text.
+void PrintHexLine(Output& out, const Entry& e) {
   static const char kDigits[] = "0123456789ABCDEF";
-  constexpr size_t kLine = 10 + 3 * kHexPerLine + 2 + kHexPerLine;
+  constexpr size_t kLine = 10 + 3 * 16 + 2 + 16;
+  uint32_t n = e.lSize < 16 ? e.lSize : 16;
   char* p = OutSpace(out, kLine);
   size_t k = 0;
-  uint32_t lOffset = h.first.lOffset;
   p[k++] = '0';
   p[k++] = 'x';
-  for (int i = 7; i >= 0; --i) p[k + i] = kDigits[(lOffset >> (4 * (7 - i))) & 15];
-  k += 8;
-  for (int i = 0; i < kHexPerLine; ++i) {
+  for (int i = 0; i < 8; ++i) p[k++] = kDigits[(e.lOffset >> (28 - 4 * i)) & 15];
+  for (uint32_t i = 0; i < 16; ++i) {
     p[k++] = ' ';
-    if (i < n) {
-      p[k++] = kDigits[h.saBytes[i] >> 4];
-      p[k++] = kDigits[h.saBytes[i] & 15];
-    } else {
-      p[k++] = ' ';
-      p[k++] = ' ';
-    }
+    p[k++] = i < n ? kDigits[e.pValue[i] >> 4] : ' ';
+    p[k++] = i < n ? kDigits[e.pValue[i] & 15] : ' ';
   }
   p[k++] = ' ';
   p[k++] = ' ';
-  for (int i = 0; i < n; ++i) {
-    unsigned char c = h.saBytes[i];
+  for (uint32_t i = 0; i < n; ++i) {
+    unsigned char c = e.pValue[i];
     p[k++] = c >= 32 && c <= 126 ? static_cast<char>(c) : '.';
   }
   OutCommit(out, k);
-}
-
-// One byte of a HEX rule, gathered into lines of 16 counted from the first
-// listed byte.
-void ListHexByte(TextSink& t, Output& out, const Entry& e) {
-  HexLine& h = t.hex;
-  if (e.bLabelFailed) {
-    FlushHexLine(t, out);
-    PrintLabel(t, out, e);
-    return;
-  }
-  if (h.nBytes == 0) {
-    h.first = e;
-    h.first.pValue = nullptr;
-    h.bAllZero = true;
-  }
-  h.saBytes[h.nBytes++] = e.pValue[0];
-  h.bAllZero = h.bAllZero && e.wShown == SHOW_ZERO;
-  if (h.nBytes == kHexPerLine) FlushHexLine(t, out);
 }
 
 // An ASCIIZ piece as one quoted string: printable bytes as themselves with
@@ -315,12 +284,6 @@ void TextStart(TextSink& t, const ListingInfo& info) {
   t.wOffsetMark = 1;
   t.wInString = 0;
   t.lStringEnd = 0;
-  t.hex.nBytes = 0;
-}
-
-void TextFinish(TextSink& t, Output& out) {
-  FlushHexLine(t, out);
-  OutChar(out, '\n');
 }
 
 void TextBeginRule(TextSink& t, Output& out, bool bPastStart) {
@@ -336,7 +299,6 @@ void TextListBlock(TextSink& t, Output& out, const Entry& e) {
 void TextListField(TextSink& t, Output& out, const Entry& e) {
   switch (e.wShown) {
     case SHOW_ZERO:
-      if (e.wType == TYPE_HEX) break;  // a line of zeros is hidden whole
       t.wOffsetMark = 2;
       t.wInString = 0;
       return;
@@ -355,14 +317,9 @@ void TextListField(TextSink& t, Output& out, const Entry& e) {
     PrintAscii(t, out, e);
     return;
   }
-  if (e.wType == TYPE_HEX) {
-    // A HEX byte before the start offset is not listed; the line starts
-    // with the first listed byte.
-    if (e.wShown == SHOW_BEFORE_START) return;
-    t.wInString = 0;
-    ListHexByte(t, out, e);
-    return;
-  }
+  // The walk gathers a HEX rule's listed bytes into lines; a byte before the
+  // start offset is not listed.
+  if (e.wType == TYPE_HEX && e.wShown == SHOW_BEFORE_START) return;
   if (!PrintLabel(t, out, e)) return;
   PrintValue(out, e);
 }
@@ -382,9 +339,7 @@ void TextAfterField(TextSink& t, Output& out, bool bPastStart) {
 }
 
 void TextEndRule(TextSink& t, Output& out, bool bListed) {
-  // A HEX rule that listed bytes is always a listed rule.
   if (!bListed) return;
-  if (t.hex.nBytes != 0) FlushHexLine(t, out);
   OutChar(out, '\n');
   if (t.wOffsetMark == 2) t.wOffsetMark = 1;
 }

@@ -12,16 +12,6 @@
 
 namespace vexlor {
 
-/// A line of a HEX dump being gathered: up to 16 bytes, written when it is
-/// full or its rule visit (or the listing) ends.
-constexpr int kHexPerLine = 16;
-struct HexLine {
-  Entry first;  // the line's first byte: label, offset, instance, level
-  unsigned char saBytes[kHexPerLine];
-  int nBytes;
-  bool bAllZero;  // every byte is zero under (OMIT0): the line is hidden
-};
-
 struct TextSink {
   const char* sBinaryName;
   int wFileOrder;
@@ -31,7 +21,6 @@ struct TextSink {
                          // line directly followed by the label
   int wInString;         // a quoted text is open on this line
   uint32_t lStringEnd;   // the instance at which that text needs a new line
-  HexLine hex;
 };
 
 void TextStart(TextSink& t, const ListingInfo& info);
@@ -40,8 +29,6 @@ void TextListBlock(TextSink& t, Output& out, const Entry& e);
 void TextListField(TextSink& t, Output& out, const Entry& e);
 void TextAfterField(TextSink& t, Output& out, bool bPastStart);
 void TextEndRule(TextSink& t, Output& out, bool bListed);
-/// The listing's end: a HEX line still gathering, then the last line break.
-void TextFinish(TextSink& t, Output& out);
 
 }  // namespace vexlor
 

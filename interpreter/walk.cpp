@@ -152,6 +152,45 @@ int16_t DoField(RunState& run, const Visit& v, uint32_t lInstance,
   return MoveOn(run, v.lSize);
 }
 
+// Hands the sink the HEX line gathered so far, if any.
+void ListHexLine(RunState& run) {
+  HexLine& h = run.hex;
+  if (h.nBytes == 0) return;
+  Entry e = h.first;
+  e.pValue = h.saBytes;
+  e.lSize = static_cast<uint32_t>(h.nBytes);
+  e.wShown = h.bAllZero ? SHOW_ZERO : SHOW_LISTED;
+  h.nBytes = 0;
+  SinkListField(run.sink, e);
+}
+
+// One byte of a HEX rule: an instance as for any field, listed in lines of
+// 16 counted from the first listed byte of the visit.
+int16_t DoHexByte(RunState& run, const Visit& v, uint32_t lInstance,
+                  uint32_t lCount) {
+  Rule& rule = run.rules.raRule[v.wIndex];
+  bool bZero;
+  if (!ReadField(run, v.wIndex, 1, &bZero)) return STATUS_END;
+  Entry e = BaseEntry(run, v, lInstance);
+  e.pValue = rule.uValue;
+  e.lSize = 1;
+  e.wShown = FieldShown(run, v, 1, bZero);
+  if (e.wShown == SHOW_OMIT || e.wShown == SHOW_BEFORE_START) {
+    SinkListField(run.sink, e);
+  } else {
+    HexLine& h = run.hex;
+    if (h.nBytes == 0) {
+      e.bNumbered = lCount > 1;
+      h.first = e;
+      h.bAllZero = true;
+    }
+    h.saBytes[h.nBytes++] = rule.uValue[0];
+    h.bAllZero = h.bAllZero && e.wShown == SHOW_ZERO;
+    if (h.nBytes == kHexPerLine) ListHexLine(run);
+  }
+  return MoveOn(run, 1);
+}
+
 // The most bytes an ASCIIZ field reads, or 0 for none; false when the run
 // has ended. A maximum not read yet is no limit.
 bool AsciizMax(RunState& run, const Visit& v, uint32_t* lMax) {
@@ -285,8 +324,9 @@ int16_t DoRule(RunState& run, const Visit& v, uint32_t lInstance,
     case TYPE_ASCII: case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG:
     case TYPE_XTINY: case TYPE_XSHORT: case TYPE_XLONG: case TYPE_SFLOAT:
     case TYPE_DFLOAT: case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG:
-    case TYPE_QUAD: case TYPE_UQUAD: case TYPE_XQUAD: case TYPE_HEX:
+    case TYPE_QUAD: case TYPE_UQUAD: case TYPE_XQUAD:
       return DoField(run, v, lInstance, lCount);
+    case TYPE_HEX: return DoHexByte(run, v, lInstance, lCount);
     case TYPE_ASCIIZ: return DoAsciiz(run, v, lInstance, lCount);
     case TYPE_SEEK: return DoSeek(run, v);
     case TYPE_UNDEFINE: return DoUndefine(run, v.wIndex);
@@ -418,6 +458,8 @@ int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,
       if (v.lSize != 0) run.wMatched = wIndex;
       wStatus = DoRule(run, v, lInstance, lCount);
       if (wStatus == STATUS_END) {
+        // The end of the file or of the range ends a HEX line too.
+        if (v.wType == TYPE_HEX && run.end.kind != END_ERROR) ListHexLine(run);
         NoteCutShort(run, wIndex, lInstance, lCount);
         return STATUS_END;
       }
@@ -426,6 +468,7 @@ int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,
       // four billion of them would only stall the listing.
       if (v.wType == TYPE_UNDEFINE) break;
     }
+    if (v.wType == TYPE_HEX) ListHexLine(run);
     SinkEndRule(run.sink, wIndex,
                 wIndex == run.wMatched && v.kind == KIND_FIELD &&
                     !(v.wFlags & FLAG_OMIT));

@@ -10,6 +10,7 @@
 #include "compiler/compiler.h"
 #include "interpreter/run.h"
 #include "interpreter/tests/e2e_support.h"
+#include "interpreter/tests/json_compare.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {
@@ -233,7 +234,8 @@ std::vector<Case> AsciizCases() {
        // before the header.
        "\n" + Head() + Off(1) + Line(0, "N", "5") + "\n\n", "", 0},
       {"a long text in pieces", "ASCIIZ S -1\nEXIT\n", text + '\0', {},
-       X + Line(0, "S", "\"" + text.substr(0, 4096) + "\"") +
+       X + Line(0, "S", "\"" + text.substr(0, 2048) + "\"") +
+           Line(0, "S", "\"" + text.substr(2048, 2048) + "\"") +
            Line(0, "S", "\"" + text.substr(4096) + "\"") + "\n\n",
        "", 0},
   };
@@ -334,6 +336,18 @@ std::string TestName(const ::testing::TestParamInfo<Case>& info) {
     name += ok ? ch : '_';
   }
   return name + "_" + std::to_string(info.index);
+}
+
+// The JSON listing of the same run shows the same entries.
+TEST_P(Language, JsonAgreesWithTheText) {
+  const Case& c = GetParam();
+  compiler::Outcome compiled = compiler::Compile("SAMPLE.RUL", c.source);
+  ASSERT_EQ(compiled.status, 0) << compiled.error;
+  MemoryListing js = ListInMemory(compiled.rules, c.data, c.params, SINK_JSON);
+  EXPECT_EQ(js.exit_code, c.code);
+  if (c.out.size() > 1) {
+    EXPECT_EQ(CompareListings(c.out, js.listing), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Language, ::testing::ValuesIn(AllCases()),
