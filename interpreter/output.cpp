@@ -8,7 +8,7 @@
 namespace vexlor {
 namespace {
 
-void WriteAll(Output& out, const char* p, size_t n) {
+void WriteRaw(Output& out, const char* p, size_t n) {
   if (out.pCapture != nullptr) {
     out.pCapture->append(p, n);
     return;
@@ -28,6 +28,22 @@ void WriteAll(Output& out, const char* p, size_t n) {
   }
 }
 
+void WriteAll(Output& out, const char* p, size_t n) {
+  if (!out.bScriptData) {
+    WriteRaw(out, p, n);
+    return;
+  }
+  while (n > 0) {
+    const char* lt = static_cast<const char*>(memchr(p, '<', n));
+    size_t k = lt != nullptr ? static_cast<size_t>(lt - p) : n;
+    WriteRaw(out, p, k);
+    if (lt == nullptr) return;
+    WriteRaw(out, "\\u003C", 6);
+    p += k + 1;
+    n -= k + 1;
+  }
+}
+
 }  // namespace
 
 void InitOutput(Output& out, int fd, std::string* capture) {
@@ -35,6 +51,7 @@ void InitOutput(Output& out, int fd, std::string* capture) {
   out.fd = fd;
   out.pCapture = capture;
   out.iError = 0;
+  out.bScriptData = false;
 }
 
 void OutBytes(Output& out, const char* bytes, size_t n) {

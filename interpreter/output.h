@@ -24,6 +24,10 @@ struct Output {
   int fd;                 // where the buffer goes out
   std::string* pCapture;  // or, when set, appended here
   int iError;             // errno of the first failed write; 0 none
+  // Script-data mode: every '<' goes out as \u003C, so that JSON text can
+  // stand inside an HTML script block ("</script" and "<!--" cannot
+  // occur). JSON has '<' only inside strings, where both mean the same.
+  bool bScriptData;
 };
 
 /// An empty buffer writing to `fd`, or to `capture` when that is set.
