@@ -408,11 +408,11 @@ def fixture_page(args, name, model, data, out):
     return out
 
 
-def vexlfi_page(args, out, binary, rules, *words):
+def vexlfi_page(args, out, binary, rules, *words, cwd=None):
     """vexlfi --html over `binary` by the compiled rules in file `rules`."""
     with open(rules, "rb") as r, open(out, "wb") as f:
-        done = subprocess.run([os.path.join(args.bin, "vexlfi"), "--html", binary, *words],
-                              stdin=r, stdout=f, stderr=subprocess.PIPE)
+        done = subprocess.run([os.path.abspath(os.path.join(args.bin, "vexlfi")), "--html",
+                               binary, *words], stdin=r, stdout=f, stderr=subprocess.PIPE, cwd=cwd)
     check(done.returncode in (0, 3), f"{out}: vexlfi ran ({done.stderr[-200:]!r})")
     return out
 
@@ -501,14 +501,21 @@ def run(args, driver):
     check_clicks("example", view, interesting(view), native=(5, 8))
     check(not view.console_errors(), f"example: no console error {view.console_errors()}")
 
-    dbf = os.path.join(src, "tests/fixtures/samples/dbf/glpk-utils/Forest_Cost.dbf")
+    # The file named as a user in the source tree would name it, for the
+    # screenshot.
+    dbf = "tests/fixtures/samples/dbf/glpk-utils/Forest_Cost.dbf"
     rules = compiled(args, os.path.join(src, "dist/dbase3.rul"), work("dbase3.cmp"))
-    view = View(driver, vexlfi_page(args, work("dbase.html"), dbf, rules))
+    view = View(driver, vexlfi_page(args, work("dbase.html"), dbf, rules, cwd=src))
     check_ranges("dBASE", view, view.cells())
     check_clicks("dBASE", view, interesting(view))
     check_hover("dBASE", view, next(i for i, e in enumerate(view.entries) if "text" in e))
     check(not view.console_errors(), f"dBASE: no console error {view.console_errors()}")
-    driver.execute_script(TREE_ROW, 40).click()
+    # The screenshot: a record's text selected, a byte of it under the mouse.
+    from selenium.webdriver.common.action_chains import ActionChains
+    shown = next(i for i, e in enumerate(view.entries) if e["path"] == "ROW[1].DATA[0]")
+    driver.execute_script(TREE_ROW, shown).click()
+    cell = driver.execute_script(HEX_CELL, view.entries[shown]["offset"] + 3, 0)
+    ActionChains(driver).move_to_element(cell).perform()
     driver.save_screenshot(work("view.png"))
     if os.environ.get("VEXLOR_UPDATE_SCREENSHOT"):
         shutil.copy(work("view.png"), os.path.join(src, "docs/view.png"))
