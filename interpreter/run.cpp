@@ -108,6 +108,7 @@ void RunListing(RunState& run, const char* const* words, int nWords,
     return;
   }
   if (!ReadRules(run, rules)) return;
+  PlanEntries(run);
   StartSink(run);
   while (WalkRules(run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
   }
