@@ -22,7 +22,11 @@
 //                parameter, a bad rule file); not when nothing was to be
 //                listed.
 // After the walk has ended (end of file, range, EXIT, an error) no further
-// step comes but Finish. Every step writes to the sink's Output; a failed
+// step comes but Finish. Before the start offset the walk may pass over
+// whole instances of a field or of a block of fixed size without any step
+// (none of them would be listed); the last of them before a listed entry is
+// always handed on, so a sink's state at the start is as if none had been
+// passed over. Every step writes to the sink's Output; a failed
 // write is kept there and ends the walk at its next field.
 #ifndef VEXLOR_INTERPRETER_SINK_H_
 #define VEXLOR_INTERPRETER_SINK_H_
@@ -31,6 +35,7 @@
 #include <string>
 
 #include "interpreter/entry.h"
+#include "interpreter/json_sink.h"
 #include "interpreter/output.h"
 #include "interpreter/text_sink.h"
 
@@ -40,12 +45,14 @@ struct EndStatus;
 
 enum SinkKind : uint8_t {
   SINK_TEXT,  // the text listing
+  SINK_JSON,  // JSON Lines, for programs to read
 };
 
 struct Sink {
   SinkKind kind;
   Output out;
   TextSink text;
+  JsonSink json;
 };
 
 // The dispatch: one switch per step, no default, so that a kind left out is
@@ -53,6 +60,7 @@ struct Sink {
 inline void SinkStart(Sink& s, const ListingInfo& info) {
   switch (s.kind) {
     case SINK_TEXT: TextStart(s.text, info); return;
+    case SINK_JSON: JsonStart(s.json, s.out, info); return;
   }
 }
 
@@ -60,12 +68,14 @@ inline void SinkStart(Sink& s, const ListingInfo& info) {
 inline void SinkBeginRule(Sink& s, bool bPastStart) {
   switch (s.kind) {
     case SINK_TEXT: TextBeginRule(s.text, s.out, bPastStart); return;
+    case SINK_JSON: JsonBeginRule(s.json); return;
   }
 }
 
 inline void SinkListBlock(Sink& s, const Entry& e) {
   switch (s.kind) {
     case SINK_TEXT: TextListBlock(s.text, s.out, e); return;
+    case SINK_JSON: JsonListBlock(s.json, s.out, e); return;
   }
 }
 
@@ -73,12 +83,14 @@ inline void SinkListBlock(Sink& s, const Entry& e) {
 inline void SinkEndBlock(Sink& s, const Entry& e, uint32_t lEnd) {
   switch (s.kind) {
     case SINK_TEXT: (void)e; (void)lEnd; return;
+    case SINK_JSON: JsonEndBlock(s.json, s.out, e, lEnd); return;
   }
 }
 
 inline void SinkListField(Sink& s, const Entry& e) {
   switch (s.kind) {
     case SINK_TEXT: TextListField(s.text, s.out, e); return;
+    case SINK_JSON: JsonListField(s.json, s.out, e); return;
   }
 }
 
@@ -88,6 +100,7 @@ inline void SinkAfterField(Sink& s, uint32_t lOffset, bool bPastStart) {
   switch (s.kind) {
     case SINK_TEXT: (void)lOffset; TextAfterField(s.text, s.out, bPastStart);
       return;
+    case SINK_JSON: JsonAfterField(s.json, s.out, bPastStart); return;
   }
 }
 
@@ -96,12 +109,14 @@ inline void SinkAfterField(Sink& s, uint32_t lOffset, bool bPastStart) {
 inline void SinkEndRule(Sink& s, uint16_t wRule, bool bListed) {
   switch (s.kind) {
     case SINK_TEXT: (void)wRule; TextEndRule(s.text, s.out, bListed); return;
+    case SINK_JSON: (void)wRule; (void)bListed; return;
   }
 }
 
 inline void SinkFinish(Sink& s, const EndStatus& end) {
   switch (s.kind) {
     case SINK_TEXT: (void)end; OutChar(s.out, '\n'); return;
+    case SINK_JSON: JsonFinish(s.json, s.out, end); return;
   }
 }
 
