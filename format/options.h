@@ -24,6 +24,7 @@ enum OptionBit : unsigned {
   kOptionHelp = 1u << 0,
   kOptionVersion = 1u << 1,
   kOptionQuiet = 1u << 2,
+  kOptionJson = 1u << 3,
 };
 
 /// Every option word of the toolset and its bit; -q and --quiet are one.
@@ -36,6 +37,7 @@ constexpr OptionName kOptionNames[] = {
     {"--version", kOptionVersion},
     {"-q", kOptionQuiet},
     {"--quiet", kOptionQuiet},
+    {"--json", kOptionJson},
 };
 
 /// The word that stands for `bit` on a command line ("-q" for the quiet
@@ -55,6 +57,8 @@ constexpr const char* kListingHelp =
     "  S<start>     start at the first field that ends after offset <start>\n"
     "  W<width>     characters of text per line, 1 to 1024 (default 35)\n"
     "               Numbers are decimal or hexadecimal (S0x1A0).\n"
+    "  --json       write the listing as JSON Lines, one object per value,\n"
+    "               for programs such as jq (W has no effect)\n"
     "  -q, --quiet  leave out the banners\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"

@@ -61,6 +61,7 @@ std::string FindTool(const std::string& self, const char* name) {
 
 // The options of vexlor's command line that it hands on to each tool.
 constexpr unsigned kCompilerOptions = vexlor::kOptionQuiet;
+constexpr unsigned kInterpreterOptions = vexlor::kOptionQuiet | vexlor::kOptionJson;
 
 // The words for the options in `given` that go to a tool, then "--" before
 // a file name that the tool would otherwise take for an option; an
@@ -79,7 +80,8 @@ std::vector<std::string> ToolOptions(unsigned given, const char* file) {
 int main(int argc, char** argv) {
   using namespace vexlor;
   ScannedOptions options =
-      ScanOptions(argc, argv, kOptionHelp | kOptionVersion | kOptionQuiet);
+      ScanOptions(argc, argv,
+                  kOptionHelp | kOptionVersion | kOptionQuiet | kOptionJson);
   if (options.unknown) {
     fprintf(stderr, "Unknown option: %s\n", options.unknown);
     Usage(argv[0]);
@@ -109,5 +111,7 @@ int main(int argc, char** argv) {
                            source.c_str(), rules);
   // A compile error has been reported by the compiler; nothing is listed.
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) EndLike(status);
-  EndLike(RunInterpreter(interpreter, {}, count - 1, operands + 1, rules));
+  EndLike(RunInterpreter(interpreter,
+                         ToolOptions(options.given & kInterpreterOptions, operands[1]),
+                         count - 1, operands + 1, rules));
 }

@@ -96,7 +96,7 @@ uint64_t ImageEnd(int fd) {
   return 0;
 }
 
-int OpenAttachedRules(RunState& run, const char* argv0) {
+int OpenAttachedRules(RunState& run, const char* argv0, bool show_title) {
   // The running program's own file, not whatever argv[0] happens to name in
   // the current directory (a program started through PATH has no path
   // there, and a file of that name nearby is somebody else's).
@@ -128,7 +128,7 @@ int OpenAttachedRules(RunState& run, const char* argv0) {
     close(fd);
     return 0;
   }
-  fprintf(stderr, "%s\n", title);
+  if (show_title) fprintf(stderr, "%s\n", title);
   if (lseek(fd, static_cast<off_t>(end + 3 + len + 1), SEEK_SET) < 0 ||
       dup2(fd, 0) < 0) {
     close(fd);

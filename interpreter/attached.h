@@ -20,10 +20,10 @@ struct RunState;
 
 /// Looks for rules attached to the program's own file (found through
 /// /proc/self/exe, else `argv0`). When there are some, writes their title
-/// to standard error, makes standard input read them and returns 1; else 0.
-/// -1 when the program file cannot be read (the run has ended with the
-/// error).
-int OpenAttachedRules(RunState& run, const char* argv0);
+/// to standard error (with `show_title`), makes standard input read them
+/// and returns 1; else 0. -1 when the program file cannot be read (the run
+/// has ended with the error).
+int OpenAttachedRules(RunState& run, const char* argv0, bool show_title);
 
 }  // namespace vexlor
 

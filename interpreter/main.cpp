@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "format/options.h"
 #include "interpreter/attached.h"
 #include "interpreter/parameters.h"
 #include "interpreter/run.h"
@@ -21,6 +22,9 @@ namespace {
 RunState run;
 // The listing the interrupt handler drops; set once the run is initialised.
 Output* volatile pListing = nullptr;
+// The text listing ends with a line break even when interrupted; JSON Lines
+// end after their last complete object.
+volatile sig_atomic_t bBreakLine = 1;
 
 // The keyboard interrupt (SIGINT, SIGTERM): drops the pending listing, ends
 // it with a line break, exit code 3.
@@ -28,8 +32,10 @@ void OnBreak(int) {
   signal(SIGINT, SIG_IGN);
   signal(SIGTERM, SIG_IGN);
   if (pListing != nullptr) DiscardOutput(*pListing);
-  ssize_t ignored = write(1, "\n", 1);
-  (void)ignored;
+  if (bBreakLine) {
+    ssize_t ignored = write(1, "\n", 1);
+    (void)ignored;
+  }
   _exit(3);
 }
 
@@ -42,37 +48,75 @@ void InstallBreakHandler() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
+const char kUsage[] = "Usage:  %s  <binary file>  [L<length>]  [S<start>]  [W<width>]\n";
+
 void PrintUsage(const char* argv0) {
   char name[256];
   ProgramBaseName(argv0, name, sizeof name);
-  fprintf(stderr,
-          "Usage:  %s  <binary file>  [L<length>]  [S<start>]  [W<width>]\n",
-          name);
+  fprintf(stderr, kUsage, name);
+}
+
+// --help and --version answer at once, before the banner.
+[[noreturn]] void Answer(const char* argv0, unsigned given) {
+  if (given & kOptionHelp) {
+    char name[256];
+    ProgramBaseName(argv0, name, sizeof name);
+    printf("Usage:  %s  [options]  <binary file>  [L<length>]  [S<start>]\n"
+           "        [W<width>]  < rules.cmp\n"
+           "Lists the binary file by the compiled rules (written by vexl4gl) read\n"
+           "from standard input: the listing goes to standard output, the banner\n"
+           "and messages to standard error.\n"
+           "\n"
+           "%s"
+           "\n"
+           "Exit status 0 when the listing ended normally, 1 after the usage text,\n"
+           "3 after an error or Ctrl-C. See vexlfi(1) and vexlor-rules(5).\n",
+           name, kListingHelp);
+  } else {
+    printf("Vexlor File Interpreter, Version 1.0a\n"
+           "Vexlor %s. Copyright (C) The Vexlor developers; MIT licence.\n",
+           kPackageVersion);
+  }
+  exit(0);
 }
 
 int Main(int argc, char** argv) {
   InstallBreakHandler();
-  InitRun(run, SINK_TEXT, 1, nullptr);
+  ScannedOptions options = ScanOptions(
+      argc, argv, kOptionHelp | kOptionVersion | kOptionQuiet | kOptionJson);
+  bool bJson = (options.given & kOptionJson) != 0;
+  bBreakLine = !bJson;
+  InitRun(run, bJson ? SINK_JSON : SINK_TEXT, 1, nullptr);
   pListing = &run.sink.out;
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
-  int attached = OpenAttachedRules(run, argv0);
+  if (!options.unknown && (options.given & (kOptionHelp | kOptionVersion)))
+    Answer(argv0, options.given);
+  bool quiet = (options.given & kOptionQuiet) != 0;
+  int attached = OpenAttachedRules(run, argv0, !quiet);
   if (attached < 0) return CloseListing(run, nullptr);
-  if (attached == 0)
-    fprintf(stderr, "Vexlor File Interpreter, Version 1.0%c\n", 'a');
-  fprintf(stderr, "Lists a binary file by its compiled rules; Ctrl-C stops.\n\n");
-  if (argc < 2 || argc > 5) {
+  if (!quiet) {
+    if (attached == 0)
+      fprintf(stderr, "Vexlor File Interpreter, Version 1.0%c\n", 'a');
+    fprintf(stderr, "Lists a binary file by its compiled rules; Ctrl-C stops.\n\n");
+  }
+  if (options.unknown) fprintf(stderr, "Unknown option: %s\n", options.unknown);
+  // Options do not count among the arguments.
+  int first = options.operands;
+  int count = argc - first;
+  if (options.unknown || count < 1 || count > 4) {
     PrintUsage(argv0);
     return 1;
   }
-  run.params.sBinaryName = argv[1];
-  if (!OpenBinary(run.binary, argv[1])) {
+  const char* name = argv[first];
+  run.params.sBinaryName = name;
+  if (!OpenBinary(run.binary, name)) {
     run.iSysError = errno;
-    Fail(run, "Cannot open %s", argv[1]);
+    Fail(run, "Cannot open %s", name);
     return CloseListing(run, nullptr);
   }
   static Input rules;
   InitInput(rules, 0);
-  RunListing(run, argv + 2, argc - 2, rules);
+  RunListing(run, argv + first + 1, count - 1, rules);
   return CloseListing(run, nullptr);
 }
 

@@ -148,4 +148,17 @@ bool ReadRules(RunState& run, Input& in) {
   return true;
 }
 
+bool LooksLikeRuleSource(const Input& in) {
+  // After a failed header the buffer still holds the input's first bytes.
+  const unsigned char* p = in.p;
+  size_t n = in.nLen, i = 0;
+  while (i < n && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n')) ++i;
+  if (i == n || !((p[i] >= 'A' && p[i] <= 'Z') || p[i] == '(' || p[i] == '#'))
+    return false;
+  for (; i < n && p[i] != '\n'; ++i) {
+    if (p[i] != '\t' && p[i] != '\r' && (p[i] < 32 || p[i] > 126)) return false;
+  }
+  return true;
+}
+
 }  // namespace vexlor

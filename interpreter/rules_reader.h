@@ -11,6 +11,11 @@ struct RunState;
 /// cannot be read (the run has ended with the error).
 bool ReadRules(RunState& run, Input& in);
 
+/// Whether `in`, which did not read as compiled rules, holds a rule source:
+/// the bytes it read first are text whose first word starts with a capital,
+/// "(" or "#", as the commands and comments of a rule source do.
+bool LooksLikeRuleSource(const Input& in);
+
 }  // namespace vexlor
 
 #endif  // VEXLOR_INTERPRETER_RULES_READER_H_

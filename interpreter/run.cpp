@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "interpreter/parameters.h"
 #include "interpreter/rules_reader.h"
@@ -55,10 +56,12 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.wMatched = 0;
   run.wDepth = 0;
   run.iSysError = 0;
+  run.bRuleSource = false;
   run.end.kind = END_NONE;
   run.end.lOffset = 0;
   run.end.iSysError = 0;
   run.end.sMessage[0] = '\0';
+  run.end.sNote[0] = '\0';
 }
 
 bool Fail(RunState& run, const char* fmt, ...) {
@@ -107,7 +110,11 @@ void RunListing(RunState& run, const char* const* words, int nWords,
     Fail(run, "Error reading rule information");
     return;
   }
-  if (!ReadRules(run, rules)) return;
+  if (!ReadRules(run, rules)) {
+    run.bRuleSource = strcmp(run.end.sMessage, "Error reading rule information") == 0 &&
+                      LooksLikeRuleSource(rules);
+    return;
+  }
   StartSink(run);
   while (WalkRules(run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
   }
@@ -127,10 +134,18 @@ int CloseListing(RunState& run, std::string* error) {
   FlushOutput(out);
   char line[kMessageMax + 128];
   FormatError(run.end, line, sizeof line);
+  std::string text = line;
+  // A rule source fed in place of its compiled rules is the usual slip.
+  if (run.bRuleSource)
+    snprintf(run.end.sNote, sizeof run.end.sNote,
+             "Standard input holds a rule source: compile it with vexl4gl first "
+             "(vexl4gl rules.rul > rules.cmp), or list with vexlor "
+             "(vexlor rules.rul %s)", run.params.sBinaryName);
+  if (run.end.sNote[0] != '\0') text += std::string(run.end.sNote) + "\n";
   if (error != nullptr) {
-    *error += line;
+    *error += text;
   } else {
-    fputs(line, stderr);
+    fputs(text.c_str(), stderr);
     fflush(stderr);
   }
   SinkFinish(run.sink, run.end);

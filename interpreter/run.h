@@ -35,6 +35,8 @@ struct EndStatus {
   uint32_t lOffset;             // the current offset when it ended
   int iSysError;                // errno behind an error, 0 when none
   char sMessage[kMessageMax];   // an error's message, without the prefix
+  char sNote[2 * kMessageMax];  // a note standard error gets after it
+                                // (one line, without its line end); "" none
 };
 
 /// The command line's parameters and what start-up derives from them.
@@ -60,6 +62,7 @@ struct RunState {
                        // last step back
   uint16_t wDepth;     // member walks in progress
   int iSysError;       // errno of the failed system call reported next
+  bool bRuleSource;    // the rule input was a rule source, not compiled rules
   EndStatus end;
 };
 

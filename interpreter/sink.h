@@ -31,6 +31,7 @@
 #include <string>
 
 #include "interpreter/entry.h"
+#include "interpreter/json_sink.h"
 #include "interpreter/output.h"
 #include "interpreter/text_sink.h"
 
@@ -40,12 +41,14 @@ struct EndStatus;
 
 enum SinkKind : uint8_t {
   SINK_TEXT,  // the text listing
+  SINK_JSON,  // JSON Lines, for programs to read
 };
 
 struct Sink {
   SinkKind kind;
   Output out;
   TextSink text;
+  JsonSink json;
 };
 
 // The dispatch: one switch per step, no default, so that a kind left out is
@@ -53,6 +56,7 @@ struct Sink {
 inline void SinkStart(Sink& s, const ListingInfo& info) {
   switch (s.kind) {
     case SINK_TEXT: TextStart(s.text, info); return;
+    case SINK_JSON: JsonStart(s.json, s.out, info); return;
   }
 }
 
@@ -60,12 +64,14 @@ inline void SinkStart(Sink& s, const ListingInfo& info) {
 inline void SinkBeginRule(Sink& s, bool bPastStart) {
   switch (s.kind) {
     case SINK_TEXT: TextBeginRule(s.text, s.out, bPastStart); return;
+    case SINK_JSON: JsonBeginRule(s.json); return;
   }
 }
 
 inline void SinkListBlock(Sink& s, const Entry& e) {
   switch (s.kind) {
     case SINK_TEXT: TextListBlock(s.text, s.out, e); return;
+    case SINK_JSON: JsonListBlock(s.json, s.out, e); return;
   }
 }
 
@@ -73,12 +79,14 @@ inline void SinkListBlock(Sink& s, const Entry& e) {
 inline void SinkEndBlock(Sink& s, const Entry& e, uint32_t lEnd) {
   switch (s.kind) {
     case SINK_TEXT: (void)e; (void)lEnd; return;
+    case SINK_JSON: JsonEndBlock(s.json, s.out, e, lEnd); return;
   }
 }
 
 inline void SinkListField(Sink& s, const Entry& e) {
   switch (s.kind) {
     case SINK_TEXT: TextListField(s.text, s.out, e); return;
+    case SINK_JSON: JsonListField(s.json, s.out, e); return;
   }
 }
 
@@ -88,6 +96,7 @@ inline void SinkAfterField(Sink& s, uint32_t lOffset, bool bPastStart) {
   switch (s.kind) {
     case SINK_TEXT: (void)lOffset; TextAfterField(s.text, s.out, bPastStart);
       return;
+    case SINK_JSON: JsonAfterField(s.json, s.out, bPastStart); return;
   }
 }
 
@@ -96,12 +105,14 @@ inline void SinkAfterField(Sink& s, uint32_t lOffset, bool bPastStart) {
 inline void SinkEndRule(Sink& s, uint16_t wRule, bool bListed) {
   switch (s.kind) {
     case SINK_TEXT: (void)wRule; TextEndRule(s.text, s.out, bListed); return;
+    case SINK_JSON: (void)wRule; (void)bListed; return;
   }
 }
 
 inline void SinkFinish(Sink& s, const EndStatus& end) {
   switch (s.kind) {
     case SINK_TEXT: (void)end; OutChar(s.out, '\n'); return;
+    case SINK_JSON: JsonFinish(s.json, s.out, end); return;
   }
 }
 

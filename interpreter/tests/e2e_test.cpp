@@ -9,6 +9,7 @@
 
 #include "interpreter/run.h"
 #include "interpreter/tests/e2e_support.h"
+#include "interpreter/tests/json_compare.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {
@@ -148,6 +149,10 @@ std::string ManyRules(int count) {
   return text;
 }
 
+const std::string kRuleSourceHint =
+    "Standard input holds a rule source: compile it with vexl4gl first "
+    "(vexl4gl rules.rul > rules.cmp), or list with vexlor (vexlor rules.rul data.bin)\n";
+
 std::vector<Case> RuleFile() {
   const std::string one = "\x07";
   const std::string listed = X + Line(0, "A", "7") + "\n\n";
@@ -158,6 +163,14 @@ std::vector<Case> RuleFile() {
       {"binary_garbage", std::string("\0\xff\x13garbage\x80", 12), one,
        kDefault, "\n", Error("0", "Error reading rule information"), 3},
       {"marker_missing", "1 T 0 1 0\n", one, kDefault, "\n",
+       Error("0", "Error reading rule information"), 3},
+      // A rule source in place of its compiled rules gets a hint; text that
+      // does not start as a rule source does not.
+      {"rule_source_given", "(ORDER) LSB\nTINY COUNT\n", one, kDefault, "\n",
+       Error("0", "Error reading rule information") + kRuleSourceHint, 3},
+      {"rule_source_with_comment_first", "\r\n# items\r\nTINY A\r\n", one,
+       kDefault, "\n", Error("0", "Error reading rule information") + kRuleSourceHint, 3},
+      {"text_that_is_no_rule_source", "hello\n", one, kDefault, "\n",
        Error("0", "Error reading rule information"), 3},
       {"header_short", "-1 T 0 1\n", one, kDefault, "\n",
        Error("0", "Error reading rule information"), 3},
@@ -591,6 +604,44 @@ std::vector<Case> MemoryCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InMemory, ::testing::ValuesIn(MemoryCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The same table in JSON: every value, text run and RECORD the text listing
+// shows, with the same exit code, and an end line that tells the error.
+class Json : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Json, AgreesWithTheTextListing) {
+  const Case& c = GetParam();
+  std::vector<std::string> words(c.args.begin() + 1, c.args.end());
+  MemoryListing r = ListInMemory(c.rules, c.data, words, SINK_JSON);
+  EXPECT_EQ(r.exit_code, c.code);
+  EXPECT_EQ(r.error, c.err);
+  if (c.out.empty()) {  // nothing to list
+    EXPECT_EQ(r.listing, "");
+    return;
+  }
+  EXPECT_EQ(CompareListings(c.out, r.listing), "");
+  size_t last = r.listing.rfind('\n', r.listing.size() - 2);
+  nlohmann::json end = nlohmann::json::parse(
+      r.listing.substr(last == std::string::npos ? 0 : last + 1));
+  if (c.code == 3) {
+    // "\nERROR(offset 0x<offset>): <message>\n"
+    size_t colon = c.err.find("): ");
+    EXPECT_EQ(end["end"], "error");
+    EXPECT_EQ(end["offset"], std::stoul(c.err.substr(16, colon - 16), nullptr, 16));
+    // The message's line, then a note's line if there is one.
+    size_t line_end = c.err.find('\n', colon);
+    EXPECT_EQ(end["message"], c.err.substr(colon + 3, line_end - colon - 3));
+    if (line_end + 1 < c.err.size())
+      EXPECT_EQ(end["note"], c.err.substr(line_end + 1, c.err.size() - line_end - 2));
+    else
+      EXPECT_FALSE(end.contains("note"));
+  } else {
+    EXPECT_NE(end["end"], "error");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Json, ::testing::ValuesIn(MemoryCases()),
                          [](const auto& info) { return info.param.name; });
 
 TEST(VexlfiBanner, BannerNoticeAndEmptyLineComeFirst) {

@@ -87,7 +87,7 @@ TEST(DistFiles, ManualListsEveryMessage) {
     const char* dir;
     std::vector<std::string> calls;
   } sources[] = {
-      {"interpreter", {"Fatal("}},
+      {"interpreter", {"Fail("}},
       {"compiler", {"Error("}},
       {"frontend", {"Fatal(", "dprintf("}},
       {"installer", {"abort_install("}},

@@ -45,7 +45,7 @@ TEST(Manual, PagesDescribeEveryMessage) {
     std::vector<std::string> calls;
     std::vector<std::string> pages;  // the message is on one of these
   } sources[] = {
-      {"interpreter", {"Fatal("}, {"vexlfi.1", "vexlor-rules.5"}},
+      {"interpreter", {"Fail("}, {"vexlfi.1", "vexlor-rules.5"}},
       {"compiler", {"Error("}, {"vexl4gl.1", "vexlor-rules.5"}},
       {"frontend", {"Fatal(", "dprintf("}, {"vexlor.1"}},
   };

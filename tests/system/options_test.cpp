@@ -26,6 +26,7 @@ struct Case {
   std::vector<std::string> err_has;  // each found in stderr
   std::vector<std::string> err_lacks;
   bool out_empty = false;
+  std::string in = {};  // standard input; none when empty
 };
 
 // Runs each case in a directory holding r.rul, d.bin, and a rule source
@@ -40,7 +41,8 @@ void RunCases(const std::vector<Case>& cases) {
     SCOPED_TRACE(c.name);
     RunOptions options;
     options.cwd = dir;
-    options.close_stdin = true;
+    options.stdin_bytes = c.in;
+    options.close_stdin = c.in.empty();
     RunResult r = RunProgram(BinPath(c.program), c.args, options);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     for (const std::string& part : c.out_has)
@@ -57,6 +59,10 @@ void RunCases(const std::vector<Case>& cases) {
 }
 
 const std::string kVersion = std::string("Vexlor ") + kPackageVersion + ".";
+// kRules compiled.
+const std::string kCompiled =
+    "-1 r.rul 0 3 0\r\n2 COUNT 0 1 0 1\r\n0 ITEM 1 0 -1 0\r\n3 VALUE 0 1 0 -1\r\n"
+    "0 0 0 0 0\r\n0 0 0 0 0\r\n0 0 0 0 0\r\n";
 
 TEST(Options, HelpAndVersion) {
   RunCases({
@@ -73,6 +79,11 @@ TEST(Options, HelpAndVersion) {
         "/share/vexlor/rules"},
        {}, {"Usage"}},
       {"vexlor --version", "vexlor", {"--version"}, 0, {kVersion}, {}, {}},
+      {"vexlfi --help", "vexlfi", {"--help"}, 0,
+       {"Usage:  vexlfi  [options]  <binary file>", "W<width>", "vexlor-rules(5)"},
+       {}, {"Vexlor"}},
+      {"vexlfi --version", "vexlfi", {"--version"}, 0,
+       {kInterpreterBanner + kVersion}, {}, {"Vexlor"}},
       // install answers before it clears the screen or asks anything.
       {"install --help", "install", {"--help"}, 0,
        {"Usage:  install\n", "DOSDRIVES=\"A=$PWD;C=$HOME/dos-c\""}, {}, {"Vexlor"}},
@@ -88,7 +99,9 @@ TEST(Options, QuietLeavesOutTheBanners) {
       {"vexl4gl --quiet, an error still shown", "vexl4gl", {"--quiet"}, 2, {},
        {"ERROR: (-) Line 0, No rules specified\n"}, {kCompilerBanner}, true},
       {"vexlor -q", "vexlor", {"-q", "r.rul", "d.bin"}, 0, {"VALUE:"}, {},
-       {kCompilerBanner}},
+       {kCompilerBanner, kInterpreterBanner, "Ctrl-C"}},
+      {"vexlfi -q", "vexlfi", {"-q", "d.bin"}, 0, {"VALUE:"}, {},
+       {kInterpreterBanner, "Ctrl-C"}, false, kCompiled},
   });
 }
 
@@ -102,6 +115,8 @@ TEST(Options, DoubleDashEndsTheOptions) {
       // option; a binary file named so reaches the interpreter as it is.
       {"vexlor -- --help --data", "vexlor", {"--", "--help", "--data"}, 0,
        {".FILE:    --data\n", "VALUE:"}, {}, {"Warning"}},
+      {"vexlfi -- --data", "vexlfi", {"--", "--data", "W5"}, 0,
+       {".FILE:    --data\n", "VALUE:"}, {kInterpreterBanner}, {}, false, kCompiled},
   });
 }
 
@@ -121,6 +136,14 @@ TEST(Options, PlaceAndCount) {
        {"-q", "r.rul", "d.bin", "L5", "S0", "W9"}, 0, {"VALUE:"}, {}, {}},
       {"vexlor --help after the files", "vexlor", {"r.rul", "d.bin", "--help"}, 3,
        {}, {"Unrecognizable parameter:  --help"}, {}},
+      // The banner comes first, as before the usage text of a wrong count.
+      {"vexlfi unknown option", "vexlfi", {"--nope", "d.bin"}, 1, {},
+       {kInterpreterBanner, "\nUnknown option: --nope\nUsage:  vexlfi  <binary file>"},
+       {}, true, kCompiled},
+      {"vexlfi -q and no file", "vexlfi", {"-q"}, 1, {}, {"Usage:  vexlfi  <binary file>"},
+       {kInterpreterBanner}, true, kCompiled},
+      {"vexlfi -q and four arguments", "vexlfi", {"-q", "d.bin", "L5", "S0", "W9"}, 0,
+       {"VALUE:"}, {}, {}, false, kCompiled},
   });
 }
 

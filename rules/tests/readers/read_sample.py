@@ -60,15 +60,37 @@ def pillow():
 
 
 # BMP: Pillow for the picture's size, compression, palette and the start
-# of the pixels; struct for the header fields Pillow does not keep.
+# of the pixels; struct for the header fields Pillow does not keep, and
+# for all of a header Pillow does not read (52 and 56 bytes).
+class StructBitmap:
+    def __init__(self, data):
+        dib, w, h, _planes, bits, comp = struct.unpack_from("<IiiHHI", data, 14)
+        offbits = struct.unpack_from("<I", data, 10)[0]
+        self.size = (w, abs(h))
+        self.tile = [(None, None, offbits, (None, None, -1 if h > 0 else 1))]
+        self.info = {"compression": comp}
+        self.mode = "P" if bits <= 8 else "RGB"
+        self.palette_bytes = data[14 + dib:offbits]
+
+    def getpalette(self):
+        p = self.palette_bytes
+        return [p[i + j] for i in range(0, len(p) - 3, 4) for j in (2, 1, 0)]
+
+
 def read_bmp(path):
     Image = pillow()
     data = open(path, "rb").read()
-    im = Image.open(path)
+    try:
+        im = Image.open(path)
+    except OSError:
+        im = StructBitmap(data)
+    # The tile goes when the palette is read: keep what it says first.
+    pixels_at = im.tile[0][2]
+    bottom_up = im.tile[0][3][2] < 0
     size, offbits = struct.unpack_from("<I4xI", data, 2)
     out("FILEHEADER.TYPE", data[0:2])
     out("FILEHEADER.SIZE", size)
-    out("FILEHEADER.OFFBITS", im.tile[0][2])
+    out("FILEHEADER.OFFBITS", pixels_at)
     dib = struct.unpack_from("<I", data, 14)[0]
     out("INFO.SIZE", dib)
     if dib == 12:
@@ -82,7 +104,6 @@ def read_bmp(path):
         w, h, planes, bits = struct.unpack_from("<iiHH", data, 18)
         out("INFO.WIDTH", im.size[0])
         # Pillow keeps the height's sign as the row order of its tile.
-        bottom_up = im.tile[0][3][2] < 0
         out("INFO.HEIGHT", im.size[1] if bottom_up else -im.size[1])
         out("INFO.PLANES", planes)
         out("INFO.BITCOUNT", bits)
@@ -97,16 +118,20 @@ def read_bmp(path):
                 out("INFO." + name, struct.unpack_from("<I", data, 54 + 4 * i)[0])
         if dib >= 56:
             out("INFO.ALPHAMASK", struct.unpack_from("<I", data, 66)[0])
-    if im.mode == "P":
-        pal = im.getpalette()
-        colours = (offbits - 14 - dib) // entry
+    colours = (offbits - 14 - dib) // entry
+    if colours > 0 and (im.mode == "P" or entry == 3):
+        pal = im.getpalette() or []
         label = "TRIPLE" if entry == 3 else "COLOR"
         for i in range(colours):
-            r, g, b = pal[3 * i:3 * i + 3]
+            if entry == 3:
+                # Pillow keeps a two-colour core table only as mode "1".
+                b, g, r = data[26 + 3 * i:29 + 3 * i]
+            else:
+                r, g, b = pal[3 * i:3 * i + 3]
             out(label + ".BLUE", b)
             out(label + ".GREEN", g)
             out(label + ".RED", r)
-    out("PIXELS", im.tile[0][2])
+    out("PIXELS", pixels_at)
 
 
 # WAVE: struct walks the chunks; the wave module confirms the PCM format
@@ -175,12 +200,13 @@ def read_zip(path):
     infos = sorted(zf.infolist(), key=lambda i: i.header_offset)
     for info in infos:
         read_zip_local(data, info)
+    pos = zf.start_dir
     for info in zf.infolist():
-        read_zip_central(info)
+        pos = read_zip_central(data, pos, info)
     eocd = data.rfind(b"PK\x05\x06")
     if b"PK\x06\x06" in data:
         z = data.find(b"PK\x06\x06")
-        entries, cd_size, cd_offset = struct.unpack_from("<24xQQQ", data, z)
+        entries, cd_size, cd_offset = struct.unpack_from("<32xQQQ", data, z)
         out("SIG", 0x06064B50)
         out("ZIP64END.ENTRIES", entries)
         out("ZIP64END.CDSIZE", cd_size)
@@ -200,10 +226,12 @@ def read_zip_local(data, info):
     o = info.header_offset
     (version, flags, method, _time, _date, crc, csize, usize, nlen,
      xlen) = struct.unpack_from("<HHHHHIIIHH", data, o + 4)
+    # The local header may differ from the central one (a zip64 writer
+    # may put version 20 here and 45 there): its own fields, by struct.
     out("SIG", 0x04034B50)
-    out("LOCAL.VERSION", info.extract_version)
-    out("LOCAL.FLAGS", info.flag_bits)
-    out("LOCAL.METHOD", info.compress_type)
+    out("LOCAL.VERSION", version)
+    out("LOCAL.FLAGS", flags)
+    out("LOCAL.METHOD", method)
     if not flags & 8:
         out("LOCAL.CRC", info.CRC)
     out("LOCAL.CSIZE", csize)
@@ -217,21 +245,36 @@ def read_zip_local(data, info):
         out("LOCAL.DATA", o + 30 + nlen + xlen)
 
 
-def read_zip_central(info):
+def zip32(field, value):
+    return field if field == 0xFFFFFFFF else value
+
+
+def read_zip_central(data, pos, info):
+    # zipfile gives the real sizes and offset; the header's own 4-byte
+    # fields hold 0xFFFFFFFF when the zip64 extra field has them.
+    (madeby, version, flags, method, _time, _date, crc, csize, usize, nlen,
+     xlen, clen, _disk, _iattr, eattr, offset) = struct.unpack_from(
+        "<HHHHHHIIIHHHHHII", data, pos + 4)
     out("SIG", 0x02014B50)
     out("CENTRAL.MADEBY", info.create_system << 8 | info.create_version)
     out("CENTRAL.VERSION", info.extract_version)
     out("CENTRAL.FLAGS", info.flag_bits)
     out("CENTRAL.METHOD", info.compress_type)
     out("CENTRAL.CRC", info.CRC)
-    if info.compress_size < 0xFFFFFFFF and info.file_size < 0xFFFFFFFF:
-        out("CENTRAL.CSIZE", info.compress_size)
-        out("CENTRAL.USIZE", info.file_size)
+    out("CENTRAL.CSIZE", zip32(csize, info.compress_size))
+    out("CENTRAL.USIZE", zip32(usize, info.file_size))
     out("CENTRAL.EXTATTR", info.external_attr)
-    if info.header_offset < 0xFFFFFFFF:
-        out("CENTRAL.OFFSET", info.header_offset)
+    out("CENTRAL.OFFSET", zip32(offset, info.header_offset))
     out("CENTRAL.NAME", info.orig_filename.encode(
         "utf-8" if info.flag_bits & 0x800 else "cp437"))
+    zip64 = "CENTRAL.EXTRAS.FIELD.ZIP64."
+    if usize == 0xFFFFFFFF:
+        out(zip64 + "USIZE", info.file_size)
+    if csize == 0xFFFFFFFF:
+        out(zip64 + "CSIZE", info.compress_size)
+    if offset == 0xFFFFFFFF:
+        out(zip64 + "OFFSET", info.header_offset)
+    return pos + 46 + nlen + xlen + clen
 
 
 # ELF: readelf's view of the file header, the program headers and the
@@ -270,7 +313,7 @@ def read_elf(path):
     out(h + "SHENTSIZE", first_int(head["Size of section headers"]))
     out(h + "SHNUM", first_int(head["Number of section headers"]))
     out(h + "SHSTRNDX", first_int(head["Section header string table index"]))
-    read_elf_programs(text, "PROGRAM%d." % bits)
+    read_elf_programs(text, "PROGRAM%d." % bits, bits)
     read_elf_sections(text, "SECTION%d." % bits)
 
 
@@ -290,7 +333,7 @@ SECTION_TYPES = {"NULL": 0, "PROGBITS": 1, "SYMTAB": 2, "STRTAB": 3,
                  "VERNEED": 0x6FFFFFFE, "VERSYM": 0x6FFFFFFF}
 
 
-def read_elf_programs(text, p):
+def read_elf_programs(text, p, bits):
     lines = text.split("Program Headers:\n")
     if len(lines) < 2:
         return
@@ -306,12 +349,16 @@ def read_elf_programs(text, p):
             sum(1 if "E" in x else 0 for x in flags[:-1])
         if f[0] in PROGRAM_TYPES:
             out(p + "TYPE", PROGRAM_TYPES[f[0]])
+        # ELF64 keeps the flags second, ELF32 second to last.
+        if bits == 64:
+            out(p + "FLAGS", flag_bits)
         out(p + "OFFSET", int(f[1], 16))
         out(p + "VADDR", int(f[2], 16))
         out(p + "PADDR", int(f[3], 16))
         out(p + "FILESZ", int(f[4], 16))
         out(p + "MEMSZ", int(f[5], 16))
-        out(p + "FLAGS", flag_bits)
+        if bits == 32:
+            out(p + "FLAGS", flag_bits)
         out(p + "ALIGN", int(flags[-1], 16))
 
 
@@ -379,13 +426,22 @@ def read_png(path):
             label = {b"tEXt": "TEXT", b"zTXt": "ZTEXT", b"iTXt": "ITEXT"}[ctype]
             key = keywords.pop(0).encode("latin-1")
             out("CHUNK.%s.KEYWORD" % label, key)
+            value = im.text[key.decode("latin-1")]
             if ctype == b"tEXt":
-                out("CHUNK.TEXT.TEXT", im.text[key.decode("latin-1")].encode("latin-1"))
+                out("CHUNK.TEXT.TEXT", value.encode("latin-1"))
+            if ctype == b"iTXt":
+                compressed = data[body + len(key) + 1]
+                out("CHUNK.ITEXT.COMPRESSED", compressed)
+                out("CHUNK.ITEXT.LANGUAGE", value.lang.encode())
+                out("CHUNK.ITEXT.TRANSLATED", value.tkey.encode())
+                if not compressed:
+                    out("CHUNK.ITEXT.TEXT", str(value).encode())
         out("CHUNK.CRC", struct.unpack_from(">I", data, body + length)[0])
         pos = body + length + 4
 
 
-# GIF: Pillow's view of the header and the logical screen.
+# GIF: Pillow's view of the header and the logical screen; struct for the
+# colour tables and the blocks, whose count Pillow confirms.
 def read_gif(path):
     Image = pillow()
     data = open(path, "rb").read()
@@ -397,31 +453,100 @@ def read_gif(path):
     out("SCREEN.FLAGS", data[10])
     out("SCREEN.BACKGROUND", im.info.get("background", data[11]))
     out("SCREEN.ASPECT", data[12])
+    pos = 13
+    if data[10] & 0x80:
+        out("GLOBAL%d" % (2 << (data[10] & 7)), pos)
+        pos += 3 * (2 << (data[10] & 7))
+    # struct follows the blocks.
+    while pos < len(data):
+        kind = data[pos]
+        out("BLOCK.INTRODUCER", kind)
+        pos += 1
+        if kind == 0x21:
+            out("BLOCK.EXTENSION.LABEL", data[pos])
+            pos = read_gif_subblocks(data, pos + 1, "BLOCK.EXTENSION.")
+        elif kind == 0x2C:
+            left, top, width, height, flags = struct.unpack_from("<HHHHB", data, pos)
+            for name, value in (("LEFT", left), ("TOP", top), ("WIDTH", width),
+                                ("HEIGHT", height), ("FLAGS", flags)):
+                out("BLOCK.IMAGE." + name, value)
+            pos += 9
+            if flags & 0x80:
+                out("BLOCK.IMAGE.LOCAL%d" % (2 << (flags & 7)), pos)
+                pos += 3 * (2 << (flags & 7))
+            out("BLOCK.IMAGE.CODESIZE", data[pos])
+            pos = read_gif_subblocks(data, pos + 1, "BLOCK.IMAGE.")
+        else:
+            break
+    frames = getattr(im, "n_frames", 1)
+    if frames != sum(1 for _ in gif_images(data)):
+        sys.stderr.write("struct and Pillow disagree on the images\n")
+        sys.exit(1)
 
 
-# tar: tarfile's members. The member's own header is the block before its
-# data; a field that pax records override is left out, since the header
-# then holds something else.
+def gif_images(data):
+    pos = 13
+    if data[10] & 0x80:
+        pos += 3 * (2 << (data[10] & 7))
+    while pos < len(data) and data[pos] in (0x21, 0x2C):
+        if data[pos] == 0x21:
+            pos = skip_subblocks(data, pos + 2)
+        else:
+            flags = data[pos + 9]
+            pos += 10
+            if flags & 0x80:
+                pos += 3 * (2 << (flags & 7))
+            pos = skip_subblocks(data, pos + 1)
+            yield pos
+
+
+def skip_subblocks(data, pos):
+    while data[pos]:
+        pos += 1 + data[pos]
+    return pos + 1
+
+
+def read_gif_subblocks(data, pos, prefix):
+    while data[pos]:
+        out(prefix + "SUBBLOCK.SIZE", data[pos])
+        out(prefix + "SUBBLOCK.DATA", pos + 1)
+        pos += 1 + data[pos]
+    out(prefix + "TERMINATOR", 0)
+    return pos + 1
+
+
+# tar: tarfile's members. A field that pax records override is left out,
+# since the header then holds something else. The data's first dump is
+# named by the largest piece of the member's whole blocks, as the rules
+# read them (octal digit by digit), or TAIL when there is less than one
+# block.
 def read_tar(path):
     import tarfile
     with tarfile.open(path) as tf:
         for m in tf.getmembers():
             pax = m.pax_headers
-            b = "BLOCK(%d)." % (m.offset_data // 512 - 1)
             if "path" not in pax and len(m.name) < 100:
-                out(b + "NAME", m.name.encode())
-            out(b + "MODE", "octal:%d" % m.mode)
-            out(b + "UID", "octal:%d" % m.uid)
-            out(b + "GID", "octal:%d" % m.gid)
-            out(b + "SIZE", "octal:%d" % m.size)
+                out("HEADER.NAME", m.name.encode())
+            out("HEADER.MODE", "octal:%d" % m.mode)
+            out("HEADER.UID", "octal:%d" % m.uid)
+            out("HEADER.GID", "octal:%d" % m.gid)
+            out("HEADER.SIZE", "octal:%d" % m.size)
             if "mtime" not in pax:
-                out(b + "MTIME", "octal:%d" % m.mtime)
+                out("HEADER.MTIME", "octal:%d" % m.mtime)
             if m.type != b"\0":
-                out(b + "TYPEFLAG", m.type)
+                out("HEADER.TYPEFLAG", m.type)
             if m.uname:
-                out(b + "UNAME", m.uname.encode())
+                out("HEADER.UNAME", m.uname.encode())
             if m.gname:
-                out(b + "GNAME", m.gname.encode())
+                out("HEADER.GNAME", m.gname.encode())
+            blocks = "%08o" % (m.size // 512)
+            for i, digit in enumerate(blocks):
+                if digit != "0":
+                    out("DATA%d" % (int(digit) * 8 ** (7 - i)), m.offset_data)
+                    break
+            else:
+                if m.size % 512:
+                    out("TAIL", m.offset_data)
 
 
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,

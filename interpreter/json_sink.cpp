@@ -1,0 +1,428 @@
+#include "interpreter/json_sink.h"
+
+#include <cstring>
+
+#include "interpreter/floats.h"
+#include "interpreter/run.h"
+
+namespace vexlor {
+namespace {
+
+// Every object but the header is made in one piece of the output buffer,
+// of at most this many bytes: the keys, two numbers of 32-bit offsets and
+// sizes, the longest path, the longest value and shown text.
+constexpr size_t kLabelMax = kLabelField * kJsonByteMax;
+constexpr size_t kPathObjectMax = kJsonPathMax + kLabelMax + 12;  // "[N]"
+constexpr size_t kObjectMax = 160 + kPathObjectMax + 2 * kJsonNumberMax;
+// An ASCII object at its longest must fit the buffer with room to spare.
+static_assert(kObjectMax + kJsonRunMax * kJsonByteMax < kOutputBufferSize);
+
+// Type keywords by code, from the one list of rule types.
+struct Keyword {
+  const char* text;
+  size_t len;
+};
+
+constexpr Keyword KeywordOf(uint16_t wType) {
+  switch (wType) {
+#define VEXLOR_KEYWORD_CASE(code, name, ...) \
+  case code: return {#name, sizeof #name - 1};
+    VEXLOR_RULE_TYPES(VEXLOR_KEYWORD_CASE)
+#undef VEXLOR_KEYWORD_CASE
+  }
+  return {"?", 1};
+}
+
+template <size_t N>
+char* Put(char* p, const char (&text)[N]) {
+  memcpy(p, text, N - 1);
+  return p + N - 1;
+}
+
+char* PutBytes(char* p, const char* bytes, size_t n) {
+  memcpy(p, bytes, n);
+  return p + n;
+}
+
+char* PutUnsigned(char* p, uint64_t v) { return p + JsonUnsigned(p, v); }
+
+size_t DigitsOf(uint32_t v) {
+  size_t n = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++n;
+  }
+  return n;
+}
+
+// The label as JSON string text, made once per rule.
+const char* Label(JsonSink& j, const Entry& e, size_t* len) {
+  uint16_t r = e.wRule < kMaxRules ? e.wRule : kMaxRules - 1;
+  if (!j.baLabelMade[r]) {
+    j.baLabelLen[r] = static_cast<uint8_t>(JsonName(j.saLabel[r], kLabelMax, e.sLabel));
+    j.baLabelMade[r] = 1;
+  }
+  *len = j.baLabelLen[r];
+  return j.saLabel[r];
+}
+
+uint16_t Level(const Entry& e) {
+  return e.wIndent < kMaxRules ? e.wIndent : kMaxRules;
+}
+
+// The entry's label with "[N]" when the text listing numbers it.
+char* PutSegment(JsonSink& j, char* p, const Entry& e) {
+  size_t len;
+  const char* label = Label(j, e, &len);
+  p = PutBytes(p, label, len);
+  if (e.bNumbered) {
+    *p++ = '[';
+    p = PutUnsigned(p, e.lInstance);
+    *p++ = ']';
+  }
+  return p;
+}
+
+// The whole path: the enclosing blocks' labels, then the entry's.
+char* PutPath(JsonSink& j, char* p, const Entry& e) {
+  p = PutBytes(p, j.saPath, j.waPathEnd[Level(e)]);
+  return PutSegment(j, p, e);
+}
+
+// The start every entry object shares: offset, size and path, up to the
+// type keyword's opening quote.
+char* PutHead(JsonSink& j, char* p, const Entry& e) {
+  p = Put(p, "{\"offset\":");
+  p = PutUnsigned(p, e.lOffset);
+  p = Put(p, ",\"size\":");
+  p = PutUnsigned(p, e.lSize);
+  p = Put(p, ",\"path\":\"");
+  p = PutPath(j, p, e);
+  p = Put(p, "\",\"type\":\"");
+  Keyword k = KeywordOf(e.wType);
+  return PutBytes(p, k.text, k.len);
+}
+
+// The text listing's "%d" with at least `digits` digits.
+char* PutShownDecimal(char* p, int32_t v, int digits) {
+  uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  if (v < 0) *p++ = '-';
+  char tmp[10];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  while (n < digits) tmp[n++] = '0';
+  while (n > 0) *p++ = tmp[--n];
+  return p;
+}
+
+// The text listing's "0x%0*X".
+char* PutShownHex(char* p, uint32_t v, int digits) {
+  static const char kHex[] = "0123456789ABCDEF";
+  *p++ = '0';
+  *p++ = 'x';
+  for (int i = digits - 1; i >= 0; --i) {
+    p[i] = kHex[v & 15];
+    v >>= 4;
+  }
+  return p + digits;
+}
+
+// "value" and "shown" of a number: the value as JSON reads numbers, the
+// text as the text listing writes it.
+char* PutNumber(char* p, const Entry& e) {
+  const unsigned char* v = e.pValue;
+  switch (static_cast<RuleTypeCode>(e.wType)) {
+    case TYPE_TINY: {
+      int8_t x = static_cast<int8_t>(v[0]);
+      p = Put(p, ",\"value\":");
+      p += JsonSigned(p, x);
+      p = Put(p, ",\"shown\":\"");
+      return PutShownDecimal(p, x, 1);
+    }
+    case TYPE_SHORT: {
+      int16_t x;
+      memcpy(&x, v, 2);
+      p = Put(p, ",\"value\":");
+      p += JsonSigned(p, x);
+      p = Put(p, ",\"shown\":\"");
+      return PutShownDecimal(p, x, 4);
+    }
+    case TYPE_LONG: {
+      int32_t x;
+      memcpy(&x, v, 4);
+      p = Put(p, ",\"value\":");
+      p += JsonSigned(p, x);
+      p = Put(p, ",\"shown\":\"");
+      return PutShownDecimal(p, x, 6);
+    }
+    case TYPE_XTINY:
+      p = Put(p, ",\"value\":");
+      p = PutUnsigned(p, v[0]);
+      p = Put(p, ",\"shown\":\"");
+      return PutShownHex(p, v[0], 2);
+    case TYPE_XSHORT: {
+      uint16_t x;
+      memcpy(&x, v, 2);
+      p = Put(p, ",\"value\":");
+      p = PutUnsigned(p, x);
+      p = Put(p, ",\"shown\":\"");
+      return PutShownHex(p, x, 4);
+    }
+    case TYPE_XLONG: {
+      uint32_t x;
+      memcpy(&x, v, 4);
+      p = Put(p, ",\"value\":");
+      p = PutUnsigned(p, x);
+      p = Put(p, ",\"shown\":\"");
+      return PutShownHex(p, x, 8);
+    }
+    case TYPE_SFLOAT: {
+      float f;
+      memcpy(&f, v, 4);
+      p = Put(p, ",\"value\":");
+      p += JsonFloat(p, f, true);
+      p = Put(p, ",\"shown\":\"");
+      return p + ShortestFloat(p, f, 7, 6, false);
+    }
+    case TYPE_DFLOAT: {
+      double d;
+      memcpy(&d, v, 8);
+      p = Put(p, ",\"value\":");
+      p += JsonFloat(p, d, false);
+      p = Put(p, ",\"shown\":\"");
+      return p + ShortestFloat(p, d, 16, 15, true);
+    }
+    case TYPE_RECORD: case TYPE_ASCII: case TYPE_UNDEFINE: case TYPE_RETURN:
+    case TYPE_NEXT: case TYPE_EXIT: case TYPE_BREAK: case TYPE_RESCIND:
+    // Types the walk does not list yet.
+    case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG: case TYPE_QUAD:
+    case TYPE_UQUAD: case TYPE_XQUAD: case TYPE_HEX: case TYPE_ASCIIZ:
+    case TYPE_SEEK:
+      break;
+  }
+  // Not a number: the walk lists no such field.
+  return Put(p, ",\"value\":null,\"shown\":\"");
+}
+
+void ListNumber(JsonSink& j, Output& out, const Entry& e) {
+  char* start = OutSpace(out, kObjectMax);
+  char* p = PutHead(j, start, e);
+  *p++ = '"';
+  p = PutNumber(p, e);
+  p = Put(p, "\"}\n");
+  OutCommit(out, static_cast<size_t>(p - start));
+}
+
+void StartRun(JsonSink& j, Output& out, const Entry& e) {
+  char* start = OutSpace(out, kObjectMax + kJsonByteMax);
+  char* p = Put(start, "{\"offset\":");
+  p = PutUnsigned(p, e.lOffset);
+  p = Put(p, ",\"size\":");
+  j.nRunStart = OutPending(out);
+  j.nRunSize = j.nRunStart + static_cast<size_t>(p - start);
+  *p++ = '1';
+  p = Put(p, ",\"path\":\"");
+  p = PutPath(j, p, e);
+  p = Put(p, "\",\"type\":\"ASCII\",\"text\":\"");
+  p += JsonTextByte(p, e.pValue[0]);
+  p = Put(p, "\"}\n");
+  OutCommit(out, static_cast<size_t>(p - start));
+  j.nRunEnd = OutPending(out);
+  j.bInRun = 1;
+  j.wRunRule = e.wRule;
+  j.lRunNext = e.lInstance + 1;
+  j.lRunBytes = 1;
+}
+
+// Writes out the objects before the run and moves the run to the start
+// of the buffer, so that it can go on growing.
+void MoveRunToFront(JsonSink& j, Output& out) {
+  size_t n = j.nRunEnd - j.nRunStart;
+  memcpy(j.saRunCopy, out.saBuf + j.nRunStart, n);
+  out.nPending = j.nRunStart;
+  FlushOutput(out);
+  memcpy(OutSpace(out, n), j.saRunCopy, n);
+  OutCommit(out, n);
+  j.nRunSize -= j.nRunStart;
+  j.nRunEnd = n;
+  j.nRunStart = 0;
+}
+
+// One more byte of the open run: the closing `"}` and line end move
+// behind it, and the size is written again in place.
+void ExtendRun(JsonSink& j, Output& out, unsigned char byte) {
+  // The byte, the closing, and one more digit of the size.
+  if (kOutputBufferSize - j.nRunEnd < kJsonByteMax + 4) MoveRunToFront(j, out);
+  char* buf = out.saBuf;
+  char* p = buf + j.nRunEnd - 3;  // the run's closing "}\n
+  p += JsonTextByte(p, byte);
+  p = Put(p, "\"}\n");
+  j.nRunEnd = static_cast<size_t>(p - buf);
+  ++j.lRunBytes;
+  ++j.lRunNext;
+  size_t digits = DigitsOf(j.lRunBytes);
+  if (digits > DigitsOf(j.lRunBytes - 1)) {
+    char* at = buf + j.nRunSize;
+    memmove(at + 1, at, j.nRunEnd - j.nRunSize);
+    ++j.nRunEnd;
+  }
+  uint32_t v = j.lRunBytes;
+  for (size_t i = digits; i > 0; --i) {
+    buf[j.nRunSize + i - 1] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  out.nPending = j.nRunEnd;
+}
+
+void ListAscii(JsonSink& j, Output& out, const Entry& e) {
+  if (j.bInRun && e.wRule == j.wRunRule && e.lInstance == j.lRunNext &&
+      j.lRunBytes < kJsonRunMax && OutPending(out) == j.nRunEnd) {
+    ExtendRun(j, out, e.pValue[0]);
+    return;
+  }
+  StartRun(j, out, e);
+}
+
+void ListRecordLine(JsonSink& j, Output& out, const Entry& e, const char* type,
+                    bool bSize, uint32_t lSize) {
+  char* start = OutSpace(out, kObjectMax);
+  char* p = Put(start, "{\"offset\":");
+  p = PutUnsigned(p, e.lOffset);
+  p = Put(p, ",\"path\":\"");
+  p = PutPath(j, p, e);
+  p = Put(p, "\",\"type\":\"");
+  p = PutBytes(p, type, strlen(type));
+  *p++ = '"';
+  if (bSize) {
+    p = Put(p, ",\"size\":");
+    p = PutUnsigned(p, lSize);
+  }
+  p = Put(p, "}\n");
+  OutCommit(out, static_cast<size_t>(p - start));
+}
+
+bool IsNamed(const Entry& e) { return strcmp(e.sLabel, "..") != 0; }
+
+const char* EndName(EndKind kind) {
+  switch (kind) {
+    case END_EOF: return "eof";
+    case END_RANGE: return "range";
+    case END_EXIT: return "exit";
+    case END_ERROR: return "error";
+    case END_NONE: case END_NOTHING: break;
+  }
+  return "eof";
+}
+
+}  // namespace
+
+void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
+  j.waPathEnd[0] = 0;
+  memset(j.baLabelMade, 0, sizeof j.baLabelMade);
+  memset(j.laRecordMade, 0, sizeof j.laRecordMade);
+  j.lDiscards = 1;
+  j.bInRun = 0;
+  // The header goes out at once, so that discarding what lies before the
+  // start offset never takes it along.
+  char* start = OutSpace(out, kOutputBufferSize);
+  char* p = Put(start, "{\"file\":\"");
+  p += JsonName(p, kOutputBufferSize - 64, info.sBinaryName);
+  p = Put(p, "\",\"order\":\"");
+  p = info.wFileOrder != ORDER_LSB ? Put(p, "MSB") : Put(p, "LSB");
+  p = Put(p, "\",\"size\":");
+  p = info.bSizeKnown ? PutUnsigned(p, info.lFileSize) : Put(p, "null");
+  p = Put(p, "}\n");
+  OutCommit(out, static_cast<size_t>(p - start));
+  FlushOutput(out);
+}
+
+void JsonBeginRule(JsonSink& j) { j.bInRun = 0; }
+
+void JsonListBlock(JsonSink& j, Output& out, const Entry& e) {
+  j.bInRun = 0;
+  if (!IsNamed(e)) return;
+  uint16_t d = Level(e);
+  if (d >= kMaxRules) return;
+  // The members' path: this block's, and a dot. A path that would not fit
+  // keeps the outer labels only.
+  char segment[kPathObjectMax];
+  size_t n = static_cast<size_t>(PutSegment(j, segment, e) - segment);
+  size_t at = j.waPathEnd[d];
+  if (at + n + 1 <= kJsonPathMax) {
+    memcpy(j.saPath + at, segment, n);
+    j.saPath[at + n] = '.';
+    j.waPathEnd[d + 1] = static_cast<uint16_t>(at + n + 1);
+  } else {
+    j.waPathEnd[d + 1] = static_cast<uint16_t>(at);
+  }
+  j.laRecordMade[d] = 0;
+  if (e.wShown != SHOW_LISTED) return;
+  ListRecordLine(j, out, e, "RECORD", false, 0);
+  j.laRecordMade[d] = j.lDiscards;
+}
+
+void JsonEndBlock(JsonSink& j, Output& out, const Entry& e, uint32_t lEnd) {
+  j.bInRun = 0;
+  if (!IsNamed(e)) return;
+  uint16_t d = Level(e);
+  if (d >= kMaxRules || j.laRecordMade[d] != j.lDiscards) return;
+  j.laRecordMade[d] = 0;
+  ListRecordLine(j, out, e, "END", true, lEnd - e.lOffset);
+}
+
+void JsonListField(JsonSink& j, Output& out, const Entry& e) {
+  // A hidden instance ends a run; a label that could not be made ends
+  // the listing with its error.
+  if (e.wShown != SHOW_LISTED || e.bLabelFailed) {
+    j.bInRun = 0;
+    return;
+  }
+  if (e.wType == TYPE_ASCII) {
+    ListAscii(j, out, e);
+    return;
+  }
+  j.bInRun = 0;
+  ListNumber(j, out, e);
+}
+
+void JsonAfterField(JsonSink& j, Output& out, bool bPastStart) {
+  // Everything made for fields that end at or before the start offset is
+  // dropped, as the text listing drops it.
+  if (bPastStart) return;
+  DiscardOutput(out);
+  j.bInRun = 0;
+  ++j.lDiscards;
+}
+
+void JsonFinish(JsonSink& j, Output& out, const EndStatus& end) {
+  j.bInRun = 0;
+  // The message with its system text, and the note.
+  char* start = OutSpace(out, kObjectMax + 5 * kMessageMax * kJsonByteMax);
+  char* p = Put(start, "{\"end\":\"");
+  const char* name = EndName(end.kind);
+  p = PutBytes(p, name, strlen(name));
+  p = Put(p, "\",\"offset\":");
+  p = PutUnsigned(p, end.lOffset);
+  if (end.kind == END_ERROR) {
+    // The message as standard error shows it, without the offset prefix.
+    p = Put(p, ",\"message\":\"");
+    p += JsonName(p, kMessageMax * kJsonByteMax, end.sMessage);
+    if (end.iSysError != 0) {
+      p = Put(p, ": ");
+      p += JsonName(p, 256, strerror(end.iSysError));
+    }
+    *p++ = '"';
+  }
+  if (end.sNote[0] != '\0') {
+    p = Put(p, ",\"note\":\"");
+    p += JsonName(p, sizeof end.sNote * kJsonByteMax, end.sNote);
+    *p++ = '"';
+  }
+  p = Put(p, "}\n");
+  OutCommit(out, static_cast<size_t>(p - start));
+}
+
+}  // namespace vexlor

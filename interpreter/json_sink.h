@@ -1,0 +1,90 @@
+// The JSON listing: JSON Lines, one object a line, for programs to read.
+// Its steps are those of sink.h, and it shows exactly the values the text
+// listing shows:
+//
+//   {"file":"data.bin","order":"LSB","size":5}      once, after the rules
+//   {"offset":0,"size":1,"path":"COUNT","type":"TINY","value":2,"shown":"2"}
+//   {"offset":1,"path":"ITEM[0]","type":"RECORD"}    a labelled block
+//   {"offset":1,"size":2,"path":"ITEM[0].VALUE","type":"SHORT",
+//    "value":4660,"shown":"4660"}
+//   {"offset":1,"path":"ITEM[0]","type":"END","size":2}
+//   {"offset":5,"size":3,"path":"NAME[0]","type":"ASCII","text":"Hi!"}
+//   {"end":"eof","offset":8}                         last, how it ended
+//
+// "path" is the labels of the enclosing labelled blocks and the entry's
+// own, joined by ".", each with "[N]" where the text listing shows (NN).
+// "value" is a JSON number (hex types too, unsigned; a float that is not
+// finite as "NaN", "Infinity" or "-Infinity"); "shown" is the text
+// listing's text of the value. An ASCII object holds one run of listed
+// instances of one rule visit, split where instances are hidden and every
+// kJsonRunMax bytes; its "text" keeps every byte (see JsonText). The end
+// line's "end" is "eof", "range", "exit" or "error" (then with "message"),
+// with "note" when standard error got a note after the listing.
+//
+// The buffer goes out only after a complete object: each object is made
+// whole in the pending output, and an ASCII run is kept whole there while
+// it grows; when the buffer is full, the objects before it go out and the
+// run moves to the buffer's start.
+#ifndef VEXLOR_INTERPRETER_JSON_SINK_H_
+#define VEXLOR_INTERPRETER_JSON_SINK_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "format/rule_format.h"
+#include "interpreter/entry.h"
+#include "interpreter/output.h"
+#include "interpreter/json_text.h"
+
+namespace vexlor {
+
+struct EndStatus;
+
+/// Bytes of text per ASCII object at most: the longest run, escaped,
+/// still fits the output buffer beside its keys.
+constexpr uint32_t kJsonRunMax = 2048;
+
+/// Room for the path of the enclosing blocks, so that the longest object
+/// still fits the output buffer; labels nested deeper than that (only a
+/// crafted rule file nests so far) are left out of the path.
+constexpr size_t kJsonPathMax = 3072;
+
+struct JsonSink {
+  // The path of the enclosing labelled blocks, as JSON string text: the
+  // members at nesting level n start their path at saPath[waPathEnd[n]].
+  char saPath[kJsonPathMax];
+  uint16_t waPathEnd[kMaxRules + 1];
+  // Each rule's label as JSON string text, made at its first entry.
+  char saLabel[kMaxRules][kLabelField * kJsonByteMax];
+  uint8_t baLabelLen[kMaxRules];
+  uint8_t baLabelMade[kMaxRules];
+  // Labelled blocks whose RECORD object is pending or written: the number
+  // of discards when it was made; 0 for none. A discard drops the objects
+  // made since the last one, so their END is not written either.
+  uint32_t laRecordMade[kMaxRules + 1];
+  uint32_t lDiscards;
+  // The ASCII run that can still grow: the pending output ends with its
+  // object, which is always complete.
+  int bInRun;
+  uint16_t wRunRule;
+  uint32_t lRunNext;    // the instance that would continue it
+  uint32_t lRunBytes;   // bytes of text so far
+  size_t nRunStart;     // where its object starts in the buffer
+  size_t nRunSize;      // where its "size" digits are
+  size_t nRunEnd;       // the pending bytes after its object
+  // Where a run waits while the objects before it are written out.
+  char saRunCopy[kOutputBufferSize];
+};
+
+void JsonStart(JsonSink& j, Output& out, const ListingInfo& info);
+void JsonBeginRule(JsonSink& j);
+void JsonListBlock(JsonSink& j, Output& out, const Entry& e);
+void JsonEndBlock(JsonSink& j, Output& out, const Entry& e, uint32_t lEnd);
+void JsonListField(JsonSink& j, Output& out, const Entry& e);
+void JsonAfterField(JsonSink& j, Output& out, bool bPastStart);
+/// The end line; also when the listing ends before Start.
+void JsonFinish(JsonSink& j, Output& out, const EndStatus& end);
+
+}  // namespace vexlor
+
+#endif  // VEXLOR_INTERPRETER_JSON_SINK_H_

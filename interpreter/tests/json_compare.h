@@ -1,0 +1,285 @@
+// Checks a JSON Lines listing against the text listing of the same run,
+// entry by entry: every line parses as one JSON object, the header and end
+// lines are where they belong, and each value, text run and RECORD matches
+// the text listing's line (label, instance number, nesting, value text,
+// and the offset wherever the text shows one). Shared by the JSON tests
+// over the end-to-end tables and over the shipped rule files.
+#ifndef VEXLOR_INTERPRETER_TESTS_JSON_COMPARE_H_
+#define VEXLOR_INTERPRETER_TESTS_JSON_COMPARE_H_
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace vexlor::test {
+
+/// The code points of a UTF-8 string, each below 0x100 taken as one byte:
+/// the file bytes of an ASCII object's "text". Sets `ok` to false when a
+/// code point is above U+00FF.
+inline std::string BytesOfText(const std::string& utf8, bool* ok) {
+  std::string bytes;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+      bytes += static_cast<char>(((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F));
+      ++i;
+    } else {
+      *ok = false;
+    }
+  }
+  return bytes;
+}
+
+/// One value line or block label line of the text listing.
+struct TextEntry {
+  int depth;
+  std::string name;
+  long instance;       // -1: the line shows no instance number
+  std::string value;   // "" for a block's label line
+  long long offset;    // the .OFFSET line just before it, else -1
+  size_t line;         // 1-based, for messages
+};
+
+struct TextListing {
+  std::string file, order;
+  std::vector<TextEntry> entries;
+};
+
+/// Splits "NAME(07)" into NAME and 7; a label without "(digits)" at its end
+/// has instance -1.
+inline void SplitLabel(const std::string& label, std::string* name,
+                       long* instance) {
+  *name = label;
+  *instance = -1;
+  size_t open = label.rfind('(');
+  if (open == std::string::npos || label.back() != ')' ||
+      open + 2 >= label.size())
+    return;
+  for (size_t i = open + 1; i + 1 < label.size(); ++i)
+    if (label[i] < '0' || label[i] > '9') return;
+  *name = label.substr(0, open);
+  *instance = std::strtol(label.c_str() + open + 1, nullptr, 10);
+}
+
+inline TextListing ParseTextListing(const std::string& text) {
+  TextListing listing;
+  long long offset = -1;
+  size_t start = 0, number = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    size_t blanks = line.find_first_not_of(' ');
+    if (blanks == std::string::npos) continue;
+    std::string rest = line.substr(blanks);
+    if (rest.rfind(".FILE:    ", 0) == 0) {
+      listing.file = rest.substr(10);
+    } else if (rest.rfind(".ORDER:   ", 0) == 0) {
+      listing.order = rest.substr(10);
+    } else if (rest.rfind(".OFFSET:  0x", 0) == 0) {
+      offset = std::strtoll(rest.c_str() + 12, nullptr, 16);
+    } else {
+      size_t colon = rest.find(": ");
+      if (colon == std::string::npos) colon = rest.size() - 1;  // "X:" alone
+      TextEntry e;
+      e.depth = static_cast<int>(blanks / 3);
+      SplitLabel(rest.substr(0, colon), &e.name, &e.instance);
+      size_t value = rest.find_first_not_of(' ', colon + 1);
+      e.value = value == std::string::npos ? "" : rest.substr(value);
+      e.offset = offset;
+      e.line = number;
+      listing.entries.push_back(e);
+      offset = -1;
+    }
+  }
+  return listing;
+}
+
+/// Whether a JSON "value" agrees with the text's `shown`: the same integer
+/// for decimal and hexadecimal text, the same number to the digits shown
+/// for a float, the matching name for a float that is not finite.
+inline bool ValueMatchesShown(const nlohmann::json& value,
+                              const std::string& shown) {
+  if (value.is_string()) {
+    const std::string& name = value.get_ref<const std::string&>();
+    if (name == "NaN") return shown.find("NAN") != std::string::npos;
+    if (name == "Infinity") return shown == "INF";
+    if (name == "-Infinity") return shown == "-INF";
+    return false;
+  }
+  if (!value.is_number()) return false;
+  if (shown.rfind("0x", 0) == 0) {
+    return value.is_number_unsigned() &&
+           value.get<uint64_t>() == std::strtoull(shown.c_str() + 2, nullptr, 16);
+  }
+  if (shown.find_first_of("eE") != std::string::npos) {
+    double v = value.get<double>(), s = std::strtod(shown.c_str(), nullptr);
+    // Six fraction digits for a single-precision value, 15 for a double.
+    double rel = shown.find('e') != std::string::npos ? 1e-6 : 1e-14;
+    return v == s || std::fabs(v - s) <= rel * std::fabs(v);
+  }
+  if (!value.is_number_integer()) return false;
+  if (shown[0] == '-')
+    return value.get<int64_t>() == std::strtoll(shown.c_str(), nullptr, 10);
+  return value.get<uint64_t>() == std::strtoull(shown.c_str(), nullptr, 10);
+}
+
+/// Compares a JSON Lines listing with the text listing of the same run.
+/// Returns "" when they agree, else the first difference.
+inline std::string CompareListings(const std::string& text,
+                                   const std::string& jsonl) {
+  using nlohmann::json;
+  std::vector<json> lines;
+  size_t start = 0;
+  while (start < jsonl.size()) {
+    size_t end = jsonl.find('\n', start);
+    if (end == std::string::npos) return "the last JSON line has no line end";
+    try {
+      lines.push_back(json::parse(jsonl.substr(start, end - start)));
+    } catch (const json::exception& e) {
+      return "JSON line " + std::to_string(lines.size() + 1) + ": " + e.what();
+    }
+    if (!lines.back().is_object())
+      return "JSON line " + std::to_string(lines.size()) + " is no object";
+    start = end + 1;
+  }
+  TextListing listing = ParseTextListing(text);
+  if (lines.empty()) return "no JSON lines";
+  if (!lines.back().contains("end")) return "the last line is no end line";
+  size_t first = 0;
+  if (lines[0].contains("file")) {
+    first = 1;
+    if (!listing.file.empty() && lines[0]["file"] != listing.file)
+      return "header file differs";
+    if (!listing.order.empty() && lines[0]["order"] != listing.order)
+      return "header order differs";
+  }
+  struct Open {
+    std::string path;
+    uint64_t offset;
+    int depth;
+  };
+  std::vector<Open> records;
+  size_t t = 0;
+  uint64_t next = 0;  // where the last value ended: offsets only grow
+  std::string carry, carry_name;
+  int carry_depth = 0;
+  long carry_next = 0;
+  for (size_t i = first; i + 1 < lines.size(); ++i) {
+    const json& o = lines[i];
+    std::string where = "JSON line " + std::to_string(i + 1) + " " + o.dump();
+    if (!o.contains("type") || !o.contains("path") || !o.contains("offset"))
+      return where + ": type, path or offset missing";
+    std::string type = o["type"], path = o["path"];
+    uint64_t offset = o["offset"];
+    if (type == "END") {
+      if (records.empty() || records.back().path != path ||
+          records.back().offset != offset)
+        return where + ": END without its RECORD";
+      // Members left out by (OMIT) count too, so the size may reach further.
+      uint64_t size = o["size"];
+      if (offset + size < next || !carry.empty())
+        return where + ": END before the end of its members";
+      next = offset + size;
+      records.pop_back();
+      continue;
+    }
+    size_t dot = path.rfind('.');
+    std::string last = dot == std::string::npos ? path : path.substr(dot + 1);
+    int depth = 0;
+    for (char c : path) depth += c == '.';
+    std::string name = last;
+    long instance = -1;
+    if (last.size() > 2 && last.back() == ']') {
+      size_t open = last.rfind('[');
+      name = last.substr(0, open);
+      instance = std::strtol(last.c_str() + open + 1, nullptr, 10);
+    }
+    // A text line longer than the rest of a JSON run continues in the
+    // next run: its bytes wait in `carry`.
+    if (!carry.empty()) {
+      if (type != "ASCII" || name != carry_name || depth != carry_depth ||
+          (instance >= 0 && instance != carry_next))
+        return where + ": a text line goes on beyond its run";
+    } else {
+      if (t >= listing.entries.size()) return where + ": no text line left";
+      const TextEntry& e = listing.entries[t];
+      std::string text_where = where + " vs text line " +
+                               std::to_string(e.line) + " " + e.name + " " +
+                               e.value;
+      if (e.name != name || e.instance != instance || e.depth != depth)
+        return text_where + ": label, instance number or nesting differs";
+      if (e.offset >= 0 && static_cast<uint64_t>(e.offset) != offset)
+        return text_where + ": offset differs from the .OFFSET line";
+    }
+    if (offset < next) return where + ": offset goes back";
+    // Inside a listed RECORD, the path goes on from the RECORD's.
+    for (size_t r = records.size(); r-- > 0;) {
+      if (records[r].depth != depth - 1) continue;
+      if (path.compare(0, records[r].path.size() + 1, records[r].path + ".") != 0)
+        return where + ": path does not go on from " + records[r].path;
+      break;
+    }
+    if (type == "RECORD") {
+      if (!listing.entries[t].value.empty())
+        return where + ": RECORD on a value line";
+      ++t;
+      records.push_back({path, offset, depth});
+      next = offset;
+      continue;
+    }
+    uint64_t size = o["size"];
+    next = offset + size;
+    if (type == "ASCII") {
+      bool ok = true;
+      std::string bytes = BytesOfText(o["text"], &ok);
+      if (!ok || bytes.size() != size) return where + ": text is not size bytes";
+      // The run's bytes are the text listing's lines of this label: quoted
+      // strings and bytes written as numbers, as many as the run holds.
+      std::string seen = carry;
+      carry.clear();
+      while (seen.size() < bytes.size()) {
+        if (t >= listing.entries.size()) return where + ": text ends in the run";
+        const TextEntry& line = listing.entries[t];
+        if (!seen.empty() &&
+            (line.name != name || line.depth != depth || line.offset >= 0 ||
+             (instance >= 0 && line.instance != instance + long(seen.size()))))
+          return where + ": the run has more bytes than the text's lines";
+        if (line.value.size() >= 2 && line.value[0] == '"')
+          seen += line.value.substr(1, line.value.size() - 2);
+        else
+          seen += static_cast<char>(std::strtol(line.value.c_str(), nullptr, 10));
+        ++t;
+      }
+      carry = seen.substr(bytes.size());
+      carry_name = name;
+      carry_depth = depth;
+      carry_next = instance + static_cast<long>(bytes.size());
+      seen.resize(bytes.size());
+      if (seen != bytes)
+        return where + ": text differs from the listing's \"" + seen + "\"";
+      continue;
+    }
+    const TextEntry& e = listing.entries[t++];
+    std::string text_where = where + " vs text line " + std::to_string(e.line);
+    if (o["shown"] != e.value) return text_where + ": shown differs";
+    if (!ValueMatchesShown(o["value"], e.value))
+      return text_where + ": value does not agree with shown";
+  }
+  if (!carry.empty()) return "a text line goes on beyond the last run";
+  if (t != listing.entries.size())
+    return "text line " + std::to_string(listing.entries[t].line) +
+           " has no JSON object";
+  return "";
+}
+
+}  // namespace vexlor::test
+
+#endif  // VEXLOR_INTERPRETER_TESTS_JSON_COMPARE_H_

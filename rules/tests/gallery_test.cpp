@@ -1,0 +1,292 @@
+// The gallery's rule files on real files: each file lists to its end and
+// shows, in order, the values that an independent reader (Python's
+// standard library, readelf, Pillow) sees in it. Then every rule file on
+// the other formats' files, an empty file and cut copies: a listing or a
+// clear message, never a hang or a crash.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <unistd.h>
+
+#include "rules/tests/listing_entries.h"
+#include "tests/support/run_program.h"
+
+namespace vexlor::test {
+namespace {
+
+struct Sample {
+  const char* rules;   // rule file in rules/, without .rul
+  const char* format;  // the reader's name for the format
+  const char* file;    // below rules/tests/fixtures
+};
+
+const Sample kSamples[] = {
+    {"bmp", "bmp", "samples/bmp/python3-pygame/pygame_icon.bmp"},
+    {"bmp", "bmp", "samples/bmp/golang-golang-x-image-dev/yellow_rose-small.bmp"},
+    {"bmp", "bmp", "samples/bmp/golang-golang-x-image-dev/yellow_rose-small-v5.bmp"},
+    {"bmp", "bmp", "samples/bmp/golang-golang-x-image-dev/colormap.bmp"},
+    {"bmp", "bmp", "samples/bmp/golang-golang-x-image-dev/video-001.bmp"},
+    {"bmp", "bmp", "built/bmp-core-1bit.bmp"},
+    {"bmp", "bmp", "built/bmp-v2-16bit.bmp"},
+    {"bmp", "bmp", "built/bmp-v3-32bit.bmp"},
+    {"bmp", "bmp", "built/bmp-v4-24bit.bmp"},
+    {"wav", "wav", "samples/wav/python3-scipy/test-8000Hz-le-2ch-1byteu.wav"},
+    {"wav", "wav", "samples/wav/python3-scipy/test-8000Hz-le-3ch-5S-24bit.wav"},
+    {"wav", "wav", "samples/wav/python3-scipy/test-8000Hz-le-5ch-9S-5bit.wav"},
+    {"wav", "wav", "samples/wav/python3-scipy/test-48000Hz-2ch-64bit-float-le-wavex.wav"},
+    {"wav", "wav", "samples/wav/pidgin-data/alert.wav"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/test.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/dd.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/go-with-datadesc-sig.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/zip64.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/winxp.zip"},
+    {"zip", "zip", "samples/zip/libatinject-jsr330-api-java/atinject-jsr330-api-1.0.jar"},
+    {"elf", "elf", "samples/elf/libc6-armhf-cross/libutil.so.1"},
+    {"elfmsb", "elf", "samples/elf/libc6-s390x-cross/libutil.so.1"},
+    {"elf", "elf", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec"},
+    {"elfmsb", "elf", "samples/elf/golang-1.19-src/go-relocation-test-gcc540-mips.obj"},
+    {"png", "png", "samples/png/golang-1.19-src/basn3p01.png"},
+    {"png", "png", "samples/png/golang-1.19-src/basn6a08.png"},
+    {"png", "png", "samples/png/golang-golang-x-image-dev/yellow_rose-small-v5.png"},
+    {"png", "png", "samples/png/pidgin-data/video.png"},
+    {"png", "png", "samples/png/pidgin-data/log-out.png"},
+    {"png", "png", "built/png-itxt.png"},
+    {"gif", "gif", "samples/gif/apache2-data/patch.gif"},
+    {"gif", "gif", "samples/gif/apache2-data/blank.gif"},
+    {"gif", "gif", "samples/gif/lazarus-src-2.2/s01i3p01.gif"},
+    {"gif", "gif", "samples/gif/lazarus-src-2.2/s01i3p01.png.gif"},
+    {"gif", "gif", "samples/gif/golang-1.19-src/video-001.interlaced.gif"},
+    {"gif", "gif", "built/gif-no-tables.gif"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/gnu.tar"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/ustar.tar"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/v7.tar"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/star.tar"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/pax.tar"},
+};
+
+const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
+                                  "png", "gif", "tar"};
+
+std::string FixturePath(const std::string& file) {
+  return SourcePath("rules/tests/fixtures/" + file);
+}
+
+// Each rule file compiled once per run of the test program.
+const std::string& Compiled(const std::string& rules) {
+  static std::map<std::string, std::string> compiled;
+  auto found = compiled.find(rules);
+  if (found != compiled.end()) return found->second;
+  RunResult r = RunProgram(BinPath("vexl4gl"),
+                           {SourcePath("rules/" + rules + ".rul")});
+  EXPECT_EQ(r.exit_code, 0) << rules << ".rul: " << r.err;
+  return compiled[rules] = r.out;
+}
+
+RunResult List(const std::string& rules, const std::string& path) {
+  RunOptions options;
+  options.stdin_bytes = Compiled(rules);
+  options.timeout_seconds = 30;
+  return RunProgram(BinPath("vexlfi"), {path, "W1024"}, options);
+}
+
+// What the independent reader prints, or why it cannot run here (then
+// `skip` is set and the caller skips).
+std::string Reader(const std::string& format, const std::string& path,
+                   std::string& skip) {
+  if (access("/usr/bin/python3", X_OK) != 0) {
+    skip = "/usr/bin/python3 is missing (Debian package python3)";
+    return "";
+  }
+  RunResult r = RunProgram(
+      "/usr/bin/python3",
+      {SourcePath("rules/tests/readers/read_sample.py"), format, path});
+  if (r.exit_code == 2) skip = r.err;
+  EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 2) << path << ": " << r.err;
+  return r.out;
+}
+
+std::string ReadableErr(const RunResult& r) {
+  return DropLines(r.err, {"Vexlor "});
+}
+
+class GalleryFormat : public testing::TestWithParam<const char*> {};
+
+TEST_P(GalleryFormat, ListingShowsWhatIndependentReadersSee) {
+  int checked = 0;
+  for (const auto& s : kSamples) {
+    if (std::string(s.format) != GetParam()) continue;
+    SCOPED_TRACE(std::string(s.rules) + ".rul on " + s.file);
+    std::string skip;
+    std::string expected = Reader(s.format, FixturePath(s.file), skip);
+    if (!skip.empty()) GTEST_SKIP() << "independent reader unavailable: " << skip;
+    RunResult r = List(s.rules, FixturePath(s.file));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << ReadableErr(r);
+    EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+    std::vector<Entry> want = ReadExpected(expected);
+    EXPECT_GT(want.size(), 5u);
+    EXPECT_EQ(FindInOrder(ReadListing(r.out), want), "");
+    ++checked;
+  }
+  EXPECT_GT(checked, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
+                         testing::Values("bmp", "wav", "zip", "elf", "png",
+                                         "gif", "tar"));
+
+// The rule files compile as they stand, without a warning.
+TEST(GalleryRules, CompileWithoutWarnings) {
+  for (const char* rules : kRuleFiles) {
+    SCOPED_TRACE(rules);
+    RunResult r = RunProgram(BinPath("vexl4gl"),
+                             {SourcePath(std::string("rules/") + rules + ".rul")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
+  }
+}
+
+// elfmsb.rul is elf.rul with the other byte order: the two must not drift.
+TEST(GalleryRules, ElfRuleFilesDifferOnlyInByteOrder) {
+  auto rules_of = [](const std::string& name) {
+    std::string text = ReadFile(SourcePath("rules/" + name + ".rul"));
+    return text.substr(text.find("\n(ORDER)"));
+  };
+  std::string lsb = rules_of("elf");
+  std::string msb = rules_of("elfmsb");
+  ASSERT_NE(lsb.find("(ORDER) LSB"), std::string::npos);
+  ASSERT_NE(lsb.find("WHILE IDENT.DATA <> 1"), std::string::npos);
+  lsb.replace(lsb.find("(ORDER) LSB"), 11, "(ORDER) MSB");
+  lsb.replace(lsb.find("WHILE IDENT.DATA <> 1"), 21, "WHILE IDENT.DATA <> 2");
+  EXPECT_EQ(lsb, msb);
+}
+
+// A file of the other byte order, or no ELF file at all, lists its
+// identification bytes and ends there instead of walking garbage offsets.
+TEST(GalleryRules, ElfOfTheOtherByteOrderEndsAfterItsIdentification) {
+  struct Case {
+    const char* rules;
+    const char* file;
+  } cases[] = {
+      {"elf", "samples/elf/libc6-s390x-cross/libutil.so.1"},
+      {"elfmsb", "samples/elf/libc6-armhf-cross/libutil.so.1"},
+      {"elf", "samples/png/golang-1.19-src/basn3p01.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
+    RunResult r = List(c.rules, FixturePath(c.file));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<Entry> listed = ReadListing(r.out);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.back().path[0].name, "IDENT");
+    EXPECT_EQ(listed.back().path.back().name, "PAD");
+  }
+}
+
+// Values the readers do not print but the rules must get right: the pad
+// byte after an odd chunk, data found by scanning when a descriptor holds
+// the sizes, the end of a chunk walk.
+TEST(GalleryRules, ListsTheStructureAroundTheValues) {
+  struct Case {
+    const char* rules;
+    const char* file;
+    const char* expected;  // PATH<TAB>VALUE lines, in listing order
+  } cases[] = {
+      // 45 bytes of data, then the pad byte, then the end of the file.
+      {"wav", "samples/wav/python3-scipy/test-8000Hz-le-3ch-5S-24bit.wav",
+       "CHUNK(1).DATA\t44\nCHUNK(1).PAD\t0\n"},
+      // The header gives no size: the data's first four bytes are read as
+      // a signature, the rest is scanned up to the descriptor's signature.
+      {"zip", "samples/zip/golang-1.19-src/dd.zip",
+       "LOCAL.CSIZE\t0\nSCAN\t42\nSIG\t134695760\nDESCRIPTOR.CSIZE\t24\n"
+       "DESCRIPTOR.USIZE\t25\n"},
+      // The PEAK chunk is no known chunk: its body is a dump.
+      {"wav", "samples/wav/python3-scipy/test-48000Hz-2ch-64bit-float-le-wavex.wav",
+       "CHUNK(2).ID\t1262568784\nCHUNK(2).SIZE\t24\nCHUNK(2).BODY\t80\n"},
+      // IEND ends the chunks; nothing trails.
+      {"png", "samples/png/golang-1.19-src/basn3p01.png",
+       "CHUNK.TYPE\t1229278788\nCHUNK.CRC\t2923585666\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
+    RunResult r = List(c.rules, FixturePath(c.file));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(c.expected)), "");
+  }
+}
+
+// A file cut inside a counted dump says how far it got; an ELF file cut
+// before its section headers says that they lie beyond its end.
+TEST(GalleryRules, CutFilesSayWhereTheyEnd) {
+  struct Case {
+    const char* rules;
+    const char* file;
+    size_t length;
+    int exit_code;
+    const char* err_line;
+  } cases[] = {
+      {"wav", "samples/wav/python3-scipy/test-8000Hz-le-2ch-1byteu.wav", 1000,
+       0, "Note: the file ends after 956 of 1600 instances of DATA"},
+      {"zip", "samples/zip/libatinject-jsr330-api-java/atinject-jsr330-api-1.0.jar",
+       2000, 0, "Note: the file ends after 51 of 221 instances of DATA"},
+      {"elf", "samples/elf/libc6-armhf-cross/libutil.so.1", 3000, 3,
+       "ERROR(offset 0xF4): SEEK beyond the end of the file"},
+  };
+  std::string dir = MakeTempDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
+    std::string path = dir + "/cut";
+    WriteFile(path, ReadFile(FixturePath(c.file)).substr(0, c.length));
+    RunResult r = List(c.rules, path);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_NE(r.err.find(std::string(c.err_line) + "\n"), std::string::npos)
+        << r.err;
+  }
+  RemoveTree(dir);
+}
+
+// Every rule file on every other format's files, on an empty file, on cut
+// copies of its own and on copies whose header bytes are all 0xFF (the
+// largest sizes and counts): a listing that ends with exit code 0, or an
+// error message with exit code 3; never a hang, a crash or a silent
+// failure.
+TEST(GalleryRules, ForeignEmptyAndCutFilesEndCleanly) {
+  std::string dir = MakeTempDir();
+  std::vector<std::pair<std::string, std::string>> runs;  // rules, file
+  WriteFile(dir + "/empty", "");
+  for (const char* rules : kRuleFiles) runs.push_back({rules, dir + "/empty"});
+  int cut = 0;
+  for (const auto& s : kSamples) {
+    std::string bytes = ReadFile(FixturePath(s.file));
+    for (const char* rules : kRuleFiles)
+      if (std::string(rules).rfind(s.format, 0) != 0)
+        runs.push_back({rules, FixturePath(s.file)});
+    for (size_t length : {size_t{1}, size_t{9}, size_t{21}, bytes.size() / 2,
+                          bytes.size() - 1}) {
+      if (length == 0 || length >= bytes.size()) continue;
+      std::string path = dir + "/cut" + std::to_string(cut++);
+      WriteFile(path, bytes.substr(0, length));
+      runs.push_back({s.rules, path});
+    }
+    std::string damaged = bytes;
+    for (size_t i = 4; i < damaged.size() && i < 64; ++i) damaged[i] = '\xFF';
+    std::string path = dir + "/damaged" + std::to_string(cut++);
+    WriteFile(path, damaged);
+    runs.push_back({s.rules, path});
+  }
+  for (const auto& [rules, path] : runs) {
+    SCOPED_TRACE(rules + ".rul on " + path);
+    RunResult r = List(rules, path);
+    ASSERT_FALSE(r.timed_out);
+    if (r.exit_code == 3) {
+      EXPECT_NE(r.err.find("ERROR(offset 0x"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+    }
+  }
+  RemoveTree(dir);
+}
+
+}  // namespace
+}  // namespace vexlor::test

@@ -1,0 +1,199 @@
+// The JSON listing of the built programs: the shipped rule files over the
+// real samples give the values of the text listing, entry by entry; the
+// --json option on both command lines; a listing interrupted halfway.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "interpreter/tests/json_compare.h"
+#include "tests/support/run_program.h"
+
+namespace vexlor::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::vector<std::string> Files(const std::string& dir, const std::string& ext) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& f : fs::recursive_directory_iterator(SourcePath(dir), ec))
+    if (f.is_regular_file() && (ext.empty() || f.path().extension() == ext) &&
+        f.path().filename() != "README.md")
+      files.push_back(f.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+RunResult List(const std::vector<std::string>& args, const std::string& rules) {
+  RunOptions options;
+  options.stdin_bytes = rules;
+  options.timeout_seconds = 60;
+  return RunProgram(BinPath("vexlfi"), args, options);
+}
+
+std::vector<json> Lines(const std::string& jsonl) {
+  std::vector<json> lines;
+  size_t start = 0, end;
+  while ((end = jsonl.find('\n', start)) != std::string::npos) {
+    lines.push_back(json::parse(jsonl.substr(start, end - start)));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Every shipped rule file over every sample, with the whole file, a range
+// and a narrow width: the same exit code and messages, and the JSON values
+// are the text listing's. A rule file over another format's sample ends
+// somewhere with an error; that end must agree too.
+TEST(JsonListing, ShippedRulesOnRealSamplesAgreeWithTheText) {
+  std::vector<std::string> rule_files = Files("dist", ".rul");
+  for (const std::string& f : Files("rules", ".rul")) rule_files.push_back(f);
+  std::vector<std::string> samples = Files("tests/fixtures/samples", "");
+  ASSERT_GE(rule_files.size(), 4u);
+  ASSERT_GE(samples.size(), 9u);
+  const std::vector<std::vector<std::string>> params = {{}, {"S100", "L300"}, {"W7"}};
+  int listed_to_the_end = 0;
+  for (const std::string& rule_file : rule_files) {
+    RunResult compiled = RunProgram(BinPath("vexl4gl"), {rule_file});
+    ASSERT_EQ(compiled.exit_code, 0) << rule_file << compiled.err;
+    for (const std::string& sample : samples) {
+      for (const auto& p : params) {
+        SCOPED_TRACE(rule_file + " " + sample + " " + (p.empty() ? "" : p[0]));
+        std::vector<std::string> args = {sample};
+        args.insert(args.end(), p.begin(), p.end());
+        RunResult text = List(args, compiled.out);
+        args.insert(args.begin(), "--json");
+        RunResult js = List(args, compiled.out);
+        ASSERT_FALSE(text.timed_out || js.timed_out);
+        EXPECT_EQ(js.exit_code, text.exit_code);
+        EXPECT_EQ(js.err, text.err);
+        EXPECT_EQ(CompareListings(text.out, js.out), "");
+        listed_to_the_end += text.exit_code == 0;
+      }
+    }
+  }
+  // The rule files meant for the samples list them to their end.
+  EXPECT_GE(listed_to_the_end, 9);
+}
+
+// What the documentation's jq example relies on: dbase3.rul over a table
+// of 3 records gives HEADER.RECORDS as the number 3.
+TEST(JsonListing, RecordCountOfADbaseTable) {
+  RunResult compiled = RunProgram(BinPath("vexl4gl"), {SourcePath("dist/dbase3.rul")});
+  RunResult r = List(
+      {"--json", SourcePath("tests/fixtures/samples/dbf/python-dbfread-source/people.dbf")},
+      compiled.out);
+  ASSERT_EQ(r.exit_code, 0);
+  std::vector<json> lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["size"], 173);
+  auto records = std::find_if(lines.begin(), lines.end(), [](const json& o) {
+    return o.value("path", "") == "HEADER.RECORDS";
+  });
+  ASSERT_NE(records, lines.end());
+  EXPECT_EQ((*records)["value"], 3);
+  EXPECT_EQ(lines.back(), json({{"end", "eof"}, {"offset", 173}}));
+}
+
+const char kRules[] = "TINY COUNT\nRECORD ITEM COUNT\nSHORT VALUE\nEND\n";
+const std::string kData = std::string("\x02\x34\x12\x78\x56", 5);
+
+struct Case {
+  const char* name;
+  const char* program;
+  std::vector<std::string> args;
+  int exit_code;
+  const char* out_starts;  // "" for an empty standard output
+  const char* err_has;
+};
+
+TEST(JsonListing, CommandLine) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/r.rul", kRules);
+  WriteFile(dir + "/d.bin", kData);
+  WriteFile(dir + "/--json", kData);
+  RunResult compiled = RunProgram(BinPath("vexl4gl"), {dir + "/r.rul"});
+  const char* header = "{\"file\":\"d.bin\",\"order\":\"LSB\",\"size\":5}\n";
+  const char* usage = "Usage:  vexlfi  <binary file>";
+  const Case cases[] = {
+      {"json", "vexlfi", {"--json", "d.bin"}, 0, header, ""},
+      {"json takes three parameters", "vexlfi",
+       {"--json", "d.bin", "L9", "S0", "W1"}, 0, header, ""},
+      {"five words after the option", "vexlfi",
+       {"--json", "d.bin", "L9", "S0", "W1", "S0"}, 1, "", usage},
+      {"no file after the option", "vexlfi", {"--json"}, 1, "", usage},
+      {"unknown option", "vexlfi", {"--jsn", "d.bin"}, 1, "",
+       "Unknown option: --jsn\nUsage:  vexlfi"},
+      {"option after the file is a parameter", "vexlfi", {"d.bin", "--json"}, 3,
+       "\n", "Unrecognizable parameter:  --json"},
+      {"-- ends the options", "vexlfi", {"--", "--json"}, 0,
+       ".FILE:    --json\n", ""},
+      {"without options: the text listing", "vexlfi", {"d.bin"}, 0,
+       ".FILE:    d.bin\n", ""},
+      {"vexlor", "vexlor", {"--json", "r.rul", "d.bin"}, 0, header, ""},
+      {"vexlor, a file named like the option", "vexlor",
+       {"--json", "r.rul", "--json"}, 0, "{\"file\":\"--json\"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.cwd = dir;
+    if (std::string(c.program) == "vexlfi") options.stdin_bytes = compiled.out;
+    RunResult r = RunProgram(BinPath(c.program), c.args, options);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.out.substr(0, strlen(c.out_starts)), c.out_starts);
+    if (!*c.out_starts) {
+      EXPECT_EQ(r.out, "");
+    }
+    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+  }
+  RemoveTree(dir);
+}
+
+TEST(JsonListing, DeviceHasNoSize) {
+  RunResult compiled = RunProgram(BinPath("vexl4gl"), {SourcePath("examples/sample.rul")});
+  RunResult r = List({"--json", "/dev/zero", "L5"}, compiled.out);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<json> lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(lines[0]["size"].is_null());
+  EXPECT_EQ(lines.back()["end"], "range");
+}
+
+// Interrupted, the JSON listing ends after a complete object: no partial
+// line, no line break of its own, no end line.
+TEST(JsonListing, InterruptEndsAfterACompleteObject) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/d.bin", std::string(8 << 20, 'a'));
+  RunResult compiled = RunProgram(BinPath("vexl4gl"), {}, [] {
+    RunOptions o;
+    o.stdin_bytes = "REPEAT\nASCII T 3000\nTINY N\nEND\n";
+    return o;
+  }());
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    RunOptions options;
+    options.cwd = dir;
+    options.stdin_bytes = compiled.out;
+    options.signal = sig;
+    options.signal_after_out = 100000;
+    RunResult r = RunProgram(BinPath("vexlfi"), {"--json", "d.bin"}, options);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 3);
+    ASSERT_GE(r.out.size(), 100000u);
+    ASSERT_EQ(r.out.back(), '\n');
+    std::vector<json> lines = Lines(r.out);
+    EXPECT_FALSE(lines.back().contains("end"));
+    EXPECT_LT(r.out.size(), size_t{8} << 21) << "not interrupted";
+  }
+  RemoveTree(dir);
+}
+
+}  // namespace
+}  // namespace vexlor::test
