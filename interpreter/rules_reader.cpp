@@ -144,6 +144,8 @@ bool ReadRules(RunState& run, Input& in) {
     if (!ReadRuleLine(r, t.raRule[i])) return false;
   for (uint16_t i = 0; i < t.wRuleCount; ++i)
     if (!ReadWhileLine(r, t.raWhile[i])) return false;
+  for (uint16_t i = 0; i < t.wRuleCount; ++i) t.aPlan[i] = PlanRule(t, i);
+  for (uint16_t i = 0; i < t.wRuleCount; ++i) PlanFixedInstance(t, i);
   memset(t.waDefined, 0, sizeof t.waDefined);
   return true;
 }

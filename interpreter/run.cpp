@@ -115,6 +115,7 @@ void RunListing(RunState& run, const char* const* words, int nWords,
                       LooksLikeRuleSource(rules);
     return;
   }
+  PlanEntries(run);
   StartSink(run);
   while (WalkRules(run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
   }

@@ -53,6 +53,7 @@ struct RunParams {
 struct RunState {
   RunParams params;
   RuleTable rules;
+  Entry aEntry[kMaxRules];  // each rule's entry, as far as it is fixed
   Input binary;
   Sink sink;
   // The walk.

@@ -22,7 +22,11 @@
 //                parameter, a bad rule file); not when nothing was to be
 //                listed.
 // After the walk has ended (end of file, range, EXIT, an error) no further
-// step comes but Finish. Every step writes to the sink's Output; a failed
+// step comes but Finish. Before the start offset the walk may pass over
+// whole instances of a field or of a block of fixed size without any step
+// (none of them would be listed); the last of them before a listed entry is
+// always handed on, so a sink's state at the start is as if none had been
+// passed over. Every step writes to the sink's Output; a failed
 // write is kept there and ends the walk at its next field.
 #ifndef VEXLOR_INTERPRETER_SINK_H_
 #define VEXLOR_INTERPRETER_SINK_H_

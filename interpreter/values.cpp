@@ -149,7 +149,7 @@ bool InstanceCount(RunState& run, uint16_t wIndex, uint32_t* lCount) {
     *lCount = static_cast<uint32_t>(rule.lLen);
     return true;
   }
-  int32_t lValue;
+  int32_t lValue = 0;
   uint16_t wState = RuleValue(run, RefIndex(rule.lLen), &lValue);
   if (wState == VALUE_ERROR) return false;
   *lCount = wState == VALUE_UNDEFINED ? 0xFFFFFFFFu

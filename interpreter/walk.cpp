@@ -18,42 +18,22 @@ constexpr int16_t STATUS_NEXT = 3;
 constexpr int16_t STATUS_BREAK = 4;
 constexpr int16_t STATUS_RESCIND = 6;
 
-// What a rule visit decides once for all its instances.
+// What a rule visit decides once for all its instances: the plan, and the
+// entry that each instance fills in.
 struct Visit {
-  uint16_t wIndex;
-  uint16_t wIndent;
-  uint16_t wType;
-  uint16_t wFlags;
-  uint32_t lSize;      // bytes of one field; 0 for other rules
-  bool bSelfCount;     // the count refers to the rule's own value, so the
-                       // label's count must be taken again after the read
+  const RulePlan& plan;
+  Entry e;
 };
 
 bool IsControl(uint16_t wType) { return wType >= TYPE_FIRST_CONTROL; }
 
-Entry BaseEntry(const RunState& run, const Visit& v, uint32_t lInstance) {
-  Entry e;
-  e.sLabel = run.rules.raRule[v.wIndex].sLabel;
-  e.pValue = nullptr;
-  e.lOffset = run.lOffset;
-  e.lSize = 0;
-  e.lInstance = lInstance;
-  e.wRule = v.wIndex;
-  e.wType = v.wType;
-  e.wIndent = v.wIndent;
-  e.wShown = SHOW_LISTED;
-  e.bNumbered = 0;
-  e.bCountByRef = (v.wFlags & FLAG_LEN_REF) != 0;
-  e.bLabelFailed = 0;
-  return e;
-}
-
-int16_t DoBlock(RunState& run, const Visit& v, uint32_t lInstance,
+int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
                 uint32_t lCount) {
-  const Rule& rule = run.rules.raRule[v.wIndex];
+  Entry& e = v.e;
+  const Rule& rule = run.rules.raRule[e.wRule];
   // The last rule of the table has no members: one empty instance changes
   // nothing, a second is a block instance without progress.
-  if (v.wIndex + 1 >= run.rules.wRuleCount && lInstance > 0) {
+  if (e.wRule + 1 >= run.rules.wRuleCount && lInstance > 0) {
     Fail(run, "No rule(s) match");
     return STATUS_END;
   }
@@ -64,13 +44,13 @@ int16_t DoBlock(RunState& run, const Visit& v, uint32_t lInstance,
     Fail(run, "(internal) Rule blocks nested too deeply");
     return STATUS_END;
   }
-  Entry e = BaseEntry(run, v, lInstance);
-  bool bNamed = strcmp(rule.sLabel, "..") != 0;
-  e.wShown = bNamed && !(v.wFlags & FLAG_OMIT) ? SHOW_LISTED : SHOW_OMIT;
+  bool bNamed = v.plan.bNamed;
+  e.lOffset = run.lOffset;
+  e.lInstance = lInstance;
   e.bNumbered = lCount > 1;
   SinkListBlock(run.sink, e);
   int32_t lSize = RuleRecSize(rule);
-  if (v.wFlags & FLAG_SIZE_REF) {
+  if (v.plan.wFlags & FLAG_SIZE_REF) {
     uint16_t wState = RuleValue(run, RefIndex(lSize), &lSize);
     if (wState == VALUE_ERROR) return STATUS_END;
     if (wState == VALUE_UNDEFINED) lSize = SIZE_NONE;
@@ -84,47 +64,102 @@ int16_t DoBlock(RunState& run, const Visit& v, uint32_t lInstance,
     lBlockEnd += run.lOffset;
   ++run.wDepth;
   int16_t wStatus =
-      WalkRules(run, static_cast<uint16_t>(v.wIndex + 1),
-                static_cast<uint16_t>(bNamed ? v.wIndent + 1 : v.wIndent),
+      WalkRules(run, static_cast<uint16_t>(e.wRule + 1),
+                static_cast<uint16_t>(bNamed ? e.wIndent + 1 : e.wIndent),
                 lBlockEnd);
   --run.wDepth;
   if (wStatus != STATUS_END) SinkEndBlock(run.sink, e, run.lOffset);
   return wStatus;
 }
 
+// Reads a field of `n` bytes into `value` in the machine's order when it
+// lies wholly in the input's buffer and below the last 32-bit offset; false
+// otherwise (nothing taken, ReadField does the rest).
+inline bool ReadBuffered(RunState& run, unsigned char* value, uint32_t n,
+                         bool* bZero) {
+  Input& in = run.binary;
+  if (in.nLen - in.nPos < n || n > 0xFFFFFFFFu - run.lOffset) return false;
+  const unsigned char* src = in.p + in.nPos;
+  bool bSwap = run.rules.wFileOrder != run.params.wHostOrder;
+  switch (n) {
+    case 1:
+      value[0] = src[0];
+      *bZero = src[0] == 0;
+      break;
+    case 2: {
+      uint16_t x;
+      memcpy(&x, src, 2);
+      *bZero = x == 0;
+      if (bSwap) x = __builtin_bswap16(x);
+      memcpy(value, &x, 2);
+      break;
+    }
+    case 4: {
+      uint32_t x;
+      memcpy(&x, src, 4);
+      *bZero = x == 0;
+      if (bSwap) x = __builtin_bswap32(x);
+      memcpy(value, &x, 4);
+      break;
+    }
+    case 8: {
+      uint64_t x;
+      memcpy(&x, src, 8);
+      *bZero = x == 0;
+      if (bSwap) x = __builtin_bswap64(x);
+      memcpy(value, &x, 8);
+      break;
+    }
+    default:
+      return false;
+  }
+  in.nPos += n;
+  return true;
+}
+
 // Whether the entry is listed; the precedence of (OMIT0), (OMIT) and the
 // start offset is the listing's.
-Shown FieldShown(const RunState& run, const Visit& v, uint32_t n, bool bZero) {
-  if ((v.wFlags & FLAG_OMIT0) && bZero) return SHOW_ZERO;
-  if (v.wFlags & FLAG_OMIT) return SHOW_OMIT;
+inline Shown FieldShown(const RunState& run, uint16_t wFlags, uint32_t n,
+                        bool bZero) {
+  if ((wFlags & FLAG_OMIT0) && bZero) return SHOW_ZERO;
+  if (wFlags & FLAG_OMIT) return SHOW_OMIT;
   if (run.lOffset + n <= run.params.lStart) return SHOW_BEFORE_START;
   return SHOW_LISTED;
 }
 
-int16_t DoField(RunState& run, const Visit& v, uint32_t lInstance,
-                uint32_t lCount) {
-  Rule& rule = run.rules.raRule[v.wIndex];
+inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
+                       uint32_t lCount) {
+  Entry& e = v.e;
+  uint32_t n = v.plan.lSize;
+  Rule& rule = run.rules.raRule[e.wRule];
   bool bZero;
-  if (!ReadField(run, v.wIndex, v.lSize, &bZero)) return STATUS_END;
-  Entry e = BaseEntry(run, v, lInstance);
-  e.pValue = rule.uValue;
-  e.lSize = v.lSize;
-  e.wShown = FieldShown(run, v, v.lSize, bZero);
-  bool bFloat = v.wType == TYPE_SFLOAT || v.wType == TYPE_DFLOAT;
+  if (ReadBuffered(run, rule.uValue, n, &bZero)) {
+    run.rules.waDefined[e.wRule] = VALUE_DEFINED;
+  } else if (!ReadField(run, e.wRule, n, &bZero)) {
+    return STATUS_END;
+  }
+  e.lOffset = run.lOffset;
+  e.lInstance = lInstance;
+  e.wShown = FieldShown(run, v.plan.wFlags, n, bZero);
+  e.bNumbered = lCount > 1;
   if (e.wShown >= SHOW_BEFORE_START) {
     // A float listed as INF or NAN is never taken as a number later.
-    if (bFloat && !std::isfinite(FloatField(rule)))
-      run.rules.waDefined[v.wIndex] = VALUE_NOT_FINITE;
-    if (v.bSelfCount && (e.wShown == SHOW_LISTED || e.bCountByRef) &&
-        !InstanceCount(run, v.wIndex, &lCount)) {
-      e.bLabelFailed = 1;
-      SinkListField(run.sink, e);
-      return STATUS_END;
+    if ((e.wType == TYPE_SFLOAT || e.wType == TYPE_DFLOAT) &&
+        !std::isfinite(FloatField(rule)))
+      run.rules.waDefined[e.wRule] = VALUE_NOT_FINITE;
+    // The count as it stands now, after the read; only a count of the
+    // rule's own value can have changed since the instance loop took it.
+    if (v.plan.bSelfCount) {
+      if (!InstanceCount(run, e.wRule, &lCount)) {
+        e.bLabelFailed = 1;
+        SinkListField(run.sink, e);
+        return STATUS_END;
+      }
+      e.bNumbered = lCount > 1;
     }
-    e.bNumbered = lCount > 1;
   }
   SinkListField(run.sink, e);
-  run.lOffset += v.lSize;
+  run.lOffset += n;
   SinkAfterField(run.sink, run.lOffset, run.lOffset > run.params.lStart);
   if (run.sink.out.iError != 0) {
     run.iSysError = run.sink.out.iError;
@@ -151,15 +186,15 @@ int16_t DoUndefine(RunState& run, uint16_t wIndex) {
   return STATUS_GO_ON;
 }
 
-int16_t DoRule(RunState& run, const Visit& v, uint32_t lInstance,
+int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
                uint32_t lCount) {
-  switch (static_cast<RuleTypeCode>(v.wType)) {
+  switch (static_cast<RuleTypeCode>(v.e.wType)) {
     case TYPE_RECORD: return DoBlock(run, v, lInstance, lCount);
     case TYPE_ASCII: case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG:
     case TYPE_XTINY: case TYPE_XSHORT: case TYPE_XLONG: case TYPE_SFLOAT:
     case TYPE_DFLOAT:
       return DoField(run, v, lInstance, lCount);
-    case TYPE_UNDEFINE: return DoUndefine(run, v.wIndex);
+    case TYPE_UNDEFINE: return DoUndefine(run, v.e.wRule);
     case TYPE_RETURN: return STATUS_RETURN;
     case TYPE_NEXT: return STATUS_NEXT;
     case TYPE_EXIT:
@@ -173,7 +208,7 @@ int16_t DoRule(RunState& run, const Visit& v, uint32_t lInstance,
     case TYPE_SEEK:
       break;
   }
-  Fail(run, "(internal) Illegal rule type %d", v.wType);
+  Fail(run, "(internal) Illegal rule type %d", v.e.wType);
   return STATUS_END;
 }
 
@@ -209,19 +244,110 @@ int TestWhile(RunState& run, uint16_t wIndex) {
   return -1;
 }
 
-Visit StartVisit(const RunState& run, uint16_t wIndex, uint16_t wIndent) {
-  const Rule& rule = run.rules.raRule[wIndex];
-  Visit v;
-  v.wIndex = wIndex;
-  v.wIndent = wIndent;
-  v.wType = rule.wType;
-  v.wFlags = rule.wFlags;
-  v.lSize = FieldSize(rule.wType);
-  v.bSelfCount = (rule.wFlags & FLAG_LEN_REF) && RefIndex(rule.lLen) == wIndex;
-  return v;
+// How many instances, each of `lBytes` from the current offset on, can be
+// passed over unread: they end at or before the start offset, so nothing of
+// them is listed; their bytes are already buffered; and the instance after
+// them still runs (it is below the count and the limit), so that the values
+// and the listing's state it leaves are those the skipped ones would have
+// left. Called only after the visit's first instance has run.
+uint32_t Skippable(const RunState& run, uint32_t lBytes, uint32_t lInstance,
+                   uint32_t lCount, uint32_t lLimit) {
+  uint32_t lStart = run.params.lStart, lOffset = run.lOffset;
+  if (lOffset >= lStart || lOffset >= lLimit) return 0;
+  uint32_t k = (lStart - lOffset) / lBytes;
+  uint32_t n = static_cast<uint32_t>(
+      (run.binary.nLen - run.binary.nPos) / lBytes);
+  if (k > n) k = n;
+  if (k > lCount - 1 - lInstance) k = lCount - 1 - lInstance;
+  n = (lLimit - lOffset - 1) / lBytes;
+  return k < n ? k : n;
+}
+
+void Skip(RunState& run, uint32_t lInstances, uint32_t lBytes) {
+  run.binary.nPos += size_t{lInstances} * lBytes;
+  run.lOffset += lInstances * lBytes;
+}
+
+// The instance loop of a field or block whose count is a number and that
+// has no WHILE criterion: nothing but the count, the enclosing block's size
+// and the status can stop it. Instances wholly before the start offset are
+// passed over where they cannot be told apart from listed-and-dropped ones.
+template <bool kField>
+int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
+  uint32_t lCount = v.plan.lCount;
+  uint32_t lBytes = kField ? v.plan.lSize : v.plan.lInstanceBytes;
+  bool bSkips = kField || v.plan.bFixedInstance;
+  for (uint32_t lInstance = 0; lInstance < lCount; ++lInstance) {
+    if (run.lOffset >= lLimit) break;
+    if (bSkips && lInstance > 0 && run.lOffset < run.params.lStart) {
+      uint32_t k = Skippable(run, lBytes, lInstance, lCount, lLimit);
+      Skip(run, k, lBytes);
+      lInstance += k;
+    }
+    if (kField) {
+      run.wMatched = v.e.wRule;
+      int16_t wStatus = DoField(run, v, lInstance, lCount);
+      if (wStatus != STATUS_GO_ON) return wStatus;
+    } else {
+      int16_t wStatus = DoBlock(run, v, lInstance, lCount);
+      if (wStatus == STATUS_END) return STATUS_END;
+      if (wStatus > 0) --wStatus;
+      if (wStatus != STATUS_GO_ON) return wStatus;
+    }
+  }
+  return STATUS_GO_ON;
+}
+
+// The instance loop of any other rule: the count and the criterion are
+// evaluated again before every instance.
+int16_t InstanceLoop(RunState& run, Visit& v, uint32_t lLimit) {
+  uint16_t wIndex = v.e.wRule;
+  uint16_t wType = v.e.wType;
+  bool bControl = IsControl(wType);
+  bool bData = wType >= TYPE_ASCII && !bControl;
+  int16_t wStatus = STATUS_GO_ON;
+  for (uint32_t lInstance = 0; wStatus == STATUS_GO_ON; ++lInstance) {
+    uint32_t lCount;
+    if (!InstanceCount(run, wIndex, &lCount)) return STATUS_END;
+    if (lInstance >= lCount) break;
+    if (run.lOffset >= lLimit && !bControl) break;
+    int iWhile = TestWhile(run, wIndex);
+    if (iWhile < 0) return STATUS_END;
+    if (iWhile == 0) break;
+    if (bData) run.wMatched = wIndex;
+    wStatus = DoRule(run, v, lInstance, lCount);
+    if (wStatus == STATUS_END) return STATUS_END;
+    if (wStatus > 0) --wStatus;
+    // A second UNDEFINE of the same target changes nothing: running up to
+    // four billion of them would only stall the listing.
+    if (wType == TYPE_UNDEFINE) break;
+  }
+  return wStatus;
 }
 
 }  // namespace
+
+void PlanEntries(RunState& run) {
+  for (uint16_t i = 0; i < run.rules.wRuleCount; ++i) {
+    const Rule& rule = run.rules.raRule[i];
+    const RulePlan& plan = run.rules.aPlan[i];
+    Entry& e = run.aEntry[i];
+    e.sLabel = rule.sLabel;
+    e.pValue = rule.uValue;
+    e.lOffset = 0;
+    e.lSize = plan.lSize;
+    e.lInstance = 0;
+    e.wRule = i;
+    e.wType = rule.wType;
+    e.wIndent = 0;
+    e.wShown = !plan.bBlock || (plan.bNamed && !(rule.wFlags & FLAG_OMIT))
+                   ? SHOW_LISTED
+                   : SHOW_OMIT;
+    e.bNumbered = 0;
+    e.bCountByRef = !plan.bFixedCount;
+    e.bLabelFailed = 0;
+  }
+}
 
 int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,
                   uint32_t lLimit) {
@@ -242,27 +368,18 @@ int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,
     run.wLastRule = wIndex;
     SinkBeginRule(run.sink, run.lOffset > run.params.lStart);
     run.rules.waDefined[wIndex] = VALUE_UNDEFINED;
-    Visit v = StartVisit(run, wIndex, wIndent);
-    bool bControl = IsControl(v.wType);
-    bool bData = v.wType >= TYPE_ASCII && !bControl;
-    for (uint32_t lInstance = 0; wStatus == STATUS_GO_ON; ++lInstance) {
-      uint32_t lCount;
-      if (!InstanceCount(run, wIndex, &lCount)) return STATUS_END;
-      if (lInstance >= lCount) break;
-      if (run.lOffset >= lLimit && !bControl) break;
-      int iWhile = TestWhile(run, wIndex);
-      if (iWhile < 0) return STATUS_END;
-      if (iWhile == 0) break;
-      if (bData) run.wMatched = wIndex;
-      wStatus = DoRule(run, v, lInstance, lCount);
-      if (wStatus == STATUS_END) return STATUS_END;
-      if (wStatus > 0) --wStatus;
-      // A second UNDEFINE of the same target changes nothing: running up to
-      // four billion of them would only stall the listing.
-      if (v.wType == TYPE_UNDEFINE) break;
-    }
+    const RulePlan& plan = run.rules.aPlan[wIndex];
+    Visit v{plan, run.aEntry[wIndex]};
+    v.e.wIndent = wIndent;
+    if (plan.bFixedCount && !plan.bWhile && plan.bField)
+      wStatus = FixedLoop<true>(run, v, lLimit);
+    else if (plan.bFixedCount && !plan.bWhile && plan.bBlock)
+      wStatus = FixedLoop<false>(run, v, lLimit);
+    else
+      wStatus = InstanceLoop(run, v, lLimit);
+    if (wStatus == STATUS_END) return STATUS_END;
     SinkEndRule(run.sink, wIndex,
-                wIndex == run.wMatched && !(v.wFlags & FLAG_OMIT));
+                wIndex == run.wMatched && !(plan.wFlags & FLAG_OMIT));
     if (wStatus > 0) --wStatus;
     wIndex = run.rules.raRule[wIndex].wNext;
     if (wStatus != STATUS_GO_ON) return wStatus;
