@@ -28,7 +28,14 @@ volatile sig_atomic_t bBreakLine = 1;
 
 // The keyboard interrupt (SIGINT, SIGTERM): drops the pending listing, ends
 // it with a line break, exit code 3.
-void OnBreak(int) {
+void OnBreak(int sig) {
+  // A JSON listing being written out finishes its line first, then comes
+  // back here (Output's iStopSignal).
+  Output* out = pListing;
+  if (out != nullptr && out->bWriting && out->iStopSignal == 0) {
+    out->iStopSignal = sig;
+    return;
+  }
   signal(SIGINT, SIG_IGN);
   signal(SIGTERM, SIG_IGN);
   if (pListing != nullptr) DiscardOutput(*pListing);
@@ -103,6 +110,7 @@ int Main(int argc, char** argv) {
   bool bHtml = (options.given & kOptionHtml) != 0;
   bBreakLine = !bJson && !bHtml;
   InitRun(run, bHtml ? SINK_HTML : bJson ? SINK_JSON : SINK_TEXT, 1, nullptr);
+  run.sink.out.bWholeLines = bJson;
   if (bHtml) HtmlInit(run.sink.html, "");
   pListing = &run.sink.out;
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
