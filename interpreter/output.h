@@ -10,6 +10,7 @@
 #define VEXLOR_INTERPRETER_OUTPUT_H_
 
 #include <cstddef>
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -19,11 +20,25 @@ constexpr size_t kOutputBufferSize = 16384;
 
 struct Output {
   char saBuf[kOutputBufferSize];
-  // Written by the interrupt handler too (DiscardOutput), hence volatile.
-  volatile size_t nPending;
+  // The interrupt handler empties it too, but never returns to the code it
+  // interrupted, so the count needs no volatile (which would cost every
+  // append a load and a store).
+  size_t nPending;
   int fd;                 // where the buffer goes out
   std::string* pCapture;  // or, when set, appended here
   int iError;             // errno of the first failed write; 0 none
+  // Script-data mode: every '<' goes out as \u003C, so that JSON text can
+  // stand inside an HTML script block ("</script" and "<!--" cannot
+  // occur). JSON has '<' only inside strings, where both mean the same.
+  bool bScriptData;
+  // A listing whose lines must reach the output whole (JSON Lines): an
+  // interrupt that comes while the buffer is being written out sets
+  // iStopSignal and returns; the write goes on to the end of the line under
+  // way, then raises that signal again, so that the output ends after a
+  // complete line.
+  bool bWholeLines;
+  volatile sig_atomic_t bWriting;     // the buffer is being written out
+  volatile sig_atomic_t iStopSignal;  // the interrupt that came meanwhile
 };
 
 /// An empty buffer writing to `fd`, or to `capture` when that is set.
@@ -32,7 +47,7 @@ void InitOutput(Output& out, int fd, std::string* capture);
 /// Room for at least `n` bytes (n <= kOutputBufferSize), writing the buffer
 /// out first when they do not fit. Fill it, then OutCommit what was written.
 inline char* OutSpace(Output& out, size_t n);
-inline void OutCommit(Output& out, size_t n) { out.nPending = out.nPending + n; }
+inline void OutCommit(Output& out, size_t n) { out.nPending += n; }
 
 void OutBytes(Output& out, const char* bytes, size_t n);
 void OutText(Output& out, const char* text);
@@ -62,7 +77,7 @@ void FlushOutput(Output& out);
 inline void DiscardOutput(Output& out) { out.nPending = 0; }
 /// Removes the last pending byte; does nothing when none is pending.
 inline void RetractOutput(Output& out) {
-  if (out.nPending > 0) out.nPending = out.nPending - 1;
+  if (out.nPending > 0) --out.nPending;
 }
 
 inline char* OutSpace(Output& out, size_t n) {

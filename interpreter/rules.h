@@ -47,10 +47,29 @@ constexpr uint16_t VALUE_NOT_FINITE = 2;  // a float listed as INF or NAN
 /// The walk's "no rule at all".
 constexpr uint16_t kNoRule = kMaxRules;
 
+/// What the walk needs to know of a rule on every visit, worked out once
+/// when the rules are loaded.
+struct RulePlan {
+  uint32_t lSize;      // bytes of one instance of a field; 0 otherwise
+  uint32_t lCount;     // the instance count when it is a number
+  uint16_t wFlags;     // the rule's flags
+  bool bField;         // a data rule of a valid type
+  bool bBlock;         // a block
+  bool bFixedCount;    // the count is a number, not a reference
+  bool bWhile;         // the rule has a WHILE criterion
+  bool bSelfCount;     // the count refers to the rule's own value
+  bool bNamed;         // a block with a label (not "..")
+  // A block whose members are fields of fixed counts without WHILE and
+  // whose size (if any) holds them: each instance reads lInstanceBytes.
+  bool bFixedInstance;
+  uint32_t lInstanceBytes;
+};
+
 /// The tables as loaded, plus the values' states the walk keeps in them.
 struct RuleTable {
   Rule raRule[kMaxRules];
   While raWhile[kMaxRules];
+  RulePlan aPlan[kMaxRules];
   uint16_t waDefined[kMaxRules];
   uint16_t wRuleCount;
   int wFileOrder;  // ORDER_LSB or ORDER_MSB, never ORDER_HOST
@@ -65,6 +84,49 @@ inline uint16_t RefIndex(int32_t ref) { return static_cast<uint16_t>(ref); }
 /// Bytes one instance of a data rule of type `wType` reads (0 for other
 /// rules, and for ASCIIZ, which reads up to its terminator).
 inline uint32_t FieldSize(uint16_t wType) { return TypeInfoOf(wType).size; }
+
+/// The plan of rule `wIndex` of `t`, from its rule and WHILE lines.
+inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
+  const Rule& rule = t.raRule[wIndex];
+  RulePlan p;
+  p.lSize = FieldSize(rule.wType);
+  p.lCount = static_cast<uint32_t>(rule.lLen);
+  p.wFlags = rule.wFlags;
+  // HEX bytes are gathered into lines by the general instance loop.
+  p.bField = p.lSize != 0 && rule.wType != TYPE_HEX;
+  p.bBlock = rule.wType == TYPE_BLOCK;
+  p.bFixedCount = !(rule.wFlags & FLAG_LEN_REF);
+  p.bWhile = t.raWhile[wIndex].wOp != OP_NONE;
+  p.bSelfCount = !p.bFixedCount && RefIndex(rule.lLen) == wIndex;
+  p.bNamed = strcmp(rule.sLabel, "..") != 0;
+  p.bFixedInstance = false;
+  p.lInstanceBytes = 0;
+  return p;
+}
+
+/// Whether the block at `wIndex` always reads the same bytes per instance,
+/// and how many; needs the plans of its members.
+inline void PlanFixedInstance(RuleTable& t, uint16_t wIndex) {
+  RulePlan& p = t.aPlan[wIndex];
+  const Rule& rule = t.raRule[wIndex];
+  if (!p.bBlock || (rule.wFlags & FLAG_SIZE_REF)) return;
+  uint64_t bytes = 0;
+  uint32_t m = wIndex + 1u;
+  for (; m < t.wRuleCount; m = t.raRule[m].wNext) {
+    const RulePlan& q = t.aPlan[m];
+    if (!q.bField || !q.bFixedCount || q.bWhile) return;
+    bytes += uint64_t{q.lCount} * q.lSize;
+    if (bytes > 0xFFFFFFFFu) return;
+    // Members follow one another forward; anything else is no plain chain.
+    if (t.raRule[m].wNext <= m && t.raRule[m].wNext < t.wRuleCount) return;
+  }
+  int32_t size = RuleRecSize(rule);
+  if (bytes == 0 || m == wIndex + 1u ||
+      (size != SIZE_NONE && (size < 0 || static_cast<uint32_t>(size) < bytes)))
+    return;
+  p.bFixedInstance = true;
+  p.lInstanceBytes = static_cast<uint32_t>(bytes);
+}
 
 }  // namespace vexlor
 

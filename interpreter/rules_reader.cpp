@@ -90,6 +90,8 @@ bool ReadRules(RunState& run, Input& in) {
     if ((error = ReadWhileLine(src, when)) != READ_OK) return Failed(run, error);
     TakeWhile(t, t.raWhile[i], when);
   }
+  for (uint16_t i = 0; i < t.wRuleCount; ++i) t.aPlan[i] = PlanRule(t, i);
+  for (uint16_t i = 0; i < t.wRuleCount; ++i) PlanFixedInstance(t, i);
   memset(t.waDefined, 0, sizeof t.waDefined);
   return true;
 }

@@ -34,6 +34,7 @@ void StartSink(RunState& run) {
   info.lFileSize = p.lSize;
   info.bSizeKnown = p.lSize != kUnknownSize;
   info.lStart = p.lStart;
+  info.lLength = p.lLength;
   info.lWidth = p.lWidth;
   SinkStart(run.sink, info);
 }
@@ -43,6 +44,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   p.sBinaryName = "";
   p.lStart = 0;
   p.lLength = 0xFFFFFFFFu;
+  p.lMaxLength = 0xFFFFFFFFu;
   p.lEnd = 0xFFFFFFFFu;
   p.lWidth = 35;
   p.lSize = 0;
@@ -133,6 +135,7 @@ void RunListing(RunState& run, const char* const* words, int nWords,
                       LooksLikeRuleSource(rules);
     return;
   }
+  PlanEntries(run);
   StartSink(run);
   while (WalkRules(run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
   }

@@ -93,89 +93,152 @@ bool PrintLabel(TextSink& t, Output& out, const Entry& e) {
   return true;
 }
 
-void PrintFloat(Output& out, const Entry& e);
-void PrintAsciiz(Output& out, const Entry& e);
-void PrintHexLine(Output& out, const Entry& e);
+const char kPairs[] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-// The value of a field, by its type (ASCII and HEX are listed by their own
-// steps).
-void PrintValue(Output& out, const Entry& e) {
+// Two digits of x (below 100).
+inline void Put2(char* p, uint32_t x) { memcpy(p, kPairs + 2 * x, 2); }
+
+// "%d" with at least `digits` digits (at most 10) into p; the length. The
+// widths the listing uses (4 for SHORT, 6 for LONG) take a shortcut.
+inline size_t FormatDecimal(char* p, int32_t value, int digits) {
+  uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value)
+                         : static_cast<uint32_t>(value);
+  size_t k = 0;
+  if (value < 0) p[k++] = '-';
+  if (digits == 4 && m < 100000) {
+    if (m >= 10000) {
+      p[k++] = static_cast<char>('0' + m / 10000);
+      m %= 10000;
+    }
+    Put2(p + k, m / 100);
+    Put2(p + k + 2, m % 100);
+    return k + 4;
+  }
+  if (digits == 6 && m < 1000000) {
+    Put2(p + k, m / 10000);
+    Put2(p + k + 2, m / 100 % 100);
+    Put2(p + k + 4, m % 100);
+    return k + 6;
+  }
+  char tmp[10];
+  char* end = tmp + sizeof tmp;
+  char* q = end;
+  while (m >= 100) {
+    q -= 2;
+    Put2(q, m % 100);
+    m /= 100;
+  }
+  if (m >= 10) {
+    q -= 2;
+    Put2(q, m);
+  } else {
+    *--q = static_cast<char>('0' + m);
+  }
+  for (int len = static_cast<int>(end - q); len < digits; ++len) p[k++] = '0';
+  memcpy(p + k, q, static_cast<size_t>(end - q));
+  return k + static_cast<size_t>(end - q);
+}
+
+// `digits` upper-case hexadecimal digits after "0x" into p; the length.
+size_t FormatHex(char* p, uint32_t value, int digits) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  p[0] = '0';
+  p[1] = 'x';
+  for (int i = digits + 1; i >= 2; --i) {
+    p[i] = kDigits[value & 15];
+    value >>= 4;
+  }
+  return static_cast<size_t>(digits) + 2;
+}
+
+// "%.0*llu" of a magnitude after a minus sign when `negative` into p; the
+// length (at most 21).
+size_t FormatDecimal64(char* p, bool negative, uint64_t m, int digits) {
+  char tmp[20];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  while (n < digits) tmp[n++] = '0';
+  size_t k = 0;
+  if (negative) p[k++] = '-';
+  while (n > 0) p[k++] = tmp[--n];
+  return k;
+}
+
+// "0x%016llX" into p; the length.
+size_t FormatHex64(char* p, uint64_t value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  p[0] = '0';
+  p[1] = 'x';
+  for (int i = 17; i >= 2; --i) {
+    p[i] = kDigits[value & 15];
+    value >>= 4;
+  }
+  return 18;
+}
+
+// A number's text (not a float's) into p (24 bytes); the length.
+inline size_t FormatInteger(char* p, const Entry& e) {
   const unsigned char* v = e.pValue;
   switch (e.wType) {
-    case TYPE_SFLOAT: case TYPE_DFLOAT:
-      PrintFloat(out, e);
-      return;
-    case TYPE_ASCIIZ:
-      PrintAsciiz(out, e);
-      return;
-    case TYPE_HEX:
-      PrintHexLine(out, e);
-      return;
-    case TYPE_TINY:
-      OutDecimal(out, static_cast<int8_t>(v[0]), 1);
-      return;
+    case TYPE_TINY: return FormatDecimal(p, static_cast<int8_t>(v[0]), 1);
     case TYPE_SHORT: {
       int16_t x;
       memcpy(&x, v, 2);
-      OutDecimal(out, x, 4);
-      return;
+      return FormatDecimal(p, x, 4);
     }
     case TYPE_LONG: {
       int32_t x;
       memcpy(&x, v, 4);
-      OutDecimal(out, x, 6);
-      return;
+      return FormatDecimal(p, x, 6);
     }
-    case TYPE_XTINY:
-      OutHex(out, "0x", v[0], 2);
-      return;
+    case TYPE_XTINY: return FormatHex(p, v[0], 2);
     case TYPE_XSHORT: {
       uint16_t x;
       memcpy(&x, v, 2);
-      OutHex(out, "0x", x, 4);
-      return;
+      return FormatHex(p, x, 4);
     }
     case TYPE_XLONG: {
       uint32_t x;
       memcpy(&x, v, 4);
-      OutHex(out, "0x", x, 8);
-      return;
+      return FormatHex(p, x, 8);
     }
-    case TYPE_UTINY:
-      OutDecimal64(out, false, v[0], 1);
-      return;
+    case TYPE_UTINY: return FormatDecimal64(p, false, v[0], 1);
     case TYPE_USHORT: {
       uint16_t x;
       memcpy(&x, v, 2);
-      OutDecimal64(out, false, x, 4);
-      return;
+      return FormatDecimal64(p, false, x, 4);
     }
     case TYPE_ULONG: {
       uint32_t x;
       memcpy(&x, v, 4);
-      OutDecimal64(out, false, x, 6);
-      return;
+      return FormatDecimal64(p, false, x, 6);
     }
     case TYPE_QUAD: {
       int64_t x;
       memcpy(&x, v, 8);
       uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
-      OutDecimal64(out, x < 0, m, 6);
-      return;
+      return FormatDecimal64(p, x < 0, m, 6);
     }
     case TYPE_UQUAD: {
       uint64_t x;
       memcpy(&x, v, 8);
-      OutDecimal64(out, false, x, 6);
-      return;
+      return FormatDecimal64(p, false, x, 6);
     }
     case TYPE_XQUAD: {
       uint64_t x;
       memcpy(&x, v, 8);
-      OutHex64(out, "0x", x, 16);
-      return;
+      return FormatHex64(p, x);
     }
   }
+  return 0;
 }
 
 // A HEX line (up to 16 bytes of one entry): the offset of its first byte,
@@ -205,7 +268,7 @@ void PrintHexLine(Output& out, const Entry& e) {
 }
 
 // An ASCIIZ piece as one quoted string: printable bytes as themselves with
-// \ and \" escaped, others as \xNN; the terminator is not shown.
+// \\ and \" escaped, others as \xNN; the terminator is not shown.
 void PrintAsciiz(Output& out, const Entry& e) {
   static const char kDigits[] = "0123456789ABCDEF";
   uint32_t n = e.lSize;
@@ -229,6 +292,24 @@ void PrintAsciiz(Output& out, const Entry& e) {
     OutCommit(out, k);
   }
   OutChar(out, '"');
+}
+
+// A float's text into p (kFloatTextMax bytes); the length.
+size_t FormatFloatValue(char* p, const Entry& e) {
+  double v;
+  if (e.wType == TYPE_SFLOAT) {
+    float f;
+    memcpy(&f, e.pValue, 4);
+    v = f;
+    return ShortestFloat(p, v, 7, 6, false);
+  }
+  memcpy(&v, e.pValue, 8);
+  return ShortestFloat(p, v, 16, 15, true);
+}
+
+void PrintInteger(Output& out, const Entry& e) {
+  char text[24];
+  OutBytes(out, text, FormatInteger(text, e));
 }
 
 // One character of an ASCII rule: printable runs gather into one quoted
@@ -260,21 +341,80 @@ void PrintAscii(TextSink& t, Output& out, const Entry& e) {
 // A float field with the fewest fraction digits it needs: at most 15 for a
 // DFLOAT ("E"), 6 for an SFLOAT ("e").
 void PrintFloat(Output& out, const Entry& e) {
-  double v;
-  if (e.wType == TYPE_SFLOAT) {
-    float f;
-    memcpy(&f, e.pValue, 4);
-    v = f;
-  } else {
-    memcpy(&v, e.pValue, 8);
-  }
   char text[kFloatTextMax];
-  size_t n = e.wType == TYPE_SFLOAT ? ShortestFloat(text, v, 7, 6, false)
-                                    : ShortestFloat(text, v, 16, 15, true);
-  OutBytes(out, text, n);
+  OutBytes(out, text, FormatFloatValue(text, e));
+}
+
+// Makes rule e.wRule's line start for e.wIndent; false when it does not fit
+// kLineHeadMax.
+bool MakeHead(LineHead& h, const Entry& e) {
+  h.wIndent = e.wIndent;
+  h.nLabelEnd = 0;
+  size_t indent = 3 * static_cast<size_t>(e.wIndent);
+  size_t label = strlen(e.sLabel);
+  size_t column = label + 2 < kLabelColumn ? kLabelColumn : label + 2;
+  int end = 3 * e.wIndent + kLabelColumn;
+  size_t pad = end < kValueColumn ? static_cast<size_t>(kValueColumn - end) : 0;
+  size_t plain = 1 + indent + column + pad;
+  if (plain > kLineHeadMax) return false;
+  char* p = h.sText;
+  p[0] = '\n';
+  memset(p + 1, ' ', indent);
+  memcpy(p + 1 + indent, e.sLabel, label);
+  size_t k = 1 + indent + label;
+  h.nLabelEnd = static_cast<uint8_t>(k);
+  p[k] = ':';
+  p[k + 1] = ' ';
+  memset(p + k + 2, ' ', kLineHeadMax - k - 2);
+  h.nPlain = static_cast<uint8_t>(plain);
+  h.nPad = static_cast<uint8_t>(pad);
+  return true;
 }
 
 }  // namespace
+
+bool TextNumberLine(TextSink& t, Output& out, const Entry& e) {
+  // The most a line can take: its start, an instance number of ten digits
+  // and the value.
+  constexpr size_t kLineMax = kLineHeadMax + 16 + kFloatTextMax;
+  if (t.wShowHeader || t.wOffsetMark || e.bLabelFailed ||
+      OutRoom(out) < kLineMax)
+    return false;
+  LineHead& h = t.aHead[e.wRule];
+  if (h.wIndent != e.wIndent && !MakeHead(h, e)) return false;
+  if (h.nLabelEnd == 0) return false;
+  char* p = out.saBuf + out.nPending;
+  memcpy(p, h.sText, kLineHeadMax);
+  size_t k = h.nPlain;
+  if (e.bNumbered) {
+    k = h.nLabelEnd;
+    p[k++] = '(';
+    char digits[10];
+    int n = 0;
+    uint32_t v = e.lInstance;
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0 || n < 2);
+    while (n > 0) p[k++] = digits[--n];
+    p[k++] = ')';
+    p[k++] = ':';
+    p[k++] = ' ';
+    size_t column = k - 1 - 3 * static_cast<size_t>(e.wIndent);
+    if (column < kLabelColumn) {
+      memset(p + k, ' ', kLabelColumn - column);
+      k += kLabelColumn - column;
+    }
+    memset(p + k, ' ', h.nPad);
+    k += h.nPad;
+  }
+  if (e.wType == TYPE_SFLOAT || e.wType == TYPE_DFLOAT)
+    k += FormatFloatValue(p + k, e);
+  else
+    k += FormatInteger(p + k, e);
+  OutCommit(out, k);
+  return true;
+}
 
 void TextStart(TextSink& t, const ListingInfo& info) {
   t.sBinaryName = info.sBinaryName;
@@ -284,11 +424,7 @@ void TextStart(TextSink& t, const ListingInfo& info) {
   t.wOffsetMark = 1;
   t.wInString = 0;
   t.lStringEnd = 0;
-}
-
-void TextBeginRule(TextSink& t, Output& out, bool bPastStart) {
-  if (bPastStart && OutRoom(out) < t.lWidth) FlushOutput(out);
-  t.wInString = 0;
+  for (LineHead& h : t.aHead) h.wIndent = 0xFFFF;
 }
 
 void TextListBlock(TextSink& t, Output& out, const Entry& e) {
@@ -296,7 +432,7 @@ void TextListBlock(TextSink& t, Output& out, const Entry& e) {
   if (PrintLabel(t, out, e)) OutChar(out, '\n');
 }
 
-void TextListField(TextSink& t, Output& out, const Entry& e) {
+void TextListFieldSlow(TextSink& t, Output& out, const Entry& e) {
   switch (e.wShown) {
     case SHOW_ZERO:
       t.wOffsetMark = 2;
@@ -321,27 +457,12 @@ void TextListField(TextSink& t, Output& out, const Entry& e) {
   // start offset is not listed.
   if (e.wType == TYPE_HEX && e.wShown == SHOW_BEFORE_START) return;
   if (!PrintLabel(t, out, e)) return;
-  PrintValue(out, e);
-}
-
-void TextAfterField(TextSink& t, Output& out, bool bPastStart) {
-  if (!bPastStart) {
-    DiscardOutput(out);
-    t.wInString = 0;
-    t.wShowHeader = 1;
-    t.wOffsetMark = 1;
-  } else if (OutRoom(out) <= 1) {
-    t.wInString = 0;
-    FlushOutput(out);
-  } else if (!t.wInString && OutRoom(out) < t.lWidth) {
-    FlushOutput(out);
+  switch (e.wType) {
+    case TYPE_SFLOAT: case TYPE_DFLOAT: PrintFloat(out, e); return;
+    case TYPE_HEX: PrintHexLine(out, e); return;
+    case TYPE_ASCIIZ: PrintAsciiz(out, e); return;
+    default: PrintInteger(out, e); return;
   }
-}
-
-void TextEndRule(TextSink& t, Output& out, bool bListed) {
-  if (!bListed) return;
-  OutChar(out, '\n');
-  if (t.wOffsetMark == 2) t.wOffsetMark = 1;
 }
 
 }  // namespace vexlor

@@ -2,15 +2,38 @@
 // per value (or per line of text) with the rule's label in an indented
 // column, and offset lines where fields were left out. Its steps are those
 // of sink.h; the state below is its own.
+//
+// Every append to the output buffer that can meet a flush point is made as
+// the layout's own pieces (line break, each indentation level, label
+// column, each blank of padding, value): where the buffer is written out
+// decides where quoted text restarts. A whole line is written at once only
+// when the room left holds all of it, where the pieces could not have met
+// a flush point either.
 #ifndef VEXLOR_INTERPRETER_TEXT_SINK_H_
 #define VEXLOR_INTERPRETER_TEXT_SINK_H_
 
 #include <cstdint>
 
+#include "format/rule_format.h"
 #include "interpreter/entry.h"
 #include "interpreter/output.h"
 
 namespace vexlor {
+
+/// Longest line start (line break, indentation, label column, padding) kept
+/// ready per rule; deeper or longer lines are built piece by piece.
+constexpr int kLineHeadMax = 80;
+
+/// A rule's line start for the nesting level it was last listed at: "\n",
+/// the indentation and the label; then, for a line without an instance
+/// number, ": " and the padding up to the value.
+struct LineHead {
+  uint16_t wIndent;  // the level it was made for
+  uint8_t nLabelEnd; // bytes up to the end of the label; 0: not made yet
+  uint8_t nPlain;    // bytes of the whole start of an unnumbered line
+  uint8_t nPad;      // blanks after the label column
+  char sText[kLineHeadMax];
+};
 
 struct TextSink {
   const char* sBinaryName;
@@ -21,14 +44,49 @@ struct TextSink {
                          // line directly followed by the label
   int wInString;         // a quoted text is open on this line
   uint32_t lStringEnd;   // the instance at which that text needs a new line
+  LineHead aHead[kMaxRules];
 };
 
 void TextStart(TextSink& t, const ListingInfo& info);
-void TextBeginRule(TextSink& t, Output& out, bool bPastStart);
 void TextListBlock(TextSink& t, Output& out, const Entry& e);
-void TextListField(TextSink& t, Output& out, const Entry& e);
-void TextAfterField(TextSink& t, Output& out, bool bPastStart);
-void TextEndRule(TextSink& t, Output& out, bool bListed);
+/// Any entry, the general way.
+void TextListFieldSlow(TextSink& t, Output& out, const Entry& e);
+/// A listed number's whole line, when no header or offset line is due and
+/// the room left holds it; false (nothing written) otherwise.
+bool TextNumberLine(TextSink& t, Output& out, const Entry& e);
+
+inline void TextBeginRule(TextSink& t, Output& out, bool bPastStart) {
+  if (bPastStart && OutRoom(out) < t.lWidth) FlushOutput(out);
+  t.wInString = 0;
+}
+
+inline void TextListField(TextSink& t, Output& out, const Entry& e) {
+  if (e.wShown == SHOW_LISTED && e.wType != TYPE_ASCII &&
+      e.wType != TYPE_HEX && e.wType != TYPE_ASCIIZ &&
+      TextNumberLine(t, out, e))
+    return;
+  TextListFieldSlow(t, out, e);
+}
+
+inline void TextAfterField(TextSink& t, Output& out, bool bPastStart) {
+  if (!bPastStart) {
+    DiscardOutput(out);
+    t.wInString = 0;
+    t.wShowHeader = 1;
+    t.wOffsetMark = 1;
+  } else if (OutRoom(out) <= 1) {
+    t.wInString = 0;
+    FlushOutput(out);
+  } else if (!t.wInString && OutRoom(out) < t.lWidth) {
+    FlushOutput(out);
+  }
+}
+
+inline void TextEndRule(TextSink& t, Output& out, bool bListed) {
+  if (!bListed) return;
+  OutChar(out, '\n');
+  if (t.wOffsetMark == 2) t.wOffsetMark = 1;
+}
 
 }  // namespace vexlor
 

@@ -170,7 +170,7 @@ uint16_t RuleValue(RunState& run, uint16_t wRef, int32_t* lValue) {
 
 uint16_t RuleNumber(RunState& run, uint16_t wRef, Number* value) {
   if (wRef == RefIndex(REF_PEEK)) {
-    uint8_t b;
+    uint8_t b = 0;
     if (!PeekByte(run, &b)) return run.end.kind ? VALUE_ERROR : VALUE_UNDEFINED;
     *value = {false, b};
     return VALUE_DEFINED;
@@ -184,7 +184,7 @@ uint16_t RuleNumber(RunState& run, uint16_t wRef, Number* value) {
       return wState;
     }
   }
-  int32_t lValue;
+  int32_t lValue = 0;
   uint16_t wState = RuleValue(run, wRef, &lValue);
   if (wState != VALUE_UNDEFINED && wState != VALUE_ERROR)
     *value = SignedNumber(lValue);

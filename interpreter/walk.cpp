@@ -18,42 +18,20 @@ constexpr int16_t STATUS_NEXT = 3;
 constexpr int16_t STATUS_BREAK = 4;
 constexpr int16_t STATUS_RESCIND = 6;
 
-// What a rule visit decides once for all its instances.
+// What a rule visit decides once for all its instances: the plan, and the
+// entry that each instance fills in.
 struct Visit {
-  uint16_t wIndex;
-  uint16_t wIndent;
-  uint16_t wType;
-  uint16_t wFlags;
-  RuleKind kind;
-  bool bSizeBound;     // does not start once the block's size is used up
-  uint32_t lSize;      // bytes of one field; 0 for other rules
-  bool bSelfCount;     // the count refers to the rule's own value, so the
-                       // label's count must be taken again after the read
+  const RulePlan& plan;
+  Entry e;
 };
 
-Entry BaseEntry(const RunState& run, const Visit& v, uint32_t lInstance) {
-  Entry e;
-  e.sLabel = run.rules.raRule[v.wIndex].sLabel;
-  e.pValue = nullptr;
-  e.lOffset = run.lOffset;
-  e.lSize = 0;
-  e.lInstance = lInstance;
-  e.wRule = v.wIndex;
-  e.wType = v.wType;
-  e.wIndent = v.wIndent;
-  e.wShown = SHOW_LISTED;
-  e.bNumbered = 0;
-  e.bCountByRef = (v.wFlags & FLAG_LEN_REF) != 0;
-  e.bLabelFailed = 0;
-  return e;
-}
-
-int16_t DoBlock(RunState& run, const Visit& v, uint32_t lInstance,
+int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
                 uint32_t lCount) {
-  const Rule& rule = run.rules.raRule[v.wIndex];
+  Entry& e = v.e;
+  const Rule& rule = run.rules.raRule[e.wRule];
   // The last rule of the table has no members: one empty instance changes
   // nothing, a second is a block instance without progress.
-  if (v.wIndex + 1 >= run.rules.wRuleCount && lInstance > 0) {
+  if (e.wRule + 1 >= run.rules.wRuleCount && lInstance > 0) {
     Fail(run, "No rule(s) match");
     return STATUS_END;
   }
@@ -64,20 +42,19 @@ int16_t DoBlock(RunState& run, const Visit& v, uint32_t lInstance,
     Fail(run, "(internal) Rule blocks nested too deeply");
     return STATUS_END;
   }
-  Entry e = BaseEntry(run, v, lInstance);
-  bool bNamed = strcmp(rule.sLabel, "..") != 0;
-  e.wShown = bNamed && !(v.wFlags & FLAG_OMIT) ? SHOW_LISTED : SHOW_OMIT;
+  bool bNamed = v.plan.bNamed;
+  e.lOffset = run.lOffset;
+  e.lInstance = lInstance;
   e.bNumbered = lCount > 1;
   SinkListBlock(run.sink, e);
   int32_t lSize = RuleRecSize(rule);
   // A size of a newer unsigned type may use all 32 bits: it is never "none"
   // or negative.
   bool bUnsigned = false;
-  if (v.wFlags & FLAG_SIZE_REF) {
-    uint16_t wRef = RefIndex(lSize);
+  if (v.plan.wFlags & FLAG_SIZE_REF) {
     uint32_t lBits;
     bool bLimited = false;
-    uint16_t wState = RuleValue32(run, wRef, &lBits, &bLimited);
+    uint16_t wState = RuleValue32(run, RefIndex(lSize), &lBits, &bLimited);
     if (wState == VALUE_ERROR) return STATUS_END;
     lSize = static_cast<int32_t>(lBits);
     bUnsigned = bLimited && lSize < 0;
@@ -92,12 +69,57 @@ int16_t DoBlock(RunState& run, const Visit& v, uint32_t lInstance,
     lBlockEnd += run.lOffset;
   ++run.wDepth;
   int16_t wStatus =
-      WalkRules(run, static_cast<uint16_t>(v.wIndex + 1),
-                static_cast<uint16_t>(bNamed ? v.wIndent + 1 : v.wIndent),
+      WalkRules(run, static_cast<uint16_t>(e.wRule + 1),
+                static_cast<uint16_t>(bNamed ? e.wIndent + 1 : e.wIndent),
                 lBlockEnd);
   --run.wDepth;
   if (wStatus != STATUS_END) SinkEndBlock(run.sink, e, run.lOffset);
   return wStatus;
+}
+
+// Reads a field of `n` bytes into `value` in the machine's order when it
+// lies wholly in the input's buffer and below the last 32-bit offset; false
+// otherwise (nothing taken, ReadField does the rest).
+inline bool ReadBuffered(RunState& run, unsigned char* value, uint32_t n,
+                         bool* bZero) {
+  Input& in = run.binary;
+  if (in.nLen - in.nPos < n || n > 0xFFFFFFFFu - run.lOffset) return false;
+  const unsigned char* src = in.p + in.nPos;
+  bool bSwap = run.rules.wFileOrder != run.params.wHostOrder;
+  switch (n) {
+    case 1:
+      value[0] = src[0];
+      *bZero = src[0] == 0;
+      break;
+    case 2: {
+      uint16_t x;
+      memcpy(&x, src, 2);
+      *bZero = x == 0;
+      if (bSwap) x = __builtin_bswap16(x);
+      memcpy(value, &x, 2);
+      break;
+    }
+    case 4: {
+      uint32_t x;
+      memcpy(&x, src, 4);
+      *bZero = x == 0;
+      if (bSwap) x = __builtin_bswap32(x);
+      memcpy(value, &x, 4);
+      break;
+    }
+    case 8: {
+      uint64_t x;
+      memcpy(&x, src, 8);
+      *bZero = x == 0;
+      if (bSwap) x = __builtin_bswap64(x);
+      memcpy(value, &x, 8);
+      break;
+    }
+    default:
+      return false;
+  }
+  in.nPos += n;
+  return true;
 }
 
 // After an entry: the offset moves on by `n` bytes; then a failed write of
@@ -119,37 +141,47 @@ inline int16_t MoveOn(RunState& run, uint32_t n) {
 
 // Whether the entry is listed; the precedence of (OMIT0), (OMIT) and the
 // start offset is the listing's.
-Shown FieldShown(const RunState& run, const Visit& v, uint32_t n, bool bZero) {
-  if ((v.wFlags & FLAG_OMIT0) && bZero) return SHOW_ZERO;
-  if (v.wFlags & FLAG_OMIT) return SHOW_OMIT;
+inline Shown FieldShown(const RunState& run, uint16_t wFlags, uint32_t n,
+                        bool bZero) {
+  if ((wFlags & FLAG_OMIT0) && bZero) return SHOW_ZERO;
+  if (wFlags & FLAG_OMIT) return SHOW_OMIT;
   if (run.lOffset + n <= run.params.lStart) return SHOW_BEFORE_START;
   return SHOW_LISTED;
 }
 
-int16_t DoField(RunState& run, const Visit& v, uint32_t lInstance,
-                uint32_t lCount) {
-  Rule& rule = run.rules.raRule[v.wIndex];
+inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
+                       uint32_t lCount) {
+  Entry& e = v.e;
+  uint32_t n = v.plan.lSize;
+  Rule& rule = run.rules.raRule[e.wRule];
   bool bZero;
-  if (!ReadField(run, v.wIndex, v.lSize, &bZero)) return STATUS_END;
-  Entry e = BaseEntry(run, v, lInstance);
-  e.pValue = rule.uValue;
-  e.lSize = v.lSize;
-  e.wShown = FieldShown(run, v, v.lSize, bZero);
-  bool bFloat = v.wType == TYPE_SFLOAT || v.wType == TYPE_DFLOAT;
+  if (ReadBuffered(run, rule.uValue, n, &bZero)) {
+    run.rules.waDefined[e.wRule] = VALUE_DEFINED;
+  } else if (!ReadField(run, e.wRule, n, &bZero)) {
+    return STATUS_END;
+  }
+  e.lOffset = run.lOffset;
+  e.lInstance = lInstance;
+  e.wShown = FieldShown(run, v.plan.wFlags, n, bZero);
+  e.bNumbered = lCount > 1;
   if (e.wShown >= SHOW_BEFORE_START) {
     // A float listed as INF or NAN is never taken as a number later.
-    if (bFloat && !std::isfinite(FloatField(rule)))
-      run.rules.waDefined[v.wIndex] = VALUE_NOT_FINITE;
-    if (v.bSelfCount && (e.wShown == SHOW_LISTED || e.bCountByRef) &&
-        !InstanceCount(run, v.wIndex, &lCount)) {
-      e.bLabelFailed = 1;
-      SinkListField(run.sink, e);
-      return STATUS_END;
+    if ((e.wType == TYPE_SFLOAT || e.wType == TYPE_DFLOAT) &&
+        !std::isfinite(FloatField(rule)))
+      run.rules.waDefined[e.wRule] = VALUE_NOT_FINITE;
+    // The count as it stands now, after the read; only a count of the
+    // rule's own value can have changed since the instance loop took it.
+    if (v.plan.bSelfCount) {
+      if (!InstanceCount(run, e.wRule, &lCount)) {
+        e.bLabelFailed = 1;
+        SinkListField(run.sink, e);
+        return STATUS_END;
+      }
+      e.bNumbered = lCount > 1;
     }
-    e.bNumbered = lCount > 1;
   }
   SinkListField(run.sink, e);
-  return MoveOn(run, v.lSize);
+  return MoveOn(run, n);
 }
 
 // Hands the sink the HEX line gathered so far, if any.
@@ -166,21 +198,22 @@ void ListHexLine(RunState& run) {
 
 // One byte of a HEX rule: an instance as for any field, listed in lines of
 // 16 counted from the first listed byte of the visit.
-int16_t DoHexByte(RunState& run, const Visit& v, uint32_t lInstance,
+int16_t DoHexByte(RunState& run, Visit& v, uint32_t lInstance,
                   uint32_t lCount) {
-  Rule& rule = run.rules.raRule[v.wIndex];
+  Entry& e = v.e;
+  Rule& rule = run.rules.raRule[e.wRule];
   bool bZero;
-  if (!ReadField(run, v.wIndex, 1, &bZero)) return STATUS_END;
-  Entry e = BaseEntry(run, v, lInstance);
-  e.pValue = rule.uValue;
+  if (!ReadField(run, e.wRule, 1, &bZero)) return STATUS_END;
+  e.lOffset = run.lOffset;
+  e.lInstance = lInstance;
   e.lSize = 1;
-  e.wShown = FieldShown(run, v, 1, bZero);
+  e.wShown = FieldShown(run, v.plan.wFlags, 1, bZero);
+  e.bNumbered = lCount > 1;
   if (e.wShown == SHOW_OMIT || e.wShown == SHOW_BEFORE_START) {
     SinkListField(run.sink, e);
   } else {
     HexLine& h = run.hex;
     if (h.nBytes == 0) {
-      e.bNumbered = lCount > 1;
       h.first = e;
       h.bAllZero = true;
     }
@@ -191,12 +224,12 @@ int16_t DoHexByte(RunState& run, const Visit& v, uint32_t lInstance,
   return MoveOn(run, 1);
 }
 
-// The most bytes an ASCIIZ field reads, or 0 for none; false when the run
-// has ended. A maximum not read yet is no limit.
+// The most bytes an ASCIIZ field reads; false when the run has ended. A
+// maximum not read yet is no limit.
 bool AsciizMax(RunState& run, const Visit& v, uint32_t* lMax) {
-  const Rule& rule = run.rules.raRule[v.wIndex];
+  const Rule& rule = run.rules.raRule[v.e.wRule];
   *lMax = static_cast<uint32_t>(rule.lRecSize);
-  if (!(v.wFlags & FLAG_SIZE_REF)) return true;
+  if (!(v.plan.wFlags & FLAG_SIZE_REF)) return true;
   uint16_t wState = RuleValue32(run, RefIndex(rule.lRecSize), lMax, nullptr);
   if (wState == VALUE_UNDEFINED) *lMax = 0xFFFFFFFFu;
   return wState != VALUE_ERROR;
@@ -204,19 +237,22 @@ bool AsciizMax(RunState& run, const Visit& v, uint32_t* lMax) {
 
 // Hands the sink one piece of an ASCIIZ field: `n` bytes from `lFrom` bytes
 // after the field's start, the last piece holding the terminator if any.
-void ListPiece(RunState& run, const Visit& v, uint32_t lInstance,
-               uint32_t lCount, uint32_t lFrom, uint32_t n, bool bZero) {
-  Entry e = BaseEntry(run, v, lInstance);
+void ListPiece(RunState& run, Visit& v, uint32_t lInstance, uint32_t lCount,
+               uint32_t lFrom, uint32_t n, bool bZero) {
+  Entry& e = v.e;
   e.lOffset = run.lOffset + lFrom;
+  e.lInstance = lInstance;
   e.pValue = run.saPiece;
   e.lSize = n;
-  if ((v.wFlags & FLAG_OMIT0) && bZero)
+  e.bNumbered = lCount > 1;
+  if ((v.plan.wFlags & FLAG_OMIT0) && bZero)
     e.wShown = SHOW_ZERO;
-  else if (v.wFlags & FLAG_OMIT)
+  else if (v.plan.wFlags & FLAG_OMIT)
     e.wShown = SHOW_OMIT;
   else if (e.lOffset + n <= run.params.lStart)
     e.wShown = SHOW_BEFORE_START;
-  e.bNumbered = lCount > 1;
+  else
+    e.wShown = SHOW_LISTED;
   SinkListField(run.sink, e);
 }
 
@@ -225,13 +261,14 @@ void ListPiece(RunState& run, const Visit& v, uint32_t lInstance,
 // than kRunPiece reaches the sink in pieces. The value is the number of
 // bytes read. A maximum of 0 reads nothing and, making no progress, is not
 // counted as a field started.
-int16_t DoAsciiz(RunState& run, const Visit& v, uint32_t lInstance,
+int16_t DoAsciiz(RunState& run, Visit& v, uint32_t lInstance,
                  uint32_t lCount) {
   uint32_t lMax;
   if (!AsciizMax(run, v, &lMax)) return STATUS_END;
+  uint16_t wIndex = v.e.wRule;
   uint32_t lDone = 0, lFrom = 0, n = 0;
   for (bool bEnd = lMax == 0; !bEnd;) {
-    uint8_t b;
+    uint8_t b = 0;
     int got = NextFieldByte(run, lDone, &b);
     if (got < 0) return STATUS_END;
     if (got == 0) {
@@ -242,7 +279,7 @@ int16_t DoAsciiz(RunState& run, const Visit& v, uint32_t lInstance,
       }
       return STATUS_END;
     }
-    run.wMatched = v.wIndex;
+    run.wMatched = wIndex;
     // A full piece goes out before a byte that does not end the text, so
     // that the terminator never stands in a piece of its own.
     if (n == kRunPiece && b != 0) {
@@ -254,9 +291,9 @@ int16_t DoAsciiz(RunState& run, const Visit& v, uint32_t lInstance,
     ++lDone;
     bEnd = b == 0 || lDone == lMax;
   }
-  Rule& rule = run.rules.raRule[v.wIndex];
+  Rule& rule = run.rules.raRule[wIndex];
   memcpy(rule.uValue, &lDone, sizeof lDone);
-  run.rules.waDefined[v.wIndex] = VALUE_DEFINED;
+  run.rules.waDefined[wIndex] = VALUE_DEFINED;
   if (lDone == 0) return STATUS_GO_ON;
   ListPiece(run, v, lInstance, lCount, lFrom, n,
             lDone == 1 && run.saPiece[0] == 0);
@@ -266,10 +303,10 @@ int16_t DoAsciiz(RunState& run, const Visit& v, uint32_t lInstance,
 // SEEK: on to an absolute offset, the bytes passed over listed as a gap. A
 // target not read yet, or the current offset, moves nothing and is no
 // progress.
-int16_t DoSeek(RunState& run, const Visit& v) {
-  const Rule& rule = run.rules.raRule[v.wIndex];
+int16_t DoSeek(RunState& run, Visit& v) {
+  const Rule& rule = run.rules.raRule[v.e.wRule];
   uint32_t lTarget = static_cast<uint32_t>(rule.lRecSize);
-  if (v.wFlags & FLAG_SIZE_REF) {
+  if (v.plan.wFlags & FLAG_SIZE_REF) {
     uint16_t wState =
         RuleValue32(run, RefIndex(rule.lRecSize), &lTarget, nullptr);
     if (wState == VALUE_ERROR) return STATUS_END;
@@ -295,8 +332,10 @@ int16_t DoSeek(RunState& run, const Visit& v) {
   }
   uint32_t n = lTarget - run.lOffset;
   if (!SkipBytes(run, n)) return STATUS_END;
-  run.wMatched = v.wIndex;
-  Entry e = BaseEntry(run, v, 0);
+  run.wMatched = v.e.wRule;
+  Entry& e = v.e;
+  e.lOffset = run.lOffset;
+  e.lInstance = 0;
   e.lSize = n;
   e.wShown = SHOW_OMIT;
   SinkListField(run.sink, e);
@@ -317,9 +356,9 @@ int16_t DoUndefine(RunState& run, uint16_t wIndex) {
   return STATUS_GO_ON;
 }
 
-int16_t DoRule(RunState& run, const Visit& v, uint32_t lInstance,
+int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
                uint32_t lCount) {
-  switch (static_cast<RuleTypeCode>(v.wType)) {
+  switch (static_cast<RuleTypeCode>(v.e.wType)) {
     case TYPE_RECORD: return DoBlock(run, v, lInstance, lCount);
     case TYPE_ASCII: case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG:
     case TYPE_XTINY: case TYPE_XSHORT: case TYPE_XLONG: case TYPE_SFLOAT:
@@ -329,7 +368,7 @@ int16_t DoRule(RunState& run, const Visit& v, uint32_t lInstance,
     case TYPE_HEX: return DoHexByte(run, v, lInstance, lCount);
     case TYPE_ASCIIZ: return DoAsciiz(run, v, lInstance, lCount);
     case TYPE_SEEK: return DoSeek(run, v);
-    case TYPE_UNDEFINE: return DoUndefine(run, v.wIndex);
+    case TYPE_UNDEFINE: return DoUndefine(run, v.e.wRule);
     case TYPE_RETURN: return STATUS_RETURN;
     case TYPE_NEXT: return STATUS_NEXT;
     case TYPE_EXIT:
@@ -338,7 +377,7 @@ int16_t DoRule(RunState& run, const Visit& v, uint32_t lInstance,
     case TYPE_BREAK: return STATUS_BREAK;
     case TYPE_RESCIND: return STATUS_RESCIND;
   }
-  Fail(run, "(internal) Illegal rule type %d", v.wType);
+  Fail(run, "(internal) Illegal rule type %d", v.e.wType);
   return STATUS_END;
 }
 
@@ -407,21 +446,125 @@ int TestWhile(RunState& run, uint16_t wIndex) {
   return -1;
 }
 
-Visit StartVisit(const RunState& run, uint16_t wIndex, uint16_t wIndent) {
-  const Rule& rule = run.rules.raRule[wIndex];
-  Visit v;
-  v.wIndex = wIndex;
-  v.wIndent = wIndent;
-  v.wType = rule.wType;
-  v.wFlags = rule.wFlags;
-  v.kind = rule.info.kind;
-  v.bSizeBound = rule.info.bSizeBound;
-  v.lSize = rule.info.size;
-  v.bSelfCount = (rule.wFlags & FLAG_LEN_REF) && RefIndex(rule.lLen) == wIndex;
-  return v;
+// How many instances, each of `lBytes` from the current offset on, can be
+// passed over unread: they end at or before the start offset, so nothing of
+// them is listed; their bytes are already buffered; and the instance after
+// them still runs (it is below the count and the limit), so that the values
+// and the listing's state it leaves are those the skipped ones would have
+// left. Called only after the visit's first instance has run.
+uint32_t Skippable(const RunState& run, uint32_t lBytes, uint32_t lInstance,
+                   uint32_t lCount, uint32_t lLimit) {
+  uint32_t lStart = run.params.lStart, lOffset = run.lOffset;
+  if (lOffset >= lStart || lOffset >= lLimit) return 0;
+  uint32_t k = (lStart - lOffset) / lBytes;
+  uint32_t n = static_cast<uint32_t>(
+      (run.binary.nLen - run.binary.nPos) / lBytes);
+  if (k > n) k = n;
+  if (k > lCount - 1 - lInstance) k = lCount - 1 - lInstance;
+  n = (lLimit - lOffset - 1) / lBytes;
+  return k < n ? k : n;
+}
+
+void Skip(RunState& run, uint32_t lInstances, uint32_t lBytes) {
+  run.binary.nPos += size_t{lInstances} * lBytes;
+  run.lOffset += lInstances * lBytes;
+}
+
+// The instance loop of a field or block whose count is a number and that
+// has no WHILE criterion: nothing but the count, the enclosing block's size
+// and the status can stop it. Instances wholly before the start offset are
+// passed over where they cannot be told apart from listed-and-dropped ones.
+template <bool kField>
+int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
+  uint32_t lCount = v.plan.lCount;
+  uint32_t lBytes = kField ? v.plan.lSize : v.plan.lInstanceBytes;
+  bool bSkips = kField || v.plan.bFixedInstance;
+  for (uint32_t lInstance = 0; lInstance < lCount; ++lInstance) {
+    if (run.lOffset >= lLimit) break;
+    if (bSkips && lInstance > 0 && run.lOffset < run.params.lStart) {
+      uint32_t k = Skippable(run, lBytes, lInstance, lCount, lLimit);
+      Skip(run, k, lBytes);
+      lInstance += k;
+    }
+    if (kField) {
+      run.wMatched = v.e.wRule;
+      int16_t wStatus = DoField(run, v, lInstance, lCount);
+      if (wStatus == STATUS_END) NoteCutShort(run, v.e.wRule, lInstance, lCount);
+      if (wStatus != STATUS_GO_ON) return wStatus;
+    } else {
+      int16_t wStatus = DoBlock(run, v, lInstance, lCount);
+      if (wStatus == STATUS_END) {
+        NoteCutShort(run, v.e.wRule, lInstance, lCount);
+        return STATUS_END;
+      }
+      if (wStatus > 0) --wStatus;
+      if (wStatus != STATUS_GO_ON) return wStatus;
+    }
+  }
+  return STATUS_GO_ON;
+}
+
+// The instance loop of any other rule: the count and the criterion are
+// evaluated again before every instance.
+int16_t InstanceLoop(RunState& run, Visit& v, uint32_t lLimit) {
+  uint16_t wIndex = v.e.wRule;
+  uint16_t wType = v.e.wType;
+  const TypeInfo& info = run.rules.raRule[wIndex].info;
+  // Control rules run even when the block's size is used up.
+  bool bSizeBound = info.bSizeBound;
+  // A field of fixed size started is progress; an ASCIIZ field or a SEEK
+  // counts only once it has moved the offset (they set wMatched
+  // themselves).
+  bool bMatchOnStart = info.size != 0;
+  int16_t wStatus = STATUS_GO_ON;
+  for (uint32_t lInstance = 0; wStatus == STATUS_GO_ON; ++lInstance) {
+    uint32_t lCount;
+    if (!InstanceCount(run, wIndex, &lCount)) return STATUS_END;
+    if (lInstance >= lCount) break;
+    if (run.lOffset >= lLimit && bSizeBound) break;
+    int iWhile = TestWhile(run, wIndex);
+    if (iWhile < 0) return STATUS_END;
+    if (iWhile == 0) break;
+    if (bMatchOnStart) run.wMatched = wIndex;
+    wStatus = DoRule(run, v, lInstance, lCount);
+    if (wStatus == STATUS_END) {
+      // The end of the file or of the range ends a HEX line too.
+      if (wType == TYPE_HEX && run.end.kind != END_ERROR) ListHexLine(run);
+      NoteCutShort(run, wIndex, lInstance, lCount);
+      return STATUS_END;
+    }
+    if (wStatus > 0) --wStatus;
+    // A second UNDEFINE of the same target changes nothing: running up to
+    // four billion of them would only stall the listing.
+    if (wType == TYPE_UNDEFINE) break;
+  }
+  if (wType == TYPE_HEX) ListHexLine(run);
+  return wStatus;
 }
 
 }  // namespace
+
+void PlanEntries(RunState& run) {
+  for (uint16_t i = 0; i < run.rules.wRuleCount; ++i) {
+    const Rule& rule = run.rules.raRule[i];
+    const RulePlan& plan = run.rules.aPlan[i];
+    Entry& e = run.aEntry[i];
+    e.sLabel = rule.sLabel;
+    e.pValue = rule.uValue;
+    e.lOffset = 0;
+    e.lSize = plan.lSize;
+    e.lInstance = 0;
+    e.wRule = i;
+    e.wType = rule.wType;
+    e.wIndent = 0;
+    e.wShown = !plan.bBlock || (plan.bNamed && !(rule.wFlags & FLAG_OMIT))
+                   ? SHOW_LISTED
+                   : SHOW_OMIT;
+    e.bNumbered = 0;
+    e.bCountByRef = !plan.bFixedCount;
+    e.bLabelFailed = 0;
+  }
+}
 
 int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,
                   uint32_t lLimit) {
@@ -442,36 +585,19 @@ int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,
     run.wLastRule = wIndex;
     SinkBeginRule(run.sink, run.lOffset > run.params.lStart);
     run.rules.waDefined[wIndex] = VALUE_UNDEFINED;
-    Visit v = StartVisit(run, wIndex, wIndent);
-    for (uint32_t lInstance = 0; wStatus == STATUS_GO_ON; ++lInstance) {
-      uint32_t lCount;
-      if (!InstanceCount(run, wIndex, &lCount)) return STATUS_END;
-      if (lInstance >= lCount) break;
-      // Control rules run even when the block's size is used up.
-      if (run.lOffset >= lLimit && v.bSizeBound) break;
-      int iWhile = TestWhile(run, wIndex);
-      if (iWhile < 0) return STATUS_END;
-      if (iWhile == 0) break;
-      // A field of fixed size started is progress; an ASCIIZ field or a
-      // SEEK counts only once it has moved the offset (they set wMatched
-      // themselves).
-      if (v.lSize != 0) run.wMatched = wIndex;
-      wStatus = DoRule(run, v, lInstance, lCount);
-      if (wStatus == STATUS_END) {
-        // The end of the file or of the range ends a HEX line too.
-        if (v.wType == TYPE_HEX && run.end.kind != END_ERROR) ListHexLine(run);
-        NoteCutShort(run, wIndex, lInstance, lCount);
-        return STATUS_END;
-      }
-      if (wStatus > 0) --wStatus;
-      // A second UNDEFINE of the same target changes nothing: running up to
-      // four billion of them would only stall the listing.
-      if (v.wType == TYPE_UNDEFINE) break;
-    }
-    if (v.wType == TYPE_HEX) ListHexLine(run);
+    const RulePlan& plan = run.rules.aPlan[wIndex];
+    Visit v{plan, run.aEntry[wIndex]};
+    v.e.wIndent = wIndent;
+    if (plan.bFixedCount && !plan.bWhile && plan.bField)
+      wStatus = FixedLoop<true>(run, v, lLimit);
+    else if (plan.bFixedCount && !plan.bWhile && plan.bBlock)
+      wStatus = FixedLoop<false>(run, v, lLimit);
+    else
+      wStatus = InstanceLoop(run, v, lLimit);
+    if (wStatus == STATUS_END) return STATUS_END;
     SinkEndRule(run.sink, wIndex,
-                wIndex == run.wMatched && v.kind == KIND_FIELD &&
-                    !(v.wFlags & FLAG_OMIT));
+                wIndex == run.wMatched && !(plan.wFlags & FLAG_OMIT) &&
+                    run.rules.raRule[wIndex].info.kind == KIND_FIELD);
     if (wStatus > 0) --wStatus;
     wIndex = run.rules.raRule[wIndex].wNext;
     if (wStatus != STATUS_GO_ON) return wStatus;

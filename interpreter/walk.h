@@ -13,6 +13,10 @@ struct RunState;
 /// further step of the walk or the sink runs.
 constexpr int16_t STATUS_END = INT16_MIN;
 
+/// Makes each rule's entry as far as it is the same for every instance;
+/// once, after the rules have loaded and before the walk.
+void PlanEntries(RunState& run);
+
 /// Walks the chain that starts at `wIndex`, at nesting level `wIndent`,
 /// within a block instance that ends at offset `lLimit` (0xFFFFFFFF: no
 /// size). Returns 0 to go on, -1 to abandon the walk, the number of levels

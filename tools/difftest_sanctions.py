@@ -83,3 +83,22 @@ SANCTIONS.append(Sanction(
     "offset",
     excuse=lambda case, ref, new:
         b"Invalid indirect index: 65534" in ref["stderr"]))
+
+
+_HINT = b"Standard input holds a rule source: "
+
+
+def _without_rule_source_hint(case, result):
+    # After "Error reading rule information", the newer build adds one line
+    # of advice when standard input looks like a rule source rather than
+    # compiled rules; the reference wrote nothing more.
+    lines = result["stderr"].splitlines(True)
+    kept = [line for line in lines if not line.startswith(_HINT)]
+    return dict(result, stderr=b"".join(kept)) if len(kept) != len(lines) else result
+
+
+SANCTIONS.append(Sanction(
+    "rule_source_hint",
+    "a line of advice on standard error after \"Error reading rule information\" "
+    "when standard input holds a rule source",
+    normalize=_without_rule_source_hint))

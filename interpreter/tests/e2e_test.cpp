@@ -453,6 +453,59 @@ std::vector<Case> Listing() {
   };
 }
 
+// Starts far into a file, across many input buffers: what comes before the
+// start is read, not listed, and what is listed is as if all of it had been
+// listed and dropped.
+std::vector<Case> StartFarIn() {
+  std::string bytes;
+  for (int i = 0; i < 30000; ++i) bytes += static_cast<char>(i % 251);
+  bytes[8999] = 5;
+  auto at = [&](int i) { return static_cast<unsigned char>(bytes[i]); };
+  auto tiny = [&](int i) { return std::to_string(static_cast<int8_t>(at(i))); };
+  auto sh = [&](int i) {
+    char text[16];
+    snprintf(text, sizeof text, "%.04d",
+             static_cast<int16_t>(at(i) | (at(i + 1) << 8)));
+    return std::string(text);
+  };
+  // REPEAT of TINY A, SHORT B: the first field ending after 20001 is the A
+  // at 20001; the line break before the header is B's, after the last drop.
+  std::string repeat = "\n" + Head() + Off(20001);
+  for (int i = 20001; i + 3 <= 30000; i += 3)
+    repeat += Line(0, "A", tiny(i)) + "\n" + Line(0, "B", sh(i + 1)) + "\n";
+  // RECORD R of 9000 TINY A, then B counted by A's last value (5): the
+  // skipped instances leave A as its last instance read it.
+  int last = at(8999);
+  std::string counted = "\n" + Head() + Off(9000);
+  for (int i = 0; i < last; ++i) {
+    char label[16];
+    snprintf(label, sizeof label, "B(%02d)", i);
+    counted += Line(0, label, tiny(9000 + i));
+  }
+  // An unlimited SHORT started inside an instance: the one at 24998 ends
+  // after 24999.
+  std::string shorts = Head() + Off(24998);
+  for (int i = 24998; i + 2 <= 30000; i += 2) {
+    char label[16];
+    snprintf(label, sizeof label, "V(%02d)", i / 2);
+    shorts += Line(0, label, sh(i));
+  }
+  return {
+      {"start_far_into_a_repeat",
+       Rules({"-1 T 0 3 0", "0 .. 0 -1 -1 0", "2 A 0 1 0 2", "3 B 0 1 0 -1",
+              "0 0 0 0 0", "0 0 0 0 0", "0 0 0 0 0"}),
+       bytes, {"data.bin", "S20001"}, repeat + "\n", "", 0},
+      {"start_after_a_counted_record",
+       Rules({"-1 T 0 4 0", "0 R 0 1 -1 2", "2 A 0 9000 0 -1", "2 B 1 1 0 3",
+              "18 . 0 1 0 0", "0 0 0 0 0", "0 0 0 0 0", "0 0 0 0 0",
+              "0 0 0 0 0"}),
+       bytes, {"data.bin", "S9000"}, counted + "\n\n", "", 0},
+      {"start_far_into_a_field",
+       Rules({"-1 T 0 1 0", "3 V 0 -1 0 0", "0 0 0 0 0"}), bytes,
+       {"data.bin", "S0x61A7"}, shorts + "\n", "", 0},
+  };
+}
+
 // Rule files the compiler never writes: each must end with a clear message
 // (or list sensibly), never crash, loop or stall.
 std::vector<Case> CraftedRules() {
@@ -556,7 +609,8 @@ std::vector<Case> FormerBugs() {
 std::vector<Case> AllCases() {
   std::vector<Case> all;
   for (auto group : {WorkedExamples, CommandLine, EmptyFile, RuleFile, Walk,
-                     Values, Listing, CraftedRules, LongWords, FormerBugs})
+                     Values, Listing, StartFarIn, CraftedRules, LongWords,
+                     FormerBugs})
     for (auto& c : group()) all.push_back(c);
   return all;
 }

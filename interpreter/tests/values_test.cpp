@@ -86,6 +86,7 @@ struct Prepared {
     InitMemoryInput(run->binary, bytes.data(), bytes.size());
     InitMemoryInput(*in, rules.data(), rules.size());
     EXPECT_TRUE(ReadRules(*run, *in));
+    PlanEntries(*run);
     StartSink(*run);
   }
   // Walks until the listing ends, then closes it as the program does.
@@ -150,6 +151,7 @@ TEST(Values, FileThatShrinksWhileListed) {
   std::string rules = Rules({"-1 T 0 1 0", "3 A 4 -1 0 0", "0 0 0 0 0"});
   InitMemoryInput(*in, rules.data(), rules.size());
   ASSERT_TRUE(ReadRules(*run, *in));
+  PlanEntries(*run);
   StartSink(*run);
   while (WalkRules(*run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
   }

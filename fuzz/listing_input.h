@@ -1,0 +1,92 @@
+// How the listing targets split one input: the first line holds the
+// parameter words (at most three, as on the command line; the word "json"
+// asks for the JSON listing instead of the text one), then comes the rule
+// text up to two zero bytes, and the rest is the binary file.
+#ifndef VEXLOR_FUZZ_LISTING_INPUT_H_
+#define VEXLOR_FUZZ_LISTING_INPUT_H_
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "interpreter/run.h"
+
+namespace vexlor::fuzz {
+
+inline void Check(bool ok) {
+  if (!ok) abort();
+}
+
+struct ListingInput {
+  std::vector<std::string> words;
+  SinkKind kind = SINK_TEXT;
+  std::string rules;
+  std::string bytes;
+};
+
+inline ListingInput SplitInput(const uint8_t* data, size_t size) {
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  ListingInput out;
+  size_t eol = in.find('\n');
+  std::string_view line = in.substr(0, eol);
+  in.remove_prefix(eol == std::string_view::npos ? in.size() : eol + 1);
+  while (!line.empty() && out.words.size() < 3) {
+    size_t blank = line.find(' ');
+    std::string_view word = line.substr(0, blank);
+    if (word == "json")
+      out.kind = SINK_JSON;
+    else if (!word.empty())
+      out.words.emplace_back(word);
+    line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
+  }
+  size_t cut = in.find(std::string_view("\0\0", 2));
+  out.rules = in.substr(0, cut);
+  if (cut != std::string_view::npos) out.bytes = in.substr(cut + 2);
+  return out;
+}
+
+// A JSON listing is one JSON object a line, the last one saying how the
+// listing ended.
+inline void CheckJsonLines(const MemoryListing& a) {
+  static const char* const kEnds[] = {"", "", "eof", "range", "exit", "error"};
+  size_t p = 0;
+  nlohmann::json last;
+  while (p < a.listing.size()) {
+    size_t eol = a.listing.find('\n', p);
+    Check(eol != std::string::npos);
+    last = nlohmann::json::parse(a.listing.begin() + static_cast<long>(p),
+                                 a.listing.begin() + static_cast<long>(eol), nullptr, false);
+    Check(last.is_object());
+    p = eol + 1;
+  }
+  if (!a.listing.empty())
+    Check(last.contains("end") && last["end"] == kEnds[a.end.kind]);
+}
+
+// What holds for every listing: an end status that matches the exit code
+// and the error text, a listing that ends with its line break, and the same
+// result when the same input is listed again (no state left from one run
+// to the next).
+inline MemoryListing CheckListing(const ListingInput& in) {
+  MemoryListing a = ListInMemory(in.rules, in.bytes, in.words, in.kind);
+  Check(a.end.kind != END_NONE);
+  if (a.end.kind == END_ERROR) {
+    Check(a.exit_code == 3 && a.error.rfind("\nERROR(offset 0x", 0) == 0 &&
+          a.error.back() == '\n');
+  } else {
+    Check(a.exit_code == 0 && a.error.empty());
+  }
+  if (a.end.kind == END_NOTHING) Check(a.listing.empty());
+  if (!a.listing.empty()) Check(a.listing.back() == '\n');
+  if (in.kind == SINK_JSON) CheckJsonLines(a);
+  MemoryListing b = ListInMemory(in.rules, in.bytes, in.words, in.kind);
+  Check(a.listing == b.listing && a.error == b.error && a.exit_code == b.exit_code);
+  return a;
+}
+
+}  // namespace vexlor::fuzz
+
+#endif  // VEXLOR_FUZZ_LISTING_INPUT_H_
