@@ -184,32 +184,10 @@ size_t FormatHex64(char* p, uint64_t value) {
   return 18;
 }
 
-// A number's text (not a float's) into p (24 bytes); the length.
-inline size_t FormatInteger(char* p, const Entry& e) {
+// The newer integer types' text into p (24 bytes); the length.
+size_t FormatNewerInteger(char* p, const Entry& e) {
   const unsigned char* v = e.pValue;
   switch (e.wType) {
-    case TYPE_TINY: return FormatDecimal(p, static_cast<int8_t>(v[0]), 1);
-    case TYPE_SHORT: {
-      int16_t x;
-      memcpy(&x, v, 2);
-      return FormatDecimal(p, x, 4);
-    }
-    case TYPE_LONG: {
-      int32_t x;
-      memcpy(&x, v, 4);
-      return FormatDecimal(p, x, 6);
-    }
-    case TYPE_XTINY: return FormatHex(p, v[0], 2);
-    case TYPE_XSHORT: {
-      uint16_t x;
-      memcpy(&x, v, 2);
-      return FormatHex(p, x, 4);
-    }
-    case TYPE_XLONG: {
-      uint32_t x;
-      memcpy(&x, v, 4);
-      return FormatHex(p, x, 8);
-    }
     case TYPE_UTINY: return FormatDecimal64(p, false, v[0], 1);
     case TYPE_USHORT: {
       uint16_t x;
@@ -239,6 +217,36 @@ inline size_t FormatInteger(char* p, const Entry& e) {
     }
   }
   return 0;
+}
+
+// A number's text (not a float's) into p (24 bytes); the length.
+inline size_t FormatInteger(char* p, const Entry& e) {
+  const unsigned char* v = e.pValue;
+  switch (e.wType) {
+    case TYPE_TINY: return FormatDecimal(p, static_cast<int8_t>(v[0]), 1);
+    case TYPE_SHORT: {
+      int16_t x;
+      memcpy(&x, v, 2);
+      return FormatDecimal(p, x, 4);
+    }
+    case TYPE_LONG: {
+      int32_t x;
+      memcpy(&x, v, 4);
+      return FormatDecimal(p, x, 6);
+    }
+    case TYPE_XTINY: return FormatHex(p, v[0], 2);
+    case TYPE_XSHORT: {
+      uint16_t x;
+      memcpy(&x, v, 2);
+      return FormatHex(p, x, 4);
+    }
+    case TYPE_XLONG: {
+      uint32_t x;
+      memcpy(&x, v, 4);
+      return FormatHex(p, x, 8);
+    }
+  }
+  return FormatNewerInteger(p, e);
 }
 
 // A HEX line (up to 16 bytes of one entry): the offset of its first byte,
@@ -350,6 +358,9 @@ void PrintFloat(Output& out, const Entry& e) {
 bool MakeHead(LineHead& h, const Entry& e) {
   h.wIndent = e.wIndent;
   h.nLabelEnd = 0;
+  // A HEX line or an ASCIIZ text is no number line: its start is built
+  // piece by piece.
+  if (e.wType == TYPE_HEX || e.wType == TYPE_ASCIIZ) return false;
   size_t indent = 3 * static_cast<size_t>(e.wIndent);
   size_t label = strlen(e.sLabel);
   size_t column = label + 2 < kLabelColumn ? kLabelColumn : label + 2;

@@ -52,7 +52,8 @@ void TextListBlock(TextSink& t, Output& out, const Entry& e);
 /// Any entry, the general way.
 void TextListFieldSlow(TextSink& t, Output& out, const Entry& e);
 /// A listed number's whole line, when no header or offset line is due and
-/// the room left holds it; false (nothing written) otherwise.
+/// the room left holds it; false (nothing written) otherwise, and always
+/// for a HEX line or an ASCIIZ text.
 bool TextNumberLine(TextSink& t, Output& out, const Entry& e);
 
 inline void TextBeginRule(TextSink& t, Output& out, bool bPastStart) {
@@ -62,7 +63,6 @@ inline void TextBeginRule(TextSink& t, Output& out, bool bPastStart) {
 
 inline void TextListField(TextSink& t, Output& out, const Entry& e) {
   if (e.wShown == SHOW_LISTED && e.wType != TYPE_ASCII &&
-      e.wType != TYPE_HEX && e.wType != TYPE_ASCIIZ &&
       TextNumberLine(t, out, e))
     return;
   TextListFieldSlow(t, out, e);

@@ -130,8 +130,8 @@ uint16_t RuleValue(RunState& run, uint16_t wRef, int32_t* lValue) {
     *lValue = static_cast<int32_t>(run.lOffset);
     return VALUE_DEFINED;
   }
-  if (wRef == RefIndex(REF_PEEK)) return NewerValue(run, wRef, lValue);
   if (wRef >= run.rules.wRuleCount) {
+    if (wRef == RefIndex(REF_PEEK)) return NewerValue(run, wRef, lValue);
     Fail(run, "(internal) Invalid indirect index: %u", wRef);
     return VALUE_ERROR;
   }
@@ -279,16 +279,27 @@ uint16_t NewerValue(RunState& run, uint16_t wRef, int32_t* lValue) {
 
 }  // namespace
 
+namespace {
+
+// InstanceCount for a count given by a reference.
+__attribute__((noinline)) bool CountByReference(RunState& run,
+                                                const Rule& rule,
+                                                uint32_t* lCount) {
+  uint16_t wState = RuleValue32(run, RefIndex(rule.lLen), lCount, nullptr);
+  if (wState == VALUE_ERROR) return false;
+  if (wState == VALUE_UNDEFINED) *lCount = 0xFFFFFFFFu;
+  return true;
+}
+
+}  // namespace
+
 bool InstanceCount(RunState& run, uint16_t wIndex, uint32_t* lCount) {
   const Rule& rule = run.rules.raRule[wIndex];
   if (!(rule.wFlags & FLAG_LEN_REF)) {
     *lCount = static_cast<uint32_t>(rule.lLen);
     return true;
   }
-  uint16_t wState = RuleValue32(run, RefIndex(rule.lLen), lCount, nullptr);
-  if (wState == VALUE_ERROR) return false;
-  if (wState == VALUE_UNDEFINED) *lCount = 0xFFFFFFFFu;
-  return true;
+  return CountByReference(run, rule, lCount);
 }
 
 bool CountIsLimited(const RunState& run, uint16_t wIndex, uint32_t lCount) {
