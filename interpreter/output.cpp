@@ -9,7 +9,7 @@
 namespace vexlor {
 namespace {
 
-void WriteAll(Output& out, const char* p, size_t n) {
+void WriteRaw(Output& out, const char* p, size_t n) {
   if (out.pCapture != nullptr) {
     out.pCapture->append(p, n);
     return;
@@ -49,6 +49,22 @@ void WriteAll(Output& out, const char* p, size_t n) {
   if (out.iStopSignal != 0) raise(out.iStopSignal);
 }
 
+void WriteAll(Output& out, const char* p, size_t n) {
+  if (!out.bScriptData) {
+    WriteRaw(out, p, n);
+    return;
+  }
+  while (n > 0) {
+    const char* lt = static_cast<const char*>(memchr(p, '<', n));
+    size_t k = lt != nullptr ? static_cast<size_t>(lt - p) : n;
+    WriteRaw(out, p, k);
+    if (lt == nullptr) return;
+    WriteRaw(out, "\\u003C", 6);
+    p += k + 1;
+    n -= k + 1;
+  }
+}
+
 }  // namespace
 
 void InitOutput(Output& out, int fd, std::string* capture) {
@@ -56,6 +72,7 @@ void InitOutput(Output& out, int fd, std::string* capture) {
   out.fd = fd;
   out.pCapture = capture;
   out.iError = 0;
+  out.bScriptData = false;
   out.bWholeLines = false;
   out.bWriting = 0;
   out.iStopSignal = 0;

@@ -485,6 +485,10 @@ def make_case(seed, index):
     damaged = profile != "long" and rng.random() < 0.08
     rule_name = rng.choice(["SAMPLE.RUL", "-", "rules/x.rul", "a" * 20])
     rules_data = rule_file_bytes(rng, rules, order, rule_name, damaged)
+    if rng.random() < 0.01:
+        # A rule source where the compiled rules belong: the usual slip.
+        rules_data = rng.choice([b"TINY a\r\n", b"# rules\nRECORD R 2\n  SHORT X\nEND\n",
+                                 b"(ORDER) MSB\nASCII NAME 8\n", b"  \n\tXLONG id\n"])
     data = binary_bytes(rng, profile)
     name = "data.bin"
     r = rng.random()

@@ -60,3 +60,22 @@ SANCTIONS.append(Sanction(
     "S and L accept every value from 0 to 0xFFFFFFFF in decimal and hex; "
     "the reference refused those above 0x7FFFFFFF unless written negative",
     excuse=_refused_large_offset))
+
+
+_HINT = b"Standard input holds a rule source: "
+
+
+def _without_rule_source_hint(case, result):
+    # After "Error reading rule information", the newer build adds one line
+    # of advice when standard input looks like a rule source rather than
+    # compiled rules; the reference wrote nothing more.
+    lines = result["stderr"].splitlines(True)
+    kept = [line for line in lines if not line.startswith(_HINT)]
+    return dict(result, stderr=b"".join(kept)) if len(kept) != len(lines) else result
+
+
+SANCTIONS.append(Sanction(
+    "rule_source_hint",
+    "a line of advice on standard error after \"Error reading rule information\" "
+    "when standard input holds a rule source",
+    normalize=_without_rule_source_hint))

@@ -1,6 +1,6 @@
 "use strict";
-// Renders the view from its two data blocks: the model (summary and
-// entries) and the bytes shown. Both panes draw only the rows in sight, so a
+// Renders the view from its two data blocks: the model (the JSON listing's
+// lines, then a line about the page) and the bytes shown. Both panes draw only the rows in sight, so a
 // page of many megabytes opens and scrolls as fast as a small one. Every
 // text that comes from the file or the rules is set as text, never as markup.
 (function () {
@@ -9,22 +9,26 @@
   const HEX = [];
   for (let v = 0; v < 256; v++) HEX.push((v < 16 ? "0" : "") + v.toString(16).toUpperCase());
 
-  const model = JSON.parse(document.getElementById("model").textContent);
+  const lines = JSON.parse("[" + document.getElementById("model").textContent
+    .split("\n").filter((line) => line !== "").join(",") + "]");
+  const header = lines.find((line) => "file" in line) || {};
+  const page = (lines.find((line) => "page" in line) || { page: {} }).page;
+  const ended = lines.find((line) => "end" in line && !("path" in line)) || null;
+  const entries = lines.filter((line) => "path" in line);
   const bytes = decodeBase64(document.getElementById("bytes").textContent);
-  const page = model.page;
-  const entries = model.entries;
   const n = entries.length;
-  const first = page.first;
+  const first = page.first || 0;
   const stop = first + bytes.length;
-  const ended = model.end || null;
   const markAt = ended && ended.end === "error" ? ended.offset : -1;
 
   // Nesting: a RECORD opens a level that its END closes; an instance cut
   // off by the end of the listing stays open to the last entry.
   const depth = new Int32Array(n), parent = new Int32Array(n);
   const close = new Int32Array(n), recEnd = new Float64Array(n);
+  const rule = new Int32Array(n);
   const owner = new Int32Array(bytes.length).fill(-1);
   const ruleClasses = new Set();
+  const ruleOf = new Map();  // a rule's path without instances -> its number
   nest();
 
   const treeBox = document.getElementById("tree");
@@ -76,6 +80,7 @@
         close[i] = n;
         recEnd[i] = -1;
       } else if (isValue(e)) {
+        rule[i] = ruleNumber(e);
         const a = Math.max(e.offset, first), b = Math.min(e.offset + e.size, stop);
         for (let o = a; o < b; o++) owner[o - first] = i;
       }
@@ -89,11 +94,18 @@
     }
   }
 
+  // A value's rule: its path without instance numbers, and its type.
+  function ruleNumber(e) {
+    const key = e.type + " " + e.path.replace(/\[\d+\]/g, "");
+    if (!ruleOf.has(key)) ruleOf.set(key, ruleOf.size);
+    return ruleOf.get(key);
+  }
+
   // One colour per rule, the same wherever the rule is listed: hues a golden
   // angle apart, so rules next to each other differ clearly. Each rule gets
   // a class, which cells take far more cheaply than a style of their own.
   function ruleClass(rule) {
-    const k = Number(rule) | 0;
+    const k = rule;
     if (!ruleClasses.has(k)) {
       const hue = (k * 137.508) % 360;
       const colour = "hsl(" + hue.toFixed(1) + ", 72%, " + (k % 2 ? 78 : 84) + "%)";
@@ -216,7 +228,7 @@
         if (e >= 0) {
           b.setAttribute("data-e", e);
           c.setAttribute("data-e", e);
-          cls = ruleClass(entries[e].rule) + (o === entries[e].offset ? " s" : "");
+          cls = ruleClass(rule[e]) + (o === entries[e].offset ? " s" : "");
         } else {
           cls = "u";
         }
@@ -271,7 +283,7 @@
       row.appendChild(f);
     } else {
       row.appendChild(el("span", "f"));
-      row.appendChild(el("span", "sw " + ruleClass(e.rule)));
+      row.appendChild(el("span", "sw " + ruleClass(rule[i])));
     }
     row.appendChild(el("span", "p", e.path));
     row.appendChild(el("span", "ty", e.type));
@@ -351,9 +363,9 @@
       box.appendChild(div);
       return div;
     };
-    const size = model.size === null ? "unknown (not a regular file)"
-                                     : model.size + " bytes";
-    line(["File", model.file], ["Size", size], ["Order", model.order]);
+    const size = header.size === null || header.size === undefined
+      ? "unknown (not a regular file)" : header.size + " bytes";
+    line(["File", header.file || ""], ["Size", size], ["Order", header.order || ""]);
     const shown = stop > first ? hex8(first) + " to " + hex8(stop - 1) + ", " +
                                  (stop - first) + " bytes" : "no bytes";
     const parts = [["Shown", shown], ["Listed from", hex8(page.start)]];

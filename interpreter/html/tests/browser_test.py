@@ -169,6 +169,33 @@ for (let top = 0; ; top += box.clientHeight / 2) {
 """
 
 
+def parse_model(text):
+    """The model's lines as one object: the header's keys, the entries, the
+    end line and the page line."""
+    lines = [json.loads(line) for line in text.split("\n") if line]
+    model = {"entries": [x for x in lines if "path" in x]}
+    for x in lines:
+        if "file" in x:
+            model.update(x)
+        elif "page" in x:
+            model["page"] = x["page"]
+        elif "end" in x and "path" not in x:
+            model["end"] = x
+    return model
+
+
+def model_lines(model):
+    """The lines of a model object, as the sink writes them."""
+    head = {k: model[k] for k in ("file", "order", "size") if k in model}
+    lines = [head] + model["entries"] + [model["end"], {"page": model["page"]}]
+    return "".join(json.dumps(x, separators=(",", ":")) + "\n" for x in lines)
+
+
+def rule_of(entry):
+    """A value's rule, as the page tells rules apart."""
+    return entry["type"] + " " + re.sub(r"\[\d+\]", "", entry["path"])
+
+
 class View:
     def __init__(self, driver, path):
         self.driver = driver
@@ -176,8 +203,8 @@ class View:
         started = time.monotonic()
         driver.get("file://" + os.path.abspath(path))
         self.seconds = time.monotonic() - started
-        self.model = driver.execute_script(
-            "return JSON.parse(document.getElementById('model').textContent)")
+        self.model = parse_model(driver.execute_script(
+            "return document.getElementById('model').textContent"))
         self.page = self.model["page"]
         self.entries = self.model["entries"]
 
@@ -231,7 +258,7 @@ def check_ranges(name, view, cells):
             bad.append(f"{view.entries[i]['path']}: {sorted(got)[:4]} not {sorted(want)[:4]}")
             continue
         colours = {cells[o][1] for o in got}
-        rule = view.entries[i]["rule"]
+        rule = rule_of(view.entries[i])
         if len(colours) > 1 or colour_of_rule.setdefault(rule, colours) != colours:
             bad.append(f"{view.entries[i]['path']}: colours {colours}")
     check(not bad and not by_entry,
@@ -357,12 +384,12 @@ def large_model(size, record, field):
     """RECORD instances of `record` bytes, each of fields of `field` bytes."""
     entries = []
     for r in range(0, size, record):
-        entries.append({"offset": r, "path": f"BLOCK[{r // record}]", "type": "RECORD", "rule": 0})
+        entries.append({"offset": r, "path": f"BLOCK[{r // record}]", "type": "RECORD"})
         for k, o in enumerate(range(r, r + record, field)):
             entries.append({"offset": o, "size": field, "path": f"BLOCK[{r // record}].F{k % 4}",
-                            "type": "XLONG", "value": o, "shown": f"0x{o:08X}", "rule": 1 + k % 4})
+                            "type": "XLONG", "value": o, "shown": f"0x{o:08X}"})
         entries.append({"offset": r, "path": f"BLOCK[{r // record}]", "type": "END",
-                        "size": record, "rule": 0})
+                        "size": record})
     return {"order": "LSB", "size": size, "entries": entries, "end": {"end": "eof", "offset": size},
             "page": {"first": 0, "start": 0, "stop": size, "covered": size, "uncovered": 0,
                      "more": False}}
@@ -370,15 +397,43 @@ def large_model(size, record, field):
 
 def fixture_page(args, name, model, data, out):
     """A page from a hand-made model, written by the page's own writers."""
-    model_path, bytes_path = out + ".json", out + ".bin"
+    model_path, bytes_path = out + ".jsonl", out + ".bin"
     with open(model_path, "w") as f:
-        json.dump(model, f)
+        f.write(model_lines(dict(model, file=name)))
     with open(bytes_path, "wb") as f:
         f.write(data)
     with open(out, "wb") as f:
         subprocess.run([os.path.join(args.bin, "page_fixture"), name, model_path,
                         bytes_path], stdout=f, check=True)
     return out
+
+
+def vexlfi_page(args, out, binary, rules, *words, cwd=None):
+    """vexlfi --html over `binary` by the compiled rules in file `rules`."""
+    with open(rules, "rb") as r, open(out, "wb") as f:
+        done = subprocess.run([os.path.abspath(os.path.join(args.bin, "vexlfi")), "--html",
+                               binary, *words], stdin=r, stdout=f, stderr=subprocess.PIPE, cwd=cwd)
+    check(done.returncode in (0, 3), f"{out}: vexlfi ran ({done.stderr[-200:]!r})")
+    return out
+
+
+def compiled(args, source, out):
+    """The compiled form of rule source `source` (a path, or the text)."""
+    if not os.path.exists(source):
+        with open(out + ".rul", "w") as f:
+            f.write(source)
+        source = out + ".rul"
+    with open(out, "wb") as f:
+        subprocess.run([os.path.join(args.bin, "vexl4gl"), source], stdout=f,
+                       stderr=subprocess.DEVNULL, check=True)
+    return out
+
+
+def interesting(view, head=60, tail=10):
+    """Entries worth clicking on a long page: the first, every RECORD
+    among them, and the last."""
+    rows = [i for i, e in enumerate(view.entries) if e["type"] != "END"]
+    return sorted(set(rows[:head] + rows[-tail:]))
 
 
 def main():
@@ -401,7 +456,7 @@ def main():
 def run(args, driver):
     src = args.source
     sample = open(os.path.join(src, "examples/sample.bin"), "rb").read()
-    base = json.load(open(os.path.join(src, "interpreter/html/tests/fixtures/sample_model.json")))
+    base = parse_model(open(os.path.join(src, "interpreter/html/tests/fixtures/sample.jsonl")).read())
     work = lambda f: os.path.join(args.work, f)
 
     # The example, from a hand-made model.
@@ -433,6 +488,72 @@ def run(args, driver):
         view = View(driver, path)
         check_large(name, view)
         check(not view.console_errors(), f"{name}: no console error {view.console_errors()}")
+
+    # Pages that vexlfi writes: the example, whose model must be the one
+    # made by hand above, and a dBASE table by the shipped rules.
+    path = vexlfi_page(args, work("example.html"), os.path.join(src, "examples/sample.bin"),
+                       os.path.join(src, "examples/sample.cmp"))
+    no_urls("example", path)
+    view = View(driver, path)
+    check(view.entries == base["entries"] and view.model["end"] == base["end"]
+          and view.page == base["page"], "example: the model is the one made by hand")
+    check_ranges("example", view, view.cells())
+    check_clicks("example", view, interesting(view), native=(5, 8))
+    check(not view.console_errors(), f"example: no console error {view.console_errors()}")
+
+    # The file named as a user in the source tree would name it, for the
+    # screenshot.
+    dbf = "tests/fixtures/samples/dbf/glpk-utils/Forest_Cost.dbf"
+    rules = compiled(args, os.path.join(src, "dist/dbase3.rul"), work("dbase3.cmp"))
+    view = View(driver, vexlfi_page(args, work("dbase.html"), dbf, rules, cwd=src))
+    check_ranges("dBASE", view, view.cells())
+    check_clicks("dBASE", view, interesting(view))
+    check_hover("dBASE", view, next(i for i, e in enumerate(view.entries) if "text" in e))
+    check(not view.console_errors(), f"dBASE: no console error {view.console_errors()}")
+    # The screenshot: a record's text selected, a byte of it under the mouse.
+    from selenium.webdriver.common.action_chains import ActionChains
+    shown = next(i for i, e in enumerate(view.entries) if e["path"] == "ROW[1].DATA[0]")
+    driver.execute_script(TREE_ROW, shown).click()
+    cell = driver.execute_script(HEX_CELL, view.entries[shown]["offset"] + 3, 0)
+    ActionChains(driver).move_to_element(cell).perform()
+    driver.save_screenshot(work("view.png"))
+    if os.environ.get("VEXLOR_UPDATE_SCREENSHOT"):
+        shutil.copy(work("view.png"), os.path.join(src, "docs/view.png"))
+
+    # A range that starts inside a row and ends before the file does.
+    view = View(driver, vexlfi_page(args, work("range.html"), os.path.join(src, "examples/sample.bin"),
+                                    os.path.join(src, "examples/sample.cmp"), "S0x13", "L0x20"))
+    cells = view.cells()
+    check_ranges("range", view, cells)
+    check(all(cells[o][3] for o in (0x10, 0x11, 0x12)),
+          "range: the bytes of the first row before S are grey")
+    summary = driver.find_element("id", "summary").text
+    check("beyond this page" in summary and "end of the range" in summary,
+          f"range: the summary says the file goes on ({summary!r})")
+
+    # An error: a field cut short by the end of the file.
+    rules = compiled(args, "SHORT A\nDFLOAT B\n", work("cut.cmp"))
+    view = View(driver, vexlfi_page(args, work("cut.html"), os.path.join(src, "examples/sample.bin"), rules))
+    check_error_mark("cut short", view)
+    check(not view.console_errors(), f"cut short: no console error {view.console_errors()}")
+
+    # Markup in a compiled file's labels, in the file name and in its bytes.
+    crafted = work("crafted.cmp")
+    with open(crafted, "wb") as f:
+        f.write(b"-1 crafted 0 2 -1\r\n1 </script><b>x 0 4 0 1\r\n"
+                b"1 <!--<script> 0 4 0 0\r\n0 0 0 0 0\r\n0 0 0 0 0\r\n")
+    # A name holds no slash, but a path does: the file "script>..." in a
+    # folder named "<".
+    os.makedirs(work("<"), exist_ok=True)
+    name = work("</script><b>y<!--.bin")
+    with open(name, "wb") as f:
+        f.write(b"</script><b>z</b><!--<script>window.pwned=1</script>!!")
+    view = View(driver, vexlfi_page(args, work("crafted.html"), name, crafted))
+    check_inert("crafted", view, [("file name", name), ("label", "</script><b>x"),
+                                  ("label", "<!--<script>")])
+    check(driver.execute_script("return document.querySelectorAll('b').length") == 0,
+          "crafted: no element was made from the text")
+    check(not view.console_errors(), f"crafted: no console error {view.console_errors()}")
 
     # Markup in the file name, a label and the bytes.
     model = json.loads(json.dumps(base))
