@@ -49,6 +49,7 @@
   if (markAt >= first) hex.show(rowOfOffset(markAt));
 
   treeBox.addEventListener("click", onTreeClick);
+  treeBox.addEventListener("keydown", onTreeKey);
   hexBox.addEventListener("click", onHexClick);
   hexBox.addEventListener("mouseover", onHexHover);
 
@@ -315,6 +316,31 @@
     }
     tree.remark();
     hex.remark();
+  }
+
+  // Arrow keys in the tree: up and down to the row above or below, left to
+  // fold a RECORD (or go to the one around), right to unfold it.
+  function onTreeKey(ev) {
+    if (sel < 0 || rowOf[sel] < 0) return;
+    const r = rowOf[sel], e = entries[sel];
+    if (ev.key === "ArrowDown" && r + 1 < vis.length) {
+      select(vis[r + 1], "");
+    } else if (ev.key === "ArrowUp" && r > 0) {
+      select(vis[r - 1], "");
+    } else if (ev.key === "ArrowLeft") {
+      if (e.type === "RECORD" && !folded[sel]) {
+        folded[sel] = 1;
+        buildVisible();
+      } else if (parent[sel] >= 0) {
+        select(parent[sel], "");
+      }
+    } else if (ev.key === "ArrowRight" && e.type === "RECORD" && folded[sel]) {
+      folded[sel] = 0;
+      buildVisible();
+    } else {
+      return;
+    }
+    ev.preventDefault();
   }
 
   function onTreeClick(ev) {

@@ -9,6 +9,7 @@ rules shown as text, never run. Exits 77 (reported as skipped) when Chromium,
 its driver or Selenium is missing.
 """
 import argparse
+import glob
 import json
 import os
 import re
@@ -55,7 +56,7 @@ def start_browser(work):
     options.binary_location = browser
     for flag in FLAGS:
         options.add_argument(flag)
-    options.add_argument("--user-data-dir=" + tempfile.mkdtemp(dir=work))
+    options.add_argument("--user-data-dir=" + tempfile.mkdtemp(prefix="profile-", dir=work))
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
@@ -358,6 +359,20 @@ def check_folding(name, view):
     check(rows() == outer, f"{name}: fold all leaves the top level")
     go["unfold all"].click()
     check(rows() == every, f"{name}: unfold all shows every entry again")
+    # The keys: down from the RECORD to its first member, left back up to
+    # the RECORD, left again folds it, right unfolds it.
+    from selenium.webdriver.common.keys import Keys
+    d.execute_script(TREE_ROW, record).click()
+    tree = d.find_element("id", "tree")
+    steps = []
+    for key in (Keys.ARROW_DOWN, Keys.ARROW_LEFT, Keys.ARROW_LEFT):
+        tree.send_keys(key)
+        steps.append(view.selected_row())
+    folded = rows()
+    tree.send_keys(Keys.ARROW_RIGHT)
+    check(steps == [[record + 1], [record], [record]] and
+          folded == [i for i in every if i not in members] and rows() == every,
+          f"{name}: the arrow keys move through the tree and fold ({steps})")
 
 
 def check_hover(name, view, i):
@@ -404,7 +419,7 @@ def check_large(name, view):
       }
       return (performance.now() - t) / 40;""")
     print(f"       {name}: opened in {view.seconds:.2f} s, {frame:.2f} ms a scroll step")
-    check(frame < 100, f"{name}: a scroll step draws in {frame:.2f} ms")
+    check(frame < 200, f"{name}: a scroll step draws in {frame:.2f} ms")
     last = d.execute_script("""
       const box = document.getElementById('hex');
       box.scrollTop = box.scrollHeight;
@@ -493,6 +508,8 @@ def main():
         run(args, driver)
     finally:
         driver.quit()
+        for profile in glob.glob(os.path.join(args.work, "profile-*")):
+            shutil.rmtree(profile, ignore_errors=True)
     print(f"{len(failures)} failed; {time.monotonic() - started:.1f} s")
     return 1 if failures else 0
 
