@@ -271,6 +271,11 @@
     tree.setCount(vis.length);
   }
 
+  function foldAll(fold) {
+    for (let i = 0; i < n; i++) if (entries[i].type === "RECORD") folded[i] = fold;
+    buildVisible();
+  }
+
   function drawTreeRow(r) {
     const i = vis[r], e = entries[i];
     const row = el("div", "trow");
@@ -365,7 +370,13 @@
     };
     const size = header.size === null || header.size === undefined
       ? "unknown (not a regular file)" : header.size + " bytes";
-    line(["File", header.file || ""], ["Size", size], ["Order", header.order || ""]);
+    const top = line(["File", header.file || ""], ["Size", size], ["Order", header.order || ""]);
+    for (const [text, fold] of [["fold all", 1], ["unfold all", 0]]) {
+      const go = el("span", "go", text);
+      go.addEventListener("click", () => foldAll(fold));
+      top.appendChild(go);
+      top.appendChild(document.createTextNode(" "));
+    }
     const shown = stop > first ? hex8(first) + " to " + hex8(stop - 1) + ", " +
                                  (stop - first) + " bytes" : "no bytes";
     const parts = [["Shown", shown], ["Listed from", hex8(page.start)]];

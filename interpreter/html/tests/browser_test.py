@@ -316,6 +316,50 @@ def check_clicks(name, view, picks, native=()):
     check(not bad, f"{name}: the same with the browser's own mouse {bad}")
 
 
+# The entries whose rows the tree pane holds, from top to bottom, after
+# scrolling it through.
+TREE_ROWS = """
+const box = document.getElementById('tree'), seen = new Map();
+for (let top = 0; ; top += box.clientHeight / 2) {
+  box.scrollTop = top;
+  box.dispatchEvent(new Event('scroll'));
+  for (const r of box.querySelectorAll('.trow')) seen.set(parseFloat(r.style.top), Number(r.dataset.i));
+  if (top >= box.scrollHeight) break;
+}
+return [...seen.entries()].sort((a, b) => a[0] - b[0]).map((x) => x[1]);
+"""
+
+
+def check_folding(name, view):
+    """A RECORD folds away its members and unfolds them again; a click on a
+    byte of a folded member unfolds it; fold all and unfold all."""
+    d = view.driver
+    rows = lambda: d.execute_script(TREE_ROWS)
+    every = [i for i, e in enumerate(view.entries) if e["type"] != "END"]
+    record = next(i for i, e in enumerate(view.entries) if e["type"] == "RECORD")
+    end = next(k for k in range(record + 1, len(view.entries))
+               if view.entries[k]["type"] == "END" and view.entries[k]["path"] == view.entries[record]["path"])
+    members = set(range(record + 1, end))
+    toggle = lambda: d.execute_script(TREE_ROW, record).find_element(
+        "css selector", "[data-fold]").click()
+    check(rows() == every, f"{name}: the tree holds every entry but the END marks")
+    toggle()
+    check(rows() == [i for i in every if i not in members], f"{name}: a folded RECORD hides its members")
+    member = next(i for i in sorted(members) if view.entries[i]["type"] != "RECORD")
+    d.execute_script(HEX_CELL, view.entries[member]["offset"], view.page["first"]).click()
+    check(rows() == every and view.selected_row() == [member],
+          f"{name}: a click on a folded member's byte unfolds it")
+    go = {e.text: e for e in d.find_elements("css selector", "#summary .go")}
+    go["fold all"].click()
+    records = [i for i in every if view.entries[i]["type"] == "RECORD"]
+    outer = [i for i in every if not any(r < i < e for r, e in (
+        (r, next(k for k in range(r + 1, len(view.entries)) if view.entries[k]["type"] == "END"
+                 and view.entries[k]["path"] == view.entries[r]["path"])) for r in records))]
+    check(rows() == outer, f"{name}: fold all leaves the top level")
+    go["unfold all"].click()
+    check(rows() == every, f"{name}: unfold all shows every entry again")
+
+
 def check_hover(name, view, i):
     from selenium.webdriver.common.action_chains import ActionChains
     e = view.entries[i]
@@ -467,6 +511,7 @@ def run(args, driver):
     check_clicks("fixture", view, [i for i, e in enumerate(view.entries) if e["type"] != "END"],
                  native=(5, 8, len(view.entries) - 1))
     check_hover("fixture", view, 2)
+    check_folding("fixture", view)
     check(not view.console_errors(), f"fixture: no console error {view.console_errors()}")
     driver.save_screenshot(work("fixture.png"))
 
