@@ -25,6 +25,7 @@ enum OptionBit : unsigned {
   kOptionVersion = 1u << 1,
   kOptionQuiet = 1u << 2,
   kOptionJson = 1u << 3,
+  kOptionHtml = 1u << 4,
 };
 
 /// Every option word of the toolset and its bit; -q and --quiet are one.
@@ -38,6 +39,7 @@ constexpr OptionName kOptionNames[] = {
     {"-q", kOptionQuiet},
     {"--quiet", kOptionQuiet},
     {"--json", kOptionJson},
+    {"--html", kOptionHtml},
 };
 
 /// The word that stands for `bit` on a command line ("-q" for the quiet
@@ -59,6 +61,9 @@ constexpr const char* kListingHelp =
     "               Numbers are decimal or hexadecimal (S0x1A0).\n"
     "  --json       write the listing as JSON Lines, one object per value,\n"
     "               for programs such as jq (W has no effect)\n"
+    "  --html       write the listing as one HTML page: the bytes in hex,\n"
+    "               coloured by rule, beside the structure as a tree; at most\n"
+    "               1 MiB from the start, or L bytes up to 16 MiB\n"
     "  -q, --quiet  leave out the banners\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"

@@ -61,7 +61,8 @@ std::string FindTool(const std::string& self, const char* name) {
 
 // The options of vexlor's command line that it hands on to each tool.
 constexpr unsigned kCompilerOptions = vexlor::kOptionQuiet;
-constexpr unsigned kInterpreterOptions = vexlor::kOptionQuiet | vexlor::kOptionJson;
+constexpr unsigned kInterpreterOptions =
+    vexlor::kOptionQuiet | vexlor::kOptionJson | vexlor::kOptionHtml;
 
 // The words for the options in `given` that go to a tool, then "--" before
 // a file name that the tool would otherwise take for an option; an
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
   using namespace vexlor;
   ScannedOptions options =
       ScanOptions(argc, argv,
-                  kOptionHelp | kOptionVersion | kOptionQuiet | kOptionJson);
+                  kOptionHelp | kOptionVersion | kOptionQuiet | kOptionJson |
+                      kOptionHtml);
   if (options.unknown) {
     fprintf(stderr, "Unknown option: %s\n", options.unknown);
     Usage(argv[0]);

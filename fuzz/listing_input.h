@@ -1,6 +1,7 @@
 // How the listing targets split one input: the first line holds the
-// parameter words (at most three, as on the command line), then comes the
-// rule text up to two zero bytes, and the rest is the binary file.
+// parameter words (at most three, as on the command line; the word "json"
+// asks for the JSON listing instead of the text one), then comes the rule
+// text up to two zero bytes, and the rest is the binary file.
 #ifndef VEXLOR_FUZZ_LISTING_INPUT_H_
 #define VEXLOR_FUZZ_LISTING_INPUT_H_
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "interpreter/run.h"
 
@@ -19,6 +22,7 @@ inline void Check(bool ok) {
 
 struct ListingInput {
   std::vector<std::string> words;
+  SinkKind kind = SINK_TEXT;
   std::string rules;
   std::string bytes;
 };
@@ -31,7 +35,11 @@ inline ListingInput SplitInput(const uint8_t* data, size_t size) {
   in.remove_prefix(eol == std::string_view::npos ? in.size() : eol + 1);
   while (!line.empty() && out.words.size() < 3) {
     size_t blank = line.find(' ');
-    if (blank != 0) out.words.emplace_back(line.substr(0, blank));
+    std::string_view word = line.substr(0, blank);
+    if (word == "json")
+      out.kind = SINK_JSON;
+    else if (!word.empty())
+      out.words.emplace_back(word);
     line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
   }
   size_t cut = in.find(std::string_view("\0\0", 2));
@@ -40,12 +48,30 @@ inline ListingInput SplitInput(const uint8_t* data, size_t size) {
   return out;
 }
 
+// A JSON listing is one JSON object a line, the last one saying how the
+// listing ended.
+inline void CheckJsonLines(const MemoryListing& a) {
+  static const char* const kEnds[] = {"", "", "eof", "range", "exit", "error"};
+  size_t p = 0;
+  nlohmann::json last;
+  while (p < a.listing.size()) {
+    size_t eol = a.listing.find('\n', p);
+    Check(eol != std::string::npos);
+    last = nlohmann::json::parse(a.listing.begin() + static_cast<long>(p),
+                                 a.listing.begin() + static_cast<long>(eol), nullptr, false);
+    Check(last.is_object());
+    p = eol + 1;
+  }
+  if (!a.listing.empty())
+    Check(last.contains("end") && last["end"] == kEnds[a.end.kind]);
+}
+
 // What holds for every listing: an end status that matches the exit code
 // and the error text, a listing that ends with its line break, and the same
 // result when the same input is listed again (no state left from one run
 // to the next).
 inline MemoryListing CheckListing(const ListingInput& in) {
-  MemoryListing a = ListInMemory(in.rules, in.bytes, in.words);
+  MemoryListing a = ListInMemory(in.rules, in.bytes, in.words, in.kind);
   Check(a.end.kind != END_NONE);
   if (a.end.kind == END_ERROR) {
     Check(a.exit_code == 3 && a.error.rfind("\nERROR(offset 0x", 0) == 0 &&
@@ -55,7 +81,8 @@ inline MemoryListing CheckListing(const ListingInput& in) {
   }
   if (a.end.kind == END_NOTHING) Check(a.listing.empty());
   if (!a.listing.empty()) Check(a.listing.back() == '\n');
-  MemoryListing b = ListInMemory(in.rules, in.bytes, in.words);
+  if (in.kind == SINK_JSON) CheckJsonLines(a);
+  MemoryListing b = ListInMemory(in.rules, in.bytes, in.words, in.kind);
   Check(a.listing == b.listing && a.error == b.error && a.exit_code == b.exit_code);
   return a;
 }

@@ -13,6 +13,8 @@ void InitInput(Input& in, int fd) {
   in.fd = fd;
   in.p = in.saBuf;
   in.nPos = in.nLen = 0;
+  in.pTap = nullptr;
+  in.pTapData = nullptr;
 }
 
 void InitMemoryInput(Input& in, const void* bytes, size_t n) {
@@ -20,6 +22,8 @@ void InitMemoryInput(Input& in, const void* bytes, size_t n) {
   in.p = static_cast<const unsigned char*>(bytes);
   in.nPos = 0;
   in.nLen = n;
+  in.pTap = nullptr;
+  in.pTapData = nullptr;
 }
 
 bool OpenBinary(Input& in, const char* name) {
@@ -68,6 +72,7 @@ long InputFill(Input& in) {
   in.p = in.saBuf;
   in.nPos = 0;
   in.nLen = static_cast<size_t>(r);
+  if (in.pTap != nullptr && r > 0) in.pTap(in.pTapData, in.saBuf, in.nLen);
   return r;
 }
 

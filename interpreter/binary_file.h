@@ -20,6 +20,10 @@ struct Input {
   const unsigned char* p;   // the bytes not yet taken: p[nPos..nLen)
   size_t nPos, nLen;
   unsigned char saBuf[kBinaryBufferSize];
+  // Shown every chunk read from fd, when set (the HTML view keeps a pipe's
+  // bytes this way).
+  void (*pTap)(void* data, const unsigned char* bytes, size_t n);
+  void* pTapData;
 };
 
 /// An input reading descriptor `fd`.

@@ -52,6 +52,7 @@ struct ListingInfo {
   uint64_t lFileSize;       // bytes, as measured at the start
   bool bSizeKnown;          // false for a pipe or a device without size
   uint32_t lStart;          // S
+  uint32_t lLength;         // L: bytes to list from S (0xFFFFFFFF: all)
   uint32_t lWidth;          // W: text characters per line
 };
 

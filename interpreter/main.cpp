@@ -28,7 +28,14 @@ volatile sig_atomic_t bBreakLine = 1;
 
 // The keyboard interrupt (SIGINT, SIGTERM): drops the pending listing, ends
 // it with a line break, exit code 3.
-void OnBreak(int) {
+void OnBreak(int sig) {
+  // A JSON listing being written out finishes its line first, then comes
+  // back here (Output's iStopSignal).
+  Output* out = pListing;
+  if (out != nullptr && out->bWriting && out->iStopSignal == 0) {
+    out->iStopSignal = sig;
+    return;
+  }
   signal(SIGINT, SIG_IGN);
   signal(SIGTERM, SIG_IGN);
   if (pListing != nullptr) DiscardOutput(*pListing);
@@ -80,13 +87,31 @@ void PrintUsage(const char* argv0) {
   exit(0);
 }
 
+// The HTML view lists at most a page from the start offset, and keeps a
+// pipe's bytes as the walk reads them.
+void PrepareHtml(RunState& r) {
+  r.params.lLength = kPageDefault;
+  r.params.lMaxLength = kPageMax;
+  uint64_t size;
+  bool seekable = BinarySize(r.binary, &size) && size != kUnknownSize;
+  HtmlSetBinary(r.sink.html, r.binary.fd, seekable);
+  if (!seekable) {
+    r.binary.pTap = HtmlTap;
+    r.binary.pTapData = &r.sink.html;
+  }
+}
+
 int Main(int argc, char** argv) {
   InstallBreakHandler();
-  ScannedOptions options = ScanOptions(
-      argc, argv, kOptionHelp | kOptionVersion | kOptionQuiet | kOptionJson);
+  ScannedOptions options =
+      ScanOptions(argc, argv, kOptionHelp | kOptionVersion | kOptionQuiet |
+                                  kOptionJson | kOptionHtml);
   bool bJson = (options.given & kOptionJson) != 0;
-  bBreakLine = !bJson;
-  InitRun(run, bJson ? SINK_JSON : SINK_TEXT, 1, nullptr);
+  bool bHtml = (options.given & kOptionHtml) != 0;
+  bBreakLine = !bJson && !bHtml;
+  InitRun(run, bHtml ? SINK_HTML : bJson ? SINK_JSON : SINK_TEXT, 1, nullptr);
+  run.sink.out.bWholeLines = bJson;
+  if (bHtml) HtmlInit(run.sink.html, "");
   pListing = &run.sink.out;
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
   if (!options.unknown && (options.given & (kOptionHelp | kOptionVersion)))
@@ -103,21 +128,32 @@ int Main(int argc, char** argv) {
   // Options do not count among the arguments.
   int first = options.operands;
   int count = argc - first;
-  if (options.unknown || count < 1 || count > 4) {
+  // One listing, one form: the JSON listing and the view exclude each other.
+  bool both = bJson && bHtml;
+  if (both) fputs("--json and --html cannot be given together\n", stderr);
+  if (options.unknown || both || count < 1 || count > 4) {
     PrintUsage(argv0);
     return 1;
   }
   const char* name = argv[first];
   run.params.sBinaryName = name;
+  if (bHtml) HtmlInit(run.sink.html, name);
   if (!OpenBinary(run.binary, name)) {
     run.iSysError = errno;
     Fail(run, "Cannot open %s", name);
     return CloseListing(run, nullptr);
   }
+  if (bHtml) PrepareHtml(run);
   static Input rules;
   InitInput(rules, 0);
   RunListing(run, argv + first + 1, count - 1, rules);
-  return CloseListing(run, nullptr);
+  int code = CloseListing(run, nullptr);
+  // Where the text listing has nothing to say, the view still says so.
+  if (bHtml && run.end.kind == END_NOTHING) {
+    SinkFinish(run.sink, run.end);
+    FlushOutput(run.sink.out);
+  }
+  return code;
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace vexlor {
 namespace {
 
-void WriteAll(Output& out, const char* p, size_t n) {
+void WriteRaw(Output& out, const char* p, size_t n) {
   if (out.pCapture != nullptr) {
     out.pCapture->append(p, n);
     return;
@@ -16,15 +17,51 @@ void WriteAll(Output& out, const char* p, size_t n) {
   // After a failure the listing is lost anyway; the first error is the one
   // to report.
   if (out.iError != 0) return;
+  const char* start = p;
+  bool bStopping = false;
+  out.bWriting = out.bWholeLines;
   while (n > 0) {
     ssize_t w = write(out.fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      out.iError = w < 0 ? errno : EIO;
-      return;
+    if (w < 0 && errno != EINTR) {
+      out.iError = errno;
+      break;
     }
-    p += w;
-    n -= static_cast<size_t>(w);
+    if (w == 0) {
+      out.iError = EIO;
+      break;
+    }
+    if (w > 0) {
+      p += w;
+      n -= static_cast<size_t>(w);
+    }
+    if (out.iStopSignal != 0 && !bStopping) {
+      // Interrupted: only the rest of the line under way goes out.
+      bStopping = true;
+      if (p == start || p[-1] == '\n') {
+        n = 0;
+      } else {
+        const char* nl = static_cast<const char*>(memchr(p, '\n', n));
+        if (nl != nullptr) n = static_cast<size_t>(nl - p) + 1;
+      }
+    }
+  }
+  out.bWriting = 0;
+  if (out.iStopSignal != 0) raise(out.iStopSignal);
+}
+
+void WriteAll(Output& out, const char* p, size_t n) {
+  if (!out.bScriptData) {
+    WriteRaw(out, p, n);
+    return;
+  }
+  while (n > 0) {
+    const char* lt = static_cast<const char*>(memchr(p, '<', n));
+    size_t k = lt != nullptr ? static_cast<size_t>(lt - p) : n;
+    WriteRaw(out, p, k);
+    if (lt == nullptr) return;
+    WriteRaw(out, "\\u003C", 6);
+    p += k + 1;
+    n -= k + 1;
   }
 }
 
@@ -35,6 +72,10 @@ void InitOutput(Output& out, int fd, std::string* capture) {
   out.fd = fd;
   out.pCapture = capture;
   out.iError = 0;
+  out.bScriptData = false;
+  out.bWholeLines = false;
+  out.bWriting = 0;
+  out.iStopSignal = 0;
 }
 
 void OutBytes(Output& out, const char* bytes, size_t n) {

@@ -10,6 +10,7 @@
 #define VEXLOR_INTERPRETER_OUTPUT_H_
 
 #include <cstddef>
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,18 @@ struct Output {
   int fd;                 // where the buffer goes out
   std::string* pCapture;  // or, when set, appended here
   int iError;             // errno of the first failed write; 0 none
+  // Script-data mode: every '<' goes out as \u003C, so that JSON text can
+  // stand inside an HTML script block ("</script" and "<!--" cannot
+  // occur). JSON has '<' only inside strings, where both mean the same.
+  bool bScriptData;
+  // A listing whose lines must reach the output whole (JSON Lines): an
+  // interrupt that comes while the buffer is being written out sets
+  // iStopSignal and returns; the write goes on to the end of the line under
+  // way, then raises that signal again, so that the output ends after a
+  // complete line.
+  bool bWholeLines;
+  volatile sig_atomic_t bWriting;     // the buffer is being written out
+  volatile sig_atomic_t iStopSignal;  // the interrupt that came meanwhile
 };
 
 /// An empty buffer writing to `fd`, or to `capture` when that is set.

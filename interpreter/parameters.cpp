@@ -74,6 +74,7 @@ bool SetParameter(RunState& run, const char* word) {
 bool SetRange(RunState& run, uint64_t size) {
   RunParams& p = run.params;
   p.lSize = size;
+  if (p.lLength > p.lMaxLength) p.lLength = p.lMaxLength;
   // An empty file has nothing to list, whatever the range says.
   if (size == 0) return EndWith(run, END_NOTHING);
   // Offsets are 32-bit: of a larger file the first 0xFFFFFFFF bytes can be

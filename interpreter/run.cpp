@@ -33,6 +33,7 @@ void StartSink(RunState& run) {
   info.lFileSize = p.lSize;
   info.bSizeKnown = p.lSize != kUnknownSize;
   info.lStart = p.lStart;
+  info.lLength = p.lLength;
   info.lWidth = p.lWidth;
   SinkStart(run.sink, info);
 }
@@ -42,6 +43,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   p.sBinaryName = "";
   p.lStart = 0;
   p.lLength = 0xFFFFFFFFu;
+  p.lMaxLength = 0xFFFFFFFFu;
   p.lEnd = 0xFFFFFFFFu;
   p.lWidth = 35;
   p.lSize = 0;

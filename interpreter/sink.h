@@ -35,6 +35,7 @@
 #include <string>
 
 #include "interpreter/entry.h"
+#include "interpreter/html_sink.h"
 #include "interpreter/json_sink.h"
 #include "interpreter/output.h"
 #include "interpreter/text_sink.h"
@@ -46,13 +47,15 @@ struct EndStatus;
 enum SinkKind : uint8_t {
   SINK_TEXT,  // the text listing
   SINK_JSON,  // JSON Lines, for programs to read
+  SINK_HTML,  // one HTML page: the JSON listing over the bytes
 };
 
 struct Sink {
   SinkKind kind;
   Output out;
   TextSink text;
-  JsonSink json;
+  JsonSink json;  // also the HTML view's model
+  HtmlSink html;
 };
 
 // The dispatch: one switch per step, no default, so that a kind left out is
@@ -61,6 +64,7 @@ inline void SinkStart(Sink& s, const ListingInfo& info) {
   switch (s.kind) {
     case SINK_TEXT: TextStart(s.text, info); return;
     case SINK_JSON: JsonStart(s.json, s.out, info); return;
+    case SINK_HTML: HtmlStart(s.html, s.json, s.out, info); return;
   }
 }
 
@@ -68,14 +72,16 @@ inline void SinkStart(Sink& s, const ListingInfo& info) {
 inline void SinkBeginRule(Sink& s, bool bPastStart) {
   switch (s.kind) {
     case SINK_TEXT: TextBeginRule(s.text, s.out, bPastStart); return;
-    case SINK_JSON: JsonBeginRule(s.json); return;
+    case SINK_JSON:
+    case SINK_HTML: JsonBeginRule(s.json); return;
   }
 }
 
 inline void SinkListBlock(Sink& s, const Entry& e) {
   switch (s.kind) {
     case SINK_TEXT: TextListBlock(s.text, s.out, e); return;
-    case SINK_JSON: JsonListBlock(s.json, s.out, e); return;
+    case SINK_JSON:
+    case SINK_HTML: JsonListBlock(s.json, s.out, e); return;
   }
 }
 
@@ -83,7 +89,8 @@ inline void SinkListBlock(Sink& s, const Entry& e) {
 inline void SinkEndBlock(Sink& s, const Entry& e, uint32_t lEnd) {
   switch (s.kind) {
     case SINK_TEXT: (void)e; (void)lEnd; return;
-    case SINK_JSON: JsonEndBlock(s.json, s.out, e, lEnd); return;
+    case SINK_JSON:
+    case SINK_HTML: JsonEndBlock(s.json, s.out, e, lEnd); return;
   }
 }
 
@@ -91,6 +98,7 @@ inline void SinkListField(Sink& s, const Entry& e) {
   switch (s.kind) {
     case SINK_TEXT: TextListField(s.text, s.out, e); return;
     case SINK_JSON: JsonListField(s.json, s.out, e); return;
+    case SINK_HTML: HtmlListField(s.html, s.json, s.out, e); return;
   }
 }
 
@@ -100,7 +108,8 @@ inline void SinkAfterField(Sink& s, uint32_t lOffset, bool bPastStart) {
   switch (s.kind) {
     case SINK_TEXT: (void)lOffset; TextAfterField(s.text, s.out, bPastStart);
       return;
-    case SINK_JSON: JsonAfterField(s.json, s.out, bPastStart); return;
+    case SINK_JSON:
+    case SINK_HTML: JsonAfterField(s.json, s.out, bPastStart); return;
   }
 }
 
@@ -109,7 +118,8 @@ inline void SinkAfterField(Sink& s, uint32_t lOffset, bool bPastStart) {
 inline void SinkEndRule(Sink& s, uint16_t wRule, bool bListed) {
   switch (s.kind) {
     case SINK_TEXT: (void)wRule; TextEndRule(s.text, s.out, bListed); return;
-    case SINK_JSON: (void)wRule; (void)bListed; return;
+    case SINK_JSON:
+    case SINK_HTML: (void)wRule; (void)bListed; return;
   }
 }
 
@@ -117,6 +127,7 @@ inline void SinkFinish(Sink& s, const EndStatus& end) {
   switch (s.kind) {
     case SINK_TEXT: (void)end; OutChar(s.out, '\n'); return;
     case SINK_JSON: JsonFinish(s.json, s.out, end); return;
+    case SINK_HTML: HtmlFinish(s.html, s.json, s.out, end); return;
   }
 }
 

@@ -485,6 +485,10 @@ def make_case(seed, index):
     damaged = profile != "long" and rng.random() < 0.08
     rule_name = rng.choice(["SAMPLE.RUL", "-", "rules/x.rul", "a" * 20])
     rules_data = rule_file_bytes(rng, rules, order, rule_name, damaged)
+    if rng.random() < 0.01:
+        # A rule source where the compiled rules belong: the usual slip.
+        rules_data = rng.choice([b"TINY a\r\n", b"# rules\nRECORD R 2\n  SHORT X\nEND\n",
+                                 b"(ORDER) MSB\nASCII NAME 8\n", b"  \n\tXLONG id\n"])
     data = binary_bytes(rng, profile)
     name = "data.bin"
     r = rng.random()
@@ -501,9 +505,11 @@ def make_case(seed, index):
         args.append("W" + str(rng.choice(widths)))
         args = args[:4]
     attached = rng.random() < 0.01
+    # A listing that cannot be written: standard output is a full disk.
+    stdout_full = rng.random() < 0.01
     return {
         "seed": seed, "index": index, "profile": profile, "damaged": damaged,
         "rules": rules_data, "data": data, "args": args, "binary_name": name,
-        "missing": missing, "attached": attached,
+        "missing": missing, "attached": attached, "stdout_full": stdout_full,
         "title": rng.choice(["Title of the rules", "", "T" * 256, "T" * 300]),
     }

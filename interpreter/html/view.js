@@ -1,6 +1,6 @@
 "use strict";
-// Renders the view from its two data blocks: the model (summary and
-// entries) and the bytes shown. Both panes draw only the rows in sight, so a
+// Renders the view from its two data blocks: the model (the JSON listing's
+// lines, then a line about the page) and the bytes shown. Both panes draw only the rows in sight, so a
 // page of many megabytes opens and scrolls as fast as a small one. Every
 // text that comes from the file or the rules is set as text, never as markup.
 (function () {
@@ -9,22 +9,26 @@
   const HEX = [];
   for (let v = 0; v < 256; v++) HEX.push((v < 16 ? "0" : "") + v.toString(16).toUpperCase());
 
-  const model = JSON.parse(document.getElementById("model").textContent);
+  const lines = JSON.parse("[" + document.getElementById("model").textContent
+    .split("\n").filter((line) => line !== "").join(",") + "]");
+  const header = lines.find((line) => "file" in line) || {};
+  const page = (lines.find((line) => "page" in line) || { page: {} }).page;
+  const ended = lines.find((line) => "end" in line && !("path" in line)) || null;
+  const entries = lines.filter((line) => "path" in line);
   const bytes = decodeBase64(document.getElementById("bytes").textContent);
-  const page = model.page;
-  const entries = model.entries;
   const n = entries.length;
-  const first = page.first;
+  const first = page.first || 0;
   const stop = first + bytes.length;
-  const ended = model.end || null;
   const markAt = ended && ended.end === "error" ? ended.offset : -1;
 
   // Nesting: a RECORD opens a level that its END closes; an instance cut
   // off by the end of the listing stays open to the last entry.
   const depth = new Int32Array(n), parent = new Int32Array(n);
   const close = new Int32Array(n), recEnd = new Float64Array(n);
+  const rule = new Int32Array(n);
   const owner = new Int32Array(bytes.length).fill(-1);
   const ruleClasses = new Set();
+  const ruleOf = new Map();  // a rule's path without instances -> its number
   nest();
 
   const treeBox = document.getElementById("tree");
@@ -45,6 +49,7 @@
   if (markAt >= first) hex.show(rowOfOffset(markAt));
 
   treeBox.addEventListener("click", onTreeClick);
+  treeBox.addEventListener("keydown", onTreeKey);
   hexBox.addEventListener("click", onHexClick);
   hexBox.addEventListener("mouseover", onHexHover);
 
@@ -76,6 +81,7 @@
         close[i] = n;
         recEnd[i] = -1;
       } else if (isValue(e)) {
+        rule[i] = ruleNumber(e);
         const a = Math.max(e.offset, first), b = Math.min(e.offset + e.size, stop);
         for (let o = a; o < b; o++) owner[o - first] = i;
       }
@@ -89,11 +95,18 @@
     }
   }
 
+  // A value's rule: its path without instance numbers, and its type.
+  function ruleNumber(e) {
+    const key = e.type + " " + e.path.replace(/\[\d+\]/g, "");
+    if (!ruleOf.has(key)) ruleOf.set(key, ruleOf.size);
+    return ruleOf.get(key);
+  }
+
   // One colour per rule, the same wherever the rule is listed: hues a golden
   // angle apart, so rules next to each other differ clearly. Each rule gets
   // a class, which cells take far more cheaply than a style of their own.
   function ruleClass(rule) {
-    const k = Number(rule) | 0;
+    const k = rule;
     if (!ruleClasses.has(k)) {
       const hue = (k * 137.508) % 360;
       const colour = "hsl(" + hue.toFixed(1) + ", 72%, " + (k % 2 ? 78 : 84) + "%)";
@@ -216,7 +229,7 @@
         if (e >= 0) {
           b.setAttribute("data-e", e);
           c.setAttribute("data-e", e);
-          cls = ruleClass(entries[e].rule) + (o === entries[e].offset ? " s" : "");
+          cls = ruleClass(rule[e]) + (o === entries[e].offset ? " s" : "");
         } else {
           cls = "u";
         }
@@ -259,6 +272,11 @@
     tree.setCount(vis.length);
   }
 
+  function foldAll(fold) {
+    for (let i = 0; i < n; i++) if (entries[i].type === "RECORD") folded[i] = fold;
+    buildVisible();
+  }
+
   function drawTreeRow(r) {
     const i = vis[r], e = entries[i];
     const row = el("div", "trow");
@@ -271,7 +289,7 @@
       row.appendChild(f);
     } else {
       row.appendChild(el("span", "f"));
-      row.appendChild(el("span", "sw " + ruleClass(e.rule)));
+      row.appendChild(el("span", "sw " + ruleClass(rule[i])));
     }
     row.appendChild(el("span", "p", e.path));
     row.appendChild(el("span", "ty", e.type));
@@ -298,6 +316,31 @@
     }
     tree.remark();
     hex.remark();
+  }
+
+  // Arrow keys in the tree: up and down to the row above or below, left to
+  // fold a RECORD (or go to the one around), right to unfold it.
+  function onTreeKey(ev) {
+    if (sel < 0 || rowOf[sel] < 0) return;
+    const r = rowOf[sel], e = entries[sel];
+    if (ev.key === "ArrowDown" && r + 1 < vis.length) {
+      select(vis[r + 1], "");
+    } else if (ev.key === "ArrowUp" && r > 0) {
+      select(vis[r - 1], "");
+    } else if (ev.key === "ArrowLeft") {
+      if (e.type === "RECORD" && !folded[sel]) {
+        folded[sel] = 1;
+        buildVisible();
+      } else if (parent[sel] >= 0) {
+        select(parent[sel], "");
+      }
+    } else if (ev.key === "ArrowRight" && e.type === "RECORD" && folded[sel]) {
+      folded[sel] = 0;
+      buildVisible();
+    } else {
+      return;
+    }
+    ev.preventDefault();
   }
 
   function onTreeClick(ev) {
@@ -351,9 +394,15 @@
       box.appendChild(div);
       return div;
     };
-    const size = model.size === null ? "unknown (not a regular file)"
-                                     : model.size + " bytes";
-    line(["File", model.file], ["Size", size], ["Order", model.order]);
+    const size = header.size === null || header.size === undefined
+      ? "unknown (not a regular file)" : header.size + " bytes";
+    const top = line(["File", header.file || ""], ["Size", size], ["Order", header.order || ""]);
+    for (const [text, fold] of [["fold all", 1], ["unfold all", 0]]) {
+      const go = el("span", "go", text);
+      go.addEventListener("click", () => foldAll(fold));
+      top.appendChild(go);
+      top.appendChild(document.createTextNode(" "));
+    }
     const shown = stop > first ? hex8(first) + " to " + hex8(stop - 1) + ", " +
                                  (stop - first) + " bytes" : "no bytes";
     const parts = [["Shown", shown], ["Listed from", hex8(page.start)]];

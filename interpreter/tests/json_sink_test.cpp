@@ -3,10 +3,15 @@
 #include "interpreter/json_sink.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interpreter/run.h"
@@ -266,6 +271,65 @@ TEST(JsonListing, NamesAreEscaped) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0]["file"], "a \"b\"\\\n\xc3\xa9.bin");
   EXPECT_EQ(lines[2]["path"], "R\"\\.A\xc3\xa9");
+}
+
+// The interrupt handler's side of a whole-line listing: the first signal
+// during a write only asks the write to stop, the second one (raised by
+// the write itself once its line is out) ends the program.
+Output* pInterrupted = nullptr;
+volatile sig_atomic_t iEnded = 0;
+
+void OnTestSignal(int sig) {
+  if (pInterrupted->bWriting && pInterrupted->iStopSignal == 0) {
+    pInterrupted->iStopSignal = sig;
+    return;
+  }
+  iEnded = sig;
+}
+
+// A write blocked on a full pipe and interrupted after part of a line has
+// gone out goes on to that line's end and no further.
+TEST(JsonListing, InterruptDuringAWriteFinishesItsLine) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  static Output out;
+  InitOutput(out, fds[1], nullptr);
+  out.bWholeLines = true;
+  pInterrupted = &out;
+  struct sigaction sa = {}, old;
+  sa.sa_handler = OnTestSignal;  // no SA_RESTART: the write returns early
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGUSR1, &sa, &old);
+  // Lines of 100 bytes, a buffer of them, and a pipe with one free page:
+  // the write puts 4,096 bytes in and waits.
+  std::string line(99, 'x');
+  line += '\n';
+  std::string lines;
+  while (lines.size() + line.size() <= kOutputBufferSize) lines += line;
+  std::string filler(fcntl(fds[1], F_GETPIPE_SZ) - 4096, 'f');  // one page free
+  ASSERT_EQ(write(fds[1], filler.data(), filler.size()), ssize_t(filler.size()));
+  memcpy(OutSpace(out, lines.size()), lines.data(), lines.size());
+  OutCommit(out, lines.size());
+  pthread_t writer = pthread_self();
+  std::string got;
+  std::thread reader([&] {
+    usleep(200000);  // the write has filled the pipe and waits
+    pthread_kill(writer, SIGUSR1);
+    usleep(100000);
+    char buf[65536];
+    for (ssize_t r; (r = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, r);
+  });
+  FlushOutput(out);
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+  sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_EQ(iEnded, SIGUSR1);
+  ASSERT_GE(got.size(), filler.size());
+  std::string written = got.substr(filler.size());
+  EXPECT_EQ(written.size() % line.size(), 0u) << written.size();
+  EXPECT_GT(written.size(), 4096u);
+  EXPECT_LT(written.size(), lines.size());
 }
 
 // The check of JSON against text that the end-to-end tables rely on must

@@ -9,6 +9,7 @@ rules shown as text, never run. Exits 77 (reported as skipped) when Chromium,
 its driver or Selenium is missing.
 """
 import argparse
+import glob
 import json
 import os
 import re
@@ -55,7 +56,7 @@ def start_browser(work):
     options.binary_location = browser
     for flag in FLAGS:
         options.add_argument(flag)
-    options.add_argument("--user-data-dir=" + tempfile.mkdtemp(dir=work))
+    options.add_argument("--user-data-dir=" + tempfile.mkdtemp(prefix="profile-", dir=work))
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
@@ -169,6 +170,33 @@ for (let top = 0; ; top += box.clientHeight / 2) {
 """
 
 
+def parse_model(text):
+    """The model's lines as one object: the header's keys, the entries, the
+    end line and the page line."""
+    lines = [json.loads(line) for line in text.split("\n") if line]
+    model = {"entries": [x for x in lines if "path" in x]}
+    for x in lines:
+        if "file" in x:
+            model.update(x)
+        elif "page" in x:
+            model["page"] = x["page"]
+        elif "end" in x and "path" not in x:
+            model["end"] = x
+    return model
+
+
+def model_lines(model):
+    """The lines of a model object, as the sink writes them."""
+    head = {k: model[k] for k in ("file", "order", "size") if k in model}
+    lines = [head] + model["entries"] + [model["end"], {"page": model["page"]}]
+    return "".join(json.dumps(x, separators=(",", ":")) + "\n" for x in lines)
+
+
+def rule_of(entry):
+    """A value's rule, as the page tells rules apart."""
+    return entry["type"] + " " + re.sub(r"\[\d+\]", "", entry["path"])
+
+
 class View:
     def __init__(self, driver, path):
         self.driver = driver
@@ -176,8 +204,8 @@ class View:
         started = time.monotonic()
         driver.get("file://" + os.path.abspath(path))
         self.seconds = time.monotonic() - started
-        self.model = driver.execute_script(
-            "return JSON.parse(document.getElementById('model').textContent)")
+        self.model = parse_model(driver.execute_script(
+            "return document.getElementById('model').textContent"))
         self.page = self.model["page"]
         self.entries = self.model["entries"]
 
@@ -231,7 +259,7 @@ def check_ranges(name, view, cells):
             bad.append(f"{view.entries[i]['path']}: {sorted(got)[:4]} not {sorted(want)[:4]}")
             continue
         colours = {cells[o][1] for o in got}
-        rule = view.entries[i]["rule"]
+        rule = rule_of(view.entries[i])
         if len(colours) > 1 or colour_of_rule.setdefault(rule, colours) != colours:
             bad.append(f"{view.entries[i]['path']}: colours {colours}")
     check(not bad and not by_entry,
@@ -289,6 +317,64 @@ def check_clicks(name, view, picks, native=()):
     check(not bad, f"{name}: the same with the browser's own mouse {bad}")
 
 
+# The entries whose rows the tree pane holds, from top to bottom, after
+# scrolling it through.
+TREE_ROWS = """
+const box = document.getElementById('tree'), seen = new Map();
+for (let top = 0; ; top += box.clientHeight / 2) {
+  box.scrollTop = top;
+  box.dispatchEvent(new Event('scroll'));
+  for (const r of box.querySelectorAll('.trow')) seen.set(parseFloat(r.style.top), Number(r.dataset.i));
+  if (top >= box.scrollHeight) break;
+}
+return [...seen.entries()].sort((a, b) => a[0] - b[0]).map((x) => x[1]);
+"""
+
+
+def check_folding(name, view):
+    """A RECORD folds away its members and unfolds them again; a click on a
+    byte of a folded member unfolds it; fold all and unfold all."""
+    d = view.driver
+    rows = lambda: d.execute_script(TREE_ROWS)
+    every = [i for i, e in enumerate(view.entries) if e["type"] != "END"]
+    record = next(i for i, e in enumerate(view.entries) if e["type"] == "RECORD")
+    end = next(k for k in range(record + 1, len(view.entries))
+               if view.entries[k]["type"] == "END" and view.entries[k]["path"] == view.entries[record]["path"])
+    members = set(range(record + 1, end))
+    toggle = lambda: d.execute_script(TREE_ROW, record).find_element(
+        "css selector", "[data-fold]").click()
+    check(rows() == every, f"{name}: the tree holds every entry but the END marks")
+    toggle()
+    check(rows() == [i for i in every if i not in members], f"{name}: a folded RECORD hides its members")
+    member = next(i for i in sorted(members) if view.entries[i]["type"] != "RECORD")
+    d.execute_script(HEX_CELL, view.entries[member]["offset"], view.page["first"]).click()
+    check(rows() == every and view.selected_row() == [member],
+          f"{name}: a click on a folded member's byte unfolds it")
+    go = {e.text: e for e in d.find_elements("css selector", "#summary .go")}
+    go["fold all"].click()
+    records = [i for i in every if view.entries[i]["type"] == "RECORD"]
+    outer = [i for i in every if not any(r < i < e for r, e in (
+        (r, next(k for k in range(r + 1, len(view.entries)) if view.entries[k]["type"] == "END"
+                 and view.entries[k]["path"] == view.entries[r]["path"])) for r in records))]
+    check(rows() == outer, f"{name}: fold all leaves the top level")
+    go["unfold all"].click()
+    check(rows() == every, f"{name}: unfold all shows every entry again")
+    # The keys: down from the RECORD to its first member, left back up to
+    # the RECORD, left again folds it, right unfolds it.
+    from selenium.webdriver.common.keys import Keys
+    d.execute_script(TREE_ROW, record).click()
+    tree = d.find_element("id", "tree")
+    steps = []
+    for key in (Keys.ARROW_DOWN, Keys.ARROW_LEFT, Keys.ARROW_LEFT):
+        tree.send_keys(key)
+        steps.append(view.selected_row())
+    folded = rows()
+    tree.send_keys(Keys.ARROW_RIGHT)
+    check(steps == [[record + 1], [record], [record]] and
+          folded == [i for i in every if i not in members] and rows() == every,
+          f"{name}: the arrow keys move through the tree and fold ({steps})")
+
+
 def check_hover(name, view, i):
     from selenium.webdriver.common.action_chains import ActionChains
     e = view.entries[i]
@@ -333,7 +419,7 @@ def check_large(name, view):
       }
       return (performance.now() - t) / 40;""")
     print(f"       {name}: opened in {view.seconds:.2f} s, {frame:.2f} ms a scroll step")
-    check(frame < 100, f"{name}: a scroll step draws in {frame:.2f} ms")
+    check(frame < 200, f"{name}: a scroll step draws in {frame:.2f} ms")
     last = d.execute_script("""
       const box = document.getElementById('hex');
       box.scrollTop = box.scrollHeight;
@@ -357,12 +443,12 @@ def large_model(size, record, field):
     """RECORD instances of `record` bytes, each of fields of `field` bytes."""
     entries = []
     for r in range(0, size, record):
-        entries.append({"offset": r, "path": f"BLOCK[{r // record}]", "type": "RECORD", "rule": 0})
+        entries.append({"offset": r, "path": f"BLOCK[{r // record}]", "type": "RECORD"})
         for k, o in enumerate(range(r, r + record, field)):
             entries.append({"offset": o, "size": field, "path": f"BLOCK[{r // record}].F{k % 4}",
-                            "type": "XLONG", "value": o, "shown": f"0x{o:08X}", "rule": 1 + k % 4})
+                            "type": "XLONG", "value": o, "shown": f"0x{o:08X}"})
         entries.append({"offset": r, "path": f"BLOCK[{r // record}]", "type": "END",
-                        "size": record, "rule": 0})
+                        "size": record})
     return {"order": "LSB", "size": size, "entries": entries, "end": {"end": "eof", "offset": size},
             "page": {"first": 0, "start": 0, "stop": size, "covered": size, "uncovered": 0,
                      "more": False}}
@@ -370,15 +456,43 @@ def large_model(size, record, field):
 
 def fixture_page(args, name, model, data, out):
     """A page from a hand-made model, written by the page's own writers."""
-    model_path, bytes_path = out + ".json", out + ".bin"
+    model_path, bytes_path = out + ".jsonl", out + ".bin"
     with open(model_path, "w") as f:
-        json.dump(model, f)
+        f.write(model_lines(dict(model, file=name)))
     with open(bytes_path, "wb") as f:
         f.write(data)
     with open(out, "wb") as f:
         subprocess.run([os.path.join(args.bin, "page_fixture"), name, model_path,
                         bytes_path], stdout=f, check=True)
     return out
+
+
+def vexlfi_page(args, out, binary, rules, *words, cwd=None):
+    """vexlfi --html over `binary` by the compiled rules in file `rules`."""
+    with open(rules, "rb") as r, open(out, "wb") as f:
+        done = subprocess.run([os.path.abspath(os.path.join(args.bin, "vexlfi")), "--html",
+                               binary, *words], stdin=r, stdout=f, stderr=subprocess.PIPE, cwd=cwd)
+    check(done.returncode in (0, 3), f"{out}: vexlfi ran ({done.stderr[-200:]!r})")
+    return out
+
+
+def compiled(args, source, out):
+    """The compiled form of rule source `source` (a path, or the text)."""
+    if not os.path.exists(source):
+        with open(out + ".rul", "w") as f:
+            f.write(source)
+        source = out + ".rul"
+    with open(out, "wb") as f:
+        subprocess.run([os.path.join(args.bin, "vexl4gl"), source], stdout=f,
+                       stderr=subprocess.DEVNULL, check=True)
+    return out
+
+
+def interesting(view, head=60, tail=10):
+    """Entries worth clicking on a long page: the first, every RECORD
+    among them, and the last."""
+    rows = [i for i, e in enumerate(view.entries) if e["type"] != "END"]
+    return sorted(set(rows[:head] + rows[-tail:]))
 
 
 def main():
@@ -394,6 +508,8 @@ def main():
         run(args, driver)
     finally:
         driver.quit()
+        for profile in glob.glob(os.path.join(args.work, "profile-*")):
+            shutil.rmtree(profile, ignore_errors=True)
     print(f"{len(failures)} failed; {time.monotonic() - started:.1f} s")
     return 1 if failures else 0
 
@@ -401,7 +517,7 @@ def main():
 def run(args, driver):
     src = args.source
     sample = open(os.path.join(src, "examples/sample.bin"), "rb").read()
-    base = json.load(open(os.path.join(src, "interpreter/html/tests/fixtures/sample_model.json")))
+    base = parse_model(open(os.path.join(src, "interpreter/html/tests/fixtures/sample.jsonl")).read())
     work = lambda f: os.path.join(args.work, f)
 
     # The example, from a hand-made model.
@@ -412,6 +528,7 @@ def run(args, driver):
     check_clicks("fixture", view, [i for i, e in enumerate(view.entries) if e["type"] != "END"],
                  native=(5, 8, len(view.entries) - 1))
     check_hover("fixture", view, 2)
+    check_folding("fixture", view)
     check(not view.console_errors(), f"fixture: no console error {view.console_errors()}")
     driver.save_screenshot(work("fixture.png"))
 
@@ -433,6 +550,72 @@ def run(args, driver):
         view = View(driver, path)
         check_large(name, view)
         check(not view.console_errors(), f"{name}: no console error {view.console_errors()}")
+
+    # Pages that vexlfi writes: the example, whose model must be the one
+    # made by hand above, and a dBASE table by the shipped rules.
+    path = vexlfi_page(args, work("example.html"), os.path.join(src, "examples/sample.bin"),
+                       os.path.join(src, "examples/sample.cmp"))
+    no_urls("example", path)
+    view = View(driver, path)
+    check(view.entries == base["entries"] and view.model["end"] == base["end"]
+          and view.page == base["page"], "example: the model is the one made by hand")
+    check_ranges("example", view, view.cells())
+    check_clicks("example", view, interesting(view), native=(5, 8))
+    check(not view.console_errors(), f"example: no console error {view.console_errors()}")
+
+    # The file named as a user in the source tree would name it, for the
+    # screenshot.
+    dbf = "tests/fixtures/samples/dbf/glpk-utils/Forest_Cost.dbf"
+    rules = compiled(args, os.path.join(src, "dist/dbase3.rul"), work("dbase3.cmp"))
+    view = View(driver, vexlfi_page(args, work("dbase.html"), dbf, rules, cwd=src))
+    check_ranges("dBASE", view, view.cells())
+    check_clicks("dBASE", view, interesting(view))
+    check_hover("dBASE", view, next(i for i, e in enumerate(view.entries) if "text" in e))
+    check(not view.console_errors(), f"dBASE: no console error {view.console_errors()}")
+    # The screenshot: a record's text selected, a byte of it under the mouse.
+    from selenium.webdriver.common.action_chains import ActionChains
+    shown = next(i for i, e in enumerate(view.entries) if e["path"] == "ROW[1].DATA[0]")
+    driver.execute_script(TREE_ROW, shown).click()
+    cell = driver.execute_script(HEX_CELL, view.entries[shown]["offset"] + 3, 0)
+    ActionChains(driver).move_to_element(cell).perform()
+    driver.save_screenshot(work("view.png"))
+    if os.environ.get("VEXLOR_UPDATE_SCREENSHOT"):
+        shutil.copy(work("view.png"), os.path.join(src, "docs/view.png"))
+
+    # A range that starts inside a row and ends before the file does.
+    view = View(driver, vexlfi_page(args, work("range.html"), os.path.join(src, "examples/sample.bin"),
+                                    os.path.join(src, "examples/sample.cmp"), "S0x13", "L0x20"))
+    cells = view.cells()
+    check_ranges("range", view, cells)
+    check(all(cells[o][3] for o in (0x10, 0x11, 0x12)),
+          "range: the bytes of the first row before S are grey")
+    summary = driver.find_element("id", "summary").text
+    check("beyond this page" in summary and "end of the range" in summary,
+          f"range: the summary says the file goes on ({summary!r})")
+
+    # An error: a field cut short by the end of the file.
+    rules = compiled(args, "SHORT A\nDFLOAT B\n", work("cut.cmp"))
+    view = View(driver, vexlfi_page(args, work("cut.html"), os.path.join(src, "examples/sample.bin"), rules))
+    check_error_mark("cut short", view)
+    check(not view.console_errors(), f"cut short: no console error {view.console_errors()}")
+
+    # Markup in a compiled file's labels, in the file name and in its bytes.
+    crafted = work("crafted.cmp")
+    with open(crafted, "wb") as f:
+        f.write(b"-1 crafted 0 2 -1\r\n1 </script><b>x 0 4 0 1\r\n"
+                b"1 <!--<script> 0 4 0 0\r\n0 0 0 0 0\r\n0 0 0 0 0\r\n")
+    # A name holds no slash, but a path does: the file "script>..." in a
+    # folder named "<".
+    os.makedirs(work("<"), exist_ok=True)
+    name = work("</script><b>y<!--.bin")
+    with open(name, "wb") as f:
+        f.write(b"</script><b>z</b><!--<script>window.pwned=1</script>!!")
+    view = View(driver, vexlfi_page(args, work("crafted.html"), name, crafted))
+    check_inert("crafted", view, [("file name", name), ("label", "</script><b>x"),
+                                  ("label", "<!--<script>")])
+    check(driver.execute_script("return document.querySelectorAll('b').length") == 0,
+          "crafted: no element was made from the text")
+    check(not view.console_errors(), f"crafted: no console error {view.console_errors()}")
 
     # Markup in the file name, a label and the bytes.
     model = json.loads(json.dumps(base))

@@ -1,10 +1,7 @@
-// What the page writers put into the page's slots: JSON text that cannot end
-// a script block and keeps every byte, base64 that does not depend on how
-// the bytes arrive, and a title that cannot open markup.
+// What goes into the page's slots: a model that cannot end its script
+// block, base64 that does not depend on how the bytes arrive, and a title
+// that cannot open markup.
 #include "interpreter/html/page.h"
-
-#include <stdio.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,64 +14,33 @@ namespace {
 
 class PageWriters : public ::testing::Test {
  protected:
-  void SetUp() override {
-    file = tmpfile();
-    ASSERT_NE(file, nullptr);
-    InitOutput(out, fileno(file), nullptr);
-  }
-  void TearDown() override {
-    fclose(file);
-  }
+  void SetUp() override { InitOutput(out, -1, &captured); }
   // Everything written since the last call.
   std::string Written() {
     FlushOutput(out);
     std::string all;
-    char buf[4096];
-    ssize_t r;
-    off_t at = 0;
-    while ((r = pread(fileno(file), buf, sizeof buf, at)) > 0) {
-      all.append(buf, static_cast<size_t>(r));
-      at += r;
-    }
-    EXPECT_EQ(ftruncate(fileno(file), 0), 0);
-    lseek(fileno(file), 0, SEEK_SET);
+    all.swap(captured);
     return all;
   }
-  FILE* file = nullptr;
   Output out;
+  std::string captured;
+  PageBase64 b64{};
 };
 
-TEST_F(PageWriters, JsonTextEscapesForScriptDataAndKeepsEveryByte) {
-  struct Case {
-    const char* name;
-    std::string in;
-    bool utf8;
-    std::string out;
-  } cases[] = {
-      {"quote and backslash", "a\"b\\c", false, "a\\\"b\\\\c"},
-      {"control bytes and DEL", std::string("\x00\x09\x1F\x7F", 4), false,
-       "\\u0000\\u0009\\u001F\\u007F"},
-      {"markup cannot end the block", "</script><!--&", false,
-       "\\u003C/script\\u003E\\u003C!--\\u0026"},
-      {"high byte as U+00E9", "\xE9", false, "\xC3\xA9"},
-      {"UTF-8 taken bytewise in a label", "\xC3\xA9", false, "\xC3\x83\xC2\xA9"},
-      {"UTF-8 kept in a file name", "\xC3\xA9\xE2\x82\xAC", true, "\xC3\xA9\xE2\x82\xAC"},
-      {"broken UTF-8 in a file name", "\xC3(\xE2\x82", true,
-       "\xC3\x83(\xC3\xA2\xC2\x82"},
-      {"overlong and surrogate forms", "\xC0\x80\xED\xA0\x80", true,
-       "\xC3\x80\xC2\x80\xC3\xAD\xC2\xA0\xC2\x80"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PageJsonText(out, reinterpret_cast<const unsigned char*>(c.in.data()), c.in.size(), c.utf8);
-    EXPECT_EQ(Written(), c.out);
-  }
-  // Longer than the writer's own buffer, with escapes across its edge.
-  std::string many(3000, '<');
-  PageJsonText(out, many.c_str(), false);
-  std::string expected;
-  for (int i = 0; i < 3000; ++i) expected += "\\u003C";
-  EXPECT_EQ(Written(), expected);
+TEST_F(PageWriters, ScriptDataModeKeepsMarkupOutOfTheModel) {
+  // Text that would end the model's script block or open a comment in it,
+  // split by the buffer's edge, and the same text once the mode is off.
+  std::string hostile = "{\"path\":\"</script><b>x<!--\"}";
+  std::string filler(kOutputBufferSize - 10, 'a');
+  out.bScriptData = true;
+  OutBytes(out, filler.data(), filler.size());
+  OutText(out, hostile.c_str());
+  std::string written = Written();
+  EXPECT_EQ(written.substr(filler.size()),
+            "{\"path\":\"\\u003C/script>\\u003Cb>x\\u003C!--\"}");
+  out.bScriptData = false;
+  OutText(out, "<b>");
+  EXPECT_EQ(Written(), "<b>");
 }
 
 // The bytes block alone: what PageModelDone and PageEnd put around it.
@@ -93,20 +59,20 @@ TEST_F(PageWriters, Base64IsTheSameHoweverTheBytesArrive) {
     for (size_t split = 0; split <= c.in.size(); ++split) {
       SCOPED_TRACE(c.in + " split at " + std::to_string(split));
       PageBegin(out, "x");
-      PageModelDone(out);
+      PageModelDone(out, b64);
       const auto* p = reinterpret_cast<const unsigned char*>(c.in.data());
-      PageBytes(out, p, split);
-      for (size_t i = split; i < c.in.size(); ++i) PageBytes(out, p + i, 1);
-      PageEnd(out);
+      PageBytes(out, b64, p, split);
+      for (size_t i = split; i < c.in.size(); ++i) PageBytes(out, b64, p + i, 1);
+      PageEnd(out, b64);
       EXPECT_EQ(BytesBlock(Written()), c.out);
     }
   }
   // Lines of 76 characters: 57 bytes make one full line.
   std::string bytes(58, 'a');
   PageBegin(out, "x");
-  PageModelDone(out);
-  PageBytes(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  PageEnd(out);
+  PageModelDone(out, b64);
+  PageBytes(out, b64, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  PageEnd(out, b64);
   std::string block = BytesBlock(Written());
   ASSERT_EQ(block.size(), 76u + 1 + 4);
   EXPECT_EQ(block[76], '\n');
