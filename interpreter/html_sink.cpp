@@ -14,9 +14,9 @@ namespace {
 
 constexpr size_t kReadChunk = 65536;  // the second read's buffer
 
-uint64_t PageCap(const HtmlSink& h) {
-  return uint64_t{h.lFirst} + kPageMax + kPageSlack;
-}
+// The page's bytes end at the range's end, or up to kPageSlack bytes later
+// where the last value reaches further.
+uint64_t PageCap(const HtmlSink& h) { return uint64_t{h.lRangeEnd} + kPageSlack; }
 
 void OutUnsigned(Output& out, uint64_t v) {
   char text[kJsonNumberMax];
@@ -135,7 +135,7 @@ void HtmlStart(HtmlSink& h, JsonSink& j, Output& out, const ListingInfo& info) {
   h.lRangeEnd = end > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(end);
   // A pipe's page is kept as it passes: taken once, before the walk.
   if (!h.bSeekable && h.pKept == nullptr)
-    h.pKept = static_cast<unsigned char*>(malloc(kPageMax + kPageSlack));
+    h.pKept = static_cast<unsigned char*>(malloc(PageCap(h) - h.lFirst));
   OpenModel(h, out);
   JsonStart(j, out, info);
 }

@@ -45,7 +45,8 @@ struct HtmlSink {
   uint32_t lRangeEnd;  // one past the requested range
   uint32_t lLastEnd;   // one past the last listed value
   uint64_t lCovered;   // bytes shown that listed values cover
-  // A pipe's bytes from lFirst on, as they pass (kPageMax + kPageSlack).
+  // A pipe's bytes from lFirst on, as they pass, to kPageSlack past the
+  // range.
   unsigned char* pKept;
   uint64_t lSeen;      // bytes of the pipe passed so far
   uint32_t nKept;
