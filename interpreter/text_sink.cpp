@@ -103,26 +103,47 @@ const char kPairs[] =
 // Two digits of x (below 100).
 inline void Put2(char* p, uint32_t x) { memcpy(p, kPairs + 2 * x, 2); }
 
+// m / 100 and m / 10000 for m below 1,000,000, by multiplication: the
+// compiler may otherwise divide where it takes the code for cold.
+inline uint32_t Div100(uint32_t m) {
+  return static_cast<uint32_t>((uint64_t{m} * 42949673u) >> 32);
+}
+inline uint32_t Div10000(uint32_t m) {
+  return static_cast<uint32_t>((uint64_t{m} * 429497u) >> 32);
+}
+
 // "%d" with at least `digits` digits (at most 10) into p; the length. The
-// widths the listing uses (4 for SHORT, 6 for LONG) take a shortcut.
+// widths the listing uses (4 for SHORT, 6 for LONG) take a shortcut without
+// branches on the sign or the number of digits, which random data would
+// mispredict; p has room for 12 bytes whatever the length.
 inline size_t FormatDecimal(char* p, int32_t value, int digits) {
   uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value)
                          : static_cast<uint32_t>(value);
-  size_t k = 0;
-  if (value < 0) p[k++] = '-';
+  size_t k = static_cast<uint32_t>(value) >> 31;
+  p[0] = '-';
   if (digits == 4 && m < 100000) {
-    if (m >= 10000) {
-      p[k++] = static_cast<char>('0' + m / 10000);
-      m %= 10000;
-    }
-    Put2(p + k, m / 100);
-    Put2(p + k + 2, m % 100);
+    uint32_t hi = Div10000(m), lo = m - 10000 * hi;
+    uint32_t mid = Div100(lo);
+    p[k] = static_cast<char>('0' + hi);
+    k += hi != 0;
+    Put2(p + k, mid);
+    Put2(p + k + 2, lo - 100 * mid);
     return k + 4;
   }
+  if (digits == 1 && m < 1000) {
+    char t[4];
+    uint32_t hi = Div100(m);
+    t[0] = static_cast<char>('0' + hi);
+    Put2(t + 1, m - 100 * hi);
+    size_t skip = (m < 100) + (m < 10);
+    memcpy(p + k, t + skip, 3);
+    return k + 3 - skip;
+  }
   if (digits == 6 && m < 1000000) {
-    Put2(p + k, m / 10000);
-    Put2(p + k + 2, m / 100 % 100);
-    Put2(p + k + 4, m % 100);
+    uint32_t hi = Div10000(m), lo = m - 10000 * hi, mid = Div100(lo);
+    Put2(p + k, hi);
+    Put2(p + k + 2, mid);
+    Put2(p + k + 4, lo - 100 * mid);
     return k + 6;
   }
   char tmp[10];
@@ -144,14 +165,45 @@ inline size_t FormatDecimal(char* p, int32_t value, int digits) {
   return k + static_cast<size_t>(end - q);
 }
 
-// `digits` upper-case hexadecimal digits after "0x" into p; the length.
-size_t FormatHex(char* p, uint32_t value, int digits) {
-  static const char kDigits[] = "0123456789ABCDEF";
+// An instance number, "%02lu", into p; the length.
+inline size_t FormatCount(char* p, uint32_t n) {
+  size_t len = 2;
+  for (uint32_t bound = 100; len < 10 && n >= bound; bound *= 10) ++len;
+  char* q = p + len;
+  while (n >= 100) {
+    q -= 2;
+    Put2(q, n % 100);
+    n /= 100;
+  }
+  if (q - p == 2) {
+    Put2(p, n);
+  } else {
+    p[0] = static_cast<char>('0' + n);
+  }
+  return len;
+}
+
+// Two upper-case hexadecimal digits per byte.
+struct HexPairs {
+  char text[512];
+  constexpr HexPairs() : text() {
+    const char* digits = "0123456789ABCDEF";
+    for (int i = 0; i < 256; ++i) {
+      text[2 * i] = digits[i >> 4];
+      text[2 * i + 1] = digits[i & 15];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
+
+// "0x" and `digits` (2, 4 or 8) upper-case hexadecimal digits into p; the
+// length.
+inline size_t FormatHex(char* p, uint32_t value, int digits) {
   p[0] = '0';
   p[1] = 'x';
-  for (int i = digits + 1; i >= 2; --i) {
-    p[i] = kDigits[value & 15];
-    value >>= 4;
+  for (int i = digits; i > 0; i -= 2) {
+    memcpy(p + i, kHexPairs.text + 2 * (value & 0xFF), 2);
+    value >>= 8;
   }
   return static_cast<size_t>(digits) + 2;
 }
@@ -260,6 +312,7 @@ bool MakeHead(LineHead& h, const Entry& e) {
   memset(p + k + 2, ' ', kLineHeadMax - k - 2);
   h.nPlain = static_cast<uint8_t>(plain);
   h.nPad = static_cast<uint8_t>(pad);
+  h.nColumnEnd = static_cast<uint8_t>(1 + indent + kLabelColumn);
   return true;
 }
 
@@ -279,26 +332,15 @@ bool TextNumberLine(TextSink& t, Output& out, const Entry& e) {
   memcpy(p, h.sText, kLineHeadMax);
   size_t k = h.nPlain;
   if (e.bNumbered) {
-    k = h.nLabelEnd;
-    p[k++] = '(';
-    char digits[10];
-    int n = 0;
-    uint32_t v = e.lInstance;
-    do {
-      digits[n++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0 || n < 2);
-    while (n > 0) p[k++] = digits[--n];
-    p[k++] = ')';
-    p[k++] = ':';
-    p[k++] = ' ';
-    size_t column = k - 1 - 3 * static_cast<size_t>(e.wIndent);
-    if (column < kLabelColumn) {
-      memset(p + k, ' ', kLabelColumn - column);
-      k += kLabelColumn - column;
-    }
-    memset(p + k, ' ', h.nPad);
-    k += h.nPad;
+    // "(%02lu): " over the copy's ": " and blanks, which then pad it.
+    size_t j = h.nLabelEnd;
+    p[j++] = '(';
+    j += FormatCount(p + j, e.lInstance);
+    memcpy(p + j, "): ", 3);
+    j += 3;
+    k = (j > h.nColumnEnd ? j : h.nColumnEnd) + h.nPad;
+    size_t blank = j > kLineHeadMax ? j : kLineHeadMax;  // the copy's end
+    if (k > blank) memset(p + blank, ' ', k - blank);
   }
   if (e.wType == TYPE_SFLOAT || e.wType == TYPE_DFLOAT)
     k += FormatFloatValue(p + k, e);

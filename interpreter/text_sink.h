@@ -32,6 +32,7 @@ struct LineHead {
   uint8_t nLabelEnd; // bytes up to the end of the label; 0: not made yet
   uint8_t nPlain;    // bytes of the whole start of an unnumbered line
   uint8_t nPad;      // blanks after the label column
+  uint8_t nColumnEnd;  // where a label column of 30 characters ends
   char sText[kLineHeadMax];
 };
 

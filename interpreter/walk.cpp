@@ -22,10 +22,14 @@ constexpr int16_t STATUS_RESCIND = 6;
 // entry that each instance fills in.
 struct Visit {
   const RulePlan& plan;
-  Entry e;
+  Entry& e;
 };
 
 bool IsControl(uint16_t wType) { return wType >= TYPE_FIRST_CONTROL; }
+
+template <bool kFields>
+int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
+                  uint32_t lLimit);
 
 int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
                 uint32_t lCount) {
@@ -63,10 +67,11 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
   else if (lSize != SIZE_NONE)
     lBlockEnd += run.lOffset;
   ++run.wDepth;
-  int16_t wStatus =
-      WalkRules(run, static_cast<uint16_t>(e.wRule + 1),
-                static_cast<uint16_t>(bNamed ? e.wIndent + 1 : e.wIndent),
-                lBlockEnd);
+  uint16_t wFirst = static_cast<uint16_t>(e.wRule + 1);
+  uint16_t wIndent = static_cast<uint16_t>(bNamed ? e.wIndent + 1 : e.wIndent);
+  int16_t wStatus = v.plan.bFixedInstance
+                        ? WalkChain<true>(run, wFirst, wIndent, lBlockEnd)
+                        : WalkRules(run, wFirst, wIndent, lBlockEnd);
   --run.wDepth;
   if (wStatus != STATUS_END) SinkEndBlock(run.sink, e, run.lOffset);
   return wStatus;
@@ -75,46 +80,35 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
 // Reads a field of `n` bytes into `value` in the machine's order when it
 // lies wholly in the input's buffer and below the last 32-bit offset; false
 // otherwise (nothing taken, ReadField does the rest).
-inline bool ReadBuffered(RunState& run, unsigned char* value, uint32_t n,
-                         bool* bZero) {
+template <typename T>
+inline bool ReadBufferedAs(RunState& run, unsigned char* value, bool* bZero) {
   Input& in = run.binary;
+  constexpr uint32_t n = sizeof(T);
   if (in.nLen - in.nPos < n || n > 0xFFFFFFFFu - run.lOffset) return false;
-  const unsigned char* src = in.p + in.nPos;
-  bool bSwap = run.rules.wFileOrder != run.params.wHostOrder;
-  switch (n) {
-    case 1:
-      value[0] = src[0];
-      *bZero = src[0] == 0;
-      break;
-    case 2: {
-      uint16_t x;
-      memcpy(&x, src, 2);
-      *bZero = x == 0;
-      if (bSwap) x = __builtin_bswap16(x);
-      memcpy(value, &x, 2);
-      break;
-    }
-    case 4: {
-      uint32_t x;
-      memcpy(&x, src, 4);
-      *bZero = x == 0;
-      if (bSwap) x = __builtin_bswap32(x);
-      memcpy(value, &x, 4);
-      break;
-    }
-    case 8: {
-      uint64_t x;
-      memcpy(&x, src, 8);
-      *bZero = x == 0;
-      if (bSwap) x = __builtin_bswap64(x);
-      memcpy(value, &x, 8);
-      break;
-    }
-    default:
-      return false;
+  T x;
+  memcpy(&x, in.p + in.nPos, n);
+  *bZero = x == 0;
+  if (n > 1 && run.rules.wFileOrder != run.params.wHostOrder) {
+    if constexpr (n == 2) x = __builtin_bswap16(x);
+    if constexpr (n == 4) x = __builtin_bswap32(x);
+    if constexpr (n == 8) x = __builtin_bswap64(x);
   }
+  memcpy(value, &x, n);
   in.nPos += n;
   return true;
+}
+
+// `kSize` 0: the size is known only at run time.
+template <uint32_t kSize>
+inline bool ReadBuffered(RunState& run, unsigned char* value, uint32_t n,
+                         bool* bZero) {
+  switch (kSize ? kSize : n) {
+    case 1: return ReadBufferedAs<uint8_t>(run, value, bZero);
+    case 2: return ReadBufferedAs<uint16_t>(run, value, bZero);
+    case 4: return ReadBufferedAs<uint32_t>(run, value, bZero);
+    case 8: return ReadBufferedAs<uint64_t>(run, value, bZero);
+  }
+  return false;
 }
 
 // Whether the entry is listed; the precedence of (OMIT0), (OMIT) and the
@@ -127,13 +121,14 @@ inline Shown FieldShown(const RunState& run, uint16_t wFlags, uint32_t n,
   return SHOW_LISTED;
 }
 
+template <uint32_t kSize = 0>
 inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
                        uint32_t lCount) {
   Entry& e = v.e;
-  uint32_t n = v.plan.lSize;
+  uint32_t n = kSize ? kSize : v.plan.lSize;
   Rule& rule = run.rules.raRule[e.wRule];
   bool bZero;
-  if (ReadBuffered(run, rule.uValue, n, &bZero)) {
+  if (ReadBuffered<kSize>(run, rule.uValue, n, &bZero)) {
     run.rules.waDefined[e.wRule] = VALUE_DEFINED;
   } else if (!ReadField(run, e.wRule, n, &bZero)) {
     return STATUS_END;
@@ -272,7 +267,7 @@ void Skip(RunState& run, uint32_t lInstances, uint32_t lBytes) {
 // has no WHILE criterion: nothing but the count, the enclosing block's size
 // and the status can stop it. Instances wholly before the start offset are
 // passed over where they cannot be told apart from listed-and-dropped ones.
-template <bool kField>
+template <bool kField, uint32_t kSize = 0>
 int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
   uint32_t lCount = v.plan.lCount;
   uint32_t lBytes = kField ? v.plan.lSize : v.plan.lInstanceBytes;
@@ -286,7 +281,7 @@ int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
     }
     if (kField) {
       run.wMatched = v.e.wRule;
-      int16_t wStatus = DoField(run, v, lInstance, lCount);
+      int16_t wStatus = DoField<kSize>(run, v, lInstance, lCount);
       if (wStatus != STATUS_GO_ON) return wStatus;
     } else {
       int16_t wStatus = DoBlock(run, v, lInstance, lCount);
@@ -296,6 +291,17 @@ int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
     }
   }
   return STATUS_GO_ON;
+}
+
+// A field's fixed loop, made for its size.
+int16_t FieldLoop(RunState& run, Visit& v, uint32_t lLimit) {
+  switch (v.plan.lSize) {
+    case 1: return FixedLoop<true, 1>(run, v, lLimit);
+    case 2: return FixedLoop<true, 2>(run, v, lLimit);
+    case 4: return FixedLoop<true, 4>(run, v, lLimit);
+    case 8: return FixedLoop<true, 8>(run, v, lLimit);
+  }
+  return FixedLoop<true>(run, v, lLimit);
 }
 
 // The instance loop of any other rule: the count and the criterion are
@@ -325,6 +331,52 @@ int16_t InstanceLoop(RunState& run, Visit& v, uint32_t lLimit) {
   return wStatus;
 }
 
+// The chain walk. With kFields, every rule of the chain is a field of a
+// fixed count without WHILE (the members of a block of fixed instances).
+template <bool kFields>
+int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
+                  uint32_t lLimit) {
+  // The keyboard interrupt arrives as a signal whenever it is pressed, so
+  // there is no keyboard to poll here.
+  run.iSysError = 0;
+  int16_t wStatus = STATUS_GO_ON;
+  while (wIndex < run.rules.wRuleCount) {
+    // A step back starts a new pass or block instance; since the last one,
+    // some data rule must have started, or the walk makes no progress.
+    if (wIndex <= run.wLastRule) {
+      if (run.wMatched == kNoRule) {
+        Fail(run, "No rule(s) match");
+        return STATUS_END;
+      }
+      run.wMatched = kNoRule;
+    }
+    run.wLastRule = wIndex;
+    SinkBeginRule(run.sink, run.lOffset > run.params.lStart);
+    run.rules.waDefined[wIndex] = VALUE_UNDEFINED;
+    const RulePlan& plan = run.rules.aPlan[wIndex];
+    // A field's entry is filled in anew for each instance, so the rule's
+    // own serves; a block's must outlast the visits of its members, which
+    // a crafted table can make visits of the same block.
+    Entry block;
+    Entry& e = plan.bField ? run.aEntry[wIndex] : (block = run.aEntry[wIndex]);
+    e.wIndent = wIndent;
+    Visit v{plan, e};
+    if (kFields || (plan.bFixedCount && !plan.bWhile && plan.bField))
+      wStatus = FieldLoop(run, v, lLimit);
+    else if (plan.bFixedCount && !plan.bWhile && plan.bBlock)
+      wStatus = FixedLoop<false>(run, v, lLimit);
+    else
+      wStatus = InstanceLoop(run, v, lLimit);
+    if (wStatus == STATUS_END) return STATUS_END;
+    SinkEndRule(run.sink, wIndex,
+                wIndex == run.wMatched && !(plan.wFlags & FLAG_OMIT));
+    if (wStatus > 0) --wStatus;
+    wIndex = run.rules.raRule[wIndex].wNext;
+    if (wStatus != STATUS_GO_ON) return wStatus;
+  }
+  return STATUS_GO_ON;
+}
+
 }  // namespace
 
 void PlanEntries(RunState& run) {
@@ -351,40 +403,7 @@ void PlanEntries(RunState& run) {
 
 int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,
                   uint32_t lLimit) {
-  // The keyboard interrupt arrives as a signal whenever it is pressed, so
-  // there is no keyboard to poll here.
-  run.iSysError = 0;
-  int16_t wStatus = STATUS_GO_ON;
-  while (wIndex < run.rules.wRuleCount) {
-    // A step back starts a new pass or block instance; since the last one,
-    // some data rule must have started, or the walk makes no progress.
-    if (wIndex <= run.wLastRule) {
-      if (run.wMatched == kNoRule) {
-        Fail(run, "No rule(s) match");
-        return STATUS_END;
-      }
-      run.wMatched = kNoRule;
-    }
-    run.wLastRule = wIndex;
-    SinkBeginRule(run.sink, run.lOffset > run.params.lStart);
-    run.rules.waDefined[wIndex] = VALUE_UNDEFINED;
-    const RulePlan& plan = run.rules.aPlan[wIndex];
-    Visit v{plan, run.aEntry[wIndex]};
-    v.e.wIndent = wIndent;
-    if (plan.bFixedCount && !plan.bWhile && plan.bField)
-      wStatus = FixedLoop<true>(run, v, lLimit);
-    else if (plan.bFixedCount && !plan.bWhile && plan.bBlock)
-      wStatus = FixedLoop<false>(run, v, lLimit);
-    else
-      wStatus = InstanceLoop(run, v, lLimit);
-    if (wStatus == STATUS_END) return STATUS_END;
-    SinkEndRule(run.sink, wIndex,
-                wIndex == run.wMatched && !(plan.wFlags & FLAG_OMIT));
-    if (wStatus > 0) --wStatus;
-    wIndex = run.rules.raRule[wIndex].wNext;
-    if (wStatus != STATUS_GO_ON) return wStatus;
-  }
-  return STATUS_GO_ON;
+  return WalkChain<false>(run, wIndex, wIndent, lLimit);
 }
 
 }  // namespace vexlor
