@@ -164,6 +164,10 @@ MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
   InitRun(*run, kind, -1, &result.listing);
   run->params.sBinaryName = name;
   InitMemoryInput(run->binary, bytes.data(), bytes.size());
+  if (kind == SINK_HTML) {
+    HtmlInit(run->sink.html, name);
+    HtmlPrepareRun(*run);
+  }
   auto in = std::make_unique<Input>();
   InitMemoryInput(*in, rules.data(), rules.size());
   std::vector<const char*> argv;
