@@ -208,7 +208,70 @@ inline size_t FormatHex(char* p, uint32_t value, int digits) {
   return static_cast<size_t>(digits) + 2;
 }
 
-// A number's text (not a float's) into p; the length.
+// "%.0*llu" of a magnitude after a minus sign when `negative` into p; the
+// length (at most 21).
+size_t FormatDecimal64(char* p, bool negative, uint64_t m, int digits) {
+  char tmp[20];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  while (n < digits) tmp[n++] = '0';
+  size_t k = 0;
+  if (negative) p[k++] = '-';
+  while (n > 0) p[k++] = tmp[--n];
+  return k;
+}
+
+// "0x%016llX" into p; the length.
+size_t FormatHex64(char* p, uint64_t value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  p[0] = '0';
+  p[1] = 'x';
+  for (int i = 17; i >= 2; --i) {
+    p[i] = kDigits[value & 15];
+    value >>= 4;
+  }
+  return 18;
+}
+
+// The newer integer types' text into p (24 bytes); the length.
+size_t FormatNewerInteger(char* p, const Entry& e) {
+  const unsigned char* v = e.pValue;
+  switch (e.wType) {
+    case TYPE_UTINY: return FormatDecimal64(p, false, v[0], 1);
+    case TYPE_USHORT: {
+      uint16_t x;
+      memcpy(&x, v, 2);
+      return FormatDecimal64(p, false, x, 4);
+    }
+    case TYPE_ULONG: {
+      uint32_t x;
+      memcpy(&x, v, 4);
+      return FormatDecimal64(p, false, x, 6);
+    }
+    case TYPE_QUAD: {
+      int64_t x;
+      memcpy(&x, v, 8);
+      uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
+      return FormatDecimal64(p, x < 0, m, 6);
+    }
+    case TYPE_UQUAD: {
+      uint64_t x;
+      memcpy(&x, v, 8);
+      return FormatDecimal64(p, false, x, 6);
+    }
+    case TYPE_XQUAD: {
+      uint64_t x;
+      memcpy(&x, v, 8);
+      return FormatHex64(p, x);
+    }
+  }
+  return 0;
+}
+
+// A number's text (not a float's) into p (24 bytes); the length.
 inline size_t FormatInteger(char* p, const Entry& e) {
   const unsigned char* v = e.pValue;
   switch (e.wType) {
@@ -235,7 +298,60 @@ inline size_t FormatInteger(char* p, const Entry& e) {
       return FormatHex(p, x, 8);
     }
   }
-  return 0;
+  return FormatNewerInteger(p, e);
+}
+
+// A HEX line (up to 16 bytes of one entry): the offset of its first byte,
+// the bytes in hexadecimal (a short line padded), two blanks and the bytes
+// as text.
+void PrintHexLine(Output& out, const Entry& e) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  constexpr size_t kLine = 10 + 3 * 16 + 2 + 16;
+  uint32_t n = e.lSize < 16 ? e.lSize : 16;
+  char* p = OutSpace(out, kLine);
+  size_t k = 0;
+  p[k++] = '0';
+  p[k++] = 'x';
+  for (int i = 0; i < 8; ++i) p[k++] = kDigits[(e.lOffset >> (28 - 4 * i)) & 15];
+  for (uint32_t i = 0; i < 16; ++i) {
+    p[k++] = ' ';
+    p[k++] = i < n ? kDigits[e.pValue[i] >> 4] : ' ';
+    p[k++] = i < n ? kDigits[e.pValue[i] & 15] : ' ';
+  }
+  p[k++] = ' ';
+  p[k++] = ' ';
+  for (uint32_t i = 0; i < n; ++i) {
+    unsigned char c = e.pValue[i];
+    p[k++] = c >= 32 && c <= 126 ? static_cast<char>(c) : '.';
+  }
+  OutCommit(out, k);
+}
+
+// An ASCIIZ piece as one quoted string: printable bytes as themselves with
+// \\ and \" escaped, others as \xNN; the terminator is not shown.
+void PrintAsciiz(Output& out, const Entry& e) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  uint32_t n = e.lSize;
+  if (n > 0 && e.pValue[n - 1] == 0) --n;
+  OutChar(out, '"');
+  for (uint32_t i = 0; i < n; ++i) {
+    unsigned char c = e.pValue[i];
+    char* p = OutSpace(out, 4);
+    size_t k = 0;
+    if (c == '\\' || c == '"') {
+      p[k++] = '\\';
+      p[k++] = static_cast<char>(c);
+    } else if (c >= 32 && c <= 126) {
+      p[k++] = static_cast<char>(c);
+    } else {
+      p[k++] = '\\';
+      p[k++] = 'x';
+      p[k++] = kDigits[c >> 4];
+      p[k++] = kDigits[c & 15];
+    }
+    OutCommit(out, k);
+  }
+  OutChar(out, '"');
 }
 
 // A float's text into p (kFloatTextMax bytes); the length.
@@ -252,7 +368,7 @@ size_t FormatFloatValue(char* p, const Entry& e) {
 }
 
 void PrintInteger(Output& out, const Entry& e) {
-  char text[16];
+  char text[24];
   OutBytes(out, text, FormatInteger(text, e));
 }
 
@@ -294,6 +410,9 @@ void PrintFloat(Output& out, const Entry& e) {
 bool MakeHead(LineHead& h, const Entry& e) {
   h.wIndent = e.wIndent;
   h.nLabelEnd = 0;
+  // A HEX line or an ASCIIZ text is no number line: its start is built
+  // piece by piece.
+  if (e.wType == TYPE_HEX || e.wType == TYPE_ASCIIZ) return false;
   size_t indent = 3 * static_cast<size_t>(e.wIndent);
   size_t label = strlen(e.sLabel);
   size_t column = label + 2 < kLabelColumn ? kLabelColumn : label + 2;
@@ -387,11 +506,16 @@ void TextListFieldSlow(TextSink& t, Output& out, const Entry& e) {
     PrintAscii(t, out, e);
     return;
   }
+  // The walk gathers a HEX rule's listed bytes into lines; a byte before the
+  // start offset is not listed.
+  if (e.wType == TYPE_HEX && e.wShown == SHOW_BEFORE_START) return;
   if (!PrintLabel(t, out, e)) return;
-  if (e.wType == TYPE_SFLOAT || e.wType == TYPE_DFLOAT)
-    PrintFloat(out, e);
-  else
-    PrintInteger(out, e);
+  switch (e.wType) {
+    case TYPE_SFLOAT: case TYPE_DFLOAT: PrintFloat(out, e); return;
+    case TYPE_HEX: PrintHexLine(out, e); return;
+    case TYPE_ASCIIZ: PrintAsciiz(out, e); return;
+    default: PrintInteger(out, e); return;
+  }
 }
 
 }  // namespace vexlor

@@ -62,6 +62,29 @@ SANCTIONS.append(Sanction(
     excuse=_refused_large_offset))
 
 
+def _drop_cut_short_note(case, result):
+    lines = result["stderr"].splitlines(True)
+    kept = [l for l in lines if not l.startswith(b"Note: the file ends after ")]
+    return dict(result, stderr=b"".join(kept))
+
+
+SANCTIONS.append(Sanction(
+    "cut-short note",
+    "a listing that the end of the file ends inside a counted rule gets one "
+    "'Note: the file ends after N of M instances of LABEL' line on standard "
+    "error; the listing and the exit code are unchanged",
+    normalize=_drop_cut_short_note))
+
+
+SANCTIONS.append(Sanction(
+    ".PEEK reference",
+    "a rule reference of 65534 (-2), which no rule source gave and which "
+    "failed as an invalid index, is now .PEEK, the byte at the current "
+    "offset",
+    excuse=lambda case, ref, new:
+        b"Invalid indirect index: 65534" in ref["stderr"]))
+
+
 _HINT = b"Standard input holds a rule source: "
 
 
