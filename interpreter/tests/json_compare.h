@@ -9,10 +9,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "interpreter/json_text.h"
 
 namespace vexlor::test {
 
@@ -33,6 +36,17 @@ inline std::string BytesOfText(const std::string& utf8, bool* ok) {
     }
   }
   return bytes;
+}
+
+/// A label of the text listing as the JSON listing's path holds it: valid
+/// UTF-8 as it is, other bytes as U+0080 to U+00FF.
+inline std::string LabelAsJson(const std::string& label) {
+  std::string escaped(label.size() * kJsonByteMax + 2, '\0');
+  size_t n = JsonName(&escaped[1], escaped.size() - 2, label.c_str());
+  escaped[0] = '"';
+  escaped.resize(n + 1);
+  escaped += '"';
+  return nlohmann::json::parse(escaped).get<std::string>();
 }
 
 /// One value line or block label line of the text listing.
@@ -121,14 +135,53 @@ inline bool ValueMatchesShown(const nlohmann::json& value,
   }
   if (shown.find_first_of("eE") != std::string::npos) {
     double v = value.get<double>(), s = std::strtod(shown.c_str(), nullptr);
-    // Six fraction digits for a single-precision value, 15 for a double.
-    double rel = shown.find('e') != std::string::npos ? 1e-6 : 1e-14;
-    return v == s || std::fabs(v - s) <= rel * std::fabs(v);
+    // An SFLOAT's text ("e") has six fraction digits, fewer than a tiny
+    // value's JSON number may read back to; a DFLOAT's has 15.
+    if (shown.find('e') != std::string::npos)
+      return static_cast<float>(v) == static_cast<float>(s) ||
+             std::fabs(v - s) <= 1e-6 * std::fabs(v);
+    return v == s || std::fabs(v - s) <= 1e-14 * std::fabs(v);
   }
   if (!value.is_number_integer()) return false;
   if (shown[0] == '-')
     return value.get<int64_t>() == std::strtoll(shown.c_str(), nullptr, 10);
   return value.get<uint64_t>() == std::strtoull(shown.c_str(), nullptr, 10);
+}
+
+/// The text listing's value of a HEX line at `offset` or of an ASCIIZ text
+/// holding `bytes`.
+inline std::string ShownBytes(const std::string& type, uint64_t offset,
+                              const std::string& bytes) {
+  char hex[16];
+  std::string shown;
+  if (type == "HEX") {
+    snprintf(hex, sizeof hex, "0x%08llX", static_cast<unsigned long long>(offset));
+    shown = hex;
+    for (size_t i = 0; i < 16; ++i) {
+      if (i < bytes.size()) {
+        snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(bytes[i]));
+        shown += hex;
+      } else {
+        shown += "   ";
+      }
+    }
+    shown += "  ";
+    for (unsigned char c : bytes) shown += c >= 32 && c <= 126 ? char(c) : '.';
+    return shown;
+  }
+  shown = "\"";
+  for (unsigned char c : bytes) {
+    if (c == '\\' || c == '"') {
+      shown += '\\';
+      shown += char(c);
+    } else if (c >= 32 && c <= 126) {
+      shown += char(c);
+    } else {
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  return shown + "\"";
 }
 
 /// Compares a JSON Lines listing with the text listing of the same run.
@@ -191,34 +244,42 @@ inline std::string CompareListings(const std::string& text,
       records.pop_back();
       continue;
     }
-    size_t dot = path.rfind('.');
-    std::string last = dot == std::string::npos ? path : path.substr(dot + 1);
-    int depth = 0;
-    for (char c : path) depth += c == '.';
-    std::string name = last;
+    // The entry's own part of the path is its label as the text listing
+    // shows it ([N] for (NN)); labels may hold dots, so the path is not
+    // split at them.
+    std::string name;
+    int depth;
     long instance = -1;
-    if (last.size() > 2 && last.back() == ']') {
-      size_t open = last.rfind('[');
-      name = last.substr(0, open);
-      instance = std::strtol(last.c_str() + open + 1, nullptr, 10);
-    }
-    // A text line longer than the rest of a JSON run continues in the
-    // next run: its bytes wait in `carry`.
     if (!carry.empty()) {
-      if (type != "ASCII" || name != carry_name || depth != carry_depth ||
-          (instance >= 0 && instance != carry_next))
-        return where + ": a text line goes on beyond its run";
+      name = carry_name;
+      depth = carry_depth;
     } else {
       if (t >= listing.entries.size()) return where + ": no text line left";
       const TextEntry& e = listing.entries[t];
-      std::string text_where = where + " vs text line " +
-                               std::to_string(e.line) + " " + e.name + " " +
-                               e.value;
-      if (e.name != name || e.instance != instance || e.depth != depth)
-        return text_where + ": label, instance number or nesting differs";
+      name = LabelAsJson(e.name);
+      depth = e.depth;
       if (e.offset >= 0 && static_cast<uint64_t>(e.offset) != offset)
-        return text_where + ": offset differs from the .OFFSET line";
+        return where + " vs text line " + std::to_string(e.line) +
+               ": offset differs from the .OFFSET line";
     }
+    size_t own = path.size();
+    if (path.size() > 2 && path.back() == ']') {
+      size_t open = path.rfind('[');
+      if (open != std::string::npos) {
+        instance = std::strtol(path.c_str() + open + 1, nullptr, 10);
+        own = open;
+      }
+    }
+    int dots = 0;
+    for (char c : path) dots += c == '.';
+    if (own < name.size() || path.compare(own - name.size(), name.size(), name) != 0 ||
+        (own > name.size() && path[own - name.size() - 1] != '.') || dots < depth)
+      return where + ": path does not end with the text's label " + name;
+    if (carry.empty() && listing.entries[t].instance != instance)
+      return where + " vs text line " + std::to_string(listing.entries[t].line) +
+             ": instance number differs";
+    if (!carry.empty() && (type != "ASCII" || (instance >= 0 && instance != carry_next)))
+      return where + ": a text line goes on beyond its run";
     if (offset < next) return where + ": offset goes back";
     // Inside a listed RECORD, the path goes on from the RECORD's.
     for (size_t r = records.size(); r-- > 0;) {
@@ -237,6 +298,19 @@ inline std::string CompareListings(const std::string& text,
     }
     uint64_t size = o["size"];
     next = offset + size;
+    if (type == "HEX" || type == "ASCIIZ") {
+      const TextEntry& e = listing.entries[t++];
+      std::string text_where = where + " vs text line " + std::to_string(e.line);
+      bool ok = true;
+      std::string bytes = BytesOfText(o["text"], &ok);
+      // An ASCIIZ text's size counts its terminator, which "text" leaves out.
+      if (!ok || (bytes.size() != size &&
+                  (type != "ASCIIZ" || bytes.size() + 1 != size)))
+        return where + ": text is not size bytes";
+      if (ShownBytes(type, offset, bytes) != e.value)
+        return text_where + ": text differs from the listing's";
+      continue;
+    }
     if (type == "ASCII") {
       bool ok = true;
       std::string bytes = BytesOfText(o["text"], &ok);
@@ -248,9 +322,12 @@ inline std::string CompareListings(const std::string& text,
       while (seen.size() < bytes.size()) {
         if (t >= listing.entries.size()) return where + ": text ends in the run";
         const TextEntry& line = listing.entries[t];
+        // A count that refers to the rule's own value can drop to 1 within
+        // the run; the text's later lines then show no number.
         if (!seen.empty() &&
-            (line.name != name || line.depth != depth || line.offset >= 0 ||
-             (instance >= 0 && line.instance != instance + long(seen.size()))))
+            (LabelAsJson(line.name) != name || line.depth != depth || line.offset >= 0 ||
+             (instance >= 0 && line.instance >= 0 &&
+              line.instance != instance + long(seen.size()))))
           return where + ": the run has more bytes than the text's lines";
         if (line.value.size() >= 2 && line.value[0] == '"')
           seen += line.value.substr(1, line.value.size() - 2);
