@@ -1,5 +1,7 @@
 #include "compiler/writer.h"
 
+#include <cstring>
+
 #include "format/rule_lines.h"
 
 namespace vexlor::compiler {
@@ -18,12 +20,21 @@ std::string HeaderName(std::string_view name) {
 std::string WriteRules(const Compilation& c) {
   std::string out;
   int n = static_cast<int>(c.Rule);
+  HeaderLine header{};
   std::string name = HeaderName(c.Name);
-  WriteHeaderLine(out, {name.c_str(), static_cast<unsigned>(n), c.ByteForward});
+  name.copy(header.name, sizeof header.name - 1);
+  header.count = static_cast<unsigned>(n);
+  header.order = c.ByteForward;
+  WriteHeaderLine(out, header);
   for (int x = 0; x < n; ++x) {
-    WriteRuleLine(out, {c.RuleType[x], c.RuleLabel[x],
-                        static_cast<uint16_t>(c.RuleFlag[x] + c.RecFlag[x]),
-                        c.RuleLen[x], c.RecSize[x], c.RuleNext[x]});
+    RuleLine line{};
+    line.type = c.RuleType[x];
+    std::memcpy(line.label, c.RuleLabel[x], sizeof c.RuleLabel[x]);
+    line.flags = static_cast<uint16_t>(c.RuleFlag[x] + c.RecFlag[x]);
+    line.len = c.RuleLen[x];
+    line.size = c.RecSize[x];
+    line.next = static_cast<uint16_t>(c.RuleNext[x]);
+    WriteRuleLine(out, line);
   }
   for (int x = 0; x < n; ++x) {
     WriteWhileLine(out, {c.IfType[x], c.IfFlag1[x], c.IfFlag2[x], c.IfOp1[x],

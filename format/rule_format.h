@@ -11,6 +11,7 @@
 #define VEXLOR_FORMAT_RULE_FORMAT_H_
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace vexlor {
 
@@ -90,15 +91,14 @@ enum RuleTypeCode : uint16_t {
 
 /// A block: RECORD, BEGIN or REPEAT.
 constexpr uint16_t TYPE_BLOCK = TYPE_RECORD;
-/// The interpreter's walk still takes codes from this one on as control
-/// rules; it goes once the walk asks TypeInfoOf for a rule's kind.
-constexpr uint16_t TYPE_FIRST_CONTROL = TYPE_UNDEFINE;
 
 /// One row of the type table.
 struct TypeInfo {
   RuleKind kind;
   uint8_t size;  // bytes per instance of a field; 0 for everything else
   NumberKind number;
+  bool bSizeBound;  // does not start once the enclosing block's size is
+                    // used up (every kind but control rules)
 };
 
 namespace detail {
@@ -109,9 +109,14 @@ struct TypeTable {
 constexpr TypeTable MakeTypeTable() {
   TypeTable t{};  // unlisted codes: KIND_INVALID
 #define VEXLOR_RULE_ROW(code, name, k, bytes, num) \
-  t.row[code] = {KIND_##k, bytes, NUM_##num};
+  t.row[code] = {KIND_##k, bytes, NUM_##num, KIND_##k != KIND_CONTROL};
   VEXLOR_RULE_TYPES(VEXLOR_RULE_ROW)
 #undef VEXLOR_RULE_ROW
+  // Codes 8 and 11 to 14 stand among the first data types: reached in a
+  // block whose size is used up, they are passed over as a field is, and
+  // reported only where a field would start. Every other invalid code is
+  // reported when reached, as a control rule would run.
+  for (int code : {8, 11, 12, 13, 14}) t.row[code].bSizeBound = true;
   return t;
 }
 inline constexpr TypeTable kTypeTable = MakeTypeTable();
@@ -121,7 +126,7 @@ inline constexpr TypeTable kTypeTable = MakeTypeTable();
 /// valid give KIND_INVALID.
 constexpr TypeInfo TypeInfoOf(uint16_t code) {
   return code < detail::kTypeCodes ? detail::kTypeTable.row[code]
-                                   : TypeInfo{KIND_INVALID, 0, NUM_NONE};
+                                   : TypeInfo{KIND_INVALID, 0, NUM_NONE, false};
 }
 
 /// Whether a value of this type compares as the first types' values do

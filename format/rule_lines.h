@@ -1,6 +1,7 @@
 // The three lines of a compiled rule file, defined once: the header, a rule
-// line and a WHILE line, and the one writer of each. The compiler writes
-// through these; the field order here is the order on the line.
+// line and a WHILE line, with the one writer and the one reader of each.
+// The field order here is the order on the line. The compiler writes
+// through these and the interpreter reads through them.
 #ifndef VEXLOR_FORMAT_RULE_LINES_H_
 #define VEXLOR_FORMAT_RULE_LINES_H_
 
@@ -14,7 +15,7 @@ namespace vexlor {
 /// "-1 name version count order": the marker -1, the rule source's name (one
 /// token), kFormatVersion, the number of rules N, the byte order (ORDER_*).
 struct HeaderLine {
-  const char* name;
+  char name[kNameField];
   unsigned count;
   int order;
 };
@@ -22,15 +23,17 @@ struct HeaderLine {
 /// "type label flags len size next", one per rule in index order. `len` is
 /// the instance count (or a reference with FLAG_LEN_REF); `size` is the
 /// per-kind record-size field (rule_format.h). Both are 32-bit values held
-/// wider so that the writer can spell them as given: -1 stays -1, a value
-/// from 0x80000000 up is written unsigned.
+/// wider so that they keep their spelling: -1 stays -1, and a value from
+/// 0x80000000 up is written (and read back) unsigned.
 struct RuleLine {
   uint16_t type;
-  const char* label;  // ".." for BEGIN and REPEAT, "." for rules without one
-  uint16_t flags;     // FLAG_* bits
+  char label[kLabelField];  // ".." for BEGIN and REPEAT, "." for rules
+                            // without a label
+  uint16_t flags;           // FLAG_* bits
   int64_t len;
   int64_t size;
-  int next;           // NEXT_END ends a chain; 0 leads back to rule 0
+  uint16_t next;            // 65535 (written -1) ends a chain; 0 after the
+                            // last top-level rule leads back to rule 0
 };
 
 /// "op ref1 ref2 op1 op2", one per rule in index order; all zero for a rule
@@ -47,6 +50,40 @@ struct WhileLine {
 void WriteHeaderLine(std::string& out, const HeaderLine& line);
 void WriteRuleLine(std::string& out, const RuleLine& line);
 void WriteWhileLine(std::string& out, const WhileLine& line);
+
+/// The bytes of a compiled rule file as the reader takes them: `next` gives
+/// the next byte, or -1 at the end of the file or on a read error.
+struct RuleSource {
+  int (*next)(void* context);
+  void* context;
+};
+
+/// What reading a compiled rule file can find wrong, in the order of the
+/// checks. RuleReadMessage gives each one's message.
+enum RuleReadError : uint8_t {
+  READ_OK,
+  READ_BAD_HEADER,  // header missing, malformed, no rules, unknown order
+  READ_VERSION,     // a version other than kFormatVersion
+  READ_TOO_MANY,    // more than kMaxRules rules
+  READ_BAD_RULE,    // a rule line with fewer than six fields
+  READ_BAD_WHILE,   // a WHILE line with fewer than five fields
+};
+
+const char* RuleReadMessage(RuleReadError error);
+
+/// The reader is token-based: fields are separated by any white space, and
+/// where lines break does not matter. A 16-bit field takes -32768 to 65535,
+/// a 32-bit field -2147483648 to 4294967295, each as its bits; a token too
+/// long for any field is refused, so garbage never grows a buffer. Each
+/// routine reads one line's fields.
+RuleReadError ReadHeaderLine(RuleSource& in, HeaderLine& line);
+RuleReadError ReadRuleLine(RuleSource& in, RuleLine& line);
+RuleReadError ReadWhileLine(RuleSource& in, WhileLine& line);
+
+/// A 32-bit field's value as the signed number its bits make.
+inline int32_t Fold32(int64_t value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
 
 }  // namespace vexlor
 

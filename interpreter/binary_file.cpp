@@ -76,6 +76,30 @@ long InputFill(Input& in) {
   return r;
 }
 
+long long InputSkip(Input& in, uint64_t n) {
+  uint64_t got = 0;
+  size_t k = in.nLen - in.nPos;
+  if (k > n) k = static_cast<size_t>(n);
+  in.nPos += k;
+  got += k;
+  if (got == n) return static_cast<long long>(got);
+  // Only a file moves on by its position; a pipe or a device is read.
+  struct stat st;
+  if (in.fd >= 0 && fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      lseek(in.fd, static_cast<off_t>(n - got), SEEK_CUR) >= 0)
+    return static_cast<long long>(n);
+  while (got < n) {
+    long avail = InputFill(in);
+    if (avail < 0) return -1;
+    if (avail == 0) break;
+    k = static_cast<size_t>(avail);
+    if (k > n - got) k = static_cast<size_t>(n - got);
+    in.nPos += k;
+    got += k;
+  }
+  return static_cast<long long>(got);
+}
+
 long InputRead(Input& in, unsigned char* dst, size_t n) {
   size_t got = 0;
   while (got < n) {

@@ -45,6 +45,13 @@ long InputFill(Input& in);
 /// error (errno set).
 long InputRead(Input& in, unsigned char* dst, size_t n);
 
+/// Passes over the next `n` bytes without copying them: in the buffer, then
+/// by moving a file's position on, or by reading and dropping what a pipe
+/// holds. Returns the bytes passed over, fewer only at the end of the
+/// input; -1 on a read error (errno set). A file's position may be moved
+/// past its end: the caller checks the target against the file's size.
+long long InputSkip(Input& in, uint64_t n);
+
 /// The next byte, -1 at the end or on a read error.
 inline int InputByte(Input& in) {
   if (in.nPos == in.nLen && InputFill(in) <= 0) return -1;

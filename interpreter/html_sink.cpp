@@ -14,9 +14,9 @@ namespace {
 
 constexpr size_t kReadChunk = 65536;  // the second read's buffer
 
-uint64_t PageCap(const HtmlSink& h) {
-  return uint64_t{h.lFirst} + kPageMax + kPageSlack;
-}
+// The page's bytes end at the range's end, or up to kPageSlack bytes later
+// where the last value reaches further.
+uint64_t PageCap(const HtmlSink& h) { return uint64_t{h.lRangeEnd} + kPageSlack; }
 
 void OutUnsigned(Output& out, uint64_t v) {
   char text[kJsonNumberMax];
@@ -66,6 +66,10 @@ bool ReadPipeOn(HtmlSink& h, uint32_t stop) {
 }
 
 void WriteBytes(HtmlSink& h, Output& out, uint32_t stop) {
+  if (h.pMemory != nullptr) {
+    PageBytes(out, h.b64, h.pMemory + h.lFirst, stop - h.lFirst);
+    return;
+  }
   if (!h.bSeekable) {
     PageBytes(out, h.b64, h.pKept, stop - h.lFirst);
     return;
@@ -105,14 +109,29 @@ void HtmlInit(HtmlSink& h, const char* sName) {
   h.lFirst = h.lRangeEnd = h.lLastEnd = 0;
   h.lCovered = 0;
   h.pKept = nullptr;
-  HtmlSetBinary(h, -1, true);
-}
-
-void HtmlSetBinary(HtmlSink& h, int fd, bool bSeekable) {
-  h.fdBinary = fd;
-  h.bSeekable = bSeekable;
+  h.pMemory = nullptr;
+  h.fdBinary = -1;
+  h.bSeekable = true;
   h.lSeen = 0;
   h.nKept = 0;
+}
+
+void HtmlPrepareRun(RunState& run) {
+  run.params.lLength = kPageDefault;
+  run.params.lMaxLength = kPageMax;
+  HtmlSink& h = run.sink.html;
+  Input& in = run.binary;
+  if (in.fd < 0) {  // listed from memory: the bytes are at hand
+    h.pMemory = in.p;
+    return;
+  }
+  uint64_t size;
+  h.fdBinary = in.fd;
+  h.bSeekable = BinarySize(in, &size) && size != kUnknownSize;
+  if (!h.bSeekable) {
+    in.pTap = HtmlTap;
+    in.pTapData = &h;
+  }
 }
 
 void HtmlTap(void* sink, const unsigned char* bytes, size_t n) {
@@ -135,7 +154,7 @@ void HtmlStart(HtmlSink& h, JsonSink& j, Output& out, const ListingInfo& info) {
   h.lRangeEnd = end > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(end);
   // A pipe's page is kept as it passes: taken once, before the walk.
   if (!h.bSeekable && h.pKept == nullptr)
-    h.pKept = static_cast<unsigned char*>(malloc(kPageMax + kPageSlack));
+    h.pKept = static_cast<unsigned char*>(malloc(PageCap(h) - h.lFirst));
   OpenModel(h, out);
   JsonStart(j, out, info);
 }

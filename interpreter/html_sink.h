@@ -8,6 +8,8 @@
 // "first" and "stop" bound the bytes shown (from the row of 16 that holds
 // the start offset), "covered" counts those that listed values cover, and
 // "more" says that the file goes on beyond them. Then come the bytes shown.
+// A listing that ends before it starts (a bad parameter or rule file) has
+// no JSON header; the page gives it one with the name alone.
 //
 // The page shows at most kPageMax bytes, from the start offset to the end
 // of the range (kPageDefault without L); the walk stops there too. A file's
@@ -27,6 +29,7 @@
 namespace vexlor {
 
 struct EndStatus;
+struct RunState;
 
 /// The page's range without L, and the most L may set.
 constexpr uint32_t kPageDefault = 1u << 20;
@@ -45,19 +48,23 @@ struct HtmlSink {
   uint32_t lRangeEnd;  // one past the requested range
   uint32_t lLastEnd;   // one past the last listed value
   uint64_t lCovered;   // bytes shown that listed values cover
-  // A pipe's bytes from lFirst on, as they pass (kPageMax + kPageSlack).
+  // A pipe's bytes from lFirst on, as they pass, to kPageSlack past the
+  // range.
   unsigned char* pKept;
   uint64_t lSeen;      // bytes of the pipe passed so far
   uint32_t nKept;
+  const unsigned char* pMemory;  // or all the bytes, listed from memory
   PageBase64 b64;
 };
 
 /// A sink that has not started: if it finishes so, its page names `sName`
 /// and shows only how the listing ended.
 void HtmlInit(HtmlSink& h, const char* sName);
-/// The binary file's descriptor and whether it can be read again, before
-/// Start. A pipe's bytes must then reach HtmlTap as they are read.
-void HtmlSetBinary(HtmlSink& h, int fd, bool bSeekable);
+/// Once the binary input is open, before the parameters: the range of a
+/// page (kPageDefault, at most kPageMax), and how the page gets its bytes
+/// (a second read of a file, a copy of a pipe's kept as it passes through
+/// HtmlTap, or the bytes in memory).
+void HtmlPrepareRun(RunState& run);
 /// Bytes just read from the binary pipe (`sink` is the HtmlSink).
 void HtmlTap(void* sink, const unsigned char* bytes, size_t n);
 

@@ -216,8 +216,8 @@ char* PutSignedPair(char* p, int32_t v, int digits) {
   return p + n;
 }
 
-// The text listing's "0x%0*X".
-char* PutShownHex(char* p, uint32_t v, int digits) {
+// The text listing's "0x%0*X", of up to 16 digits.
+char* PutShownHex(char* p, uint64_t v, int digits) {
   static const char kHex[] = "0123456789ABCDEF";
   *p++ = '0';
   *p++ = 'x';
@@ -226,6 +226,21 @@ char* PutShownHex(char* p, uint32_t v, int digits) {
     v >>= 4;
   }
   return p + digits;
+}
+
+// The text listing's "%.0*llu" of a magnitude, after a minus sign when
+// `negative`.
+char* PutShownDecimal64(char* p, bool negative, uint64_t m, int digits) {
+  if (negative) *p++ = '-';
+  char tmp[20];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  while (n < digits) tmp[n++] = '0';
+  while (n > 0) *p++ = tmp[--n];
+  return p;
 }
 
 // "value" and "shown" of a number: the value as JSON reads numbers, the
@@ -282,12 +297,46 @@ char* PutNumber(char* p, const Entry& e) {
       p = Put(p, ",\"shown\":\"");
       return p + ShortestFloat(p, d, 16, 15, true);
     }
+    case TYPE_UTINY:
+      p = Put(p, ",\"value\":");
+      p = PutUnsigned(p, v[0]);
+      p = Put(p, ",\"shown\":\"");
+      return PutUnsigned(p, v[0]);
+    case TYPE_USHORT: case TYPE_ULONG: {
+      uint32_t x = 0;
+      if (e.wType == TYPE_USHORT) {
+        uint16_t h;
+        memcpy(&h, v, 2);
+        x = h;
+      } else {
+        memcpy(&x, v, 4);
+      }
+      p = Put(p, ",\"value\":");
+      p = PutUnsigned(p, x);
+      p = Put(p, ",\"shown\":\"");
+      return PutShownDecimal64(p, false, x, e.wType == TYPE_USHORT ? 4 : 6);
+    }
+    case TYPE_QUAD: {
+      int64_t x;
+      memcpy(&x, v, 8);
+      p = Put(p, ",\"value\":");
+      p += JsonSigned(p, x);
+      p = Put(p, ",\"shown\":\"");
+      uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
+      return PutShownDecimal64(p, x < 0, m, 6);
+    }
+    case TYPE_UQUAD: case TYPE_XQUAD: {
+      uint64_t x;
+      memcpy(&x, v, 8);
+      p = Put(p, ",\"value\":");
+      p = PutUnsigned(p, x);
+      p = Put(p, ",\"shown\":\"");
+      if (e.wType == TYPE_XQUAD) return PutShownHex(p, x, 16);
+      return PutShownDecimal64(p, false, x, 6);
+    }
     case TYPE_RECORD: case TYPE_ASCII: case TYPE_UNDEFINE: case TYPE_RETURN:
     case TYPE_NEXT: case TYPE_EXIT: case TYPE_BREAK: case TYPE_RESCIND:
-    // Types the walk does not list yet.
-    case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG: case TYPE_QUAD:
-    case TYPE_UQUAD: case TYPE_XQUAD: case TYPE_HEX: case TYPE_ASCIIZ:
-    case TYPE_SEEK:
+    case TYPE_HEX: case TYPE_ASCIIZ: case TYPE_SEEK:
       break;
   }
   // Not a number: the walk lists no such field.
@@ -299,6 +348,20 @@ void ListNumber(JsonSink& j, Output& out, const Entry& e) {
   char* p = PutHead(j, start, e);
   *p++ = '"';
   p = PutNumber(p, e);
+  p = Put(p, "\"}\n");
+  OutCommit(out, static_cast<size_t>(p - start));
+}
+
+// A HEX line or an ASCIIZ text as one object whose "text" holds its bytes
+// (an ASCIIZ text's without its terminator).
+static_assert(kObjectMax + kRunPiece * kJsonByteMax < kOutputBufferSize);
+void ListBytes(JsonSink& j, Output& out, const Entry& e) {
+  uint32_t n = e.lSize;
+  if (e.wType == TYPE_ASCIIZ && n > 0 && e.pValue[n - 1] == 0) --n;
+  char* start = OutSpace(out, kObjectMax + n * kJsonByteMax);
+  char* p = PutHead(j, start, e);
+  p = Put(p, "\",\"text\":\"");
+  p += JsonText(p, e.pValue, n);
   p = Put(p, "\"}\n");
   OutCommit(out, static_cast<size_t>(p - start));
 }
@@ -488,6 +551,10 @@ void JsonListField(JsonSink& j, Output& out, const Entry& e) {
     return;
   }
   j.bInRun = 0;
+  if (e.wType == TYPE_HEX || e.wType == TYPE_ASCIIZ) {
+    ListBytes(j, out, e);
+    return;
+  }
   ListNumber(j, out, e);
 }
 

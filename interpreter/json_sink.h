@@ -17,7 +17,10 @@
 // finite as "NaN", "Infinity" or "-Infinity"); "shown" is the text
 // listing's text of the value. An ASCII object holds one run of listed
 // instances of one rule visit, split where instances are hidden and every
-// kJsonRunMax bytes; its "text" keeps every byte (see JsonText). The end
+// kJsonRunMax bytes; its "text" keeps every byte (see JsonText). A HEX
+// object is one line of the text listing's dump (up to 16 bytes, "text"
+// their bytes), an ASCIIZ object one zero-terminated text (or a piece of
+// a long one; "text" without the terminator, "size" with it). The end
 // line's "end" is "eof", "range", "exit" or "error" (then with "message"),
 // with "note" when standard error got a note after the listing.
 //

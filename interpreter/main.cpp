@@ -87,20 +87,6 @@ void PrintUsage(const char* argv0) {
   exit(0);
 }
 
-// The HTML view lists at most a page from the start offset, and keeps a
-// pipe's bytes as the walk reads them.
-void PrepareHtml(RunState& r) {
-  r.params.lLength = kPageDefault;
-  r.params.lMaxLength = kPageMax;
-  uint64_t size;
-  bool seekable = BinarySize(r.binary, &size) && size != kUnknownSize;
-  HtmlSetBinary(r.sink.html, r.binary.fd, seekable);
-  if (!seekable) {
-    r.binary.pTap = HtmlTap;
-    r.binary.pTapData = &r.sink.html;
-  }
-}
-
 int Main(int argc, char** argv) {
   InstallBreakHandler();
   ScannedOptions options =
@@ -143,7 +129,7 @@ int Main(int argc, char** argv) {
     Fail(run, "Cannot open %s", name);
     return CloseListing(run, nullptr);
   }
-  if (bHtml) PrepareHtml(run);
+  if (bHtml) HtmlPrepareRun(run);
   static Input rules;
   InitInput(rules, 0);
   RunListing(run, argv + first + 1, count - 1, rules);

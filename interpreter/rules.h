@@ -16,18 +16,27 @@ struct Rule {
   char sLabel[kLabelField];  // zero-terminated
   uint16_t wFlags;           // FLAG_* bits
   int32_t lLen;              // instance count, or a reference (FLAG_LEN_REF)
+  int32_t lRecSize;  // the record-size field: a block's size, an ASCIIZ
+                     // field's most bytes, a SEEK's target, an UNDEFINE's
+                     // target; a reference with FLAG_SIZE_REF
   // After loading: RecSize in the first four bytes. When the rule runs: the
-  // field's bytes from the first one on, in the machine's byte order.
+  // field's bytes from the first one on, in the machine's byte order (an
+  // ASCIIZ field: the bytes it read, as an unsigned 32-bit number).
   alignas(8) unsigned char uValue[8];
   uint16_t wNext;  // next rule on the same level; >= wRuleCount ends a chain
+  TypeInfo info;   // the type's row of the type table, taken at loading
 };
 
 struct While {
   uint16_t wOp;    // WhileOpCode; OP_NONE: no criterion
   uint16_t wRef1;  // nonzero: lOp1 is a rule reference
   uint16_t wRef2;  // nonzero: lOp2 is a rule reference
-  int32_t lOp1;
+  int32_t lOp1;    // the operands' 32 bits, compared as signed numbers
   int32_t lOp2;
+  int64_t qOp1;    // the operands as written, for an exact comparison
+  int64_t qOp2;
+  bool bExact;     // an operand is a value of a newer type or .PEEK: the
+                   // comparison is exact instead of signed 32-bit
 };
 
 /// States of a rule's value in waDefined.
@@ -66,26 +75,15 @@ struct RuleTable {
   int wFileOrder;  // ORDER_LSB or ORDER_MSB, never ORDER_HOST
 };
 
-/// The signed 32-bit number in the first four bytes of a rule's uValue.
-inline int32_t RuleRecSize(const Rule& rule) {
-  int32_t size;
-  memcpy(&size, rule.uValue, sizeof size);
-  return size;
-}
+/// The rule's record-size field as a signed 32-bit number.
+inline int32_t RuleRecSize(const Rule& rule) { return rule.lRecSize; }
 
 /// The low 16 bits of a 32-bit field that holds a rule reference.
 inline uint16_t RefIndex(int32_t ref) { return static_cast<uint16_t>(ref); }
 
-/// Bytes a data rule of type `wType` reads (0 for non-data types).
-inline uint32_t FieldSize(uint16_t wType) {
-  switch (wType) {
-    case TYPE_ASCII: case TYPE_TINY: case TYPE_XTINY: return 1;
-    case TYPE_SHORT: case TYPE_XSHORT: return 2;
-    case TYPE_LONG: case TYPE_XLONG: case TYPE_SFLOAT: return 4;
-    case TYPE_DFLOAT: return 8;
-    default: return 0;
-  }
-}
+/// Bytes one instance of a data rule of type `wType` reads (0 for other
+/// rules, and for ASCIIZ, which reads up to its terminator).
+inline uint32_t FieldSize(uint16_t wType) { return TypeInfoOf(wType).size; }
 
 /// The plan of rule `wIndex` of `t`, from its rule and WHILE lines.
 inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
@@ -94,7 +92,8 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
   p.lSize = FieldSize(rule.wType);
   p.lCount = static_cast<uint32_t>(rule.lLen);
   p.wFlags = rule.wFlags;
-  p.bField = p.lSize != 0;
+  // HEX bytes are gathered into lines by the general instance loop.
+  p.bField = p.lSize != 0 && rule.wType != TYPE_HEX;
   p.bBlock = rule.wType == TYPE_BLOCK;
   p.bFixedCount = !(rule.wFlags & FLAG_LEN_REF);
   p.bWhile = t.raWhile[wIndex].wOp != OP_NONE;

@@ -11,6 +11,7 @@
 
 #include "interpreter/parameters.h"
 #include "interpreter/rules_reader.h"
+#include "interpreter/values.h"
 #include "interpreter/walk.h"
 
 namespace vexlor {
@@ -57,6 +58,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.wLastRule = 0;
   run.wMatched = 0;
   run.wDepth = 0;
+  run.hex.nBytes = 0;
   run.iSysError = 0;
   run.bRuleSource = false;
   run.end.kind = END_NONE;
@@ -83,6 +85,22 @@ bool EndWith(RunState& run, EndKind kind) {
   run.end.kind = kind;
   run.end.lOffset = run.lOffset;
   return false;
+}
+
+bool EndAtEof(RunState& run) { return EndWith(run, END_EOF); }
+
+void NoteCutShort(RunState& run, uint16_t wIndex, uint32_t lInstance,
+                  uint32_t lCount) {
+  // Every pass meets the end of the file at the start of some rule; only a
+  // rule that has done part of its count has been cut short. The levels
+  // unwind from the inside out, so the last one noted is the outermost.
+  if (run.end.kind != END_EOF || lInstance == 0 || lInstance >= lCount ||
+      !CountIsLimited(run, wIndex, lCount))
+    return;
+  snprintf(run.end.sNote, sizeof run.end.sNote,
+           "Note: the file ends after %lu of %lu instances of %s",
+           static_cast<unsigned long>(lInstance),
+           static_cast<unsigned long>(lCount), run.rules.raRule[wIndex].sLabel);
 }
 
 void FormatError(const EndStatus& end, char* out, size_t size) {
@@ -129,7 +147,19 @@ int CloseListing(RunState& run, std::string* error) {
   if (run.end.kind != END_ERROR) {
     SinkFinish(run.sink, run.end);
     FlushOutput(out);
-    if (out.iError == 0) return 0;
+    if (out.iError == 0) {
+      // The listing is whole; standard error says what cut it short.
+      if (run.end.sNote[0] != '\0') {
+        std::string note = std::string(run.end.sNote) + "\n";
+        if (error != nullptr) {
+          *error += note;
+        } else {
+          fputs(note.c_str(), stderr);
+          fflush(stderr);
+        }
+      }
+      return 0;
+    }
     run.iSysError = out.iError;
     Fail(run, "Cannot write the listing");
   }
@@ -164,6 +194,10 @@ MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
   InitRun(*run, kind, -1, &result.listing);
   run->params.sBinaryName = name;
   InitMemoryInput(run->binary, bytes.data(), bytes.size());
+  if (kind == SINK_HTML) {
+    HtmlInit(run->sink.html, name);
+    HtmlPrepareRun(*run);
+  }
   auto in = std::make_unique<Input>();
   InitMemoryInput(*in, rules.data(), rules.size());
   std::vector<const char*> argv;

@@ -39,6 +39,24 @@ struct EndStatus {
                                 // (one line, without its line end); "" none
 };
 
+/// Longest piece of an ASCIIZ field handed to the sink as one entry; a
+/// longer text goes on in further pieces. A piece, escaped, fits an output
+/// buffer beside its keys.
+constexpr uint32_t kRunPiece = 2048;
+
+/// Bytes of a HEX rule on one line of a listing.
+constexpr int kHexPerLine = 16;
+
+/// A line of a HEX rule being gathered by the walk: up to 16 listed bytes
+/// of one rule visit, handed to the sink as one entry when it is full, when
+/// the visit ends, or when the listing ends inside it.
+struct HexLine {
+  Entry first;  // the entry of the line's first byte (offset, instance)
+  unsigned char saBytes[kHexPerLine];
+  int nBytes;
+  bool bAllZero;  // every byte is zero under (OMIT0): the line is hidden
+};
+
 /// The command line's parameters and what start-up derives from them.
 struct RunParams {
   const char* sBinaryName;  // the binary file name as given
@@ -63,6 +81,8 @@ struct RunState {
   uint16_t wMatched;   // the data rule started last; kNoRule: none since the
                        // last step back
   uint16_t wDepth;     // member walks in progress
+  unsigned char saPiece[kRunPiece + 1];  // the ASCIIZ piece being read
+  HexLine hex;         // the HEX line being gathered
   int iSysError;       // errno of the failed system call reported next
   bool bRuleSource;    // the rule input was a rule source, not compiled rules
   EndStatus end;
@@ -81,6 +101,18 @@ bool Fail(RunState& run, const char* fmt, ...)
 /// Ends the run without error (END_EOF, END_RANGE, END_EXIT, END_NOTHING).
 /// Returns false, like Fail.
 bool EndWith(RunState& run, EndKind kind);
+
+/// Ends the run at the end of the file (END_EOF). Returns false, like Fail.
+bool EndAtEof(RunState& run);
+
+/// While the walk unwinds from the end of the file: rule `wIndex` was
+/// running instance `lInstance` of `lCount`. The outermost rule that had
+/// completed some but not all of a limited count is the one noted, in
+/// end.sNote.
+void NoteCutShort(RunState& run, uint16_t wIndex, uint32_t lInstance,
+                  uint32_t lCount);
+
+
 
 /// The error as standard error shows it:
 /// "\nERROR(offset 0x<offset>): <message>[: <system text>]\n".

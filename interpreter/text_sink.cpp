@@ -103,26 +103,47 @@ const char kPairs[] =
 // Two digits of x (below 100).
 inline void Put2(char* p, uint32_t x) { memcpy(p, kPairs + 2 * x, 2); }
 
+// m / 100 and m / 10000 for m below 1,000,000, by multiplication: the
+// compiler may otherwise divide where it takes the code for cold.
+inline uint32_t Div100(uint32_t m) {
+  return static_cast<uint32_t>((uint64_t{m} * 42949673u) >> 32);
+}
+inline uint32_t Div10000(uint32_t m) {
+  return static_cast<uint32_t>((uint64_t{m} * 429497u) >> 32);
+}
+
 // "%d" with at least `digits` digits (at most 10) into p; the length. The
-// widths the listing uses (4 for SHORT, 6 for LONG) take a shortcut.
+// widths the listing uses (4 for SHORT, 6 for LONG) take a shortcut without
+// branches on the sign or the number of digits, which random data would
+// mispredict; p has room for 12 bytes whatever the length.
 inline size_t FormatDecimal(char* p, int32_t value, int digits) {
   uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value)
                          : static_cast<uint32_t>(value);
-  size_t k = 0;
-  if (value < 0) p[k++] = '-';
+  size_t k = static_cast<uint32_t>(value) >> 31;
+  p[0] = '-';
   if (digits == 4 && m < 100000) {
-    if (m >= 10000) {
-      p[k++] = static_cast<char>('0' + m / 10000);
-      m %= 10000;
-    }
-    Put2(p + k, m / 100);
-    Put2(p + k + 2, m % 100);
+    uint32_t hi = Div10000(m), lo = m - 10000 * hi;
+    uint32_t mid = Div100(lo);
+    p[k] = static_cast<char>('0' + hi);
+    k += hi != 0;
+    Put2(p + k, mid);
+    Put2(p + k + 2, lo - 100 * mid);
     return k + 4;
   }
+  if (digits == 1 && m < 1000) {
+    char t[4];
+    uint32_t hi = Div100(m);
+    t[0] = static_cast<char>('0' + hi);
+    Put2(t + 1, m - 100 * hi);
+    size_t skip = (m < 100) + (m < 10);
+    memcpy(p + k, t + skip, 3);
+    return k + 3 - skip;
+  }
   if (digits == 6 && m < 1000000) {
-    Put2(p + k, m / 10000);
-    Put2(p + k + 2, m / 100 % 100);
-    Put2(p + k + 4, m % 100);
+    uint32_t hi = Div10000(m), lo = m - 10000 * hi, mid = Div100(lo);
+    Put2(p + k, hi);
+    Put2(p + k + 2, mid);
+    Put2(p + k + 4, lo - 100 * mid);
     return k + 6;
   }
   char tmp[10];
@@ -144,19 +165,113 @@ inline size_t FormatDecimal(char* p, int32_t value, int digits) {
   return k + static_cast<size_t>(end - q);
 }
 
-// `digits` upper-case hexadecimal digits after "0x" into p; the length.
-size_t FormatHex(char* p, uint32_t value, int digits) {
-  static const char kDigits[] = "0123456789ABCDEF";
+// An instance number, "%02lu", into p; the length.
+inline size_t FormatCount(char* p, uint32_t n) {
+  size_t len = 2;
+  for (uint32_t bound = 100; len < 10 && n >= bound; bound *= 10) ++len;
+  char* q = p + len;
+  while (n >= 100) {
+    q -= 2;
+    Put2(q, n % 100);
+    n /= 100;
+  }
+  if (q - p == 2) {
+    Put2(p, n);
+  } else {
+    p[0] = static_cast<char>('0' + n);
+  }
+  return len;
+}
+
+// Two upper-case hexadecimal digits per byte.
+struct HexPairs {
+  char text[512];
+  constexpr HexPairs() : text() {
+    const char* digits = "0123456789ABCDEF";
+    for (int i = 0; i < 256; ++i) {
+      text[2 * i] = digits[i >> 4];
+      text[2 * i + 1] = digits[i & 15];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
+
+// "0x" and `digits` (2, 4 or 8) upper-case hexadecimal digits into p; the
+// length.
+inline size_t FormatHex(char* p, uint32_t value, int digits) {
   p[0] = '0';
   p[1] = 'x';
-  for (int i = digits + 1; i >= 2; --i) {
-    p[i] = kDigits[value & 15];
-    value >>= 4;
+  for (int i = digits; i > 0; i -= 2) {
+    memcpy(p + i, kHexPairs.text + 2 * (value & 0xFF), 2);
+    value >>= 8;
   }
   return static_cast<size_t>(digits) + 2;
 }
 
-// A number's text (not a float's) into p; the length.
+// "%.0*llu" of a magnitude after a minus sign when `negative` into p; the
+// length (at most 21).
+size_t FormatDecimal64(char* p, bool negative, uint64_t m, int digits) {
+  char tmp[20];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  while (n < digits) tmp[n++] = '0';
+  size_t k = 0;
+  if (negative) p[k++] = '-';
+  while (n > 0) p[k++] = tmp[--n];
+  return k;
+}
+
+// "0x%016llX" into p; the length.
+size_t FormatHex64(char* p, uint64_t value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  p[0] = '0';
+  p[1] = 'x';
+  for (int i = 17; i >= 2; --i) {
+    p[i] = kDigits[value & 15];
+    value >>= 4;
+  }
+  return 18;
+}
+
+// The newer integer types' text into p (24 bytes); the length.
+size_t FormatNewerInteger(char* p, const Entry& e) {
+  const unsigned char* v = e.pValue;
+  switch (e.wType) {
+    case TYPE_UTINY: return FormatDecimal64(p, false, v[0], 1);
+    case TYPE_USHORT: {
+      uint16_t x;
+      memcpy(&x, v, 2);
+      return FormatDecimal64(p, false, x, 4);
+    }
+    case TYPE_ULONG: {
+      uint32_t x;
+      memcpy(&x, v, 4);
+      return FormatDecimal64(p, false, x, 6);
+    }
+    case TYPE_QUAD: {
+      int64_t x;
+      memcpy(&x, v, 8);
+      uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
+      return FormatDecimal64(p, x < 0, m, 6);
+    }
+    case TYPE_UQUAD: {
+      uint64_t x;
+      memcpy(&x, v, 8);
+      return FormatDecimal64(p, false, x, 6);
+    }
+    case TYPE_XQUAD: {
+      uint64_t x;
+      memcpy(&x, v, 8);
+      return FormatHex64(p, x);
+    }
+  }
+  return 0;
+}
+
+// A number's text (not a float's) into p (24 bytes); the length.
 inline size_t FormatInteger(char* p, const Entry& e) {
   const unsigned char* v = e.pValue;
   switch (e.wType) {
@@ -183,7 +298,60 @@ inline size_t FormatInteger(char* p, const Entry& e) {
       return FormatHex(p, x, 8);
     }
   }
-  return 0;
+  return FormatNewerInteger(p, e);
+}
+
+// A HEX line (up to 16 bytes of one entry): the offset of its first byte,
+// the bytes in hexadecimal (a short line padded), two blanks and the bytes
+// as text.
+void PrintHexLine(Output& out, const Entry& e) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  constexpr size_t kLine = 10 + 3 * 16 + 2 + 16;
+  uint32_t n = e.lSize < 16 ? e.lSize : 16;
+  char* p = OutSpace(out, kLine);
+  size_t k = 0;
+  p[k++] = '0';
+  p[k++] = 'x';
+  for (int i = 0; i < 8; ++i) p[k++] = kDigits[(e.lOffset >> (28 - 4 * i)) & 15];
+  for (uint32_t i = 0; i < 16; ++i) {
+    p[k++] = ' ';
+    p[k++] = i < n ? kDigits[e.pValue[i] >> 4] : ' ';
+    p[k++] = i < n ? kDigits[e.pValue[i] & 15] : ' ';
+  }
+  p[k++] = ' ';
+  p[k++] = ' ';
+  for (uint32_t i = 0; i < n; ++i) {
+    unsigned char c = e.pValue[i];
+    p[k++] = c >= 32 && c <= 126 ? static_cast<char>(c) : '.';
+  }
+  OutCommit(out, k);
+}
+
+// An ASCIIZ piece as one quoted string: printable bytes as themselves with
+// \\ and \" escaped, others as \xNN; the terminator is not shown.
+void PrintAsciiz(Output& out, const Entry& e) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  uint32_t n = e.lSize;
+  if (n > 0 && e.pValue[n - 1] == 0) --n;
+  OutChar(out, '"');
+  for (uint32_t i = 0; i < n; ++i) {
+    unsigned char c = e.pValue[i];
+    char* p = OutSpace(out, 4);
+    size_t k = 0;
+    if (c == '\\' || c == '"') {
+      p[k++] = '\\';
+      p[k++] = static_cast<char>(c);
+    } else if (c >= 32 && c <= 126) {
+      p[k++] = static_cast<char>(c);
+    } else {
+      p[k++] = '\\';
+      p[k++] = 'x';
+      p[k++] = kDigits[c >> 4];
+      p[k++] = kDigits[c & 15];
+    }
+    OutCommit(out, k);
+  }
+  OutChar(out, '"');
 }
 
 // A float's text into p (kFloatTextMax bytes); the length.
@@ -200,7 +368,7 @@ size_t FormatFloatValue(char* p, const Entry& e) {
 }
 
 void PrintInteger(Output& out, const Entry& e) {
-  char text[16];
+  char text[24];
   OutBytes(out, text, FormatInteger(text, e));
 }
 
@@ -242,6 +410,9 @@ void PrintFloat(Output& out, const Entry& e) {
 bool MakeHead(LineHead& h, const Entry& e) {
   h.wIndent = e.wIndent;
   h.nLabelEnd = 0;
+  // A HEX line or an ASCIIZ text is no number line: its start is built
+  // piece by piece.
+  if (e.wType == TYPE_HEX || e.wType == TYPE_ASCIIZ) return false;
   size_t indent = 3 * static_cast<size_t>(e.wIndent);
   size_t label = strlen(e.sLabel);
   size_t column = label + 2 < kLabelColumn ? kLabelColumn : label + 2;
@@ -260,6 +431,7 @@ bool MakeHead(LineHead& h, const Entry& e) {
   memset(p + k + 2, ' ', kLineHeadMax - k - 2);
   h.nPlain = static_cast<uint8_t>(plain);
   h.nPad = static_cast<uint8_t>(pad);
+  h.nColumnEnd = static_cast<uint8_t>(1 + indent + kLabelColumn);
   return true;
 }
 
@@ -279,26 +451,15 @@ bool TextNumberLine(TextSink& t, Output& out, const Entry& e) {
   memcpy(p, h.sText, kLineHeadMax);
   size_t k = h.nPlain;
   if (e.bNumbered) {
-    k = h.nLabelEnd;
-    p[k++] = '(';
-    char digits[10];
-    int n = 0;
-    uint32_t v = e.lInstance;
-    do {
-      digits[n++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0 || n < 2);
-    while (n > 0) p[k++] = digits[--n];
-    p[k++] = ')';
-    p[k++] = ':';
-    p[k++] = ' ';
-    size_t column = k - 1 - 3 * static_cast<size_t>(e.wIndent);
-    if (column < kLabelColumn) {
-      memset(p + k, ' ', kLabelColumn - column);
-      k += kLabelColumn - column;
-    }
-    memset(p + k, ' ', h.nPad);
-    k += h.nPad;
+    // "(%02lu): " over the copy's ": " and blanks, which then pad it.
+    size_t j = h.nLabelEnd;
+    p[j++] = '(';
+    j += FormatCount(p + j, e.lInstance);
+    memcpy(p + j, "): ", 3);
+    j += 3;
+    k = (j > h.nColumnEnd ? j : h.nColumnEnd) + h.nPad;
+    size_t blank = j > kLineHeadMax ? j : kLineHeadMax;  // the copy's end
+    if (k > blank) memset(p + blank, ' ', k - blank);
   }
   if (e.wType == TYPE_SFLOAT || e.wType == TYPE_DFLOAT)
     k += FormatFloatValue(p + k, e);
@@ -345,11 +506,16 @@ void TextListFieldSlow(TextSink& t, Output& out, const Entry& e) {
     PrintAscii(t, out, e);
     return;
   }
+  // The walk gathers a HEX rule's listed bytes into lines; a byte before the
+  // start offset is not listed.
+  if (e.wType == TYPE_HEX && e.wShown == SHOW_BEFORE_START) return;
   if (!PrintLabel(t, out, e)) return;
-  if (e.wType == TYPE_SFLOAT || e.wType == TYPE_DFLOAT)
-    PrintFloat(out, e);
-  else
-    PrintInteger(out, e);
+  switch (e.wType) {
+    case TYPE_SFLOAT: case TYPE_DFLOAT: PrintFloat(out, e); return;
+    case TYPE_HEX: PrintHexLine(out, e); return;
+    case TYPE_ASCIIZ: PrintAsciiz(out, e); return;
+    default: PrintInteger(out, e); return;
+  }
 }
 
 }  // namespace vexlor

@@ -32,6 +32,7 @@ struct LineHead {
   uint8_t nLabelEnd; // bytes up to the end of the label; 0: not made yet
   uint8_t nPlain;    // bytes of the whole start of an unnumbered line
   uint8_t nPad;      // blanks after the label column
+  uint8_t nColumnEnd;  // where a label column of 30 characters ends
   char sText[kLineHeadMax];
 };
 
@@ -52,7 +53,8 @@ void TextListBlock(TextSink& t, Output& out, const Entry& e);
 /// Any entry, the general way.
 void TextListFieldSlow(TextSink& t, Output& out, const Entry& e);
 /// A listed number's whole line, when no header or offset line is due and
-/// the room left holds it; false (nothing written) otherwise.
+/// the room left holds it; false (nothing written) otherwise, and always
+/// for a HEX line or an ASCIIZ text.
 bool TextNumberLine(TextSink& t, Output& out, const Entry& e);
 
 inline void TextBeginRule(TextSink& t, Output& out, bool bPastStart) {

@@ -69,7 +69,7 @@ bool ReadField(RunState& run, uint16_t wIndex, uint32_t n, bool* bZero) {
   if (static_cast<uint32_t>(r) < n &&
       FileChanged(run, uint64_t{run.lOffset} + static_cast<uint32_t>(r)))
     return Fail(run, "File changed while it was listed");
-  if (r == 0) return EndWith(run, END_EOF);
+  if (r == 0) return EndAtEof(run);
   // Offsets are 32-bit: a file larger than 4 GiB is listed up to offset
   // 0xFFFFFFFF, and a field reaching past it is an error, never a wrap.
   if (static_cast<uint32_t>(r) > 0xFFFFFFFFu - run.lOffset)
@@ -91,6 +91,27 @@ bool FloatValue(RunState& run, double v, uint16_t wState, int32_t* lValue) {
   return true;
 }
 
+// The value a rule of a newer number kind holds, exactly.
+Number StoredNumber(const Rule& rule, NumberKind kind) {
+  const unsigned char* v = rule.uValue;
+  switch (kind) {
+    case NUM_UNSIGNED:
+      switch (TypeInfoOf(rule.wType).size) {
+        case 1: return {false, v[0]};
+        case 2: { uint16_t x; memcpy(&x, v, 2); return {false, x}; }
+        default: { uint32_t x; memcpy(&x, v, 4); return {false, x}; }
+      }
+    case NUM_LENGTH: { uint32_t x; memcpy(&x, v, 4); return {false, x}; }
+    case NUM_QUAD: { int64_t x; memcpy(&x, v, 8); return SignedNumber(x); }
+    case NUM_UQUAD: { uint64_t x; memcpy(&x, v, 8); return {false, x}; }
+    case NUM_NONE: case NUM_SIGNED: case NUM_FLOAT: break;
+  }
+  return {false, 0};
+}
+
+// RuleValue for .PEEK and the newer types: the exact value's low 32 bits.
+uint16_t NewerValue(RunState& run, uint16_t wRef, int32_t* lValue);
+
 }  // namespace
 
 double FloatField(const Rule& rule) {
@@ -110,6 +131,7 @@ uint16_t RuleValue(RunState& run, uint16_t wRef, int32_t* lValue) {
     return VALUE_DEFINED;
   }
   if (wRef >= run.rules.wRuleCount) {
+    if (wRef == RefIndex(REF_PEEK)) return NewerValue(run, wRef, lValue);
     Fail(run, "(internal) Invalid indirect index: %u", wRef);
     return VALUE_ERROR;
   }
@@ -136,6 +158,9 @@ uint16_t RuleValue(RunState& run, uint16_t wRef, int32_t* lValue) {
       if (!FloatValue(run, FloatField(rule), wState, lValue))
         return VALUE_ERROR;
       break;
+    case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG: case TYPE_QUAD:
+    case TYPE_UQUAD: case TYPE_XQUAD: case TYPE_HEX: case TYPE_ASCIIZ:
+      return NewerValue(run, wRef, lValue);
     default:
       Fail(run, "(internal) Invalid indirect type: %u", rule.wType);
       return VALUE_ERROR;
@@ -143,18 +168,149 @@ uint16_t RuleValue(RunState& run, uint16_t wRef, int32_t* lValue) {
   return wState;
 }
 
+uint16_t RuleNumber(RunState& run, uint16_t wRef, Number* value) {
+  if (wRef == RefIndex(REF_PEEK)) {
+    uint8_t b = 0;
+    if (!PeekByte(run, &b)) return run.end.kind ? VALUE_ERROR : VALUE_UNDEFINED;
+    *value = {false, b};
+    return VALUE_DEFINED;
+  }
+  if (wRef < run.rules.wRuleCount) {
+    const Rule& rule = run.rules.raRule[wRef];
+    NumberKind kind = TypeInfoOf(rule.wType).number;
+    if (kind != NUM_SIGNED && kind != NUM_FLOAT && kind != NUM_NONE) {
+      uint16_t wState = run.rules.waDefined[wRef];
+      if (wState != VALUE_UNDEFINED) *value = StoredNumber(rule, kind);
+      return wState;
+    }
+  }
+  int32_t lValue = 0;
+  uint16_t wState = RuleValue(run, wRef, &lValue);
+  if (wState != VALUE_UNDEFINED && wState != VALUE_ERROR)
+    *value = SignedNumber(lValue);
+  return wState;
+}
+
+uint16_t RuleValue32(RunState& run, uint16_t wRef, uint32_t* lValue,
+                     bool* bLimited) {
+  Number n;
+  uint16_t wState = RuleNumber(run, wRef, &n);
+  if (wState == VALUE_UNDEFINED || wState == VALUE_ERROR) return wState;
+  bool bNewer = wRef == RefIndex(REF_PEEK) ||
+                (wRef < run.rules.wRuleCount &&
+                 !IsClassicNumber(
+                     TypeInfoOf(run.rules.raRule[wRef].wType).number));
+  if (!bNewer) {
+    // The first types' values keep their old meaning: -1 is no limit.
+    *lValue = static_cast<uint32_t>(n.uBits);
+    if (bLimited) *bLimited = !n.bNegative;
+    return wState;
+  }
+  if (n.bNegative || n.uBits > 0xFFFFFFFFu) {
+    Fail(run, "Value of %s does not fit in 32 bits",
+         run.rules.raRule[wRef].sLabel);
+    return VALUE_ERROR;
+  }
+  *lValue = static_cast<uint32_t>(n.uBits);
+  if (bLimited) *bLimited = true;
+  return wState;
+}
+
+bool PeekByte(RunState& run, uint8_t* value) {
+  Input& in = run.binary;
+  if (in.nPos == in.nLen) {
+    long got = InputFill(in);
+    if (got < 0) {
+      run.iSysError = errno;
+      return Fail(run, "Cannot read %s", run.params.sBinaryName);
+    }
+    if (got == 0) return false;
+  }
+  *value = in.p[in.nPos];
+  return true;
+}
+
+int NextFieldByte(RunState& run, uint32_t lDone, uint8_t* value) {
+  Input& in = run.binary;
+  if (in.nPos == in.nLen) {
+    long got = InputFill(in);
+    if (got < 0) {
+      run.iSysError = errno;
+      Fail(run, "Cannot read %s", run.params.sBinaryName);
+      return -1;
+    }
+    if (got == 0) {
+      if (FileChanged(run, uint64_t{run.lOffset} + lDone)) {
+        Fail(run, "File changed while it was listed");
+        return -1;
+      }
+      return 0;
+    }
+  }
+  if (lDone >= 0xFFFFFFFFu - run.lOffset) {
+    Fail(run, "Offsets beyond 0xFFFFFFFF cannot be listed (file too large)");
+    return -1;
+  }
+  *value = in.p[in.nPos++];
+  return 1;
+}
+
+bool SkipBytes(RunState& run, uint32_t n) {
+  long long got = InputSkip(run.binary, n);
+  if (got < 0) {
+    run.iSysError = errno;
+    return Fail(run, "Cannot read %s", run.params.sBinaryName);
+  }
+  if (static_cast<uint64_t>(got) == n) return true;
+  if (FileChanged(run, uint64_t{run.lOffset} + static_cast<uint64_t>(got)))
+    return Fail(run, "File changed while it was listed");
+  return Fail(run, "SEEK beyond the end of the file");
+}
+
+namespace {
+
+uint16_t NewerValue(RunState& run, uint16_t wRef, int32_t* lValue) {
+  Number n;
+  uint16_t wState = RuleNumber(run, wRef, &n);
+  if (wState != VALUE_UNDEFINED && wState != VALUE_ERROR)
+    *lValue = static_cast<int32_t>(static_cast<uint32_t>(n.uBits));
+  return wState;
+}
+
+}  // namespace
+
+namespace {
+
+// InstanceCount for a count given by a reference.
+__attribute__((noinline)) bool CountByReference(RunState& run,
+                                                const Rule& rule,
+                                                uint32_t* lCount) {
+  uint16_t wState = RuleValue32(run, RefIndex(rule.lLen), lCount, nullptr);
+  if (wState == VALUE_ERROR) return false;
+  if (wState == VALUE_UNDEFINED) *lCount = 0xFFFFFFFFu;
+  return true;
+}
+
+}  // namespace
+
 bool InstanceCount(RunState& run, uint16_t wIndex, uint32_t* lCount) {
   const Rule& rule = run.rules.raRule[wIndex];
   if (!(rule.wFlags & FLAG_LEN_REF)) {
     *lCount = static_cast<uint32_t>(rule.lLen);
     return true;
   }
-  int32_t lValue = 0;
-  uint16_t wState = RuleValue(run, RefIndex(rule.lLen), &lValue);
-  if (wState == VALUE_ERROR) return false;
-  *lCount = wState == VALUE_UNDEFINED ? 0xFFFFFFFFu
-                                      : static_cast<uint32_t>(lValue);
-  return true;
+  return CountByReference(run, rule, lCount);
+}
+
+bool CountIsLimited(const RunState& run, uint16_t wIndex, uint32_t lCount) {
+  const Rule& rule = run.rules.raRule[wIndex];
+  bool bNegative = static_cast<int32_t>(lCount) < 0;
+  if (!(rule.wFlags & FLAG_LEN_REF)) return !bNegative;
+  uint16_t wRef = RefIndex(rule.lLen);
+  if (wRef >= run.rules.wRuleCount) return !bNegative;  // .OFFSET, .PEEK
+  if (IsClassicNumber(TypeInfoOf(run.rules.raRule[wRef].wType).number))
+    return !bNegative;
+  return lCount != 0xFFFFFFFFu || run.rules.waDefined[wRef] != VALUE_UNDEFINED;
 }
 
 }  // namespace vexlor

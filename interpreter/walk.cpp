@@ -22,10 +22,12 @@ constexpr int16_t STATUS_RESCIND = 6;
 // entry that each instance fills in.
 struct Visit {
   const RulePlan& plan;
-  Entry e;
+  Entry& e;
 };
 
-bool IsControl(uint16_t wType) { return wType >= TYPE_FIRST_CONTROL; }
+template <bool kFields>
+int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
+                  uint32_t lLimit);
 
 int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
                 uint32_t lCount) {
@@ -50,23 +52,31 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
   e.bNumbered = lCount > 1;
   SinkListBlock(run.sink, e);
   int32_t lSize = RuleRecSize(rule);
+  // A size of a newer unsigned type may use all 32 bits: it is never "none"
+  // or negative.
+  bool bUnsigned = false;
   if (v.plan.wFlags & FLAG_SIZE_REF) {
-    uint16_t wState = RuleValue(run, RefIndex(lSize), &lSize);
+    uint32_t lBits;
+    bool bLimited = false;
+    uint16_t wState = RuleValue32(run, RefIndex(lSize), &lBits, &bLimited);
     if (wState == VALUE_ERROR) return STATUS_END;
+    lSize = static_cast<int32_t>(lBits);
+    bUnsigned = bLimited && lSize < 0;
     if (wState == VALUE_UNDEFINED) lSize = SIZE_NONE;
   }
   uint32_t lBlockEnd = static_cast<uint32_t>(lSize);
   // A size that reaches past the last 32-bit offset ends with the offsets,
   // instead of wrapping round to an end behind the block's start.
-  if (lSize >= 0 && lBlockEnd > 0xFFFFFFFFu - run.lOffset)
+  if ((lSize >= 0 || bUnsigned) && lBlockEnd > 0xFFFFFFFFu - run.lOffset)
     lBlockEnd = 0xFFFFFFFFu;
-  else if (lSize != SIZE_NONE)
+  else if (lSize != SIZE_NONE || bUnsigned)
     lBlockEnd += run.lOffset;
   ++run.wDepth;
-  int16_t wStatus =
-      WalkRules(run, static_cast<uint16_t>(e.wRule + 1),
-                static_cast<uint16_t>(bNamed ? e.wIndent + 1 : e.wIndent),
-                lBlockEnd);
+  uint16_t wFirst = static_cast<uint16_t>(e.wRule + 1);
+  uint16_t wIndent = static_cast<uint16_t>(bNamed ? e.wIndent + 1 : e.wIndent);
+  int16_t wStatus = v.plan.bFixedInstance
+                        ? WalkChain<true>(run, wFirst, wIndent, lBlockEnd)
+                        : WalkRules(run, wFirst, wIndent, lBlockEnd);
   --run.wDepth;
   if (wStatus != STATUS_END) SinkEndBlock(run.sink, e, run.lOffset);
   return wStatus;
@@ -75,46 +85,52 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
 // Reads a field of `n` bytes into `value` in the machine's order when it
 // lies wholly in the input's buffer and below the last 32-bit offset; false
 // otherwise (nothing taken, ReadField does the rest).
-inline bool ReadBuffered(RunState& run, unsigned char* value, uint32_t n,
-                         bool* bZero) {
+template <typename T>
+inline bool ReadBufferedAs(RunState& run, unsigned char* value, bool* bZero) {
   Input& in = run.binary;
+  constexpr uint32_t n = sizeof(T);
   if (in.nLen - in.nPos < n || n > 0xFFFFFFFFu - run.lOffset) return false;
-  const unsigned char* src = in.p + in.nPos;
-  bool bSwap = run.rules.wFileOrder != run.params.wHostOrder;
-  switch (n) {
-    case 1:
-      value[0] = src[0];
-      *bZero = src[0] == 0;
-      break;
-    case 2: {
-      uint16_t x;
-      memcpy(&x, src, 2);
-      *bZero = x == 0;
-      if (bSwap) x = __builtin_bswap16(x);
-      memcpy(value, &x, 2);
-      break;
-    }
-    case 4: {
-      uint32_t x;
-      memcpy(&x, src, 4);
-      *bZero = x == 0;
-      if (bSwap) x = __builtin_bswap32(x);
-      memcpy(value, &x, 4);
-      break;
-    }
-    case 8: {
-      uint64_t x;
-      memcpy(&x, src, 8);
-      *bZero = x == 0;
-      if (bSwap) x = __builtin_bswap64(x);
-      memcpy(value, &x, 8);
-      break;
-    }
-    default:
-      return false;
+  T x;
+  memcpy(&x, in.p + in.nPos, n);
+  *bZero = x == 0;
+  if (n > 1 && run.rules.wFileOrder != run.params.wHostOrder) {
+    if constexpr (n == 2) x = __builtin_bswap16(x);
+    if constexpr (n == 4) x = __builtin_bswap32(x);
+    if constexpr (n == 8) x = __builtin_bswap64(x);
   }
+  memcpy(value, &x, n);
   in.nPos += n;
   return true;
+}
+
+// `kSize` 0: the size is known only at run time.
+template <uint32_t kSize>
+inline bool ReadBuffered(RunState& run, unsigned char* value, uint32_t n,
+                         bool* bZero) {
+  switch (kSize ? kSize : n) {
+    case 1: return ReadBufferedAs<uint8_t>(run, value, bZero);
+    case 2: return ReadBufferedAs<uint16_t>(run, value, bZero);
+    case 4: return ReadBufferedAs<uint32_t>(run, value, bZero);
+    case 8: return ReadBufferedAs<uint64_t>(run, value, bZero);
+  }
+  return false;
+}
+
+// After an entry: the offset moves on by `n` bytes; then a failed write of
+// the listing, or an offset past the requested range, ends the run.
+inline int16_t MoveOn(RunState& run, uint32_t n) {
+  run.lOffset += n;
+  SinkAfterField(run.sink, run.lOffset, run.lOffset > run.params.lStart);
+  if (run.sink.out.iError != 0) {
+    run.iSysError = run.sink.out.iError;
+    Fail(run, "Cannot write the listing");
+    return STATUS_END;
+  }
+  if (run.lOffset > run.params.lEnd) {
+    EndWith(run, END_RANGE);
+    return STATUS_END;
+  }
+  return STATUS_GO_ON;
 }
 
 // Whether the entry is listed; the precedence of (OMIT0), (OMIT) and the
@@ -127,13 +143,14 @@ inline Shown FieldShown(const RunState& run, uint16_t wFlags, uint32_t n,
   return SHOW_LISTED;
 }
 
+template <uint32_t kSize = 0>
 inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
                        uint32_t lCount) {
   Entry& e = v.e;
-  uint32_t n = v.plan.lSize;
+  uint32_t n = kSize ? kSize : v.plan.lSize;
   Rule& rule = run.rules.raRule[e.wRule];
   bool bZero;
-  if (ReadBuffered(run, rule.uValue, n, &bZero)) {
+  if (ReadBuffered<kSize>(run, rule.uValue, n, &bZero)) {
     run.rules.waDefined[e.wRule] = VALUE_DEFINED;
   } else if (!ReadField(run, e.wRule, n, &bZero)) {
     return STATUS_END;
@@ -173,11 +190,170 @@ inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
   return STATUS_GO_ON;
 }
 
+// Hands the sink the HEX line gathered so far, if any.
+void ListHexLine(RunState& run) {
+  HexLine& h = run.hex;
+  if (h.nBytes == 0) return;
+  Entry e = h.first;
+  e.pValue = h.saBytes;
+  e.lSize = static_cast<uint32_t>(h.nBytes);
+  e.wShown = h.bAllZero ? SHOW_ZERO : SHOW_LISTED;
+  h.nBytes = 0;
+  SinkListField(run.sink, e);
+}
+
+// One byte of a HEX rule: an instance as for any field, listed in lines of
+// 16 counted from the first listed byte of the visit.
+int16_t DoHexByte(RunState& run, Visit& v, uint32_t lInstance,
+                  uint32_t lCount) {
+  Entry& e = v.e;
+  Rule& rule = run.rules.raRule[e.wRule];
+  bool bZero;
+  if (!ReadField(run, e.wRule, 1, &bZero)) return STATUS_END;
+  e.lOffset = run.lOffset;
+  e.lInstance = lInstance;
+  e.lSize = 1;
+  e.wShown = FieldShown(run, v.plan.wFlags, 1, bZero);
+  e.bNumbered = lCount > 1;
+  if (e.wShown == SHOW_OMIT || e.wShown == SHOW_BEFORE_START) {
+    SinkListField(run.sink, e);
+  } else {
+    HexLine& h = run.hex;
+    if (h.nBytes == 0) {
+      h.first = e;
+      h.bAllZero = true;
+    }
+    h.saBytes[h.nBytes++] = rule.uValue[0];
+    h.bAllZero = h.bAllZero && e.wShown == SHOW_ZERO;
+    if (h.nBytes == kHexPerLine) ListHexLine(run);
+  }
+  return MoveOn(run, 1);
+}
+
+// The most bytes an ASCIIZ field reads; false when the run has ended. A
+// maximum not read yet is no limit.
+bool AsciizMax(RunState& run, const Visit& v, uint32_t* lMax) {
+  const Rule& rule = run.rules.raRule[v.e.wRule];
+  *lMax = static_cast<uint32_t>(rule.lRecSize);
+  if (!(v.plan.wFlags & FLAG_SIZE_REF)) return true;
+  uint16_t wState = RuleValue32(run, RefIndex(rule.lRecSize), lMax, nullptr);
+  if (wState == VALUE_UNDEFINED) *lMax = 0xFFFFFFFFu;
+  return wState != VALUE_ERROR;
+}
+
+// Hands the sink one piece of an ASCIIZ field: `n` bytes from `lFrom` bytes
+// after the field's start, the last piece holding the terminator if any.
+void ListPiece(RunState& run, Visit& v, uint32_t lInstance, uint32_t lCount,
+               uint32_t lFrom, uint32_t n, bool bZero) {
+  Entry& e = v.e;
+  e.lOffset = run.lOffset + lFrom;
+  e.lInstance = lInstance;
+  e.pValue = run.saPiece;
+  e.lSize = n;
+  e.bNumbered = lCount > 1;
+  if ((v.plan.wFlags & FLAG_OMIT0) && bZero)
+    e.wShown = SHOW_ZERO;
+  else if (v.plan.wFlags & FLAG_OMIT)
+    e.wShown = SHOW_OMIT;
+  else if (e.lOffset + n <= run.params.lStart)
+    e.wShown = SHOW_BEFORE_START;
+  else
+    e.wShown = SHOW_LISTED;
+  SinkListField(run.sink, e);
+}
+
+// A zero-terminated text: bytes up to and including a zero byte, at most
+// its maximum; no terminator within the maximum is no error. A text longer
+// than kRunPiece reaches the sink in pieces. The value is the number of
+// bytes read. A maximum of 0 reads nothing and, making no progress, is not
+// counted as a field started.
+int16_t DoAsciiz(RunState& run, Visit& v, uint32_t lInstance,
+                 uint32_t lCount) {
+  uint32_t lMax;
+  if (!AsciizMax(run, v, &lMax)) return STATUS_END;
+  uint16_t wIndex = v.e.wRule;
+  uint32_t lDone = 0, lFrom = 0, n = 0;
+  for (bool bEnd = lMax == 0; !bEnd;) {
+    uint8_t b = 0;
+    int got = NextFieldByte(run, lDone, &b);
+    if (got < 0) return STATUS_END;
+    if (got == 0) {
+      if (lDone == 0) {
+        EndAtEof(run);
+      } else {
+        Fail(run, "Unexpected EOF on read");
+      }
+      return STATUS_END;
+    }
+    run.wMatched = wIndex;
+    // A full piece goes out before a byte that does not end the text, so
+    // that the terminator never stands in a piece of its own.
+    if (n == kRunPiece && b != 0) {
+      ListPiece(run, v, lInstance, lCount, lFrom, n, false);
+      lFrom = lDone;
+      n = 0;
+    }
+    run.saPiece[n++] = b;
+    ++lDone;
+    bEnd = b == 0 || lDone == lMax;
+  }
+  Rule& rule = run.rules.raRule[wIndex];
+  memcpy(rule.uValue, &lDone, sizeof lDone);
+  run.rules.waDefined[wIndex] = VALUE_DEFINED;
+  if (lDone == 0) return STATUS_GO_ON;
+  ListPiece(run, v, lInstance, lCount, lFrom, n,
+            lDone == 1 && run.saPiece[0] == 0);
+  return MoveOn(run, lDone);
+}
+
+// SEEK: on to an absolute offset, the bytes passed over listed as a gap. A
+// target not read yet, or the current offset, moves nothing and is no
+// progress.
+int16_t DoSeek(RunState& run, Visit& v) {
+  const Rule& rule = run.rules.raRule[v.e.wRule];
+  uint32_t lTarget = static_cast<uint32_t>(rule.lRecSize);
+  if (v.plan.wFlags & FLAG_SIZE_REF) {
+    uint16_t wState =
+        RuleValue32(run, RefIndex(rule.lRecSize), &lTarget, nullptr);
+    if (wState == VALUE_ERROR) return STATUS_END;
+    if (wState == VALUE_UNDEFINED) return STATUS_GO_ON;
+  }
+  if (lTarget == run.lOffset) return STATUS_GO_ON;
+  if (lTarget < run.lOffset) {
+    Fail(run, "Cannot seek backwards");
+    return STATUS_END;
+  }
+  const RunParams& p = run.params;
+  // A range that ends inside the file ends the listing as it does after a
+  // field; without one, the end of the file is the limit.
+  uint32_t lFileEnd = p.lSize > 0xFFFFFFFFu ? 0xFFFFFFFFu
+                                            : static_cast<uint32_t>(p.lSize);
+  if (lTarget > p.lEnd && p.lEnd < lFileEnd) {
+    EndWith(run, END_RANGE);
+    return STATUS_END;
+  }
+  if (p.lSize != kUnknownSize && lTarget > p.lSize) {
+    Fail(run, "SEEK beyond the end of the file");
+    return STATUS_END;
+  }
+  uint32_t n = lTarget - run.lOffset;
+  if (!SkipBytes(run, n)) return STATUS_END;
+  run.wMatched = v.e.wRule;
+  Entry& e = v.e;
+  e.lOffset = run.lOffset;
+  e.lInstance = 0;
+  e.lSize = n;
+  e.wShown = SHOW_OMIT;
+  SinkListField(run.sink, e);
+  return MoveOn(run, n);
+}
+
 int16_t DoUndefine(RunState& run, uint16_t wIndex) {
   uint16_t wTarget = RefIndex(RuleRecSize(run.rules.raRule[wIndex]));
-  // UNDEFINE .OFFSET has nothing to forget; any other index outside the
-  // table is a crafted file.
-  if (wTarget == RefIndex(REF_OFFSET)) return STATUS_GO_ON;
+  // UNDEFINE .OFFSET or .PEEK has nothing to forget; any other index
+  // outside the table is a crafted file.
+  if (wTarget == RefIndex(REF_OFFSET) || wTarget == RefIndex(REF_PEEK))
+    return STATUS_GO_ON;
   if (wTarget >= run.rules.wRuleCount) {
     Fail(run, "(internal) Invalid indirect index: %u", wTarget);
     return STATUS_END;
@@ -192,8 +368,12 @@ int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
     case TYPE_RECORD: return DoBlock(run, v, lInstance, lCount);
     case TYPE_ASCII: case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG:
     case TYPE_XTINY: case TYPE_XSHORT: case TYPE_XLONG: case TYPE_SFLOAT:
-    case TYPE_DFLOAT:
+    case TYPE_DFLOAT: case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG:
+    case TYPE_QUAD: case TYPE_UQUAD: case TYPE_XQUAD:
       return DoField(run, v, lInstance, lCount);
+    case TYPE_HEX: return DoHexByte(run, v, lInstance, lCount);
+    case TYPE_ASCIIZ: return DoAsciiz(run, v, lInstance, lCount);
+    case TYPE_SEEK: return DoSeek(run, v);
     case TYPE_UNDEFINE: return DoUndefine(run, v.e.wRule);
     case TYPE_RETURN: return STATUS_RETURN;
     case TYPE_NEXT: return STATUS_NEXT;
@@ -202,11 +382,6 @@ int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
       return STATUS_END;
     case TYPE_BREAK: return STATUS_BREAK;
     case TYPE_RESCIND: return STATUS_RESCIND;
-    // Types this walk does not run yet: reported as not valid.
-    case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG: case TYPE_QUAD:
-    case TYPE_UQUAD: case TYPE_XQUAD: case TYPE_HEX: case TYPE_ASCIIZ:
-    case TYPE_SEEK:
-      break;
   }
   Fail(run, "(internal) Illegal rule type %d", v.e.wType);
   return STATUS_END;
@@ -223,11 +398,44 @@ bool Operand(RunState& run, uint16_t wRef, int32_t lOp, int32_t* lValue) {
   return wState != VALUE_UNDEFINED && wState != VALUE_ERROR;
 }
 
+// An exact operand; false as for Operand.
+bool ExactOperand(RunState& run, uint16_t wRef, int32_t lOp, int64_t qOp,
+                  Number* value) {
+  if (wRef == 0) {
+    *value = SignedNumber(qOp);
+    return true;
+  }
+  uint16_t wState = RuleNumber(run, RefIndex(lOp), value);
+  return wState != VALUE_UNDEFINED && wState != VALUE_ERROR;
+}
+
+// TestWhile for a criterion with an operand of a newer type: both operands
+// as exact integers.
+int TestExact(RunState& run, const While& w) {
+  Number L, R;
+  if (!ExactOperand(run, w.wRef1, w.lOp1, w.qOp1, &L))
+    return run.end.kind ? -1 : 1;
+  if (!ExactOperand(run, w.wRef2, w.lOp2, w.qOp2, &R))
+    return run.end.kind ? -1 : 1;
+  int c = CompareNumbers(L, R);
+  switch (w.wOp) {
+    case OP_EQ: return c == 0;
+    case OP_NE: return c != 0;
+    case OP_GT: return c > 0;
+    case OP_GE: return c >= 0;
+    case OP_LT: return c < 0;
+    case OP_LE: return c <= 0;
+  }
+  Fail(run, "(internal) Illegal WHILE operator: %u", w.wOp);
+  return -1;
+}
+
 // 1 when the rule's WHILE criterion holds or it has none, 0 when it fails,
 // -1 when it cannot be evaluated (the run has ended).
 int TestWhile(RunState& run, uint16_t wIndex) {
   const While& w = run.rules.raWhile[wIndex];
   if (w.wOp == OP_NONE) return 1;
+  if (w.bExact) return TestExact(run, w);
   int32_t L, R;
   // An operand whose value is undefined lets the criterion hold.
   if (!Operand(run, w.wRef1, w.lOp1, &L)) return run.end.kind ? -1 : 1;
@@ -272,7 +480,7 @@ void Skip(RunState& run, uint32_t lInstances, uint32_t lBytes) {
 // has no WHILE criterion: nothing but the count, the enclosing block's size
 // and the status can stop it. Instances wholly before the start offset are
 // passed over where they cannot be told apart from listed-and-dropped ones.
-template <bool kField>
+template <bool kField, uint32_t kSize = 0>
 int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
   uint32_t lCount = v.plan.lCount;
   uint32_t lBytes = kField ? v.plan.lSize : v.plan.lInstanceBytes;
@@ -286,11 +494,15 @@ int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
     }
     if (kField) {
       run.wMatched = v.e.wRule;
-      int16_t wStatus = DoField(run, v, lInstance, lCount);
+      int16_t wStatus = DoField<kSize>(run, v, lInstance, lCount);
+      if (wStatus == STATUS_END) NoteCutShort(run, v.e.wRule, lInstance, lCount);
       if (wStatus != STATUS_GO_ON) return wStatus;
     } else {
       int16_t wStatus = DoBlock(run, v, lInstance, lCount);
-      if (wStatus == STATUS_END) return STATUS_END;
+      if (wStatus == STATUS_END) {
+        NoteCutShort(run, v.e.wRule, lInstance, lCount);
+        return STATUS_END;
+      }
       if (wStatus > 0) --wStatus;
       if (wStatus != STATUS_GO_ON) return wStatus;
     }
@@ -298,31 +510,100 @@ int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
   return STATUS_GO_ON;
 }
 
+// A field's fixed loop, made for its size.
+int16_t FieldLoop(RunState& run, Visit& v, uint32_t lLimit) {
+  switch (v.plan.lSize) {
+    case 1: return FixedLoop<true, 1>(run, v, lLimit);
+    case 2: return FixedLoop<true, 2>(run, v, lLimit);
+    case 4: return FixedLoop<true, 4>(run, v, lLimit);
+    case 8: return FixedLoop<true, 8>(run, v, lLimit);
+  }
+  return FixedLoop<true>(run, v, lLimit);
+}
+
 // The instance loop of any other rule: the count and the criterion are
 // evaluated again before every instance.
 int16_t InstanceLoop(RunState& run, Visit& v, uint32_t lLimit) {
   uint16_t wIndex = v.e.wRule;
   uint16_t wType = v.e.wType;
-  bool bControl = IsControl(wType);
-  bool bData = wType >= TYPE_ASCII && !bControl;
+  const TypeInfo& info = run.rules.raRule[wIndex].info;
+  // Control rules run even when the block's size is used up.
+  bool bSizeBound = info.bSizeBound;
+  // A field of fixed size started is progress; an ASCIIZ field or a SEEK
+  // counts only once it has moved the offset (they set wMatched
+  // themselves).
+  bool bMatchOnStart = info.size != 0;
   int16_t wStatus = STATUS_GO_ON;
   for (uint32_t lInstance = 0; wStatus == STATUS_GO_ON; ++lInstance) {
     uint32_t lCount;
     if (!InstanceCount(run, wIndex, &lCount)) return STATUS_END;
     if (lInstance >= lCount) break;
-    if (run.lOffset >= lLimit && !bControl) break;
+    if (run.lOffset >= lLimit && bSizeBound) break;
     int iWhile = TestWhile(run, wIndex);
     if (iWhile < 0) return STATUS_END;
     if (iWhile == 0) break;
-    if (bData) run.wMatched = wIndex;
+    if (bMatchOnStart) run.wMatched = wIndex;
     wStatus = DoRule(run, v, lInstance, lCount);
-    if (wStatus == STATUS_END) return STATUS_END;
+    if (wStatus == STATUS_END) {
+      // The end of the file or of the range ends a HEX line too.
+      if (wType == TYPE_HEX && run.end.kind != END_ERROR) ListHexLine(run);
+      NoteCutShort(run, wIndex, lInstance, lCount);
+      return STATUS_END;
+    }
     if (wStatus > 0) --wStatus;
     // A second UNDEFINE of the same target changes nothing: running up to
     // four billion of them would only stall the listing.
     if (wType == TYPE_UNDEFINE) break;
   }
+  if (wType == TYPE_HEX) ListHexLine(run);
   return wStatus;
+}
+
+// The chain walk. With kFields, every rule of the chain is a field of a
+// fixed count without WHILE (the members of a block of fixed instances).
+template <bool kFields>
+int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
+                  uint32_t lLimit) {
+  // The keyboard interrupt arrives as a signal whenever it is pressed, so
+  // there is no keyboard to poll here.
+  run.iSysError = 0;
+  int16_t wStatus = STATUS_GO_ON;
+  while (wIndex < run.rules.wRuleCount) {
+    // A step back starts a new pass or block instance; since the last one,
+    // some data rule must have started, or the walk makes no progress.
+    if (wIndex <= run.wLastRule) {
+      if (run.wMatched == kNoRule) {
+        Fail(run, "No rule(s) match");
+        return STATUS_END;
+      }
+      run.wMatched = kNoRule;
+    }
+    run.wLastRule = wIndex;
+    SinkBeginRule(run.sink, run.lOffset > run.params.lStart);
+    run.rules.waDefined[wIndex] = VALUE_UNDEFINED;
+    const RulePlan& plan = run.rules.aPlan[wIndex];
+    // A field's entry is filled in anew for each instance, so the rule's
+    // own serves; a block's must outlast the visits of its members, which
+    // a crafted table can make visits of the same block.
+    Entry block;
+    Entry& e = plan.bField ? run.aEntry[wIndex] : (block = run.aEntry[wIndex]);
+    e.wIndent = wIndent;
+    Visit v{plan, e};
+    if (kFields || (plan.bFixedCount && !plan.bWhile && plan.bField))
+      wStatus = FieldLoop(run, v, lLimit);
+    else if (plan.bFixedCount && !plan.bWhile && plan.bBlock)
+      wStatus = FixedLoop<false>(run, v, lLimit);
+    else
+      wStatus = InstanceLoop(run, v, lLimit);
+    if (wStatus == STATUS_END) return STATUS_END;
+    SinkEndRule(run.sink, wIndex,
+                wIndex == run.wMatched && !(plan.wFlags & FLAG_OMIT) &&
+                    run.rules.raRule[wIndex].info.kind == KIND_FIELD);
+    if (wStatus > 0) --wStatus;
+    wIndex = run.rules.raRule[wIndex].wNext;
+    if (wStatus != STATUS_GO_ON) return wStatus;
+  }
+  return STATUS_GO_ON;
 }
 
 }  // namespace
@@ -351,40 +632,7 @@ void PlanEntries(RunState& run) {
 
 int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,
                   uint32_t lLimit) {
-  // The keyboard interrupt arrives as a signal whenever it is pressed, so
-  // there is no keyboard to poll here.
-  run.iSysError = 0;
-  int16_t wStatus = STATUS_GO_ON;
-  while (wIndex < run.rules.wRuleCount) {
-    // A step back starts a new pass or block instance; since the last one,
-    // some data rule must have started, or the walk makes no progress.
-    if (wIndex <= run.wLastRule) {
-      if (run.wMatched == kNoRule) {
-        Fail(run, "No rule(s) match");
-        return STATUS_END;
-      }
-      run.wMatched = kNoRule;
-    }
-    run.wLastRule = wIndex;
-    SinkBeginRule(run.sink, run.lOffset > run.params.lStart);
-    run.rules.waDefined[wIndex] = VALUE_UNDEFINED;
-    const RulePlan& plan = run.rules.aPlan[wIndex];
-    Visit v{plan, run.aEntry[wIndex]};
-    v.e.wIndent = wIndent;
-    if (plan.bFixedCount && !plan.bWhile && plan.bField)
-      wStatus = FixedLoop<true>(run, v, lLimit);
-    else if (plan.bFixedCount && !plan.bWhile && plan.bBlock)
-      wStatus = FixedLoop<false>(run, v, lLimit);
-    else
-      wStatus = InstanceLoop(run, v, lLimit);
-    if (wStatus == STATUS_END) return STATUS_END;
-    SinkEndRule(run.sink, wIndex,
-                wIndex == run.wMatched && !(plan.wFlags & FLAG_OMIT));
-    if (wStatus > 0) --wStatus;
-    wIndex = run.rules.raRule[wIndex].wNext;
-    if (wStatus != STATUS_GO_ON) return wStatus;
-  }
-  return STATUS_GO_ON;
+  return WalkChain<false>(run, wIndex, wIndent, lLimit);
 }
 
 }  // namespace vexlor

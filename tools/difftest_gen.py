@@ -505,9 +505,11 @@ def make_case(seed, index):
         args.append("W" + str(rng.choice(widths)))
         args = args[:4]
     attached = rng.random() < 0.01
+    # A listing that cannot be written: standard output is a full disk.
+    stdout_full = rng.random() < 0.01
     return {
         "seed": seed, "index": index, "profile": profile, "damaged": damaged,
         "rules": rules_data, "data": data, "args": args, "binary_name": name,
-        "missing": missing, "attached": attached,
+        "missing": missing, "attached": attached, "stdout_full": stdout_full,
         "title": rng.choice(["Title of the rules", "", "T" * 256, "T" * 300]),
     }

@@ -10,7 +10,7 @@ A sanction is a Sanction(name, text, normalize=None, excuse=None):
 - excuse(case, ref, new) -> bool: True when this case's whole difference is
   intended, for instance a parameter the reference refused and the new build
   accepts. `case` has "args" (the words after the program name), "data",
-  "rules" (bytes), "binary_name", "missing", "attached".
+  "rules" (bytes), "binary_name", "missing", "attached", "stdout_full".
 
 Add a rule here in the same change that makes the listing differ, with the
 reason in its text.
@@ -62,6 +62,29 @@ SANCTIONS.append(Sanction(
     excuse=_refused_large_offset))
 
 
+def _drop_cut_short_note(case, result):
+    lines = result["stderr"].splitlines(True)
+    kept = [l for l in lines if not l.startswith(b"Note: the file ends after ")]
+    return dict(result, stderr=b"".join(kept))
+
+
+SANCTIONS.append(Sanction(
+    "cut-short note",
+    "a listing that the end of the file ends inside a counted rule gets one "
+    "'Note: the file ends after N of M instances of LABEL' line on standard "
+    "error; the listing and the exit code are unchanged",
+    normalize=_drop_cut_short_note))
+
+
+SANCTIONS.append(Sanction(
+    ".PEEK reference",
+    "a rule reference of 65534 (-2), which no rule source gave and which "
+    "failed as an invalid index, is now .PEEK, the byte at the current "
+    "offset",
+    excuse=lambda case, ref, new:
+        b"Invalid indirect index: 65534" in ref["stderr"]))
+
+
 _HINT = b"Standard input holds a rule source: "
 
 
@@ -79,3 +102,20 @@ SANCTIONS.append(Sanction(
     "a line of advice on standard error after \"Error reading rule information\" "
     "when standard input holds a rule source",
     normalize=_without_rule_source_hint))
+
+
+def _write_error_reported(case, ref, new):
+    # Standard output is a full disk: the reference went on as if it were
+    # listing, to its end or a later error; the newer build stops at the
+    # first write that fails and says so. The banner is the same.
+    banner = ref["stderr"].split(b"\nERROR(", 1)[0]
+    return (case.get("stdout_full") and new["rc"] == 3 and
+            new["stderr"].startswith(banner) and
+            b"Cannot write the listing" in new["stderr"])
+
+
+SANCTIONS.append(Sanction(
+    "listing_write_error",
+    "a listing that cannot be written is reported (\"Cannot write the listing\", "
+    "exit 3) where the reference went on and exited 0 or with a later error",
+    excuse=_write_error_reported))

@@ -49,6 +49,7 @@
   if (markAt >= first) hex.show(rowOfOffset(markAt));
 
   treeBox.addEventListener("click", onTreeClick);
+  treeBox.addEventListener("keydown", onTreeKey);
   hexBox.addEventListener("click", onHexClick);
   hexBox.addEventListener("mouseover", onHexHover);
 
@@ -271,6 +272,11 @@
     tree.setCount(vis.length);
   }
 
+  function foldAll(fold) {
+    for (let i = 0; i < n; i++) if (entries[i].type === "RECORD") folded[i] = fold;
+    buildVisible();
+  }
+
   function drawTreeRow(r) {
     const i = vis[r], e = entries[i];
     const row = el("div", "trow");
@@ -310,6 +316,31 @@
     }
     tree.remark();
     hex.remark();
+  }
+
+  // Arrow keys in the tree: up and down to the row above or below, left to
+  // fold a RECORD (or go to the one around), right to unfold it.
+  function onTreeKey(ev) {
+    if (sel < 0 || rowOf[sel] < 0) return;
+    const r = rowOf[sel], e = entries[sel];
+    if (ev.key === "ArrowDown" && r + 1 < vis.length) {
+      select(vis[r + 1], "");
+    } else if (ev.key === "ArrowUp" && r > 0) {
+      select(vis[r - 1], "");
+    } else if (ev.key === "ArrowLeft") {
+      if (e.type === "RECORD" && !folded[sel]) {
+        folded[sel] = 1;
+        buildVisible();
+      } else if (parent[sel] >= 0) {
+        select(parent[sel], "");
+      }
+    } else if (ev.key === "ArrowRight" && e.type === "RECORD" && folded[sel]) {
+      folded[sel] = 0;
+      buildVisible();
+    } else {
+      return;
+    }
+    ev.preventDefault();
   }
 
   function onTreeClick(ev) {
@@ -365,7 +396,13 @@
     };
     const size = header.size === null || header.size === undefined
       ? "unknown (not a regular file)" : header.size + " bytes";
-    line(["File", header.file || ""], ["Size", size], ["Order", header.order || ""]);
+    const top = line(["File", header.file || ""], ["Size", size], ["Order", header.order || ""]);
+    for (const [text, fold] of [["fold all", 1], ["unfold all", 0]]) {
+      const go = el("span", "go", text);
+      go.addEventListener("click", () => foldAll(fold));
+      top.appendChild(go);
+      top.appendChild(document.createTextNode(" "));
+    }
     const shown = stop > first ? hex8(first) + " to " + hex8(stop - 1) + ", " +
                                  (stop - first) + " bytes" : "no bytes";
     const parts = [["Shown", shown], ["Listed from", hex8(page.start)]];

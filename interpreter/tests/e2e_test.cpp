@@ -310,7 +310,8 @@ std::vector<Case> Walk() {
            Line(0, "R(01)", "") + "\n" + Line(1, "N", "1") + "\n" +
            Line(0, "R", "") + "\n" + Line(1, "N", "5") + "\n" +
            Line(0, "R(01)", "") + "\n\n",
-       "", 0},
+       // The end of the file cuts R's count of 5 short after one instance.
+       "Note: the file ends after 1 of 5 instances of R\n", 0},
       {"offset_reference_in_while",
        Rules({"-1 T 0 1 0", "2 A 0 -1 0 0", "5 1 0 -1 2"}), "\1\2\3", kDefault,
        X + Line(0, "A(00)", "1") + Line(0, "A(01)", "2") + "\n\n",

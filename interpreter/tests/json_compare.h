@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -147,6 +148,42 @@ inline bool ValueMatchesShown(const nlohmann::json& value,
   return value.get<uint64_t>() == std::strtoull(shown.c_str(), nullptr, 10);
 }
 
+/// The text listing's value of a HEX line at `offset` or of an ASCIIZ text
+/// holding `bytes`.
+inline std::string ShownBytes(const std::string& type, uint64_t offset,
+                              const std::string& bytes) {
+  char hex[16];
+  std::string shown;
+  if (type == "HEX") {
+    snprintf(hex, sizeof hex, "0x%08llX", static_cast<unsigned long long>(offset));
+    shown = hex;
+    for (size_t i = 0; i < 16; ++i) {
+      if (i < bytes.size()) {
+        snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(bytes[i]));
+        shown += hex;
+      } else {
+        shown += "   ";
+      }
+    }
+    shown += "  ";
+    for (unsigned char c : bytes) shown += c >= 32 && c <= 126 ? char(c) : '.';
+    return shown;
+  }
+  shown = "\"";
+  for (unsigned char c : bytes) {
+    if (c == '\\' || c == '"') {
+      shown += '\\';
+      shown += char(c);
+    } else if (c >= 32 && c <= 126) {
+      shown += char(c);
+    } else {
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  return shown + "\"";
+}
+
 /// Compares a JSON Lines listing with the text listing of the same run.
 /// Returns "" when they agree, else the first difference.
 inline std::string CompareListings(const std::string& text,
@@ -261,6 +298,19 @@ inline std::string CompareListings(const std::string& text,
     }
     uint64_t size = o["size"];
     next = offset + size;
+    if (type == "HEX" || type == "ASCIIZ") {
+      const TextEntry& e = listing.entries[t++];
+      std::string text_where = where + " vs text line " + std::to_string(e.line);
+      bool ok = true;
+      std::string bytes = BytesOfText(o["text"], &ok);
+      // An ASCIIZ text's size counts its terminator, which "text" leaves out.
+      if (!ok || (bytes.size() != size &&
+                  (type != "ASCIIZ" || bytes.size() + 1 != size)))
+        return where + ": text is not size bytes";
+      if (ShownBytes(type, offset, bytes) != e.value)
+        return text_where + ": text differs from the listing's";
+      continue;
+    }
     if (type == "ASCII") {
       bool ok = true;
       std::string bytes = BytesOfText(o["text"], &ok);

@@ -1,0 +1,111 @@
+// The HTML view made in memory: its model is the JSON listing line for line
+// with one line about the page, its bytes are the file's from the start's
+// row, and nothing from the file or the rules can end the model's block.
+#include "interpreter/html_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interpreter/run.h"
+#include "interpreter/tests/e2e_support.h"
+
+namespace vexlor::test {
+namespace {
+
+// The text between `open` and the next "</script>" of the page.
+std::string Block(const std::string& page, const std::string& open) {
+  size_t from = page.find(open);
+  EXPECT_NE(from, std::string::npos) << open;
+  if (from == std::string::npos) return "";
+  from += open.size();
+  return page.substr(from, page.find("</script>", from) - from);
+}
+
+std::string Model(const std::string& page) {
+  return Block(page, "<script type=\"application/x-ndjson\" id=\"model\">");
+}
+
+std::string Base64Decode(const std::string& text) {
+  static const std::string kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  uint32_t bits = 0;
+  int n = 0;
+  for (char c : text) {
+    size_t v = kAlphabet.find(c);
+    if (v == std::string::npos) continue;  // line ends and padding
+    bits = (bits << 6) | static_cast<uint32_t>(v);
+    n += 6;
+    if (n >= 8) {
+      n -= 8;
+      out += static_cast<char>((bits >> n) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// TINY COUNT, RECORD ITEM COUNT of SHORT VALUE, then ASCII NAME 3.
+const std::string kRules = Rules(
+    {"-1 SAMPLE.RUL 0 4 0", "2 COUNT 0 1 0 1", "0 ITEM 1 0 -1 3",
+     "3 VALUE 0 1 0 -1", "1 NAME 0 3 0 0", "0 0 0 0 0", "0 0 0 0 0",
+     "0 0 0 0 0", "0 0 0 0 0"});
+const std::string kBytes = std::string("\x02\x34\x12\x78\x56Hi!", 8) +
+                           std::string(40, '\x01');
+
+TEST(HtmlView, ModelIsTheJsonListingAndOnePageLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    const char* page;  // the last line of the model
+  } cases[] = {
+      {"whole file", {},
+       R"({"page":{"first":0,"start":0,"stop":48,"covered":48,"uncovered":0,"more":false}})"},
+      {"from inside a row", {"S19"},
+       R"({"page":{"first":16,"start":19,"stop":48,"covered":29,"uncovered":3,"more":false}})"},
+      {"a range", {"S3", "L4"},
+       R"({"page":{"first":0,"start":3,"stop":7,"covered":4,"uncovered":3,"more":true}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryListing json = ListInMemory(kRules, kBytes, c.words, SINK_JSON);
+    MemoryListing html = ListInMemory(kRules, kBytes, c.words, SINK_HTML);
+    EXPECT_EQ(html.exit_code, json.exit_code);
+    EXPECT_EQ(html.error, json.error);
+    EXPECT_EQ(Model(html.listing), json.listing + c.page + "\n");
+  }
+}
+
+TEST(HtmlView, BytesAreTheFilesFromTheStartsRow) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 7);
+  MemoryListing r = ListInMemory(Rules({"-1 A.RUL 0 1 0", "1 T 0 64 0 0", "0 0 0 0 0"}),
+                                 bytes, {"S0x105", "L0x200"}, SINK_HTML);
+  EXPECT_EQ(Base64Decode(Block(r.listing, "id=\"bytes\">")), bytes.substr(0x100, 0x205));
+}
+
+TEST(HtmlView, MarkupFromRulesAndFileStaysOutOfTheModel) {
+  MemoryListing r = ListInMemory(
+      Rules({"-1 A.RUL 0 2 0", "1 </script><b> 0 4 0 1", "1 <!--<script> 0 4 0 0",
+             "0 0 0 0 0", "0 0 0 0 0"}),
+      "</script><!--", {}, SINK_HTML, "</script>.bin");
+  std::string model = Model(r.listing);
+  EXPECT_EQ(model.find('<'), std::string::npos) << model;
+  EXPECT_NE(model.find("\\u003C/script>\\u003Cb>"), std::string::npos) << model;
+  // The title is HTML text; the script block after the model is the page's.
+  EXPECT_NE(r.listing.find("<title>&lt;/script&gt;.bin</title>"), std::string::npos);
+}
+
+TEST(HtmlView, AnErrorBeforeTheListingStillMakesAPage) {
+  MemoryListing r = ListInMemory("not a rule file", kBytes, {}, SINK_HTML);
+  EXPECT_EQ(r.exit_code, 3);
+  std::string model = Model(r.listing);
+  EXPECT_EQ(model.substr(0, model.find('\n')),
+            R"({"file":"data.bin","order":"LSB","size":null})");
+  EXPECT_NE(model.find(R"("end":"error")"), std::string::npos) << model;
+  EXPECT_NE(r.listing.find("</html>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexlor::test
