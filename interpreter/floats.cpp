@@ -32,6 +32,31 @@ size_t FormatFloat(char* out, double v, int precision, bool upper) {
   return static_cast<size_t>(end - out);
 }
 
+namespace {
+
+// The probe text with its last fraction digit dropped and rounded in, when
+// that gives what formatting with one digit less would: the probe's own
+// rounding moved the value by at most a tenth of the new last place, so
+// only a dropped 5 leaves the direction open, and a carry into the leading
+// digit would move the exponent. False in those cases (out unchanged).
+bool DropLastDigit(char* out, size_t* len, char* exp) {
+  char* last = exp - 1;
+  if (*last == '5') return false;
+  if (*last > '5') {
+    char* q = last - 1;
+    while (*q == '9' || *q == '.') --q;
+    if (q < out || *q == '-') return false;
+    for (++*q++; q < last; ++q)
+      if (*q == '9') *q = '0';
+  }
+  size_t tail = static_cast<size_t>(out + *len - exp);
+  memmove(last, exp, tail + 1);
+  --*len;
+  return true;
+}
+
+}  // namespace
+
 size_t ShortestFloat(char* out, double v, int probe_digits, int max_digits,
                      bool upper) {
   size_t len = FormatFloat(out, v, probe_digits, upper);
@@ -45,7 +70,10 @@ size_t ShortestFloat(char* out, double v, int probe_digits, int max_digits,
   for (const char* p = exp; p[-1] == '0'; --p)
     if (digits > 0) --digits;
   if (digits == 0) digits = 1;
-  if (digits > max_digits) return FormatFloat(out, v, max_digits, upper);
+  if (digits > max_digits) {
+    if (digits == max_digits + 1 && DropLastDigit(out, &len, exp)) return len;
+    return FormatFloat(out, v, max_digits, upper);
+  }
   // The value lies within half a unit of the probe's last place of a number
   // with only `digits` places, far from any point where rounding to
   // `digits` places could go another way: cutting the zeros gives the text

@@ -95,10 +95,17 @@ TEST(Floats, AgreesWithTheCLibraryOnEveryKindOfValue) {
   for (int i = 0; i < 300000; ++i) {
     uint64_t bits = random();
     double v;
-    switch (i % 4) {
+    switch (i % 5) {
       case 0: memcpy(&v, &bits, 8); break;                  // any double
       case 1: v = static_cast<int64_t>(bits % 4000001) / 1000.0; break;
       case 2: v = static_cast<int64_t>(bits % 2001) / 1024.0; break;  // ties
+      case 4: {  // next to a power of ten or a short decimal: carries, 5s
+        double near = std::pow(10.0, static_cast<int>(bits % 61) - 30) *
+                      (1 + static_cast<int>((bits >> 8) % 1000) / 1000.0);
+        v = std::nextafter(near, (bits >> 20) & 1 ? INFINITY : 0.0);
+        if ((bits >> 21) & 1) v = static_cast<float>(v);
+        break;
+      }
       default: {                                             // any float
         uint32_t b = static_cast<uint32_t>(bits);
         float f;
@@ -107,7 +114,8 @@ TEST(Floats, AgreesWithTheCLibraryOnEveryKindOfValue) {
       }
     }
     if (!std::isfinite(v)) continue;
-    Kind kind = i % 4 == 3 ? kSingle : kDouble;
+    Kind kind = i % 5 == 3 || (i % 5 == 4 && (bits >> 22) & 1) ? kSingle
+                                                              : kDouble;
     ASSERT_EQ(Text(v, kind), Reference(v, kind)) << "bits " << bits;
   }
 }

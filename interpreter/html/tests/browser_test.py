@@ -22,7 +22,9 @@ import time
 SKIP = 77
 FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
          "--disable-background-networking", "--disable-component-update",
-         "--disable-sync", "--window-size=1280,860"]
+         "--disable-sync", "--window-size=1280,860",
+         # A container's small /dev/shm would crash the renderer.
+         "--disable-dev-shm-usage"]
 HOSTILE = '</script><b id="pwn">x</b><script>window.pwned=1</script><!--'
 
 failures = []
