@@ -13,13 +13,14 @@ namespace {
 // sizes, the longest path, the longest value and shown text.
 constexpr size_t kLabelMax = kLabelField * kJsonByteMax;
 constexpr size_t kPathObjectMax = kJsonPathMax + kLabelMax + 12;  // "[N]"
-constexpr size_t kObjectMax = 160 + kPathObjectMax + 2 * kJsonNumberMax;
+constexpr size_t kObjectMax = 224 + kPathObjectMax + 2 * kJsonNumberMax;
 // An ASCII object at its longest must fit the buffer with room to spare.
 static_assert(kObjectMax + kJsonRunMax * kJsonByteMax < kOutputBufferSize);
 
-// Type keywords by code, from the one list of rule types.
+// Type keywords by code, from the one list of rule types, each in 16 bytes
+// so that it is copied in one move.
 struct Keyword {
-  const char* text;
+  char text[16];
   size_t len;
 };
 
@@ -33,6 +34,15 @@ constexpr Keyword KeywordOf(uint16_t wType) {
   return {"?", 1};
 }
 
+constexpr int kKeywordCodes = 64;
+struct KeywordTable {
+  Keyword of[kKeywordCodes];
+  constexpr KeywordTable() : of() {
+    for (int t = 0; t < kKeywordCodes; ++t) of[t] = KeywordOf(static_cast<uint16_t>(t));
+  }
+};
+constexpr KeywordTable kKeywords;
+
 template <size_t N>
 char* Put(char* p, const char (&text)[N]) {
   memcpy(p, text, N - 1);
@@ -44,7 +54,46 @@ char* PutBytes(char* p, const char* bytes, size_t n) {
   return p + n;
 }
 
-char* PutUnsigned(char* p, uint64_t v) { return p + JsonUnsigned(p, v); }
+// Copies n bytes, most often a few, as one fixed move of 32 when they are
+// no more: the source holds 32 readable bytes and the object's room in the
+// buffer has them to spare (kObjectMax).
+char* PutShort(char* p, const char* bytes, size_t n) {
+  memcpy(p, bytes, n <= 32 ? 32 : n);
+  return p + n;
+}
+
+constexpr char kPairs[] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int DigitCount(uint32_t m) {
+  int n = 1;
+  for (; m >= 100; m /= 100) n += 2;
+  return m >= 10 ? n + 1 : n;
+}
+
+// A 32-bit number in decimal, two digits at a time, straight into place.
+char* PutU32(char* p, uint32_t m) {
+  char* end = p + DigitCount(m);
+  char* q = end;
+  for (; m >= 100; m /= 100) {
+    q -= 2;
+    memcpy(q, kPairs + 2 * (m % 100), 2);
+  }
+  if (m >= 10)
+    memcpy(q - 2, kPairs + 2 * m, 2);
+  else
+    q[-1] = static_cast<char>('0' + m);
+  return end;
+}
+
+char* PutUnsigned(char* p, uint64_t v) {
+  if (v <= 0xFFFFFFFFu) return PutU32(p, static_cast<uint32_t>(v));
+  return p + JsonUnsigned(p, v);
+}
 
 size_t DigitsOf(uint32_t v) {
   size_t n = 1;
@@ -74,10 +123,10 @@ uint16_t Level(const Entry& e) {
 char* PutSegment(JsonSink& j, char* p, const Entry& e) {
   size_t len;
   const char* label = Label(j, e, &len);
-  p = PutBytes(p, label, len);
+  p = PutShort(p, label, len);
   if (e.bNumbered) {
     *p++ = '[';
-    p = PutUnsigned(p, e.lInstance);
+    p = PutU32(p, e.lInstance);
     *p++ = ']';
   }
   return p;
@@ -85,37 +134,86 @@ char* PutSegment(JsonSink& j, char* p, const Entry& e) {
 
 // The whole path: the enclosing blocks' labels, then the entry's.
 char* PutPath(JsonSink& j, char* p, const Entry& e) {
-  p = PutBytes(p, j.saPath, j.waPathEnd[Level(e)]);
+  p = PutShort(p, j.saPath, j.waPathEnd[Level(e)]);
   return PutSegment(j, p, e);
 }
 
-// The start every entry object shares: offset, size and path, up to the
-// type keyword's opening quote.
-char* PutHead(JsonSink& j, char* p, const Entry& e) {
-  p = Put(p, "{\"offset\":");
-  p = PutUnsigned(p, e.lOffset);
+// ,"size":N,"path":"<path> without "[N]": most entries of a rule share
+// it, so it is made once and then copied while it stays the same.
+char* PutSizeAndPath(JsonSink& j, char* p, const Entry& e) {
+  uint16_t r = e.wRule < kMaxRules ? e.wRule : kMaxRules - 1;
+  uint16_t d = Level(e);
+  if (j.baHeadLen[r] != 0 && j.laHeadGen[r] == j.laPathGen[d] &&
+      j.waHeadLevel[r] == d && j.laHeadSize[r] == e.lSize) {
+    memcpy(p, j.saHead[r], kJsonHeadMax);
+    return p + j.baHeadLen[r];
+  }
+  char* start = p;
   p = Put(p, ",\"size\":");
-  p = PutUnsigned(p, e.lSize);
+  p = PutU32(p, e.lSize);
   p = Put(p, ",\"path\":\"");
-  p = PutPath(j, p, e);
-  p = Put(p, "\",\"type\":\"");
-  Keyword k = KeywordOf(e.wType);
-  return PutBytes(p, k.text, k.len);
+  p = PutShort(p, j.saPath, j.waPathEnd[d]);
+  size_t len;
+  const char* label = Label(j, e, &len);
+  p = PutShort(p, label, len);
+  size_t n = static_cast<size_t>(p - start);
+  j.baHeadLen[r] = 0;
+  if (n <= kJsonHeadMax) {
+    memcpy(j.saHead[r], start, n);
+    j.baHeadLen[r] = static_cast<uint8_t>(n);
+    j.laHeadGen[r] = j.laPathGen[d];
+    j.waHeadLevel[r] = d;
+    j.laHeadSize[r] = e.lSize;
+  }
+  return p;
 }
 
-// The text listing's "%d" with at least `digits` digits.
-char* PutShownDecimal(char* p, int32_t v, int digits) {
+// The start every entry object shares: offset, size and path, up to the
+// type keyword's closing quote.
+char* PutHead(JsonSink& j, char* p, const Entry& e) {
+  p = Put(p, "{\"offset\":");
+  p = PutU32(p, e.lOffset);
+  p = PutSizeAndPath(j, p, e);
+  if (e.bNumbered) {
+    *p++ = '[';
+    p = PutU32(p, e.lInstance);
+    *p++ = ']';
+  }
+  p = Put(p, "\",\"type\":\"");
+  const Keyword& k = kKeywords.of[e.wType < kKeywordCodes ? e.wType : 8];
+  memcpy(p, k.text, sizeof k.text);
+  return p + k.len;
+}
+
+// "value" and "shown" of a signed number: the number, then the text
+// listing's "%d" with at least `digits` digits, from one conversion.
+char* PutSignedPair(char* p, int32_t v, int digits) {
   uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  // The digits end in the middle of tmp, so that 16 bytes can be copied
+  // from wherever they start.
+  char tmp[32];
+  char* end = tmp + 16;
+  char* q = end;
+  for (; m >= 100; m /= 100) {
+    q -= 2;
+    memcpy(q, kPairs + 2 * (m % 100), 2);
+  }
+  if (m >= 10) {
+    q -= 2;
+    memcpy(q, kPairs + 2 * m, 2);
+  } else {
+    *--q = static_cast<char>('0' + m);
+  }
+  int n = static_cast<int>(end - q);
+  p = Put(p, ",\"value\":");
   if (v < 0) *p++ = '-';
-  char tmp[10];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  while (n < digits) tmp[n++] = '0';
-  while (n > 0) *p++ = tmp[--n];
-  return p;
+  memcpy(p, q, 16);
+  p += n;
+  p = Put(p, ",\"shown\":\"");
+  if (v < 0) *p++ = '-';
+  for (int k = n; k < digits; ++k) *p++ = '0';
+  memcpy(p, q, 16);
+  return p + n;
 }
 
 // The text listing's "0x%0*X", of up to 16 digits.
@@ -150,28 +248,17 @@ char* PutShownDecimal64(char* p, bool negative, uint64_t m, int digits) {
 char* PutNumber(char* p, const Entry& e) {
   const unsigned char* v = e.pValue;
   switch (static_cast<RuleTypeCode>(e.wType)) {
-    case TYPE_TINY: {
-      int8_t x = static_cast<int8_t>(v[0]);
-      p = Put(p, ",\"value\":");
-      p += JsonSigned(p, x);
-      p = Put(p, ",\"shown\":\"");
-      return PutShownDecimal(p, x, 1);
-    }
+    case TYPE_TINY:
+      return PutSignedPair(p, static_cast<int8_t>(v[0]), 1);
     case TYPE_SHORT: {
       int16_t x;
       memcpy(&x, v, 2);
-      p = Put(p, ",\"value\":");
-      p += JsonSigned(p, x);
-      p = Put(p, ",\"shown\":\"");
-      return PutShownDecimal(p, x, 4);
+      return PutSignedPair(p, x, 4);
     }
     case TYPE_LONG: {
       int32_t x;
       memcpy(&x, v, 4);
-      p = Put(p, ",\"value\":");
-      p += JsonSigned(p, x);
-      p = Put(p, ",\"shown\":\"");
-      return PutShownDecimal(p, x, 6);
+      return PutSignedPair(p, x, 6);
     }
     case TYPE_XTINY:
       p = Put(p, ",\"value\":");
@@ -367,7 +454,10 @@ void ListRecordLine(JsonSink& j, Output& out, const Entry& e, const char* type,
   OutCommit(out, static_cast<size_t>(p - start));
 }
 
-bool IsNamed(const Entry& e) { return strcmp(e.sLabel, "..") != 0; }
+bool IsNamed(const Entry& e) {
+  const char* s = e.sLabel;
+  return !(s[0] == '.' && s[1] == '.' && s[2] == '\0');
+}
 
 const char* EndName(EndKind kind) {
   switch (kind) {
@@ -384,6 +474,10 @@ const char* EndName(EndKind kind) {
 
 void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
   j.waPathEnd[0] = 0;
+  memset(j.laPathGen, 0, sizeof j.laPathGen);
+  memset(j.laPathBase, 0xFF, sizeof j.laPathBase);
+  j.lPathGens = 0;
+  memset(j.baHeadLen, 0, sizeof j.baHeadLen);
   memset(j.baLabelMade, 0, sizeof j.baLabelMade);
   memset(j.laRecordMade, 0, sizeof j.laRecordMade);
   j.lDiscards = 1;
@@ -414,12 +508,16 @@ void JsonListBlock(JsonSink& j, Output& out, const Entry& e) {
   char segment[kPathObjectMax];
   size_t n = static_cast<size_t>(PutSegment(j, segment, e) - segment);
   size_t at = j.waPathEnd[d];
-  if (at + n + 1 <= kJsonPathMax) {
+  if (at + n + 1 > kJsonPathMax) n = 0;
+  size_t end = n == 0 ? at : at + n + 1;
+  // The members' path is new unless it is this block's last one again.
+  if (j.laPathBase[d + 1] != j.laPathGen[d] || j.waPathEnd[d + 1] != end ||
+      memcmp(j.saPath + at, segment, n) != 0) {
     memcpy(j.saPath + at, segment, n);
-    j.saPath[at + n] = '.';
-    j.waPathEnd[d + 1] = static_cast<uint16_t>(at + n + 1);
-  } else {
-    j.waPathEnd[d + 1] = static_cast<uint16_t>(at);
+    if (n != 0) j.saPath[at + n] = '.';
+    j.waPathEnd[d + 1] = static_cast<uint16_t>(end);
+    j.laPathGen[d + 1] = ++j.lPathGens;
+    j.laPathBase[d + 1] = j.laPathGen[d];
   }
   j.laRecordMade[d] = 0;
   if (e.wShown != SHOW_LISTED) return;
@@ -438,8 +536,13 @@ void JsonEndBlock(JsonSink& j, Output& out, const Entry& e, uint32_t lEnd) {
 
 void JsonListField(JsonSink& j, Output& out, const Entry& e) {
   // A hidden instance ends a run; a label that could not be made ends
-  // the listing with its error.
-  if (e.wShown != SHOW_LISTED || e.bLabelFailed) {
+  // the listing with its error. (Tested one after the other: the walk has
+  // just stored them byte by byte, and one wide load of both would wait.)
+  if (e.wShown != SHOW_LISTED) {
+    j.bInRun = 0;
+    return;
+  }
+  if (e.bLabelFailed) {
     j.bInRun = 0;
     return;
   }

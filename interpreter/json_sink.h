@@ -52,15 +52,30 @@ constexpr uint32_t kJsonRunMax = 2048;
 /// crafted rule file nests so far) are left out of the path.
 constexpr size_t kJsonPathMax = 3072;
 
+/// Longest object start JsonSink keeps per rule (most are far shorter).
+constexpr size_t kJsonHeadMax = 64;
+
 struct JsonSink {
   // The path of the enclosing labelled blocks, as JSON string text: the
   // members at nesting level n start their path at saPath[waPathEnd[n]].
   char saPath[kJsonPathMax];
   uint16_t waPathEnd[kMaxRules + 1];
+  // A number for each nesting level's path, new whenever that path
+  // changes, and the number of the level above it was made on.
+  uint32_t laPathGen[kMaxRules + 1];
+  uint32_t laPathBase[kMaxRules + 1];
+  uint32_t lPathGens;
   // Each rule's label as JSON string text, made at its first entry.
   char saLabel[kMaxRules][kLabelField * kJsonByteMax];
   uint8_t baLabelLen[kMaxRules];
   uint8_t baLabelMade[kMaxRules];
+  // Each rule's object text from "size" to the end of its path (without
+  // "[N]"), kept while the path and the size stay the same; 0: none.
+  char saHead[kMaxRules][kJsonHeadMax];
+  uint8_t baHeadLen[kMaxRules];
+  uint16_t waHeadLevel[kMaxRules];
+  uint32_t laHeadGen[kMaxRules];
+  uint32_t laHeadSize[kMaxRules];
   // Labelled blocks whose RECORD object is pending or written: the number
   // of discards when it was made; 0 for none. A discard drops the objects
   // made since the last one, so their END is not written either.

@@ -106,12 +106,46 @@ size_t JsonName(char* out, size_t room, const char* name) {
   return k;
 }
 
-size_t JsonSigned(char* out, int64_t value) {
-  return static_cast<size_t>(std::to_chars(out, out + kJsonNumberMax, value).ptr - out);
+char* JsonDigitsBack(char* end, uint64_t m) {
+  // Two digits per division: the listing writes millions of numbers.
+  static const char kPairs[] =
+      "0001020304050607080910111213141516171819"
+      "2021222324252627282930313233343536373839"
+      "4041424344454647484950515253545556575859"
+      "6061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  while (m >= 0x100000000u) {
+    end -= 2;
+    memcpy(end, kPairs + 2 * (m % 100), 2);
+    m /= 100;
+  }
+  uint32_t v = static_cast<uint32_t>(m);
+  while (v >= 100) {
+    end -= 2;
+    memcpy(end, kPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    memcpy(end, kPairs + 2 * v, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
 }
 
 size_t JsonUnsigned(char* out, uint64_t value) {
-  return static_cast<size_t>(std::to_chars(out, out + kJsonNumberMax, value).ptr - out);
+  char tmp[20];
+  char* q = JsonDigitsBack(tmp + sizeof tmp, value);
+  size_t n = static_cast<size_t>(tmp + sizeof tmp - q);
+  memcpy(out, q, n);
+  return n;
+}
+
+size_t JsonSigned(char* out, int64_t value) {
+  if (value >= 0) return JsonUnsigned(out, static_cast<uint64_t>(value));
+  out[0] = '-';
+  return 1 + JsonUnsigned(out + 1, 0 - static_cast<uint64_t>(value));
 }
 
 size_t JsonFloat(char* out, double value, bool single) {

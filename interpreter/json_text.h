@@ -38,6 +38,10 @@ size_t JsonName(char* out, size_t room, const char* name);
 size_t JsonSigned(char* out, int64_t value);
 size_t JsonUnsigned(char* out, uint64_t value);
 
+/// The decimal digits of `m`, written backwards so that they end just
+/// before `end` (at most 20); returns where they start.
+char* JsonDigitsBack(char* end, uint64_t m);
+
 /// A float as a JSON number in its shortest form that reads back as the
 /// same value (of single precision when `single`), or one of the strings
 /// "NaN", "Infinity" and "-Infinity", which JSON has no numbers for.

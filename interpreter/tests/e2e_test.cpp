@@ -693,6 +693,11 @@ TEST_P(Json, AgreesWithTheTextListing) {
       EXPECT_FALSE(end.contains("note"));
   } else {
     EXPECT_NE(end["end"], "error");
+    // A note on standard error after a normal end: "Note: ...\n".
+    if (!c.err.empty())
+      EXPECT_EQ(end["note"], c.err.substr(0, c.err.size() - 1));
+    else
+      EXPECT_FALSE(end.contains("note"));
   }
 }
 

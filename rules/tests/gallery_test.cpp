@@ -86,7 +86,7 @@ RunResult List(const std::string& rules, const std::string& path) {
   RunOptions options;
   options.stdin_bytes = Compiled(rules);
   options.timeout_seconds = 30;
-  return RunProgram(BinPath("vexlfi"), {path, "W1024"}, options);
+  return RunProgram(BinPath("vexlfi"), {"--json", path}, options);
 }
 
 // What the independent reader prints, or why it cannot run here (then

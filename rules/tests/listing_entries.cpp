@@ -1,8 +1,11 @@
 #include "rules/tests/listing_entries.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 namespace vexlor::test {
 namespace {
@@ -29,7 +32,9 @@ std::string PathText(const std::vector<PathPart>& path) {
 
 std::vector<PathPart> ParsePath(const std::string& text) {
   std::vector<PathPart> path;
-  static const std::regex part_re(R"(([A-Za-z_][A-Za-z0-9_]*)(\((\d+)\))?)");
+  // Expected paths write an instance as (n), the JSON listing as [n].
+  static const std::regex part_re(
+      R"(([A-Za-z_][A-Za-z0-9_]*)([\(\[](\d+)[\)\]])?)");
   std::istringstream in(text);
   for (std::string piece; std::getline(in, piece, '.');) {
     std::smatch m;
@@ -47,18 +52,13 @@ bool IsQuoted(const std::string& value) {
   return value.size() >= 2 && value.front() == '"' && value.back() == '"';
 }
 
-// The listed number: a decimal value (zero-filled, maybe signed), a
-// hexadecimal one, or for a dump line the offset it starts with.
-bool ListedNumber(const std::string& listed, long long& number) {
-  std::string first = listed.substr(0, listed.find(' '));
-  if (first.empty()) return false;
+// A decimal number as a 64-bit pattern, so that the unsigned 8-byte
+// values and the negative ones compare alike on both sides.
+bool Number(const std::string& text, unsigned long long& number) {
+  if (text.empty()) return false;
   char* end = nullptr;
-  if (first.rfind("0x", 0) == 0) {
-    number = static_cast<long long>(std::strtoull(first.c_str() + 2, &end, 16));
-  } else {
-    number = std::strtoll(first.c_str(), &end, 10);
-  }
-  return end != nullptr && *end == '\0';
+  number = std::strtoull(text.c_str(), &end, 10);
+  return *end == '\0';
 }
 
 bool ValueMatches(const std::string& expected, const std::string& listed) {
@@ -73,9 +73,8 @@ bool ValueMatches(const std::string& expected, const std::string& listed) {
     return !digits.empty() && *end == '\0' &&
            value == std::strtoull(expected.c_str() + 6, nullptr, 10);
   }
-  long long number = 0;
-  return ListedNumber(listed, number) &&
-         number == std::strtoll(expected.c_str(), nullptr, 10);
+  unsigned long long want = 0, got = 0;
+  return Number(expected, want) && Number(listed, got) && want == got;
 }
 
 bool PathMatches(const std::vector<PathPart>& expected,
@@ -90,90 +89,89 @@ bool PathMatches(const std::vector<PathPart>& expected,
   return true;
 }
 
-// Whether a quoted run continues the previous entry's text: the same
-// field of the same RECORD instance, on the next value line.
-bool Continues(const Entry& previous, const Entry& next) {
-  if (!IsQuoted(previous.value) || !IsQuoted(next.value)) return false;
-  if (previous.path.size() != next.path.size()) return false;
-  for (size_t i = 0; i + 1 < next.path.size(); ++i) {
-    if (previous.path[i].name != next.path[i].name ||
-        previous.path[i].instance != next.path[i].instance)
-      return false;
+// A text as the readers print it: bytes 32 to 126 as themselves, a
+// backslash and a double quote escaped, any other byte as \xNN. The JSON
+// listing gives each byte of a text as the character of that code.
+std::string Quoted(const std::string& utf8) {
+  std::string text = "\"";
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned code = static_cast<unsigned char>(utf8[i]);
+    if (code >= 0xC0 && i + 1 < utf8.size()) {  // two-byte UTF-8: codes to 0x7FF
+      code = (code & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+    }
+    if (code == '\\') {
+      text += "\\\\";
+    } else if (code == '"') {
+      text += "\\\"";
+    } else if (code >= 32 && code <= 126) {
+      text += static_cast<char>(code);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", code & 0xFF);
+      text += hex;
+    }
   }
-  return previous.path.back().name == next.path.back().name;
+  return text + "\"";
 }
 
 // A RECORD being read: when all its members are text, the listing gets
 // one more entry for the RECORD itself, its members' texts joined (a field
 // spelt out character by character reads as one text).
 struct OpenRecord {
-  PathPart part;
-  std::string text;
+  std::string path;
+  std::string text;  // the members' texts, without quotes
   bool all_text = true;
   int members = 0;
-  int line = 0;
 };
-
-void CloseRecords(std::vector<OpenRecord>& open, size_t keep,
-                  std::vector<Entry>& entries) {
-  while (open.size() > keep) {
-    OpenRecord record = open.back();
-    open.pop_back();
-    if (!open.empty()) open.back().all_text = false;
-    if (record.members == 0 || !record.all_text) continue;
-    Entry entry{{}, "\"" + record.text + "\"", record.line};
-    for (const auto& o : open) entry.path.push_back(o.part);
-    entry.path.push_back(record.part);
-    entries.push_back(entry);
-  }
-}
 
 }  // namespace
 
 std::vector<Entry> ReadListing(const std::string& listing) {
-  static const std::regex line_re(
-      R"(([A-Za-z_][A-Za-z0-9_]*)(\((\d+)\))?: *(.*))");
   std::vector<Entry> entries;
-  std::vector<OpenRecord> open;  // the RECORDs around the next line
+  std::vector<OpenRecord> open;
   int number = 0;
-  int last_value_line = -1;
   for (const auto& line : Lines(listing)) {
     ++number;
-    size_t indent = line.find_first_not_of(' ');
-    if (indent == std::string::npos || line[indent] == '.') continue;
-    std::smatch m;
-    std::string rest = line.substr(indent);
-    if (!std::regex_match(rest, m, line_re)) continue;
-    PathPart part{m[1], m[3].matched ? std::stol(m[3]) : -1};
-    std::string value = m[4];
-    while (!value.empty() && value.back() == ' ') value.pop_back();
-    CloseRecords(open, indent / 3, entries);
-    if (value.empty()) {
+    nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+    if (!object.is_object() || !object.contains("path")) continue;
+    std::string path = object["path"];
+    std::string type = object.value("type", "");
+    if (type == "RECORD") {
       if (!open.empty()) ++open.back().members;
-      open.push_back({part, "", true, 0, number});
+      open.push_back({path, "", true, 0});
       continue;
     }
-    Entry entry{{}, value, number};
-    for (const auto& o : open) entry.path.push_back(o.part);
-    entry.path.push_back(part);
+    if (type == "END") {
+      if (open.empty()) continue;
+      OpenRecord record = open.back();
+      open.pop_back();
+      if (!open.empty() && !record.all_text) open.back().all_text = false;
+      if (record.members > 0 && record.all_text)
+        entries.push_back(
+            {ParsePath(record.path), Quoted(record.text), number});
+      continue;
+    }
+    Entry entry{ParsePath(path), "", number};
+    if (type == "HEX") {
+      // A dump line stands for where it starts.
+      entry.value = std::to_string(object.value("offset", 0LL));
+    } else if (object.contains("text")) {
+      entry.value = Quoted(object["text"]);
+    } else if (object.contains("value") && object["value"].is_number()) {
+      entry.value = object["value"].dump();
+    } else {
+      entry.value = object.value("shown", "");
+    }
     if (!open.empty()) {
       OpenRecord& record = open.back();
       ++record.members;
-      if (IsQuoted(value))
-        record.text += value.substr(1, value.size() - 2);
+      if (object.contains("text") && type != "HEX")
+        record.text += std::string(object["text"]);
       else
         record.all_text = false;
     }
-    if (!entries.empty() && last_value_line == number - 1 &&
-        Continues(entries.back(), entry)) {
-      std::string& text = entries.back().value;
-      text = text.substr(0, text.size() - 1) + value.substr(1);
-    } else {
-      entries.push_back(entry);
-    }
-    last_value_line = number;
+    entries.push_back(entry);
   }
-  CloseRecords(open, 0, entries);
   return entries;
 }
 

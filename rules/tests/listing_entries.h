@@ -22,9 +22,9 @@ struct Entry {
   int line = 0;       // 1-based line of the listing
 };
 
-/// The value lines of a text listing. Nesting follows the indentation;
-/// header and .OFFSET lines are left out; the quoted runs of one ASCII
-/// field on consecutive lines are joined into one text.
+/// The values of a JSON listing (vexlfi --json): numbers in decimal, texts
+/// quoted as the readers print them, a dump line as the offset it starts
+/// at; a RECORD whose members are all text also as their joined text.
 std::vector<Entry> ReadListing(const std::string& listing);
 
 /// Expected values as the readers print them: PATH<TAB>VALUE lines.
