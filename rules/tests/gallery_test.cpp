@@ -215,6 +215,89 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
   }
 }
 
+// gif.rul names every value of the flags that selects a colour table's
+// size: each of the 128 values of a screen's flags with the table bit, and
+// the 32 of an image's with the reserved bits clear, must be followed by
+// a table of 3 * 2^(n+1) bytes and then the next block.
+TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
+  std::string dir = MakeTempDir();
+  auto gif = [](int screen_flags, int image_flags) {
+    std::string bytes = "GIF89a";
+    bytes += std::string("\x02\x00\x02\x00", 4);
+    bytes += static_cast<char>(screen_flags);
+    bytes += std::string(2, '\0');
+    if (screen_flags & 0x80) bytes += std::string(3 * (2 << (screen_flags & 7)), 'G');
+    if (image_flags) {
+      bytes += std::string("\x2C\0\0\0\0\x02\0\x02\0", 9);
+      bytes += static_cast<char>(image_flags);
+      bytes += std::string(3 * (2 << (image_flags & 7)), 'L');
+      bytes += std::string("\x02\x01\x44\x00", 4);  // code size, sub-block, end
+    }
+    return bytes + "\x3B";
+  };
+  struct Case {
+    int screen, image;
+    std::string expected;
+  };
+  std::vector<Case> cases;
+  for (int flags = 0x80; flags <= 0xFF; ++flags)
+    cases.push_back({flags, 0,
+                     "GLOBAL" + std::to_string(2 << (flags & 7)) +
+                         "\t13\nBLOCK.INTRODUCER\t59\n"});
+  for (int flags = 0x80; flags <= 0xFF; ++flags) {
+    if (flags & 0x18) continue;  // reserved bits
+    cases.push_back({0, flags,
+                     "BLOCK.INTRODUCER\t44\nBLOCK.IMAGE.FLAGS\t" +
+                         std::to_string(flags) + "\nBLOCK.IMAGE.LOCAL" +
+                         std::to_string(2 << (flags & 7)) +
+                         "\t23\nBLOCK.IMAGE.CODESIZE\t2\n"
+                         "BLOCK.IMAGE.TERMINATOR\t0\nBLOCK.INTRODUCER\t59\n"});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE("screen flags " + std::to_string(c.screen) +
+                 ", image flags " + std::to_string(c.image));
+    WriteFile(dir + "/t.gif", gif(c.screen, c.image));
+    RunResult r = List("gif", dir + "/t.gif");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(c.expected)), "");
+  }
+  RemoveTree(dir);
+}
+
+// tar.rul reads a member's data digit by digit of its octal size: a size
+// with a digit in each place that counts blocks (0o1234567: 668 whole
+// blocks and 375 bytes) is read as its pieces, and the next header is
+// found after them.
+TEST(GalleryRules, TarDataOfEveryDigitIsSkippedToTheNextHeader) {
+  auto header = [](const std::string& name, const std::string& size) {
+    std::string h(512, '\0');
+    h.replace(0, name.size(), name);
+    h.replace(100, 7, "0000644");
+    h.replace(124, 11, size);
+    h.replace(156, 1, "0");
+    h.replace(257, 5, "ustar");
+    return h;
+  };
+  const size_t size = 01234567;
+  std::string tar = header("big", "00001234567");
+  tar += std::string(size, 'x') + std::string(512 - size % 512, '\0');
+  tar += header("next", "00000000000") + std::string(1024, '\0');
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/t.tar", tar);
+  RunResult r = List("tar", dir + "/t.tar");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const size_t data = 512;
+  std::string expected =
+      "HEADER.NAME\t\"big\"\nHEADER.SIZE\toctal:" + std::to_string(size) +
+      "\nDATA512\t" + std::to_string(data) + "\nDATA128\t" +
+      std::to_string(data + 512 * 512) + "\nDATA24\t" +
+      std::to_string(data + 640 * 512) + "\nDATA4\t" +
+      std::to_string(data + 664 * 512) + "\nTAIL\t" +
+      std::to_string(data + 668 * 512) + "\nHEADER.NAME\t\"next\"\n";
+  EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
+  RemoveTree(dir);
+}
+
 // A file cut inside a counted dump says how far it got; an ELF file cut
 // before its section headers says that they lie beyond its end.
 TEST(GalleryRules, CutFilesSayWhereTheyEnd) {

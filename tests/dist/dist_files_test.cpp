@@ -86,15 +86,16 @@ TEST(DistFiles, ManualListsEveryMessage) {
   struct Source {
     const char* dir;
     std::vector<std::string> calls;
+    std::vector<std::string> tables;  // types of constants that hold messages
   } sources[] = {
-      {"interpreter", {"Fail("}},
-      {"compiler", {"Error("}},
-      {"frontend", {"Fatal(", "dprintf("}},
-      {"installer", {"abort_install("}},
+      {"interpreter", {"Fail("}, {}},
+      {"compiler", {"Error("}, {"SizeField"}},
+      {"frontend", {"Fatal(", "dprintf("}, {}},
+      {"installer", {"abort_install("}, {}},
   };
   for (const auto& source : sources) {
     for (const auto& [name, message] :
-         MessagesOfFolder(SourcePath(source.dir), source.calls)) {
+         MessagesOfFolder(SourcePath(source.dir), source.calls, source.tables)) {
       SCOPED_TRACE(std::string(source.dir) + "/" + name);
       EXPECT_NE(manual.find(message), std::string::npos) << message;
     }

@@ -15,11 +15,18 @@ namespace vexlor::test {
 std::vector<std::string> MessagesCalled(const std::string& code,
                                         const std::string& call);
 
+/// The fixed start of every string literal in the initializers of the
+/// constants of type `table` in `code` ("constexpr SizeField kSize =
+/// {"Invalid RECORD size: ", ...};"): messages kept in a table of their own.
+std::vector<std::string> MessagesInTables(const std::string& code,
+                                          const std::string& table);
+
 /// The messages of every .cpp file directly in the source folder `dir`
-/// (tests left out), called through any of `calls`, each with the file it
-/// came from.
+/// (tests left out), called through any of `calls` or held in constants
+/// of the types `tables`, each with the file it came from.
 std::vector<std::pair<std::string, std::string>> MessagesOfFolder(
-    const std::string& dir, const std::vector<std::string>& calls);
+    const std::string& dir, const std::vector<std::string>& calls,
+    const std::vector<std::string>& tables = {});
 
 }  // namespace vexlor::test
 

@@ -43,11 +43,12 @@ TEST(Manual, PagesDescribeEveryMessage) {
   struct Source {
     const char* dir;
     std::vector<std::string> calls;
-    std::vector<std::string> pages;  // the message is on one of these
+    std::vector<std::string> tables;  // types of constants that hold messages
+    std::vector<std::string> pages;   // the message is on one of these
   } sources[] = {
-      {"interpreter", {"Fail("}, {"vexlfi.1", "vexlor-rules.5"}},
-      {"compiler", {"Error("}, {"vexl4gl.1", "vexlor-rules.5"}},
-      {"frontend", {"Fatal(", "dprintf("}, {"vexlor.1"}},
+      {"interpreter", {"Fail("}, {}, {"vexlfi.1", "vexlor-rules.5"}},
+      {"compiler", {"Error("}, {"SizeField"}, {"vexl4gl.1", "vexlor-rules.5"}},
+      {"frontend", {"Fatal(", "dprintf("}, {}, {"vexlor.1"}},
   };
   for (const Source& source : sources) {
     std::string pages;
@@ -55,7 +56,7 @@ TEST(Manual, PagesDescribeEveryMessage) {
       pages += PlainText(ReadFile(PagePath(page)));
     ASSERT_FALSE(pages.empty());
     for (const auto& [name, message] :
-         MessagesOfFolder(SourcePath(source.dir), source.calls)) {
+         MessagesOfFolder(SourcePath(source.dir), source.calls, source.tables)) {
       SCOPED_TRACE(std::string(source.dir) + "/" + name);
       EXPECT_NE(pages.find(message), std::string::npos) << message;
     }
