@@ -251,6 +251,12 @@ TEST_F(Attached, CopyListsByItsOwnRulesWhereverStarted) {
             "Usage:  lister  <binary file>  [L<length>]  [S<start>]  "
             "[W<width>]\n");
   EXPECT_EQ(r.exit_code, 1);
+
+  // -q leaves out the title as it leaves out the banner.
+  r = Run(copy, {"-q", "data.bin"}, "lister", "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, SampleListing());
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST_F(Attached, ArgvZeroNamingAnotherFileIsNotTrusted) {
