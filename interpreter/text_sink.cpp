@@ -237,7 +237,9 @@ size_t FormatHex64(char* p, uint64_t value) {
 }
 
 // The newer integer types' text into p (24 bytes); the length.
-size_t FormatNewerInteger(char* p, const Entry& e) {
+// Kept out of line, so that the first types' formatting stays small enough
+// to be inlined into the line writer.
+[[gnu::noinline]] size_t FormatNewerInteger(char* p, const Entry& e) {
   const unsigned char* v = e.pValue;
   switch (e.wType) {
     case TYPE_UTINY: return FormatDecimal64(p, false, v[0], 1);
