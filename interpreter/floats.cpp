@@ -44,7 +44,7 @@ bool DropLastDigit(char* out, size_t* len, char* exp) {
   if (*last == '5') return false;
   if (*last > '5') {
     char* q = last - 1;
-    while (*q == '9' || *q == '.') --q;
+    while (q >= out && (*q == '9' || *q == '.')) --q;
     if (q < out || *q == '-') return false;
     for (++*q++; q < last; ++q)
       if (*q == '9') *q = '0';
