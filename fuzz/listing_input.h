@@ -77,7 +77,10 @@ inline MemoryListing CheckListing(const ListingInput& in) {
     Check(a.exit_code == 3 && a.error.rfind("\nERROR(offset 0x", 0) == 0 &&
           a.error.back() == '\n');
   } else {
-    Check(a.exit_code == 0 && a.error.empty());
+    // At most one note: the line that says the file ended inside a count.
+    Check(a.exit_code == 0 &&
+          (a.error.empty() || (a.error.rfind("Note: ", 0) == 0 &&
+                               a.error.find('\n') == a.error.size() - 1)));
   }
   if (a.end.kind == END_NOTHING) Check(a.listing.empty());
   if (!a.listing.empty()) Check(a.listing.back() == '\n');

@@ -81,11 +81,11 @@ struct RunState {
   uint16_t wMatched;   // the data rule started last; kNoRule: none since the
                        // last step back
   uint16_t wDepth;     // member walks in progress
-  unsigned char saPiece[kRunPiece + 1];  // the ASCIIZ piece being read
-  HexLine hex;         // the HEX line being gathered
   int iSysError;       // errno of the failed system call reported next
   bool bRuleSource;    // the rule input was a rule source, not compiled rules
   EndStatus end;
+  HexLine hex;         // the HEX line being gathered
+  unsigned char saPiece[kRunPiece + 1];  // the ASCIIZ piece being read
 };
 
 /// Default parameters, an empty walk state, no end yet. The sink's output

@@ -495,8 +495,11 @@ int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
     if (kField) {
       run.wMatched = v.e.wRule;
       int16_t wStatus = DoField<kSize>(run, v, lInstance, lCount);
-      if (wStatus == STATUS_END) NoteCutShort(run, v.e.wRule, lInstance, lCount);
-      if (wStatus != STATUS_GO_ON) return wStatus;
+      if (wStatus != STATUS_GO_ON) [[unlikely]] {
+        if (wStatus == STATUS_END)
+          NoteCutShort(run, v.e.wRule, lInstance, lCount);
+        return wStatus;
+      }
     } else {
       int16_t wStatus = DoBlock(run, v, lInstance, lCount);
       if (wStatus == STATUS_END) {

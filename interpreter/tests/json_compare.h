@@ -204,7 +204,8 @@ inline std::string CompareListings(const std::string& text,
     start = end + 1;
   }
   TextListing listing = ParseTextListing(text);
-  if (lines.empty()) return "no JSON lines";
+  // Nothing to list: both are empty.
+  if (lines.empty()) return text.empty() ? "" : "no JSON lines";
   if (!lines.back().contains("end")) return "the last line is no end line";
   size_t first = 0;
   if (lines[0].contains("file")) {

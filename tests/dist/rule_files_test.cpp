@@ -29,11 +29,12 @@ struct SampleCase {
   std::vector<Count> counts;
 };
 
-// What a dBASE descriptor list looks like: the names, then the 0x0D that
-// ends the list (a 0x0A in mybook2.dbf, whose writer got it wrong).
-Values Names(Values names, const char* terminator = "13") {
+// What a dBASE descriptor list looks like: the names. The 0x0D that ends
+// the list is no descriptor; mybook2.dbf, whose writer put a 0x0A in its
+// place, lists that byte as the name of a last descriptor.
+Values Names(Values names, const char* missing_terminator = nullptr) {
   for (auto& n : names) n = "\"" + n + "\"";
-  names.push_back(terminator);
+  if (missing_terminator) names.push_back(missing_terminator);
   return names;
 }
 
@@ -77,21 +78,22 @@ std::vector<SampleCase> DbaseCases(const char* rules) {
   std::vector<std::vector<Expect>> fields = {
       {{"NAME(00):", Names({"STAND", "CUL_PRES", "MGT_YEAR", "FCOST"})},
        {"TYPE:", Quoted({"C", "N", "C", "N"})},
-       {"LENGTH:", {"0x05", "0x05", "0x0A", "0x0F"}},
+       {"LENGTH:", {"5", "5", "10", "15"}},
        {"DECIMALS:", {"0", "0", "0", "2"}}},
       {{"NAME(00):", Names({"COUNTRYID", "COUNTRY"})},
        {"TYPE:", Quoted({"N", "C"})},
-       {"LENGTH:", {"0x09", "0x03"}},
+       {"LENGTH:", {"9", "3"}},
        {"DATA(00):", Quoted({"        1BEL"}), true}},
       {{"NAME(00):", Names({"FIRSTNAME", "LASTNAME", "STREET", "ZIP", "TOWN",
                             "COUNTRY", "TELEPHONE", "FAX", "MOBILE", "EMAIL",
                             "WWW"},
                            "10")},
-       {"LENGTH:", {"0x1E", "0x1E", "0x32", "0x14", "0x1E", "0x1E", "0x0F",
-                    "0x0F", "0x0F", "0x64", "0x64"}}},
+       {"LENGTH:", {"30", "30", "50", "20", "30", "30", "15", "15", "15",
+                    "100", "100"}},
+       {"TERMINATOR:", {}}},
       {{"NAME(00):", Names({"ID", "MSG", "NOTE", "BOOLEAN", "DATES"})},
        {"TYPE:", Quoted({"N", "C", "M", "L", "D"})},
-       {"LENGTH:", {"0x05", "0xFE", "0x0A", "0x01", "0x08"}},
+       {"LENGTH:", {"5", "254", "10", "1", "8"}},
        {"DELETED:", Quoted({" ", "*", " "})}},
       {{"NAME(00):", Names({"ID", "PAYMENT", "T"})},
        {"TYPE:", Quoted({"N", "Y", "T"})},
@@ -108,6 +110,8 @@ std::vector<SampleCase> DbaseCases(const char* rules) {
                                      {"0x58", "0x01"}, {"0x00", "0x00"},
                                      {"0x00", "0x00"}, {"0x00", "0x00"}};
   for (size_t i = 0; i < cases.size(); ++i) {
+    // Every table but mybook2.dbf ends its descriptors with the 0x0D.
+    if (i != 2) cases[i].values.push_back({"TERMINATOR:", {"0x0D"}});
     cases[i].values.insert(cases[i].values.end(), fields[i].begin(),
                            fields[i].end());
     cases[i].values.push_back({"LANGUAGE:", {language_flags[i][0]}});
@@ -289,6 +293,22 @@ std::string DbaseFourTable() {
          "\x1A";
 }
 
+// dBASE III layout with bytes between the 0x0D and the first record: zero
+// padding, or the 263-byte backlink of a Visual FoxPro table (0x30). The
+// records start at the header length all the same.
+std::string DbaseThreeGapTable(char version, const std::string& gap) {
+  int header = 32 + 2 * 32 + 1 + static_cast<int>(gap.size());
+  std::string t = std::string(1, version) + "\x7B\x0C\x1F" + Le32(2) +
+                  Le16(header) + Le16(6);
+  t += std::string(20, '\0');
+  auto field = [](const char* name, char type, int len) {
+    return Padded(name, 11) + type + std::string(4, '\0') + char(len) +
+           std::string(15, '\0');
+  };
+  t += field("CODE", 'C', 3) + field("QTY", 'N', 2) + "\x0D" + gap;
+  return t + " AB112" + "*CD 07" + "\x1A";
+}
+
 // A worksheet record: type, length, body.
 std::string LotusRecord(int type, const std::string& body) {
   return Le16(type) + Le16(static_cast<int>(body.size())) + body;
@@ -310,6 +330,13 @@ TEST(RuleFiles, ListBuiltTablesAndWorksheets) {
   WriteFile(dir + "/full.dbf", DbaseTwoFullTable(full_names));
   WriteFile(dir + "/four.dbf", DbaseFourTable());
   WriteFile(dir + "/odd.wk1", LotusOddWorksheet());
+  WriteFile(dir + "/padded.dbf", DbaseThreeGapTable('\x03', std::string(8, '\0')));
+  WriteFile(dir + "/foxpro.dbf",
+            DbaseThreeGapTable('\x30', Padded("SALES.DBC", 263)));
+  // Bytes after the EOF record are no records.
+  WriteFile(dir + "/trailing.wk1", LotusRecord(0x00, Le16(0x0406)) +
+                                       LotusRecord(0x01, "") +
+                                       LotusRecord(0x0D, "\xFF\x01\x00"));
   SampleCase cases[] = {
       {"dbase2.rul", "two.dbf",
        {{"VERSION:", {"0x02"}},
@@ -319,8 +346,9 @@ TEST(RuleFiles, ListBuiltTablesAndWorksheets) {
         {"YEAR:", {"84"}},
         {"RECORDLEN:", {"0012"}},
         {"NAME(00):", Names({"NAME", "AGE"})},
+        {"TERMINATOR:", {"0x0D"}},
         {"TYPE:", Quoted({"C", "N"})},
-        {"LENGTH:", {"0x08", "0x03"}},
+        {"LENGTH:", {"8", "3"}},
         {"ADDRESS:", {"0x0001", "0x0009"}},
         {"DELETED:", Quoted({" ", "*"})},
         {"DATA(00):", Quoted({"ALICE    42", "BOB       7"})},
@@ -329,7 +357,7 @@ TEST(RuleFiles, ListBuiltTablesAndWorksheets) {
       {"dbase2.rul", "full.dbf",
        {{"RECORDLEN:", {"0033"}},
         {"NAME(00):", Quoted(full_names)},
-        {"FILLER(00):", {"0x0D"}},
+        {"TERMINATOR:", {"0x0D"}},
         {"DATA(00):", Quoted({std::string(32, 'x')})},
         {"ENDMARK:", {"0x1A"}}},
        {{"FIELD(31):", 1}, {"FIELD(32):", 0}}},
@@ -356,7 +384,23 @@ TEST(RuleFiles, ListBuiltTablesAndWorksheets) {
         {"REST(00):", {"0xAA"}},
         {"REST(01):", {"0xBB"}}},
        {{"EOF:", 1}, {"BODY(03):", 0}}},
+      {"123.rul", "trailing.wk1",
+       {{"TYPE:", {"0x0000", "0x0001"}}},
+       {{"EOF:", 1}, {"INTEGER:", 0}}},
   };
+  for (const char* table : {"padded.dbf", "foxpro.dbf"}) {
+    SampleCase c{"dbase3.rul", table,
+                 {{"HEADERLEN:", {table[0] == 'p' ? "0105" : "0360"}},
+                  {"NAME(00):", Names({"CODE", "QTY"})},
+                  {"LENGTH:", {"3", "2"}},
+                  {"TERMINATOR:", {"0x0D"}},
+                  {"DELETED:", Quoted({" ", "*"})},
+                  {"DATA(00):", Quoted({"AB112", "CD 07"})},
+                  {"ENDMARK:", {"0x1A"}}},
+                 {{"FIELD(02):", 0}}};
+    SCOPED_TRACE(table);
+    CheckListing(c, RunVexlor({RuleSource(c.rules), dir + "/" + table}));
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);
     CheckListing(c, RunVexlor({RuleSource(c.rules), dir + "/" + c.sample}));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/run.h"
 #include "interpreter/tests/json_compare.h"
 #include "tests/support/run_program.h"
 
@@ -47,33 +48,35 @@ std::vector<json> Lines(const std::string& jsonl) {
   return lines;
 }
 
-// Every shipped rule file over every sample, with the whole file, a range
-// and a narrow width: the same exit code and messages, and the JSON values
-// are the text listing's. A rule file over another format's sample ends
-// somewhere with an error; that end must agree too.
+// Every shipped rule file (the distribution's and the gallery's) over every
+// real sample, with the whole file, a range and a narrow width, listed in
+// memory: the same exit code and messages, and the JSON values are the
+// text listing's. A rule file over another format's sample ends somewhere,
+// often with an error; that end must agree too.
 TEST(JsonListing, ShippedRulesOnRealSamplesAgreeWithTheText) {
   std::vector<std::string> rule_files = Files("dist", ".rul");
   for (const std::string& f : Files("rules", ".rul")) rule_files.push_back(f);
   std::vector<std::string> samples = Files("tests/fixtures/samples", "");
+  for (const std::string& f : Files("rules/tests/fixtures/samples", ""))
+    samples.push_back(f);
   ASSERT_GE(rule_files.size(), 4u);
   ASSERT_GE(samples.size(), 9u);
   const std::vector<std::vector<std::string>> params = {{}, {"S100", "L300"}, {"W7"}};
   int listed_to_the_end = 0;
   for (const std::string& rule_file : rule_files) {
-    RunResult compiled = RunProgram(BinPath("vexl4gl"), {rule_file});
+    RunResult compiled = RunProgram(BinPath("vexl4gl"), {"-q", rule_file});
     ASSERT_EQ(compiled.exit_code, 0) << rule_file << compiled.err;
     for (const std::string& sample : samples) {
+      std::string bytes = ReadFile(sample);
       for (const auto& p : params) {
         SCOPED_TRACE(rule_file + " " + sample + " " + (p.empty() ? "" : p[0]));
-        std::vector<std::string> args = {sample};
-        args.insert(args.end(), p.begin(), p.end());
-        RunResult text = List(args, compiled.out);
-        args.insert(args.begin(), "--json");
-        RunResult js = List(args, compiled.out);
-        ASSERT_FALSE(text.timed_out || js.timed_out);
+        MemoryListing text =
+            ListInMemory(compiled.out, bytes, p, SINK_TEXT, sample.c_str());
+        MemoryListing js =
+            ListInMemory(compiled.out, bytes, p, SINK_JSON, sample.c_str());
         EXPECT_EQ(js.exit_code, text.exit_code);
-        EXPECT_EQ(js.err, text.err);
-        EXPECT_EQ(CompareListings(text.out, js.out), "");
+        EXPECT_EQ(js.error, text.error);
+        EXPECT_EQ(CompareListings(text.listing, js.listing), "");
         listed_to_the_end += text.exit_code == 0;
       }
     }
