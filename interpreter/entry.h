@@ -32,7 +32,8 @@ struct Entry {
   uint16_t wRule;      // rule index
   uint16_t wType;      // RuleTypeCode
   uint16_t wIndent;    // nesting level of the entry's line
-  Shown wShown;        // blocks: SHOW_OMIT or SHOW_LISTED
+  Shown wShown;        // blocks: SHOW_LISTED for a labelled block that is
+                       // not (OMIT), else SHOW_OMIT (an unnamed one too)
   uint8_t bNumbered;   // the label carries the instance number: the rule's
                        // instance count, as it stands now, is above 1
   uint8_t bCountByRef; // the instance count is a rule reference (a text

@@ -43,10 +43,11 @@ bool DropLastDigit(char* out, size_t* len, char* exp) {
   char* last = exp - 1;
   if (*last == '5') return false;
   if (*last > '5') {
-    char* q = last - 1;
-    while (*q == '9' || *q == '.') --q;
-    if (q < out || *q == '-') return false;
-    for (++*q++; q < last; ++q)
+    size_t i = static_cast<size_t>(last - out);  // the digit that takes the carry
+    while (i > 0 && (out[i - 1] == '9' || out[i - 1] == '.')) --i;
+    if (i == 0 || out[i - 1] == '-') return false;
+    ++out[i - 1];
+    for (char* q = out + i; q < last; ++q)
       if (*q == '9') *q = '0';
   }
   size_t tail = static_cast<size_t>(out + *len - exp);

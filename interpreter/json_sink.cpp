@@ -69,25 +69,25 @@ constexpr char kPairs[] =
     "6061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-int DigitCount(uint32_t m) {
-  int n = 1;
-  for (; m >= 100; m /= 100) n += 2;
-  return m >= 10 ? n + 1 : n;
-}
-
-// A 32-bit number in decimal, two digits at a time, straight into place.
+// A 32-bit number in decimal, two digits at a time.
+// The digits are made backwards in the middle of a scratch array, then
+// moved as 16 bytes whatever their number (the object's room has them).
 char* PutU32(char* p, uint32_t m) {
-  char* end = p + DigitCount(m);
+  char tmp[32];
+  char* end = tmp + 16;
   char* q = end;
   for (; m >= 100; m /= 100) {
     q -= 2;
     memcpy(q, kPairs + 2 * (m % 100), 2);
   }
-  if (m >= 10)
-    memcpy(q - 2, kPairs + 2 * m, 2);
-  else
-    q[-1] = static_cast<char>('0' + m);
-  return end;
+  if (m >= 10) {
+    q -= 2;
+    memcpy(q, kPairs + 2 * m, 2);
+  } else {
+    *--q = static_cast<char>('0' + m);
+  }
+  memcpy(p, q, 16);
+  return p + (end - q);
 }
 
 char* PutUnsigned(char* p, uint64_t v) {
@@ -217,13 +217,25 @@ char* PutSignedPair(char* p, int32_t v, int digits) {
 }
 
 // The text listing's "0x%0*X", of up to 16 digits.
+struct HexPairs {
+  char of[512];
+  constexpr HexPairs() : of() {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (int b = 0; b < 256; ++b) {
+      of[2 * b] = kHex[b >> 4];
+      of[2 * b + 1] = kHex[b & 15];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
+
+// (`digits` is even: a byte's two digits at a time.)
 char* PutShownHex(char* p, uint64_t v, int digits) {
-  static const char kHex[] = "0123456789ABCDEF";
   *p++ = '0';
   *p++ = 'x';
-  for (int i = digits - 1; i >= 0; --i) {
-    p[i] = kHex[v & 15];
-    v >>= 4;
+  for (int i = digits - 2; i >= 0; i -= 2) {
+    memcpy(p + i, kHexPairs.of + 2 * (v & 0xFF), 2);
+    v >>= 8;
   }
   return p + digits;
 }

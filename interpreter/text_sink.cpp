@@ -131,9 +131,9 @@ inline size_t FormatDecimal(char* p, int32_t value, int digits) {
     return k + 4;
   }
   if (digits == 1 && m < 1000) {
-    // One byte past the digits, so that the copy of three never reads
-    // outside the array when it skips two.
-    char t[5];
+    // Three digits; the copy takes three bytes from the first significant
+    // one, so the array reaches two bytes past them.
+    char t[5] = {};
     uint32_t hi = Div100(m);
     t[0] = static_cast<char>('0' + hi);
     Put2(t + 1, m - 100 * hi);
