@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "interpreter/run.h"
 #include "interpreter/values.h"
@@ -82,6 +83,25 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
   return wStatus;
 }
 
+// Takes a field of sizeof(T) bytes, known to be buffered, into `value` in
+// the machine's order; whether all its bytes are zero.
+template <typename T>
+inline bool TakeBufferedAs(RunState& run, unsigned char* value) {
+  Input& in = run.binary;
+  constexpr uint32_t n = sizeof(T);
+  T x;
+  memcpy(&x, in.p + in.nPos, n);
+  bool bZero = x == 0;
+  if (n > 1 && run.rules.wFileOrder != run.params.wHostOrder) {
+    if constexpr (n == 2) x = __builtin_bswap16(x);
+    if constexpr (n == 4) x = __builtin_bswap32(x);
+    if constexpr (n == 8) x = __builtin_bswap64(x);
+  }
+  memcpy(value, &x, n);
+  in.nPos += n;
+  return bZero;
+}
+
 // Reads a field of `n` bytes into `value` in the machine's order when it
 // lies wholly in the input's buffer and below the last 32-bit offset; false
 // otherwise (nothing taken, ReadField does the rest).
@@ -90,16 +110,7 @@ inline bool ReadBufferedAs(RunState& run, unsigned char* value, bool* bZero) {
   Input& in = run.binary;
   constexpr uint32_t n = sizeof(T);
   if (in.nLen - in.nPos < n || n > 0xFFFFFFFFu - run.lOffset) return false;
-  T x;
-  memcpy(&x, in.p + in.nPos, n);
-  *bZero = x == 0;
-  if (n > 1 && run.rules.wFileOrder != run.params.wHostOrder) {
-    if constexpr (n == 2) x = __builtin_bswap16(x);
-    if constexpr (n == 4) x = __builtin_bswap32(x);
-    if constexpr (n == 8) x = __builtin_bswap64(x);
-  }
-  memcpy(value, &x, n);
-  in.nPos += n;
+  *bZero = TakeBufferedAs<T>(run, value);
   return true;
 }
 
@@ -185,6 +196,41 @@ inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
   }
   if (run.lOffset > run.params.lEnd) {
     EndWith(run, END_RANGE);
+    return STATUS_END;
+  }
+  return STATUS_GO_ON;
+}
+
+// DoField for an instance of `kSize` bytes (1, 2, 4 or 8) in a block
+// instance that InstanceFits: its bytes are buffered, it lies past the start
+// offset and within the range, and its count is a number.
+template <uint32_t kSize>
+inline int16_t DoFittedField(RunState& run, Visit& v, uint32_t lInstance) {
+  using T = std::conditional_t<
+      kSize == 1, uint8_t,
+      std::conditional_t<kSize == 2, uint16_t,
+                         std::conditional_t<kSize == 4, uint32_t, uint64_t>>>;
+  Entry& e = v.e;
+  Rule& rule = run.rules.raRule[e.wRule];
+  bool bZero = TakeBufferedAs<T>(run, rule.uValue);
+  run.rules.waDefined[e.wRule] = VALUE_DEFINED;
+  e.lOffset = run.lOffset;
+  e.lInstance = lInstance;
+  if ((v.plan.wFlags & FLAG_OMIT0) && bZero)
+    e.wShown = SHOW_ZERO;
+  else
+    e.wShown = v.plan.wFlags & FLAG_OMIT ? SHOW_OMIT : SHOW_LISTED;
+  e.bNumbered = v.plan.lCount > 1;
+  if (e.wShown == SHOW_LISTED && (e.wType == TYPE_SFLOAT ||
+                                  e.wType == TYPE_DFLOAT) &&
+      !std::isfinite(FloatField(rule)))
+    run.rules.waDefined[e.wRule] = VALUE_NOT_FINITE;
+  SinkListField(run.sink, e);
+  run.lOffset += kSize;
+  SinkAfterField(run.sink, run.lOffset, true);
+  if (run.sink.out.iError != 0) {
+    run.iSysError = run.sink.out.iError;
+    Fail(run, "Cannot write the listing");
     return STATUS_END;
   }
   return STATUS_GO_ON;
@@ -476,6 +522,88 @@ void Skip(RunState& run, uint32_t lInstances, uint32_t lBytes) {
   run.lOffset += lInstances * lBytes;
 }
 
+// Whether the next instance of a block of fixed instances can go the short
+// way: it starts past the start offset and ends within the range, and all
+// its bytes are buffered, so none of its fields meets the start offset, the
+// end of the range, the end of the file or the block's size (which holds
+// the instance).
+inline bool InstanceFits(const RunState& run, const RulePlan& plan) {
+  const Input& in = run.binary;
+  return run.lOffset > run.params.lStart && run.lOffset <= run.params.lEnd &&
+         plan.lInstanceBytes <= run.params.lEnd - run.lOffset &&
+         in.nLen - in.nPos >= plan.lInstanceBytes;
+}
+
+// All instances of a member of a block instance that InstanceFits.
+template <uint32_t kSize>
+inline int16_t FieldInstances(RunState& run, Visit& v) {
+  for (uint32_t i = 0; i < v.plan.lCount; ++i) {
+    run.wMatched = v.e.wRule;
+    int16_t wStatus;
+    if constexpr (kSize != 0)
+      wStatus = DoFittedField<kSize>(run, v, i);
+    else
+      wStatus = DoField(run, v, i, v.plan.lCount);
+    if (wStatus != STATUS_GO_ON) return STATUS_END;
+  }
+  return STATUS_GO_ON;
+}
+
+// FieldInstances made for the member's size.
+inline int16_t MemberInstances(RunState& run, Visit& v) {
+  switch (v.plan.lSize) {
+    case 1: return FieldInstances<1>(run, v);
+    case 2: return FieldInstances<2>(run, v);
+    case 4: return FieldInstances<4>(run, v);
+    case 8: return FieldInstances<8>(run, v);
+  }
+  return FieldInstances<0>(run, v);
+}
+
+// One instance of a block of fixed instances that InstanceFits: the same
+// sink steps and state changes as DoBlock and its members' loops, in the
+// same order, without the checks that cannot fail here. Such a block's
+// members are fields of fixed counts, chained forward, with no WHILE.
+int16_t DoFixedInstance(RunState& run, Visit& v, uint32_t lInstance,
+                        uint32_t lCount) {
+  Entry& e = v.e;
+  if (run.wDepth >= run.rules.wRuleCount) {
+    Fail(run, "(internal) Rule blocks nested too deeply");
+    return STATUS_END;
+  }
+  e.lOffset = run.lOffset;
+  e.lInstance = lInstance;
+  e.bNumbered = lCount > 1;
+  SinkListBlock(run.sink, e);
+  uint16_t wIndent = static_cast<uint16_t>(v.plan.bNamed ? e.wIndent + 1
+                                                         : e.wIndent);
+  run.iSysError = 0;
+  RuleTable& rules = run.rules;
+  for (uint16_t m = static_cast<uint16_t>(e.wRule + 1); m < rules.wRuleCount;
+       m = rules.raRule[m].wNext) {
+    if (m <= run.wLastRule) {
+      if (run.wMatched == kNoRule) {
+        Fail(run, "No rule(s) match");
+        return STATUS_END;
+      }
+      run.wMatched = kNoRule;
+    }
+    run.wLastRule = m;
+    SinkBeginRule(run.sink, true);
+    rules.waDefined[m] = VALUE_UNDEFINED;
+    const RulePlan& plan = rules.aPlan[m];
+    Entry& f = run.aEntry[m];
+    f.wIndent = wIndent;
+    Visit member{plan, f};
+    if (MemberInstances(run, member) != STATUS_GO_ON) return STATUS_END;
+    SinkEndRule(run.sink, m,
+                m == run.wMatched && !(plan.wFlags & FLAG_OMIT) &&
+                    rules.raRule[m].info.kind == KIND_FIELD);
+  }
+  SinkEndBlock(run.sink, e, run.lOffset);
+  return STATUS_GO_ON;
+}
+
 // The instance loop of a field or block whose count is a number and that
 // has no WHILE criterion: nothing but the count, the enclosing block's size
 // and the status can stop it. Instances wholly before the start offset are
@@ -501,7 +629,10 @@ int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
         return wStatus;
       }
     } else {
-      int16_t wStatus = DoBlock(run, v, lInstance, lCount);
+      int16_t wStatus =
+          v.plan.bFixedInstance && InstanceFits(run, v.plan)
+              ? DoFixedInstance(run, v, lInstance, lCount)
+              : DoBlock(run, v, lInstance, lCount);
       if (wStatus == STATUS_END) {
         NoteCutShort(run, v.e.wRule, lInstance, lCount);
         return STATUS_END;
