@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
            kPackageVersion);
     return 0;
   }
+  // One listing, one form: refused here, before the compiler runs.
+  if ((options.given & kOptionJson) && (options.given & kOptionHtml)) {
+    fputs("--json and --html cannot be given together\n", stderr);
+    Usage(argv[0]);
+  }
   int count = argc - options.operands;
   if (count < 2 || count > 5) Usage(argv[0]);
   char** operands = argv + options.operands;

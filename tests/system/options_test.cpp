@@ -132,6 +132,15 @@ TEST(Options, PlaceAndCount) {
        {"Unknown option: --nope\nUsage:  vexlor  <rule source>"}, {}, true},
       {"vexlor -q and one file", "vexlor", {"-q", "r.rul"}, 1, {},
        {"Usage:  vexlor  <rule source>"}, {}, true},
+      // Refused by vexlor itself, before the compiler runs: a rule source
+      // that does not compile, or cannot be found, makes no difference.
+      {"vexlor --json --html", "vexlor", {"--json", "--html", "r.rul", "d.bin"}, 1, {},
+       {"--json and --html cannot be given together\nUsage:  vexlor  <rule source>"},
+       {kCompilerBanner, kInterpreterBanner}, true},
+      {"vexlor --html --json, no such rule source", "vexlor",
+       {"--html", "--json", "missing.rul", "d.bin"}, 1, {},
+       {"--json and --html cannot be given together\nUsage:  vexlor  <rule source>"},
+       {kCompilerBanner, "ERROR"}, true},
       {"vexlor -q and five arguments", "vexlor",
        {"-q", "r.rul", "d.bin", "L5", "S0", "W9"}, 0, {"VALUE:"}, {}, {}},
       {"vexlor --help after the files", "vexlor", {"r.rul", "d.bin", "--help"}, 3,
