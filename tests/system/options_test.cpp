@@ -2,6 +2,7 @@
 // --version on standard output with status 0, -q without the banner, "--"
 // before a file whose name starts with "--", and an unknown option refused.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -90,6 +91,42 @@ TEST(Options, HelpAndVersion) {
       {"install --version", "install", {"--version"}, 0,
        {"Vexlor Installation Program, Version 1.0\n" + kVersion}, {}, {"Vexlor"}},
   });
+}
+
+// Help or version text that does not reach standard output (a full disk,
+// a closed output) is an error, in each program's form for a failed write.
+TEST(Options, HelpAndVersionThatCannotBeWrittenFail) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::string kFull = "No space left on device\n";
+  const std::string kClosed = "Bad file descriptor\n";
+  const std::string kInterpreter = "\nERROR(offset 0x0): Cannot write the listing: ";
+  const std::string kCompiler = "ERROR: (-) Line 0, Cannot write to standard output: ";
+  const std::string kFrontEnd = "ERROR: Cannot write to standard output: ";
+  struct Row {
+    const char* program;
+    const char* option;
+    const char* redirect;
+    int exit_code;
+    std::string err;
+  } rows[] = {
+      {"vexlfi", "--help", ">/dev/full", 3, kInterpreter + kFull},
+      {"vexlfi", "--version", ">&-", 3, kInterpreter + kClosed},
+      {"vexl4gl", "--help", ">/dev/full", 2, kCompiler + kFull},
+      {"vexl4gl", "--version", ">&-", 2, kCompiler + kClosed},
+      {"vexlor", "--help", ">&-", 3, kFrontEnd + kClosed},
+      {"vexlor", "--version", ">/dev/full", 3, kFrontEnd + kFull},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.program) + " " + row.option + " " + row.redirect);
+    RunOptions options;
+    options.close_stdin = true;
+    RunResult r = RunProgram(
+        "/bin/sh", {"-c", std::string("exec \"$0\" ") + row.option + " " + row.redirect,
+                    BinPath(row.program)},
+        options);
+    EXPECT_EQ(r.exit_code, row.exit_code);
+    EXPECT_EQ(r.err, row.err);
+  }
 }
 
 TEST(Options, QuietLeavesOutTheBanners) {
