@@ -55,7 +55,6 @@ std::unique_ptr<Compilation> BeginRun() {
   c->ByteForward = ORDER_HOST;
   c->Block.push_back(-1);
   InitLabels(*c);
-  c->Name = "-";
   return c;
 }
 

@@ -129,6 +129,20 @@ const char kHelp[] =
     "Exit status 0 when the compiled rules were written, 2 after an error.\n"
     "The rule language is described in vexlor-rules(5).\n";
 
+// Ends the run after --help or --version: status 0 only when the text has
+// reached standard output (not, say, a full disk).
+[[noreturn]] void EndAnswer() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::string message = std::string("Cannot write to standard output: ") +
+                          std::strerror(errno != 0 ? errno : EIO);
+    std::unique_ptr<Compilation> c = vexlor::compiler::BeginRun();
+    WriteError(vexlor::compiler::ErrorLine(*c, c->LineNo, message));
+    std::exit(vexlor::compiler::kErrorStatus);
+  }
+  std::exit(0);
+}
+
 // Handles --help, --version and a word that is no option of ours; returns
 // where the file names start and whether the banner is left out.
 int TakeOptions(int argc, char** argv, bool& quiet) {
@@ -142,13 +156,13 @@ int TakeOptions(int argc, char** argv, bool& quiet) {
   }
   if (options.given & kOptionHelp) {
     std::fputs(kHelp, stdout);
-    std::exit(0);
+    EndAnswer();
   }
   if (options.given & kOptionVersion) {
     std::string_view banner = vexlor::compiler::kBanner;
     std::printf("%.*s\nVexlor %s. Copyright (C) The Vexlor developers; MIT licence.\n",
                 static_cast<int>(banner.find('\n')), banner.data(), kPackageVersion);
-    std::exit(0);
+    EndAnswer();
   }
   quiet = (options.given & kOptionQuiet) != 0;
   return options.operands;

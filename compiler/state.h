@@ -88,7 +88,7 @@ struct Compilation {
   int AbsLabel;    // entry of the innermost open RECORD, kTopLevel if none
   Count LastAddr;  // last rule completed on the current level; -1 none
 
-  std::string Name;  // source being read, as given; "-" for stdin
+  std::string Name = "-";  // source being read, as given; "-" for stdin
   Count LineNo;      // lines read so far, over all files
   SourceLine Line;   // the line being handled
 

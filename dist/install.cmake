@@ -10,11 +10,7 @@
 # themselves: a package made while the tests run must not rebuild under them.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-foreach(tool vexl4gl vexlfi vexlor)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION bin)
-  endif()
-endforeach()
+install(TARGETS vexl4gl vexlfi vexlor RUNTIME DESTINATION bin)
 
 # The shipped rule files of dist/, then those of rules/ whose names dist/
 # does not already use.

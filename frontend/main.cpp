@@ -1,5 +1,6 @@
 // vexlor [options] <rule source> <binary file> [L<length>] [S<start>]
 // [W<width>]: compile and list in one step.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,6 +27,15 @@ const char kUsageLine[] =
         "with vexlfi.\n",
         stderr);
   exit(1);
+}
+
+// Help and version go to standard output; one that does not get there
+// (a full disk) is an error, not a success.
+[[noreturn]] void EndAnswer() {
+  errno = 0;
+  if (fflush(stdout) != 0 || ferror(stdout))
+    Fatal("Cannot write to standard output: %s", strerror(errno != 0 ? errno : EIO));
+  exit(0);
 }
 
 void Help(const char* argv0, const std::string& self) {
@@ -91,13 +101,18 @@ int main(int argc, char** argv) {
   std::string self = SelfPath(argv[0]);
   if (options.given & kOptionHelp) {
     Help(argv[0], self);
-    return 0;
+    EndAnswer();
   }
   if (options.given & kOptionVersion) {
     printf("Vexlor One-Step Front End\n"
            "Vexlor %s. Copyright (C) The Vexlor developers; MIT licence.\n",
            kPackageVersion);
-    return 0;
+    EndAnswer();
+  }
+  // One listing, one form: refused here, before the compiler runs.
+  if ((options.given & kOptionJson) && (options.given & kOptionHtml)) {
+    fputs("--json and --html cannot be given together\n", stderr);
+    Usage(argv[0]);
   }
   int count = argc - options.operands;
   if (count < 2 || count > 5) Usage(argv[0]);

@@ -1,8 +1,9 @@
 // AUTOEXEC.BAT text through the PATH rewrite. Whatever the text, every line
 // that cannot set the PATH comes out byte for byte and in its place; a line
-// that changes is only made upper case and given the entry, once, when it
-// did not hold it; at most a PATH line is added at the end; and afterwards
-// some line holds the product directory as a whole entry.
+// that changes has only its command (up to a CR inside it) made upper case
+// and given the entry, once, when it did not hold it; at most a PATH line is
+// added at the end; and afterwards some line holds the product directory as
+// a whole entry.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -86,9 +87,13 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// What DOS runs of a line: the command ends at a CR, even one inside it.
+std::string_view Command(std::string_view line) { return line.substr(0, line.find('\r')); }
+
 // Whether C:\VEXLOR (letter case and a trailing backslash aside) is one of
-// the entries of the value that follows the word PATH on the line.
+// the entries of the value that follows the word PATH in the line's command.
 bool HoldsEntry(std::string_view line) {
+  line = Command(line);
   size_t at = Upper(line).find("PATH");
   if (at == std::string::npos) return false;
   std::string_view value = Trim(line.substr(at + 4));
@@ -101,24 +106,6 @@ bool HoldsEntry(std::string_view line) {
     if (end == std::string_view::npos) return false;
     value.remove_prefix(end + 1);
   }
-}
-
-// Lines whose entries these checks leave to the rewrite's own reading:
-// where a CR stands inside the line (DOS ends the command there, and what
-// follows is no part of the PATH), and a SET PATH= whose value begins with
-// another "=" (SET keeps it, so the first entry starts with "=", which the
-// rewrite does not read so).
-bool Unsettled(std::string_view line) {
-  if (line.find('\r') != std::string_view::npos) return true;
-  std::string u = Upper(line);
-  size_t at = u.find_first_not_of(" \t@");
-  if (at == std::string::npos || u.compare(at, 3, "SET") != 0) return false;
-  at = u.find_first_not_of(" \t", at + 3);
-  if (at == std::string::npos || u.compare(at, 4, "PATH") != 0) return false;
-  at = u.find_first_not_of(" \t", at + 4);
-  if (at == std::string::npos || u[at] != '=') return false;
-  at = u.find_first_not_of(" \t", at + 1);
-  return at != std::string::npos && u[at] == '=';
 }
 
 }  // namespace
@@ -134,20 +121,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& before = in[i];
     const std::string& after = out[i];
     if (after != before) {
-      // Only a line that may set the PATH changes: to upper case, with the
-      // entry added once if it did not hold it.
+      // Only a line that may set the PATH changes: its command to upper
+      // case, with the entry added once at its end if it did not hold it;
+      // from a CR inside the line on, the bytes stay.
       Check(MaySetPath(before));
+      std::string_view command = Command(before);
+      std::string_view rest = std::string_view(before).substr(command.size());
+      Check(after.size() >= rest.size() &&
+            after.compare(after.size() - rest.size(), rest.size(), rest) == 0);
+      std::string_view changed(after.data(), after.size() - rest.size());
       std::string added = ";" + std::string(kEntry);
-      bool grown = after.size() == before.size() + added.size() &&
-                   after.compare(before.size(), added.size(), added) == 0;
-      std::string_view kept(after.data(), grown ? before.size() : after.size());
-      Check(kept == before || kept == Upper(before));
-      Check(!grown || !HoldsEntry(before) || Unsettled(before));
+      bool grown = changed.size() == command.size() + added.size() &&
+                   changed.substr(command.size()) == added;
+      std::string_view kept = changed.substr(0, grown ? command.size() : changed.size());
+      Check(kept == command || kept == Upper(command));
+      Check(!grown || !HoldsEntry(before));
     }
     held = held || HoldsEntry(after);
   }
-  bool unsettled = false;
-  for (const std::string& line : in) unsettled = unsettled || Unsettled(line);
-  Check(held || unsettled);
+  Check(held);
   return 0;
 }

@@ -1,7 +1,8 @@
 // How the listing targets split one input: the first line holds the
 // parameter words (at most three, as on the command line; the word "json"
-// asks for the JSON listing instead of the text one), then comes the rule
-// text up to two zero bytes, and the rest is the binary file.
+// asks for the JSON listing instead of the text one, "html" for the HTML
+// view), then comes the rule text up to two zero bytes, and the rest is the
+// binary file.
 #ifndef VEXLOR_FUZZ_LISTING_INPUT_H_
 #define VEXLOR_FUZZ_LISTING_INPUT_H_
 
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "interpreter/html/page.h"
 #include "interpreter/run.h"
 
 namespace vexlor::fuzz {
@@ -38,6 +40,8 @@ inline ListingInput SplitInput(const uint8_t* data, size_t size) {
     std::string_view word = line.substr(0, blank);
     if (word == "json")
       out.kind = SINK_JSON;
+    else if (word == "html")
+      out.kind = SINK_HTML;
     else if (!word.empty())
       out.words.emplace_back(word);
     line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
@@ -49,21 +53,43 @@ inline ListingInput SplitInput(const uint8_t* data, size_t size) {
 }
 
 // A JSON listing is one JSON object a line, the last one saying how the
-// listing ended.
-inline void CheckJsonLines(const MemoryListing& a) {
-  static const char* const kEnds[] = {"", "", "eof", "range", "exit", "error"};
+// listing ended (`ended`, such as "eof").
+inline void CheckJsonLines(const std::string& lines, const char* ended) {
   size_t p = 0;
   nlohmann::json last;
-  while (p < a.listing.size()) {
-    size_t eol = a.listing.find('\n', p);
+  while (p < lines.size()) {
+    size_t eol = lines.find('\n', p);
     Check(eol != std::string::npos);
-    last = nlohmann::json::parse(a.listing.begin() + static_cast<long>(p),
-                                 a.listing.begin() + static_cast<long>(eol), nullptr, false);
+    last = nlohmann::json::parse(lines.begin() + static_cast<long>(p),
+                                 lines.begin() + static_cast<long>(eol), nullptr, false);
     Check(last.is_object());
     p = eol + 1;
   }
-  if (!a.listing.empty())
-    Check(last.contains("end") && last["end"] == kEnds[a.end.kind]);
+  if (!lines.empty()) Check(last.contains("end") && last["end"] == ended);
+}
+
+const char* const kEnds[] = {"", "", "eof", "range", "exit", "error"};
+
+// An HTML view is one whole page, even when there is nothing to list: the
+// page's parts in order, and between them a model free of markup that is
+// the JSON listing and then the page line.
+inline void CheckHtmlPage(const MemoryListing& a) {
+  const std::string& page = a.listing;
+  Check(page.starts_with(kPageParts[0]) && page.ends_with(kPageParts[3]));
+  size_t from = page.find(kPageParts[1]);
+  Check(from != std::string::npos);
+  from += kPageParts[1].size();
+  size_t to = page.find(kPageParts[2], from);
+  Check(to != std::string::npos && to > from && page[to - 1] == '\n');
+  std::string model = page.substr(from, to - from);
+  Check(model.find('<') == std::string::npos);
+  size_t last = model.rfind('\n', model.size() - 2);
+  Check(last != std::string::npos);
+  nlohmann::json line = nlohmann::json::parse(model.substr(last + 1), nullptr, false);
+  Check(line.is_object() && line.contains("page"));
+  // Nothing to list ends the view's listing as the end of the file does.
+  CheckJsonLines(model.substr(0, last + 1),
+                 a.end.kind == END_NOTHING ? "eof" : kEnds[a.end.kind]);
 }
 
 // What holds for every listing: an end status that matches the exit code
@@ -82,9 +108,13 @@ inline MemoryListing CheckListing(const ListingInput& in) {
           (a.error.empty() || (a.error.rfind("Note: ", 0) == 0 &&
                                a.error.find('\n') == a.error.size() - 1)));
   }
-  if (a.end.kind == END_NOTHING) Check(a.listing.empty());
-  if (!a.listing.empty()) Check(a.listing.back() == '\n');
-  if (in.kind == SINK_JSON) CheckJsonLines(a);
+  if (in.kind == SINK_HTML) {
+    CheckHtmlPage(a);
+  } else {
+    if (a.end.kind == END_NOTHING) Check(a.listing.empty());
+    if (!a.listing.empty()) Check(a.listing.back() == '\n');
+    if (in.kind == SINK_JSON) CheckJsonLines(a.listing, kEnds[a.end.kind]);
+  }
   MemoryListing b = ListInMemory(in.rules, in.bytes, in.words, in.kind);
   Check(a.listing == b.listing && a.error == b.error && a.exit_code == b.exit_code);
   return a;

@@ -1,6 +1,7 @@
 // Adding the product directory to the PATH that AUTOEXEC.BAT sets.
 #include "installer/autoexec.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -10,8 +11,9 @@ constexpr std::string_view kBlanks = " \t";
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-void upper_case(std::string& text) {
-  for (char& c : text) c = upper(c);
+// Upper-cases the first `length` bytes of `text`.
+void upper_case(std::string& text, size_t length) {
+  for (size_t i = 0; i < length; ++i) text[i] = upper(text[i]);
 }
 
 bool same_letters(std::string_view a, std::string_view b) {
@@ -68,20 +70,16 @@ size_t set_path_value(std::string_view line) {
   return at + 1;
 }
 
-// An entry without the blanks around it; a CR that is not part of the line
-// end (CR CR LF) counts as one of them.
+// An entry without the blanks around it.
 std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r";
-  size_t first = text.find_first_not_of(kSpace);
+  size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-// Whether one of the ";"-separated entries of `value` names `dir`. A
-// leading "=" (PATH=C:\DOS) and blanks around an entry are not part of it.
+// Whether one of the ";"-separated entries of `value` names `dir`; blanks
+// around an entry are not part of it.
 bool holds_entry(std::string_view value, std::string_view dir) {
-  value = trim(value);
-  if (!value.empty() && value[0] == '=') value.remove_prefix(1);
   for (;;) {
     size_t end = value.find(';');
     std::string_view entry = trim(value.substr(0, end));
@@ -103,32 +101,46 @@ struct Update {
   bool added = false;
 };
 
-// Gives `line` the entry unless its value, from `value` on, holds it.
-void add_entry(Update& u, std::string& line, size_t value) {
+// Gives the command, the first `length` bytes of `line`, the entry at its
+// end unless `value` (its directories) holds it already. What follows the
+// command stays as it is.
+void add_entry(Update& u, std::string& line, size_t length, std::string_view value) {
   u.path_seen = true;
-  if (holds_entry(std::string_view(line).substr(value), u.dir)) return;
-  line += ';';
-  line += u.dir;
+  if (holds_entry(value, u.dir)) return;
+  line.insert(length, ";").insert(length + 1, u.dir);
   u.added = true;
 }
 
+// The PATH command's directories, from `at` (just after the word) on: the
+// separator after the word may be "=" (PATH=C:\DOS), with blanks around it.
+std::string_view path_dirs(std::string_view command, size_t at) {
+  std::string_view value = trim(command.substr(at));
+  if (!value.empty() && value[0] == '=') value.remove_prefix(1);
+  return value;
+}
+
 void update_line(Update& u, std::string& line) {
-  size_t value = path_value(line);
+  // DOS ends a command at a CR, even one inside the line: only what comes
+  // before it is read, and only that part may change.
+  size_t length = std::min(line.find('\r'), line.size());
+  std::string_view command = std::string_view(line).substr(0, length);
+  size_t value = path_value(command);
   if (value != std::string_view::npos) {
-    upper_case(line);
-    add_entry(u, line, value);
+    upper_case(line, length);
+    add_entry(u, line, length, path_dirs(command, value));
     return;
   }
-  value = set_path_value(line);
+  value = set_path_value(command);
   if (value == std::string_view::npos) return;
   // A SET PATH line that builds on an earlier PATH setting keeps it; any
   // other one sets the whole PATH and so needs the entry itself. The first
-  // one keeps its letter case.
+  // one keeps its letter case. SET keeps every byte after its "=", another
+  // "=" too, so the value is taken as it stands.
   if (u.path_seen) {
-    upper_case(line);
-    if (builds_on_path(line)) return;
+    upper_case(line, length);
+    if (builds_on_path(command)) return;
   }
-  add_entry(u, line, value);
+  add_entry(u, line, length, command.substr(value));
 }
 
 }  // namespace

@@ -19,12 +19,15 @@ enum class PathUpdate {
 /// PATH. The old text ends at its first Ctrl-Z; its lines, of any length,
 /// end at LF, and a CR right before the LF belongs to the line end. Every
 /// line is written with CR LF; lines that do not set the PATH keep their
-/// bytes. A line sets the PATH when it is (after blanks, TABs and an
+/// bytes. As DOS reads a line, its command ends at a CR inside it; only
+/// that command is read and changed, and the bytes from the CR on are kept.
+/// A line sets the PATH when its command is (after blanks, TABs and an
 /// optional "@") PATH in any letter case followed by a blank, TAB, "=" or
-/// ";" and a value, or SET PATH= in any letter case. Such a line gets
+/// ";" and a value, or SET PATH= in any letter case. Such a command gets
 /// ";" + product_dir at its end unless one of its entries is that directory
-/// already (letter case and a trailing backslash aside); PATH lines are
-/// written in upper case. A SET PATH line after an earlier PATH setting that
+/// already (letter case and a trailing backslash aside; a SET PATH value is
+/// taken from right after its "=", so a second "=" begins its first entry);
+/// PATH commands are written in upper case. A SET PATH line after an earlier PATH setting that
 /// builds on %PATH% is only made upper case. When no line sets the PATH,
 /// "PATH=" + product_dir is added as the last line.
 PathUpdate rewrite_autoexec(std::string_view before, std::string_view product_dir,

@@ -84,6 +84,16 @@ void PrintUsage(const char* argv0) {
            "Vexlor %s. Copyright (C) The Vexlor developers; MIT licence.\n",
            kPackageVersion);
   }
+  // An answer that does not reach standard output fails as a listing does.
+  errno = 0;
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    run.iSysError = errno != 0 ? errno : EIO;
+    Fail(run, "Cannot write the listing");
+    char line[kMessageMax + 128];
+    FormatError(run.end, line, sizeof line);
+    fputs(line, stderr);
+    exit(3);
+  }
   exit(0);
 }
 

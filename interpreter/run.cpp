@@ -204,6 +204,11 @@ MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
   for (const std::string& w : words) argv.push_back(w.c_str());
   RunListing(*run, argv.data(), static_cast<int>(argv.size()), *in);
   result.exit_code = CloseListing(*run, &result.error);
+  // Where the text listing has nothing to say, the view still says so.
+  if (kind == SINK_HTML && run->end.kind == END_NOTHING) {
+    SinkFinish(run->sink, run->end);
+    FlushOutput(run->sink.out);
+  }
   result.end = run->end;
   return result;
 }

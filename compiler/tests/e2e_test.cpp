@@ -122,9 +122,8 @@ std::vector<std::string> Tokens(const std::string& text) {
 TEST(Vexl4gl, BundledExampleMatchesItsCompiledRules) {
   std::string source = SourcePath("examples/sample.rul");
   std::string compiled = ReadFile(SourcePath("examples/sample.cmp"));
-  if (ReadFile(source).empty() || compiled.empty()) {
-    GTEST_SKIP() << "examples/sample.rul or examples/sample.cmp not present";
-  }
+  ASSERT_FALSE(ReadFile(source).empty() || compiled.empty())
+      << "examples/sample.rul or examples/sample.cmp not readable";
   RunResult r = RunProgram(BinPath("vexl4gl"), {source});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> got = Tokens(r.out);

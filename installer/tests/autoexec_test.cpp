@@ -85,6 +85,14 @@ TEST(RewriteAutoexecTest, EntryAlreadyThere) {
       {"a CR before the line end", "PATH C:\\VEXLOR\r\r\n", "PATH C:\\VEXLOR\r\r\n"},
       {"first entry of a SET PATH line", "Set Path=C:\\VEXLOR;%PATH%\r\n",
        "Set Path=C:\\VEXLOR;%PATH%\r\n"},
+      // SET keeps a second "=" as part of the value, so the first entry is
+      // "=C:\VEXLOR" and the directory itself is not on the PATH.
+      {"SET PATH value starting with =", "set PATH==C:\\VEXLOR\r\n",
+       "set PATH==C:\\VEXLOR;C:\\VEXLOR\r\n"},
+      {"SET PATH value with blanks and =", "SET \tpath\t= =C:\\vexlor\\;D:\\X\r\n",
+       "SET \tpath\t= =C:\\vexlor\\;D:\\X;C:\\VEXLOR\r\n"},
+      {"SET PATH with = and the entry after it", "SET PATH==C:\\DOS;c:\\vexlor\r\n",
+       "SET PATH==C:\\DOS;c:\\vexlor\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,8 +132,23 @@ TEST(RewriteAutoexecTest, LinesAndLineEnds) {
        "PATH C:\\" + std::string(600, 'X') + ";C:\\VEXLOR\r\n"},
       {"a path line after 100,000 blanks", blanks + "path c:\\dos\r\n",
        blanks + "PATH C:\\DOS;C:\\VEXLOR\r\n"},
-      {"CR before CR LF is text", "rem a\r\r\npath b\r\r\n", "rem a\r\r\nPATH B\r;C:\\VEXLOR\r\n"},
       {"CR at the very end is text", "rem a\r", "rem a\r\r\n" + kAdded},
+      // DOS ends a command at a CR inside the line: the entry goes before
+      // it, and the bytes from the CR on are kept as they are.
+      {"CR before CR LF ends the command", "rem a\r\r\npath b\r\r\n",
+       "rem a\r\r\nPATH B;C:\\VEXLOR\r\r\n"},
+      {"the entry after a CR is not read", "PATH C:\\DOS\rC:\\VEXLOR\r\n",
+       "PATH C:\\DOS;C:\\VEXLOR\rC:\\VEXLOR\r\n"},
+      {"text after a CR keeps its case", "path c:\\dos\rrem x;y\r\n",
+       "PATH C:\\DOS;C:\\VEXLOR\rrem x;y\r\n"},
+      {"PATH; before a CR only shows the PATH", "PATH;\rc:\\vexlor\r\n",
+       "PATH;\rc:\\vexlor\r\n" + kAdded},
+      {"a CR first hides the whole line", "\rPATH C:\\DOS\r\n", "\rPATH C:\\DOS\r\n" + kAdded},
+      {"SET PATH ends at a CR too", "set path=c:\\dos\r;c:\\vexlor\r\n",
+       "set path=c:\\dos;C:\\VEXLOR\r;c:\\vexlor\r\n"},
+      {"%PATH% after a CR does not build on the PATH",
+       "PATH C:\\VEXLOR\r\nset path=c:\\bin\r%path%\r\n",
+       "PATH C:\\VEXLOR\r\nSET PATH=C:\\BIN;C:\\VEXLOR\r%path%\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +163,9 @@ TEST(RewriteAutoexecTest, TellsWhatItDid) {
       {"PATH C:\\DOS\r\n", PathUpdate::kAdded},
       {"PATH C:\\VEXLOR\r\nSET PATH=C:\\DOS\r\n", PathUpdate::kAdded},
       {"path c:\\vexlor\\\r\nset path=%path%;c:\\x\r\n", PathUpdate::kPresent},
+      {"set path==c:\\vexlor\r\n", PathUpdate::kAdded},
+      {"PATH;\rC:\\VEXLOR\r\n", PathUpdate::kAppended},
+      {"PATH C:\\DOS\rC:\\VEXLOR\r\n", PathUpdate::kAdded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);

@@ -317,10 +317,11 @@ TEST_F(InstallTest, UnreadableAutoexecIsNotReplaced) {
 }
 
 TEST_F(InstallTest, CarriageReturnsInsideLinesAreKept) {
-  // Only CR LF is a line end: a CR before it, or on its own, is text.
+  // Only CR LF is a line end: a CR before it, or on its own, is kept; as
+  // DOS ends the command there, the entry goes before it.
   WriteFile(root_ + "/c/AUTOEXEC.BAT", "rem a\r\r\nrem b\rc\r\npath c:\\dos\r\r\n");
   ASSERT_EQ(Install("cy").exit_code, 0);
-  EXPECT_EQ(File("c/AUTOEXEC.BAT"), "rem a\r\r\nrem b\rc\r\nPATH C:\\DOS\r;C:\\VEXLOR\r\n");
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), "rem a\r\r\nrem b\rc\r\nPATH C:\\DOS;C:\\VEXLOR\r\r\n");
 }
 
 TEST_F(InstallTest, FailedRenameLeavesAutoexecAsItWas) {

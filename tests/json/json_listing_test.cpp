@@ -48,11 +48,23 @@ std::vector<json> Lines(const std::string& jsonl) {
   return lines;
 }
 
+// Whether a rule file is the one for a sample's format: the sample's
+// folder names the format (bmp, dbf, lotus, ...), the gallery's rule files
+// are named for theirs (elf.rul, elfmsb.rul), the distribution's for the
+// programs that write them.
+bool MeantFor(const std::string& rule_file, const std::string& sample) {
+  std::string stem = fs::path(rule_file).stem().string();
+  std::string format = fs::path(sample).parent_path().parent_path().filename().string();
+  return stem.rfind(format, 0) == 0 || (stem.rfind("dbase", 0) == 0 && format == "dbf") ||
+         (stem == "123" && format == "lotus");
+}
+
 // Every shipped rule file (the distribution's and the gallery's) over every
-// real sample, with the whole file, a range and a narrow width, listed in
-// memory: the same exit code and messages, and the JSON values are the
-// text listing's. A rule file over another format's sample ends somewhere,
-// often with an error; that end must agree too.
+// real sample, listed in memory both ways: the same exit code and messages,
+// and the JSON values are the text listing's. A rule file meant for the
+// sample lists it whole, from an offset and with a narrow width; any other
+// pair lists the first 4 KiB, which often ends in an error that must agree
+// too.
 TEST(JsonListing, ShippedRulesOnRealSamplesAgreeWithTheText) {
   std::vector<std::string> rule_files = Files("dist", ".rul");
   for (const std::string& f : Files("rules", ".rul")) rule_files.push_back(f);
@@ -61,14 +73,17 @@ TEST(JsonListing, ShippedRulesOnRealSamplesAgreeWithTheText) {
     samples.push_back(f);
   ASSERT_GE(rule_files.size(), 4u);
   ASSERT_GE(samples.size(), 9u);
-  const std::vector<std::vector<std::string>> params = {{}, {"S100", "L300"}, {"W7"}};
-  int listed_to_the_end = 0;
+  const std::vector<std::vector<std::string>> meant = {{}, {"S100", "L300"}, {"W7"}};
+  const std::vector<std::vector<std::string>> other = {{"L4096"}};
+  int listed_to_the_end = 0, pairs_meant = 0;
   for (const std::string& rule_file : rule_files) {
     RunResult compiled = RunProgram(BinPath("vexl4gl"), {"-q", rule_file});
     ASSERT_EQ(compiled.exit_code, 0) << rule_file << compiled.err;
     for (const std::string& sample : samples) {
       std::string bytes = ReadFile(sample);
-      for (const auto& p : params) {
+      bool is_meant = MeantFor(rule_file, sample);
+      pairs_meant += is_meant;
+      for (const auto& p : is_meant ? meant : other) {
         SCOPED_TRACE(rule_file + " " + sample + " " + (p.empty() ? "" : p[0]));
         MemoryListing text =
             ListInMemory(compiled.out, bytes, p, SINK_TEXT, sample.c_str());
@@ -77,12 +92,13 @@ TEST(JsonListing, ShippedRulesOnRealSamplesAgreeWithTheText) {
         EXPECT_EQ(js.exit_code, text.exit_code);
         EXPECT_EQ(js.error, text.error);
         EXPECT_EQ(CompareListings(text.listing, js.listing), "");
-        listed_to_the_end += text.exit_code == 0;
+        listed_to_the_end += is_meant && p.empty() && text.exit_code == 0;
       }
     }
   }
   // The rule files meant for the samples list them to their end.
-  EXPECT_GE(listed_to_the_end, 9);
+  EXPECT_GE(pairs_meant, 45);
+  EXPECT_GE(listed_to_the_end, 40);
 }
 
 // What the documentation's jq example relies on: dbase3.rul over a table

@@ -106,9 +106,8 @@ TEST(RoundTrip, BundledExample) {
   std::string source = ReadFile(SourcePath("examples/sample.rul"));
   std::string compiled = ReadFile(SourcePath("examples/sample.cmp"));
   std::string data = ReadFile(SourcePath("examples/sample.bin"));
-  if (source.empty() || compiled.empty() || data.empty()) {
-    GTEST_SKIP() << "examples/sample.rul, .cmp or .bin not present";
-  }
+  ASSERT_FALSE(source.empty() || compiled.empty() || data.empty())
+      << "examples/sample.rul, .cmp or .bin not readable";
   RunResult from_source = List(CompileSource(source), data);
   RunResult bundled = List(compiled, data);
   EXPECT_EQ(from_source.exit_code, 0) << from_source.err;

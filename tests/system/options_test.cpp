@@ -2,6 +2,7 @@
 // --version on standard output with status 0, -q without the banner, "--"
 // before a file whose name starts with "--", and an unknown option refused.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -92,6 +93,42 @@ TEST(Options, HelpAndVersion) {
   });
 }
 
+// Help or version text that does not reach standard output (a full disk,
+// a closed output) is an error, in each program's form for a failed write.
+TEST(Options, HelpAndVersionThatCannotBeWrittenFail) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::string kFull = "No space left on device\n";
+  const std::string kClosed = "Bad file descriptor\n";
+  const std::string kInterpreter = "\nERROR(offset 0x0): Cannot write the listing: ";
+  const std::string kCompiler = "ERROR: (-) Line 0, Cannot write to standard output: ";
+  const std::string kFrontEnd = "ERROR: Cannot write to standard output: ";
+  struct Row {
+    const char* program;
+    const char* option;
+    const char* redirect;
+    int exit_code;
+    std::string err;
+  } rows[] = {
+      {"vexlfi", "--help", ">/dev/full", 3, kInterpreter + kFull},
+      {"vexlfi", "--version", ">&-", 3, kInterpreter + kClosed},
+      {"vexl4gl", "--help", ">/dev/full", 2, kCompiler + kFull},
+      {"vexl4gl", "--version", ">&-", 2, kCompiler + kClosed},
+      {"vexlor", "--help", ">&-", 3, kFrontEnd + kClosed},
+      {"vexlor", "--version", ">/dev/full", 3, kFrontEnd + kFull},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.program) + " " + row.option + " " + row.redirect);
+    RunOptions options;
+    options.close_stdin = true;
+    RunResult r = RunProgram(
+        "/bin/sh", {"-c", std::string("exec \"$0\" ") + row.option + " " + row.redirect,
+                    BinPath(row.program)},
+        options);
+    EXPECT_EQ(r.exit_code, row.exit_code);
+    EXPECT_EQ(r.err, row.err);
+  }
+}
+
 TEST(Options, QuietLeavesOutTheBanners) {
   RunCases({
       {"vexl4gl -q", "vexl4gl", {"-q", "r.rul"}, 0, {"-1 r.rul 0 3 0\r\n"}, {},
@@ -132,6 +169,15 @@ TEST(Options, PlaceAndCount) {
        {"Unknown option: --nope\nUsage:  vexlor  <rule source>"}, {}, true},
       {"vexlor -q and one file", "vexlor", {"-q", "r.rul"}, 1, {},
        {"Usage:  vexlor  <rule source>"}, {}, true},
+      // Refused by vexlor itself, before the compiler runs: a rule source
+      // that does not compile, or cannot be found, makes no difference.
+      {"vexlor --json --html", "vexlor", {"--json", "--html", "r.rul", "d.bin"}, 1, {},
+       {"--json and --html cannot be given together\nUsage:  vexlor  <rule source>"},
+       {kCompilerBanner, kInterpreterBanner}, true},
+      {"vexlor --html --json, no such rule source", "vexlor",
+       {"--html", "--json", "missing.rul", "d.bin"}, 1, {},
+       {"--json and --html cannot be given together\nUsage:  vexlor  <rule source>"},
+       {kCompilerBanner, "ERROR"}, true},
       {"vexlor -q and five arguments", "vexlor",
        {"-q", "r.rul", "d.bin", "L5", "S0", "W9"}, 0, {"VALUE:"}, {}, {}},
       {"vexlor --help after the files", "vexlor", {"r.rul", "d.bin", "--help"}, 3,

@@ -107,5 +107,25 @@ TEST(HtmlView, AnErrorBeforeTheListingStillMakesAPage) {
   EXPECT_NE(r.listing.find("</html>"), std::string::npos);
 }
 
+TEST(HtmlView, NothingToListStillMakesAPage) {
+  // As the program makes it: the view says the file ended at once.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> words;
+  } cases[] = {{"an empty file", "", {}}, {"a start past the end", kBytes, {"S100"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryListing r = ListInMemory(kRules, c.bytes, c.words, SINK_HTML);
+    EXPECT_EQ(r.end.kind, END_NOTHING);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.error, "");
+    std::string model = Model(r.listing);
+    EXPECT_NE(model.find(R"({"end":"eof",)"), std::string::npos) << model;
+    EXPECT_NE(model.find(R"({"page":{)"), std::string::npos) << model;
+    EXPECT_NE(r.listing.find("</html>"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace vexlor::test
