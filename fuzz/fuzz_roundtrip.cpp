@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (compiled.status != 0) return 0;
   in.rules = compiled.rules;
   vexlor::MemoryListing out = vexlor::fuzz::CheckListing(in);
-  vexlor::fuzz::Check(out.error.find("(internal)") == std::string::npos);
+  // The message itself, not a parameter word that quotes the text.
+  vexlor::fuzz::Check(out.error.find("): (internal) ") == std::string::npos);
   return 0;
 }
