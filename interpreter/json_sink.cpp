@@ -1,5 +1,6 @@
 #include "interpreter/json_sink.h"
 
+#include <bit>
 #include <cstring>
 
 #include "interpreter/floats.h"
@@ -17,22 +18,25 @@ constexpr size_t kObjectMax = 224 + kPathObjectMax + 2 * kJsonNumberMax;
 // An ASCII object at its longest must fit the buffer with room to spare.
 static_assert(kObjectMax + kJsonRunMax * kJsonByteMax < kOutputBufferSize);
 
-// Type keywords by code, from the one list of rule types, each in 16 bytes
-// so that it is copied in one move.
+// The "type" member by type code, from the one list of rule types: the
+// text from the path's closing quote on, each in 32 bytes so that it is
+// copied in one move.
 struct Keyword {
-  char text[16];
+  char text[32];
   size_t len;
 };
 
+#define VEXLOR_TYPE_KEY(name) "\",\"type\":\"" #name "\""
 constexpr Keyword KeywordOf(uint16_t wType) {
   switch (wType) {
 #define VEXLOR_KEYWORD_CASE(code, name, ...) \
-  case code: return {#name, sizeof #name - 1};
+  case code: return {VEXLOR_TYPE_KEY(name), sizeof VEXLOR_TYPE_KEY(name) - 1};
     VEXLOR_RULE_TYPES(VEXLOR_KEYWORD_CASE)
 #undef VEXLOR_KEYWORD_CASE
   }
-  return {"?", 1};
+  return {VEXLOR_TYPE_KEY(?), sizeof VEXLOR_TYPE_KEY(?) - 1};
 }
+#undef VEXLOR_TYPE_KEY
 
 constexpr int kKeywordCodes = 64;
 struct KeywordTable {
@@ -69,25 +73,58 @@ constexpr char kPairs[] =
     "6061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// A 32-bit number in decimal, two digits at a time.
-// The digits are made backwards in the middle of a scratch array, then
-// moved as 16 bytes whatever their number (the object's room has them).
-char* PutU32(char* p, uint32_t m) {
-  char tmp[32];
-  char* end = tmp + 16;
-  char* q = end;
-  for (; m >= 100; m /= 100) {
-    q -= 2;
-    memcpy(q, kPairs + 2 * (m % 100), 2);
+// Two digits of x (below 100).
+inline void Put2(char* p, uint32_t x) { memcpy(p, kPairs + 2 * x, 2); }
+
+// The number of decimal digits of m (1 for 0), from its bit length.
+inline size_t DecimalDigits(uint32_t m) {
+  static constexpr uint32_t kTens[] = {0,         10,        100,     1000,
+                                       10000,     100000,    1000000, 10000000,
+                                       100000000, 1000000000};
+  size_t t = (static_cast<size_t>(std::bit_width(m | 1)) * 1233) >> 12;
+  return t + 1 - (m < kTens[t]);
+}
+
+// Exactly four digits of x (below 10000).
+inline char* Put4(char* p, uint32_t x) {
+  uint32_t hi = x / 100;
+  Put2(p, hi);
+  Put2(p + 2, x - 100 * hi);
+  return p + 4;
+}
+
+// x (below 10000) without leading zeros.
+inline char* PutUpTo4(char* p, uint32_t x) {
+  if (x < 100) {
+    if (x < 10) {
+      *p = static_cast<char>('0' + x);
+      return p + 1;
+    }
+    Put2(p, x);
+    return p + 2;
   }
-  if (m >= 10) {
-    q -= 2;
-    memcpy(q, kPairs + 2 * m, 2);
+  uint32_t hi = x / 100;
+  if (hi < 10) {
+    *p = static_cast<char>('0' + hi);
   } else {
-    *--q = static_cast<char>('0' + m);
+    Put2(p, hi);
+    ++p;
   }
-  memcpy(p, q, 16);
-  return p + (end - q);
+  Put2(p + 1, x - 100 * hi);
+  return p + 3;
+}
+
+// A 32-bit number in decimal, four digits at a time: the branches on its
+// length rarely change between one offset and the next.
+inline char* PutU32(char* p, uint32_t m) {
+  if (m < 10000) return PutUpTo4(p, m);
+  if (m < 100000000) {
+    uint32_t hi = m / 10000;
+    return Put4(PutUpTo4(p, hi), m - 10000 * hi);
+  }
+  uint32_t hi = m / 100000000, mid = m - 100000000 * hi;
+  uint32_t lo = mid % 10000;
+  return Put4(Put4(PutUpTo4(p, hi), mid / 10000), lo);
 }
 
 char* PutUnsigned(char* p, uint64_t v) {
@@ -138,16 +175,11 @@ char* PutPath(JsonSink& j, char* p, const Entry& e) {
   return PutSegment(j, p, e);
 }
 
-// ,"size":N,"path":"<path> without "[N]": most entries of a rule share
-// it, so it is made once and then copied while it stays the same.
-char* PutSizeAndPath(JsonSink& j, char* p, const Entry& e) {
+// Makes ,"size":N,"path":"<path> without "[N]" at p, and keeps it for
+// the rule when it fits.
+[[gnu::noinline]] char* MakeSizeAndPath(JsonSink& j, char* p, const Entry& e) {
   uint16_t r = e.wRule < kMaxRules ? e.wRule : kMaxRules - 1;
   uint16_t d = Level(e);
-  if (j.baHeadLen[r] != 0 && j.laHeadGen[r] == j.laPathGen[d] &&
-      j.waHeadLevel[r] == d && j.laHeadSize[r] == e.lSize) {
-    memcpy(p, j.saHead[r], kJsonHeadMax);
-    return p + j.baHeadLen[r];
-  }
   char* start = p;
   p = Put(p, ",\"size\":");
   p = PutU32(p, e.lSize);
@@ -168,8 +200,21 @@ char* PutSizeAndPath(JsonSink& j, char* p, const Entry& e) {
   return p;
 }
 
-// The start every entry object shares: offset, size and path, up to the
-// type keyword's closing quote.
+// ,"size":N,"path":"<path> without "[N]": most entries of a rule share
+// it, so it is made once and then copied while it stays the same.
+inline char* PutSizeAndPath(JsonSink& j, char* p, const Entry& e) {
+  uint16_t r = e.wRule < kMaxRules ? e.wRule : kMaxRules - 1;
+  uint16_t d = Level(e);
+  if (j.baHeadLen[r] != 0 && j.laHeadGen[r] == j.laPathGen[d] &&
+      j.waHeadLevel[r] == d && j.laHeadSize[r] == e.lSize) {
+    memcpy(p, j.saHead[r], kJsonHeadMax);
+    return p + j.baHeadLen[r];
+  }
+  return MakeSizeAndPath(j, p, e);
+}
+
+// The start every entry object shares: offset, size, path and type, up to
+// the type keyword's closing quote.
 char* PutHead(JsonSink& j, char* p, const Entry& e) {
   p = Put(p, "{\"offset\":");
   p = PutU32(p, e.lOffset);
@@ -179,41 +224,46 @@ char* PutHead(JsonSink& j, char* p, const Entry& e) {
     p = PutU32(p, e.lInstance);
     *p++ = ']';
   }
-  p = Put(p, "\",\"type\":\"");
   const Keyword& k = kKeywords.of[e.wType < kKeywordCodes ? e.wType : 8];
   memcpy(p, k.text, sizeof k.text);
   return p + k.len;
 }
 
 // "value" and "shown" of a signed number: the number, then the text
-// listing's "%d" with at least `digits` digits, from one conversion.
-char* PutSignedPair(char* p, int32_t v, int digits) {
+// listing's "%d" with at least `digits` digits (at most 6). Below 100,000
+// (every TINY and SHORT) from one conversion without branches on the sign
+// or the length, which random data would mispredict.
+char* PutSignedPair(char* p, int32_t v, size_t digits) {
   uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  // The digits end in the middle of tmp, so that 16 bytes can be copied
-  // from wherever they start.
-  char tmp[32];
-  char* end = tmp + 16;
-  char* q = end;
-  for (; m >= 100; m /= 100) {
-    q -= 2;
-    memcpy(q, kPairs + 2 * (m % 100), 2);
-  }
-  if (m >= 10) {
-    q -= 2;
-    memcpy(q, kPairs + 2 * m, 2);
-  } else {
-    *--q = static_cast<char>('0' + m);
-  }
-  int n = static_cast<int>(end - q);
+  size_t neg = static_cast<uint32_t>(v) >> 31;
   p = Put(p, ",\"value\":");
-  if (v < 0) *p++ = '-';
-  memcpy(p, q, 16);
+  *p = '-';
+  p += neg;
+  if (m >= 100000) {  // six digits or more: no zeros to add
+    char* q = p;
+    p = PutU32(p, m);
+    size_t n = static_cast<size_t>(p - q);
+    p = Put(p, ",\"shown\":\"");
+    *p = '-';
+    p += neg;
+    return PutBytes(p, q, n);
+  }
+  // Eight digits with leading zeros, and 8 more bytes, so that 8 bytes can
+  // be copied from any digit on.
+  char t[16];
+  memset(t, '0', sizeof t);
+  uint32_t hi = m / 10000;
+  t[3] = static_cast<char>('0' + hi);
+  Put4(t + 4, m - 10000 * hi);
+  size_t n = DecimalDigits(m);
+  size_t w = n < digits ? digits : n;
+  memcpy(p, t + 8 - n, 8);
   p += n;
   p = Put(p, ",\"shown\":\"");
-  if (v < 0) *p++ = '-';
-  for (int k = n; k < digits; ++k) *p++ = '0';
-  memcpy(p, q, 16);
-  return p + n;
+  *p = '-';
+  p += neg;
+  memcpy(p, t + 8 - w, 8);
+  return p + w;
 }
 
 // The text listing's "0x%0*X", of up to 16 digits.
@@ -257,7 +307,7 @@ char* PutShownDecimal64(char* p, bool negative, uint64_t m, int digits) {
 
 // "value" and "shown" of a number: the value as JSON reads numbers, the
 // text as the text listing writes it.
-char* PutNumber(char* p, const Entry& e) {
+[[gnu::noinline]] char* PutAnyNumber(char* p, const Entry& e) {
   const unsigned char* v = e.pValue;
   switch (static_cast<RuleTypeCode>(e.wType)) {
     case TYPE_TINY:
@@ -355,10 +405,17 @@ char* PutNumber(char* p, const Entry& e) {
   return Put(p, ",\"value\":null,\"shown\":\"");
 }
 
+// The same, with the commonest type in line.
+inline char* PutNumber(char* p, const Entry& e) {
+  if (e.wType != TYPE_SHORT) return PutAnyNumber(p, e);
+  int16_t x;
+  memcpy(&x, e.pValue, 2);
+  return PutSignedPair(p, x, 4);
+}
+
 void ListNumber(JsonSink& j, Output& out, const Entry& e) {
   char* start = OutSpace(out, kObjectMax);
   char* p = PutHead(j, start, e);
-  *p++ = '"';
   p = PutNumber(p, e);
   p = Put(p, "\"}\n");
   OutCommit(out, static_cast<size_t>(p - start));
@@ -372,7 +429,7 @@ void ListBytes(JsonSink& j, Output& out, const Entry& e) {
   if (e.wType == TYPE_ASCIIZ && n > 0 && e.pValue[n - 1] == 0) --n;
   char* start = OutSpace(out, kObjectMax + n * kJsonByteMax);
   char* p = PutHead(j, start, e);
-  p = Put(p, "\",\"text\":\"");
+  p = Put(p, ",\"text\":\"");
   p += JsonText(p, e.pValue, n);
   p = Put(p, "\"}\n");
   OutCommit(out, static_cast<size_t>(p - start));
@@ -482,6 +539,34 @@ const char* EndName(EndKind kind) {
   return "eof";
 }
 
+// A labelled block's instance: its members' path, and its RECORD object.
+// Out of line, so that the many instances of unnamed blocks (a REPEAT
+// round each) cost a test only.
+[[gnu::noinline]] void ListNamedBlock(JsonSink& j, Output& out, const Entry& e) {
+  uint16_t d = Level(e);
+  if (d >= kMaxRules) return;
+  // The members' path: this block's, and a dot. A path that would not fit
+  // keeps the outer labels only.
+  char segment[kPathObjectMax];
+  size_t n = static_cast<size_t>(PutSegment(j, segment, e) - segment);
+  size_t at = j.waPathEnd[d];
+  if (at + n + 1 > kJsonPathMax) n = 0;
+  size_t end = n == 0 ? at : at + n + 1;
+  // The members' path is new unless it is this block's last one again.
+  if (j.laPathBase[d + 1] != j.laPathGen[d] || j.waPathEnd[d + 1] != end ||
+      memcmp(j.saPath + at, segment, n) != 0) {
+    memcpy(j.saPath + at, segment, n);
+    if (n != 0) j.saPath[at + n] = '.';
+    j.waPathEnd[d + 1] = static_cast<uint16_t>(end);
+    j.laPathGen[d + 1] = ++j.lPathGens;
+    j.laPathBase[d + 1] = j.laPathGen[d];
+  }
+  j.laRecordMade[d] = 0;
+  if (e.wShown != SHOW_LISTED) return;
+  ListRecordLine(j, out, e, "RECORD", false, 0);
+  j.laRecordMade[d] = j.lDiscards;
+}
+
 }  // namespace
 
 void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
@@ -512,29 +597,7 @@ void JsonBeginRule(JsonSink& j) { j.bInRun = 0; }
 
 void JsonListBlock(JsonSink& j, Output& out, const Entry& e) {
   j.bInRun = 0;
-  if (!IsNamed(e)) return;
-  uint16_t d = Level(e);
-  if (d >= kMaxRules) return;
-  // The members' path: this block's, and a dot. A path that would not fit
-  // keeps the outer labels only.
-  char segment[kPathObjectMax];
-  size_t n = static_cast<size_t>(PutSegment(j, segment, e) - segment);
-  size_t at = j.waPathEnd[d];
-  if (at + n + 1 > kJsonPathMax) n = 0;
-  size_t end = n == 0 ? at : at + n + 1;
-  // The members' path is new unless it is this block's last one again.
-  if (j.laPathBase[d + 1] != j.laPathGen[d] || j.waPathEnd[d + 1] != end ||
-      memcmp(j.saPath + at, segment, n) != 0) {
-    memcpy(j.saPath + at, segment, n);
-    if (n != 0) j.saPath[at + n] = '.';
-    j.waPathEnd[d + 1] = static_cast<uint16_t>(end);
-    j.laPathGen[d + 1] = ++j.lPathGens;
-    j.laPathBase[d + 1] = j.laPathGen[d];
-  }
-  j.laRecordMade[d] = 0;
-  if (e.wShown != SHOW_LISTED) return;
-  ListRecordLine(j, out, e, "RECORD", false, 0);
-  j.laRecordMade[d] = j.lDiscards;
+  if (IsNamed(e)) ListNamedBlock(j, out, e);
 }
 
 void JsonEndBlock(JsonSink& j, Output& out, const Entry& e, uint32_t lEnd) {
