@@ -131,32 +131,6 @@ void OutHex(Output& out, const char* prefix, uint32_t value, int digits) {
   OutCommit(out, k + static_cast<size_t>(digits));
 }
 
-void OutDecimal64(Output& out, bool negative, uint64_t magnitude, int digits) {
-  char tmp[24];
-  int len = 0;
-  do {
-    tmp[len++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (len < digits) tmp[len++] = '0';
-  char* p = OutSpace(out, static_cast<size_t>(len) + (negative ? 1 : 0));
-  size_t k = 0;
-  if (negative) p[k++] = '-';
-  while (len > 0) p[k++] = tmp[--len];
-  OutCommit(out, k);
-}
-
-void OutHex64(Output& out, const char* prefix, uint64_t value, int digits) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  size_t k = strlen(prefix);
-  char* p = OutSpace(out, k + static_cast<size_t>(digits));
-  memcpy(p, prefix, k);
-  for (int i = digits - 1; i >= 0; --i) {
-    p[k + i] = kDigits[value & 15];
-    value >>= 4;
-  }
-  OutCommit(out, k + static_cast<size_t>(digits));
-}
 
 void FlushOutput(Output& out) {
   WriteAll(out, out.saBuf, out.nPending);

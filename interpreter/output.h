@@ -60,12 +60,6 @@ void OutDecimal(Output& out, int32_t value, int digits);
 /// ("0x%08lX"), as one append.
 void OutHex(Output& out, const char* prefix, uint32_t value, int digits);
 
-/// `magnitude` in decimal with at least `digits` digits, after a minus sign
-/// when `negative` ("%.06llu", "%.06lld"), as one append.
-void OutDecimal64(Output& out, bool negative, uint64_t magnitude, int digits);
-/// OutHex for a 64-bit value ("0x%016llX").
-void OutHex64(Output& out, const char* prefix, uint64_t value, int digits);
-
 inline size_t OutPending(const Output& out) { return out.nPending; }
 inline size_t OutRoom(const Output& out) {
   return kOutputBufferSize - out.nPending;

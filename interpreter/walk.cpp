@@ -187,18 +187,7 @@ inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
     }
   }
   SinkListField(run.sink, e);
-  run.lOffset += n;
-  SinkAfterField(run.sink, run.lOffset, run.lOffset > run.params.lStart);
-  if (run.sink.out.iError != 0) {
-    run.iSysError = run.sink.out.iError;
-    Fail(run, "Cannot write the listing");
-    return STATUS_END;
-  }
-  if (run.lOffset > run.params.lEnd) {
-    EndWith(run, END_RANGE);
-    return STATUS_END;
-  }
-  return STATUS_GO_ON;
+  return MoveOn(run, n);
 }
 
 // DoField for an instance of `kSize` bytes (1, 2, 4 or 8) in a block
