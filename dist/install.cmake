@@ -71,8 +71,10 @@ set(CPACK_PACKAGE_DESCRIPTION
 label and offset, by a description of the file's layout in a small rule
 language: for data recovery, for migrating old data files and for working
 out file formats. vexl4gl compiles rule sources, vexlfi lists a file by the
-compiled rules, and vexlor does both in one step. Rule files for dBASE
-tables and Lotus 1-2-3 worksheets are included.")
+compiled rules, and vexlor does both in one step; listings can also be
+written as JSON Lines or as a self-contained HTML view. Rule files for dBASE
+tables, Lotus 1-2-3 worksheets, BMP, WAVE, ZIP, ELF, PNG, GIF and tar files
+are included.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
