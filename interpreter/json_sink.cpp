@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "interpreter/digits.h"
 #include "interpreter/floats.h"
 #include "interpreter/run.h"
 
@@ -65,16 +66,6 @@ char* PutShort(char* p, const char* bytes, size_t n) {
   memcpy(p, bytes, n <= 32 ? 32 : n);
   return p + n;
 }
-
-constexpr char kPairs[] =
-    "0001020304050607080910111213141516171819"
-    "2021222324252627282930313233343536373839"
-    "4041424344454647484950515253545556575859"
-    "6061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Two digits of x (below 100).
-inline void Put2(char* p, uint32_t x) { memcpy(p, kPairs + 2 * x, 2); }
 
 // The number of decimal digits of m (1 for 0), from its bit length.
 inline size_t DecimalDigits(uint32_t m) {

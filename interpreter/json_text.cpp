@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "interpreter/digits.h"
+
 namespace vexlor {
 namespace {
 
@@ -107,27 +109,21 @@ size_t JsonName(char* out, size_t room, const char* name) {
 }
 
 char* JsonDigitsBack(char* end, uint64_t m) {
-  // Two digits per division: the listing writes millions of numbers.
-  static const char kPairs[] =
-      "0001020304050607080910111213141516171819"
-      "2021222324252627282930313233343536373839"
-      "4041424344454647484950515253545556575859"
-      "6061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+  // Two digits per division.
   while (m >= 0x100000000u) {
     end -= 2;
-    memcpy(end, kPairs + 2 * (m % 100), 2);
+    Put2(end, static_cast<uint32_t>(m % 100));
     m /= 100;
   }
   uint32_t v = static_cast<uint32_t>(m);
   while (v >= 100) {
     end -= 2;
-    memcpy(end, kPairs + 2 * (v % 100), 2);
+    Put2(end, v % 100);
     v /= 100;
   }
   if (v >= 10) {
     end -= 2;
-    memcpy(end, kPairs + 2 * v, 2);
+    Put2(end, v);
   } else {
     *--end = static_cast<char>('0' + v);
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "format/rule_format.h"
+#include "interpreter/digits.h"
 #include "interpreter/floats.h"
 
 namespace vexlor {
@@ -92,16 +93,6 @@ bool PrintLabel(TextSink& t, Output& out, const Entry& e) {
     OutBlanks(out, static_cast<size_t>(kValueColumn - column));
   return true;
 }
-
-const char kPairs[] =
-    "0001020304050607080910111213141516171819"
-    "2021222324252627282930313233343536373839"
-    "4041424344454647484950515253545556575859"
-    "6061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Two digits of x (below 100).
-inline void Put2(char* p, uint32_t x) { memcpy(p, kPairs + 2 * x, 2); }
 
 // m / 100 and m / 10000 for m below 1,000,000, by multiplication: the
 // compiler may otherwise divide where it takes the code for cold.
