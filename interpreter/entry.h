@@ -5,6 +5,7 @@
 #define VEXLOR_INTERPRETER_ENTRY_H_
 
 #include <cstdint>
+#include <cstring>
 
 namespace vexlor {
 
@@ -45,6 +46,15 @@ struct Entry {
                          // step. A text listing writes the line's start up
                          // to the label column.
 };
+
+/// A number entry's value bytes as T, in the machine's byte order as the
+/// walk left them.
+template <class T>
+inline T ValueAs(const Entry& e) {
+  T x;
+  memcpy(&x, e.pValue, sizeof x);
+  return x;
+}
 
 /// What every sink learns once, at Start.
 struct ListingInfo {

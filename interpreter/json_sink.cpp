@@ -296,96 +296,76 @@ char* PutShownDecimal64(char* p, bool negative, uint64_t m, int digits) {
   return p;
 }
 
+// `,"value":x,"shown":"` for an unsigned value; the shown text follows.
+char* PutUnsignedValue(char* p, uint64_t x) {
+  p = Put(p, ",\"value\":");
+  p = PutUnsigned(p, x);
+  return Put(p, ",\"shown\":\"");
+}
+
+// The same for a float, in its shortest exact JSON form.
+char* PutFloatValue(char* p, double x, bool single) {
+  p = Put(p, ",\"value\":");
+  p += JsonFloat(p, x, single);
+  return Put(p, ",\"shown\":\"");
+}
+
 // "value" and "shown" of a number: the value as JSON reads numbers, the
 // text as the text listing writes it.
 [[gnu::noinline]] char* PutAnyNumber(char* p, const Entry& e) {
-  const unsigned char* v = e.pValue;
   switch (static_cast<RuleTypeCode>(e.wType)) {
-    case TYPE_TINY:
-      return PutSignedPair(p, static_cast<int8_t>(v[0]), 1);
-    case TYPE_SHORT: {
-      int16_t x;
-      memcpy(&x, v, 2);
-      return PutSignedPair(p, x, 4);
+    case TYPE_TINY: return PutSignedPair(p, ValueAs<int8_t>(e), 1);
+    case TYPE_SHORT: return PutSignedPair(p, ValueAs<int16_t>(e), 4);
+    case TYPE_LONG: return PutSignedPair(p, ValueAs<int32_t>(e), 6);
+    case TYPE_XTINY: {
+      uint8_t x = ValueAs<uint8_t>(e);
+      return PutShownHex(PutUnsignedValue(p, x), x, 2);
     }
-    case TYPE_LONG: {
-      int32_t x;
-      memcpy(&x, v, 4);
-      return PutSignedPair(p, x, 6);
-    }
-    case TYPE_XTINY:
-      p = Put(p, ",\"value\":");
-      p = PutUnsigned(p, v[0]);
-      p = Put(p, ",\"shown\":\"");
-      return PutShownHex(p, v[0], 2);
     case TYPE_XSHORT: {
-      uint16_t x;
-      memcpy(&x, v, 2);
-      p = Put(p, ",\"value\":");
-      p = PutUnsigned(p, x);
-      p = Put(p, ",\"shown\":\"");
-      return PutShownHex(p, x, 4);
+      uint16_t x = ValueAs<uint16_t>(e);
+      return PutShownHex(PutUnsignedValue(p, x), x, 4);
     }
     case TYPE_XLONG: {
-      uint32_t x;
-      memcpy(&x, v, 4);
-      p = Put(p, ",\"value\":");
-      p = PutUnsigned(p, x);
-      p = Put(p, ",\"shown\":\"");
-      return PutShownHex(p, x, 8);
+      uint32_t x = ValueAs<uint32_t>(e);
+      return PutShownHex(PutUnsignedValue(p, x), x, 8);
     }
     case TYPE_SFLOAT: {
-      float f;
-      memcpy(&f, v, 4);
-      p = Put(p, ",\"value\":");
-      p += JsonFloat(p, f, true);
-      p = Put(p, ",\"shown\":\"");
+      float f = ValueAs<float>(e);
+      p = PutFloatValue(p, f, true);
       return p + ShortestFloat(p, f, 7, 6, false);
     }
     case TYPE_DFLOAT: {
-      double d;
-      memcpy(&d, v, 8);
-      p = Put(p, ",\"value\":");
-      p += JsonFloat(p, d, false);
-      p = Put(p, ",\"shown\":\"");
+      double d = ValueAs<double>(e);
+      p = PutFloatValue(p, d, false);
       return p + ShortestFloat(p, d, 16, 15, true);
     }
-    case TYPE_UTINY:
-      p = Put(p, ",\"value\":");
-      p = PutUnsigned(p, v[0]);
-      p = Put(p, ",\"shown\":\"");
-      return PutUnsigned(p, v[0]);
-    case TYPE_USHORT: case TYPE_ULONG: {
-      uint32_t x = 0;
-      if (e.wType == TYPE_USHORT) {
-        uint16_t h;
-        memcpy(&h, v, 2);
-        x = h;
-      } else {
-        memcpy(&x, v, 4);
-      }
-      p = Put(p, ",\"value\":");
-      p = PutUnsigned(p, x);
-      p = Put(p, ",\"shown\":\"");
-      return PutShownDecimal64(p, false, x, e.wType == TYPE_USHORT ? 4 : 6);
+    case TYPE_UTINY: {
+      uint8_t x = ValueAs<uint8_t>(e);
+      return PutUnsigned(PutUnsignedValue(p, x), x);
+    }
+    case TYPE_USHORT: {
+      uint16_t x = ValueAs<uint16_t>(e);
+      return PutShownDecimal64(PutUnsignedValue(p, x), false, x, 4);
+    }
+    case TYPE_ULONG: {
+      uint32_t x = ValueAs<uint32_t>(e);
+      return PutShownDecimal64(PutUnsignedValue(p, x), false, x, 6);
     }
     case TYPE_QUAD: {
-      int64_t x;
-      memcpy(&x, v, 8);
+      int64_t x = ValueAs<int64_t>(e);
       p = Put(p, ",\"value\":");
       p += JsonSigned(p, x);
       p = Put(p, ",\"shown\":\"");
       uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
       return PutShownDecimal64(p, x < 0, m, 6);
     }
-    case TYPE_UQUAD: case TYPE_XQUAD: {
-      uint64_t x;
-      memcpy(&x, v, 8);
-      p = Put(p, ",\"value\":");
-      p = PutUnsigned(p, x);
-      p = Put(p, ",\"shown\":\"");
-      if (e.wType == TYPE_XQUAD) return PutShownHex(p, x, 16);
-      return PutShownDecimal64(p, false, x, 6);
+    case TYPE_UQUAD: {
+      uint64_t x = ValueAs<uint64_t>(e);
+      return PutShownDecimal64(PutUnsignedValue(p, x), false, x, 6);
+    }
+    case TYPE_XQUAD: {
+      uint64_t x = ValueAs<uint64_t>(e);
+      return PutShownHex(PutUnsignedValue(p, x), x, 16);
     }
     case TYPE_RECORD: case TYPE_ASCII: case TYPE_UNDEFINE: case TYPE_RETURN:
     case TYPE_NEXT: case TYPE_EXIT: case TYPE_BREAK: case TYPE_RESCIND:

@@ -233,65 +233,30 @@ size_t FormatHex64(char* p, uint64_t value) {
 // Kept out of line, so that the first types' formatting stays small enough
 // to be inlined into the line writer.
 [[gnu::noinline]] size_t FormatNewerInteger(char* p, const Entry& e) {
-  const unsigned char* v = e.pValue;
   switch (e.wType) {
-    case TYPE_UTINY: return FormatDecimal64(p, false, v[0], 1);
-    case TYPE_USHORT: {
-      uint16_t x;
-      memcpy(&x, v, 2);
-      return FormatDecimal64(p, false, x, 4);
-    }
-    case TYPE_ULONG: {
-      uint32_t x;
-      memcpy(&x, v, 4);
-      return FormatDecimal64(p, false, x, 6);
-    }
+    case TYPE_UTINY: return FormatDecimal64(p, false, ValueAs<uint8_t>(e), 1);
+    case TYPE_USHORT: return FormatDecimal64(p, false, ValueAs<uint16_t>(e), 4);
+    case TYPE_ULONG: return FormatDecimal64(p, false, ValueAs<uint32_t>(e), 6);
     case TYPE_QUAD: {
-      int64_t x;
-      memcpy(&x, v, 8);
+      int64_t x = ValueAs<int64_t>(e);
       uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
       return FormatDecimal64(p, x < 0, m, 6);
     }
-    case TYPE_UQUAD: {
-      uint64_t x;
-      memcpy(&x, v, 8);
-      return FormatDecimal64(p, false, x, 6);
-    }
-    case TYPE_XQUAD: {
-      uint64_t x;
-      memcpy(&x, v, 8);
-      return FormatHex64(p, x);
-    }
+    case TYPE_UQUAD: return FormatDecimal64(p, false, ValueAs<uint64_t>(e), 6);
+    case TYPE_XQUAD: return FormatHex64(p, ValueAs<uint64_t>(e));
   }
   return 0;
 }
 
 // A number's text (not a float's) into p (24 bytes); the length.
 inline size_t FormatInteger(char* p, const Entry& e) {
-  const unsigned char* v = e.pValue;
   switch (e.wType) {
-    case TYPE_TINY: return FormatDecimal(p, static_cast<int8_t>(v[0]), 1);
-    case TYPE_SHORT: {
-      int16_t x;
-      memcpy(&x, v, 2);
-      return FormatDecimal(p, x, 4);
-    }
-    case TYPE_LONG: {
-      int32_t x;
-      memcpy(&x, v, 4);
-      return FormatDecimal(p, x, 6);
-    }
-    case TYPE_XTINY: return FormatHex(p, v[0], 2);
-    case TYPE_XSHORT: {
-      uint16_t x;
-      memcpy(&x, v, 2);
-      return FormatHex(p, x, 4);
-    }
-    case TYPE_XLONG: {
-      uint32_t x;
-      memcpy(&x, v, 4);
-      return FormatHex(p, x, 8);
-    }
+    case TYPE_TINY: return FormatDecimal(p, ValueAs<int8_t>(e), 1);
+    case TYPE_SHORT: return FormatDecimal(p, ValueAs<int16_t>(e), 4);
+    case TYPE_LONG: return FormatDecimal(p, ValueAs<int32_t>(e), 6);
+    case TYPE_XTINY: return FormatHex(p, ValueAs<uint8_t>(e), 2);
+    case TYPE_XSHORT: return FormatHex(p, ValueAs<uint16_t>(e), 4);
+    case TYPE_XLONG: return FormatHex(p, ValueAs<uint32_t>(e), 8);
   }
   return FormatNewerInteger(p, e);
 }
