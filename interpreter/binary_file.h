@@ -52,12 +52,6 @@ long InputRead(Input& in, unsigned char* dst, size_t n);
 /// past its end: the caller checks the target against the file's size.
 long long InputSkip(Input& in, uint64_t n);
 
-/// The next byte, -1 at the end or on a read error.
-inline int InputByte(Input& in) {
-  if (in.nPos == in.nLen && InputFill(in) <= 0) return -1;
-  return in.p[in.nPos++];
-}
-
 }  // namespace vexlor
 
 #endif  // VEXLOR_INTERPRETER_BINARY_FILE_H_
