@@ -143,13 +143,7 @@ int Main(int argc, char** argv) {
   static Input rules;
   InitInput(rules, 0);
   RunListing(run, argv + first + 1, count - 1, rules);
-  int code = CloseListing(run, nullptr);
-  // Where the text listing has nothing to say, the view still says so.
-  if (bHtml && run.end.kind == END_NOTHING) {
-    SinkFinish(run.sink, run.end);
-    FlushOutput(run.sink.out);
-  }
-  return code;
+  return CloseListing(run, nullptr);
 }
 
 }  // namespace

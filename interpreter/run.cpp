@@ -143,7 +143,15 @@ void RunListing(RunState& run, const char* const* words, int nWords,
 
 int CloseListing(RunState& run, std::string* error) {
   Output& out = run.sink.out;
-  if (run.end.kind == END_NOTHING) return 0;
+  if (run.end.kind == END_NOTHING) {
+    // Where the text and JSON listings have nothing to say, the view still
+    // says so.
+    if (run.sink.kind == SINK_HTML) {
+      SinkFinish(run.sink, run.end);
+      FlushOutput(out);
+    }
+    return 0;
+  }
   if (run.end.kind != END_ERROR) {
     SinkFinish(run.sink, run.end);
     FlushOutput(out);
@@ -204,11 +212,6 @@ MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
   for (const std::string& w : words) argv.push_back(w.c_str());
   RunListing(*run, argv.data(), static_cast<int>(argv.size()), *in);
   result.exit_code = CloseListing(*run, &result.error);
-  // Where the text listing has nothing to say, the view still says so.
-  if (kind == SINK_HTML && run->end.kind == END_NOTHING) {
-    SinkFinish(run->sink, run->end);
-    FlushOutput(run->sink.out);
-  }
   result.end = run->end;
   return result;
 }

@@ -133,7 +133,8 @@ void RunListing(RunState& run, const char* const* words, int nWords,
 /// listing written out, then the error (if any) to standard error or into
 /// `error`, then the sink's end (the text listing's last line break) written
 /// out. A listing that cannot be written out becomes the error "Cannot write
-/// the listing". Returns the exit code: 0, or 3 after an error.
+/// the listing". With nothing to list, only the HTML view writes its page.
+/// Returns the exit code: 0, or 3 after an error.
 int CloseListing(RunState& run, std::string* error);
 
 /// A whole listing made in memory, as the program would make it.
