@@ -19,6 +19,8 @@ import sys
 import tempfile
 import time
 
+from page_support import check, failures, parse_model
+
 SKIP = 77
 FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
          "--disable-background-networking", "--disable-component-update",
@@ -27,14 +29,6 @@ FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
          "--disable-dev-shm-usage"]
 HOSTILE = '</script><b id="pwn">x</b><script>window.pwned=1</script><!--'
 
-failures = []
-
-
-def check(ok, what):
-    print(("ok     " if ok else "FAILED ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
 
 
 def skip(why):
@@ -170,21 +164,6 @@ for (let top = 0; ; top += box.clientHeight / 2) {
   box.dispatchEvent(new Event('scroll'));
 }
 """
-
-
-def parse_model(text):
-    """The model's lines as one object: the header's keys, the entries, the
-    end line and the page line."""
-    lines = [json.loads(line) for line in text.split("\n") if line]
-    model = {"entries": [x for x in lines if "path" in x]}
-    for x in lines:
-        if "file" in x:
-            model.update(x)
-        elif "page" in x:
-            model["page"] = x["page"]
-        elif "end" in x and "path" not in x:
-            model["end"] = x
-    return model
 
 
 def model_lines(model):

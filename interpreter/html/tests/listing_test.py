@@ -8,7 +8,6 @@ front end hands --html on; a page names no URL.
 """
 import argparse
 import base64
-import json
 import os
 import random
 import re
@@ -16,14 +15,8 @@ import subprocess
 import sys
 import threading
 
-failures = []
+from page_support import check, failures, parse_model
 
-
-def check(ok, what):
-    print(("ok     " if ok else "FAILED ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
 
 
 def blocks(page):
@@ -31,16 +24,7 @@ def blocks(page):
     text = page.decode("utf-8")
     model = re.search(r'<script type="application/x-ndjson" id="model">(.*?)</script>', text, re.S)
     data = re.search(r'<script type="text/plain" id="bytes">(.*?)</script>', text, re.S)
-    lines = [json.loads(line) for line in model.group(1).split("\n") if line]
-    parsed = {"entries": [x for x in lines if "path" in x]}
-    for x in lines:
-        if "file" in x:
-            parsed.update(x)
-        elif "page" in x:
-            parsed["page"] = x["page"]
-        elif "end" in x and "path" not in x:
-            parsed["end"] = x
-    return parsed, base64.b64decode(data.group(1))
+    return parse_model(model.group(1)), base64.b64decode(data.group(1))
 
 
 class Tools:
