@@ -62,10 +62,12 @@ const Sample kSamples[] = {
     {"tar", "tar", "samples/tar/golang-1.19-src/v7.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/star.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/pax.tar"},
+    {"sqlite", "sqlite", "built/sqlite-1k-index.db"},
+    {"sqlite", "sqlite", "built/sqlite-wal-utf16-free.db"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
-                                  "png", "gif", "tar"};
+                                  "png", "gif", "tar", "sqlite"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -133,7 +135,7 @@ TEST_P(GalleryFormat, ListingShowsWhatIndependentReadersSee) {
 
 INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
-                                         "gif", "tar"));
+                                         "gif", "tar", "sqlite"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
