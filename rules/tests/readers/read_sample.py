@@ -16,7 +16,8 @@ The values come in file order, so a listing that shows them shows them
 in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
-wave, struct, sqlite3), readelf and Pillow (python3-pil), never from
+wave, struct, sqlite3), readelf, pefile (python3-pefile) and Pillow
+(python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -603,9 +604,69 @@ def read_sqlite(path):
             out(b + "RIGHTMOST", struct.unpack_from(">I", data, at + 8)[0])
 
 
+# PE: pefile's headers, data directories and section table.
+def read_pe(path):
+    try:
+        import pefile
+    except ImportError:
+        missing("pefile (Debian package python3-pefile) for /usr/bin/python3")
+    pe = pefile.PE(path, fast_load=True)
+    dos = pe.DOS_HEADER
+    out("DOS.MAGIC", dos.e_magic)
+    out("DOS.PAGES", dos.e_cp)
+    out("DOS.HEADERPARAS", dos.e_cparhdr)
+    out("DOS.NTOFFSET", dos.e_lfanew)
+    out("NT.SIGNATURE", pe.NT_HEADERS.Signature)
+    f = pe.FILE_HEADER
+    for name, value in (("MACHINE", f.Machine),
+                        ("SECTIONS", f.NumberOfSections),
+                        ("TIMESTAMP", f.TimeDateStamp),
+                        ("SYMBOLTABLE", f.PointerToSymbolTable),
+                        ("SYMBOLS", f.NumberOfSymbols),
+                        ("OPTIONALSIZE", f.SizeOfOptionalHeader),
+                        ("CHARACTERISTICS", f.Characteristics)):
+        out("NT.FILE." + name, value)
+    o = pe.OPTIONAL_HEADER
+    out("OPTIONAL.MAGIC", o.Magic)
+    out("OPTIONAL.LINKERMAJOR", o.MajorLinkerVersion)
+    out("OPTIONAL.CODESIZE", o.SizeOfCode)
+    out("OPTIONAL.ENTRY", o.AddressOfEntryPoint)
+    out("OPTIONAL.CODEBASE", o.BaseOfCode)
+    bits = "32" if o.Magic == 0x10B else "64"
+    if bits == "32":
+        out("OPTIONAL.PE32.DATABASE", o.BaseOfData)
+    out("OPTIONAL.PE%s.IMAGEBASE" % bits, o.ImageBase)
+    out("OPTIONAL.SECTIONALIGN", o.SectionAlignment)
+    out("OPTIONAL.FILEALIGN", o.FileAlignment)
+    out("OPTIONAL.OSMAJOR", o.MajorOperatingSystemVersion)
+    out("OPTIONAL.SUBSYSMAJOR", o.MajorSubsystemVersion)
+    out("OPTIONAL.IMAGESIZE", o.SizeOfImage)
+    out("OPTIONAL.HEADERSSIZE", o.SizeOfHeaders)
+    out("OPTIONAL.CHECKSUM", o.CheckSum)
+    out("OPTIONAL.SUBSYSTEM", o.Subsystem)
+    out("OPTIONAL.DLLFLAGS", o.DllCharacteristics)
+    out("OPTIONAL.SIZES%s.STACKRESERVE" % bits, o.SizeOfStackReserve)
+    out("OPTIONAL.SIZES%s.HEAPCOMMIT" % bits, o.SizeOfHeapCommit)
+    out("OPTIONAL.DIRECTORIES", o.NumberOfRvaAndSizes)
+    for i, d in enumerate(o.DATA_DIRECTORY):
+        out("OPTIONAL.DIRECTORY(%d).RVA" % i, d.VirtualAddress)
+        out("OPTIONAL.DIRECTORY(%d).SIZE" % i, d.Size)
+    for i, sec in enumerate(pe.sections):
+        p = "SECTION(%d)." % i
+        out(p + "NAME", sec.Name.rstrip(b"\0"))
+        out(p + "VIRTUALSIZE", sec.Misc_VirtualSize)
+        out(p + "VIRTUALADDR", sec.VirtualAddress)
+        out(p + "RAWSIZE", sec.SizeOfRawData)
+        out(p + "RAWOFFSET", sec.PointerToRawData)
+        out(p + "RELOCOFFSET", sec.PointerToRelocations)
+        out(p + "RELOCS", sec.NumberOfRelocations)
+        out(p + "CHARACTERISTICS", sec.Characteristics)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
-           "tar": read_tar, "sqlite": read_sqlite}
+           "tar": read_tar, "sqlite": read_sqlite,
+           "pe": read_pe}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
