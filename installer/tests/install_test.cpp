@@ -281,10 +281,12 @@ TEST_F(InstallTest, NoAutoexec) {
 TEST_F(InstallTest, AutoexecInAnyCaseWithCtrlZAndLongLines) {
   std::filesystem::remove(root_ + "/c/AUTOEXEC.BAT");
   std::string long_line(600, 'x');
-  WriteFile(root_ + "/c/autoexec.bat", "path c:\\dos\r\n" + long_line + "\r\n\x1arem gone\r\n");
+  WriteFile(root_ + "/c/autoexec.bat", "path c:\\dos\r\n" + long_line + "\r\n\x1arem unread\r\n");
   ASSERT_EQ(Install("cy").exit_code, 0);
   EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
-  EXPECT_EQ(File("c/AUTOEXEC.BAT"), "PATH C:\\DOS;C:\\VEXLOR\r\n" + long_line + "\r\n");
+  // The bytes from the Ctrl-Z on are kept, unread.
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"),
+            "PATH C:\\DOS;C:\\VEXLOR\r\n" + long_line + "\r\n\x1arem unread\r\n");
 }
 
 TEST_F(InstallTest, ReadOnlyAutoexec) {
