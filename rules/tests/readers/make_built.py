@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the small files of rules/tests/fixtures/built/: the variants no
 Debian package holds (bitmaps with 12-, 52-, 56- and 108-byte headers, a
-GIF without colour tables, a PNG with iTXt chunks) and the files made
+GIF without colour tables, a PNG with iTXt chunks, a big-endian pcap)
+and the files made
 by a format's own tool (SQLite databases).
 
     make_built.py DIRECTORY [NAME...]
@@ -129,6 +130,40 @@ def sqlite_wal():
         " CREATE TABLE big(b BLOB); INSERT INTO big VALUES(zeroblob(3000));")
 
 
+def udp_frame(payload):
+    # Ethernet, IPv4 (no checksum) and UDP from 10.0.0.1:5353 to
+    # 10.0.0.2:53.
+    udp = struct.pack(">HHHH", 5353, 53, 8 + len(payload), 0) + payload
+    ip = struct.pack(">BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), 1, 0, 64, 17,
+                     0, bytes([10, 0, 0, 1]), bytes([10, 0, 0, 2]))
+    return bytes(6) + bytes([2, 0, 0, 0, 0, 1]) + b"\x08\x00" + ip + udp
+
+
+def pcap_msb_nano():
+    # What a big-endian machine writes: magic A1 B2 3C 4D (nanoseconds),
+    # every number most significant byte first; a snap length of 48 cuts
+    # the second packet, the third has no bytes captured.
+    out = struct.pack(">IHHiIII", 0xA1B23C4D, 2, 4, 0, 0, 48, 1)
+    packets = [(1700000000, 123456789, udp_frame(b"query one")),
+               (1700000001, 999999999, udp_frame(b"x" * 40)),
+               (1700000002, 5, b"")]
+    for seconds, nanos, frame in packets:
+        captured = frame[:48]
+        out += struct.pack(">IIII", seconds, nanos, len(captured),
+                           len(frame) or 60) + captured
+    return out
+
+
+def pe_dos_only():
+    # A DOS program: "MZ", a 64-byte header whose last field points at
+    # its own code, which holds no "PE" signature.
+    header = struct.pack("<2s13H8s2H20sI", b"MZ", 0x50, 1, 0, 4, 0, 0xFFFF,
+                         0, 0xB8, 0, 0, 0, 0x40, 0, bytes(8), 0, 0,
+                         bytes(20), 64)
+    code = bytes([0xB4, 0x4C, 0xCD, 0x21]) + bytes(12)  # mov ah,4Ch; int 21h
+    return header + code
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -138,6 +173,8 @@ FILES = {
     "png-itxt.png": png_with_itxt,
     "sqlite-1k-index.db": sqlite_index,
     "sqlite-wal-utf16-free.db": sqlite_wal,
+    "pcap-msb-nano.pcap": pcap_msb_nano,
+    "pe-dos-only.exe": pe_dos_only,
 }
 
 if __name__ == "__main__":

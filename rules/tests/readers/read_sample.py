@@ -16,8 +16,8 @@ The values come in file order, so a listing that shows them shows them
 in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
-wave, struct, sqlite3), readelf, pefile (python3-pefile) and Pillow
-(python3-pil), never from
+wave, struct, sqlite3), readelf, pefile (python3-pefile), dpkt
+(python3-dpkt) and Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -663,10 +663,47 @@ def read_pe(path):
         out(p + "CHARACTERISTICS", sec.Characteristics)
 
 
+# pcap: dpkt's reader for the header, the packets and their captured
+# bytes; struct for the one field dpkt does not hand out (the length on
+# the wire), at the offsets dpkt's packets give.
+def read_pcap(path):
+    try:
+        import dpkt
+    except ImportError:
+        missing("dpkt (Debian package python3-dpkt) for /usr/bin/python3")
+    data = open(path, "rb").read()
+    order = "<" if data[:4] in (b"\xD4\xC3\xB2\xA1", b"\x4D\x3C\xB2\xA1") \
+        else ">"
+    with open(path, "rb") as f:
+        r = dpkt.pcap.Reader(f)
+        head = r._Reader__fh
+        out("HEADER.MAGIC", struct.unpack_from(order + "I", data, 0)[0])
+        out("HEADER.MAJOR", head.v_major)
+        out("HEADER.MINOR", head.v_minor)
+        out("HEADER.THISZONE", head.thiszone)
+        out("HEADER.SIGFIGS", head.sigfigs)
+        out("HEADER.SNAPLEN", r.snaplen)
+        out("HEADER.LINKTYPE", r.datalink())
+        pos = 24
+        for ts, buf in r:
+            seconds, fraction, captured, length = struct.unpack_from(
+                order + "IIII", data, pos)
+            if seconds != int(ts) or captured != len(buf):
+                sys.stderr.write("struct and dpkt disagree at %d\n" % pos)
+                sys.exit(1)
+            out("PACKET.SECONDS", int(ts))
+            out("PACKET.FRACTION", fraction)
+            out("PACKET.CAPTURED", len(buf))
+            out("PACKET.LENGTH", length)
+            if buf:
+                out("PACKET.DATA", pos + 16)
+            pos += 16 + len(buf)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
-           "pe": read_pe}
+           "pe": read_pe, "pcap": read_pcap}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
