@@ -72,11 +72,15 @@ const Sample kSamples[] = {
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_ethernet.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_loopback.pcap"},
     {"pcapmsb", "pcap", "built/pcap-msb-nano.pcap"},
+    {"fat", "fat", "built/fat12-floppy.img"},
+    {"fat", "fat", "built/fat16.img"},
+    {"fat", "fat", "built/fat32.img"},
+    {"fat", "fat", "built/fat32-4k-sectors.img"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap",
-                                  "pcapmsb"};
+                                  "pcapmsb", "fat"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -145,7 +149,7 @@ TEST_P(GalleryFormat, ListingShowsWhatIndependentReadersSee) {
 INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
                                          "gif", "tar", "sqlite", "pe",
-                                         "pcap"));
+                                         "pcap", "fat"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -226,6 +230,7 @@ TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
       {"pcap", "built/pcap-msb-nano.pcap", "HEADER.LINKTYPE"},
       {"pcapmsb", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
        "HEADER.LINKTYPE"},
+      {"fat", "samples/png/golang-1.19-src/basn3p01.png", "BOOT.SECTORSIZE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);

@@ -3,13 +3,14 @@
 Debian package holds (bitmaps with 12-, 52-, 56- and 108-byte headers, a
 GIF without colour tables, a PNG with iTXt chunks, a big-endian pcap)
 and the files made
-by a format's own tool (SQLite databases).
+by a format's own tool (SQLite databases, FAT file systems).
 
     make_built.py DIRECTORY [NAME...]
 
 The bitmaps are packed with struct as the format's documents lay them
 out; the GIF and PNG start from Pillow's own output; the databases are
-written by the sqlite3 tool (Debian package sqlite3). Run once; the files
+written by the sqlite3 tool (Debian package sqlite3), the FAT images by
+mkfs.fat (dosfstools). Run once; the files
 are kept in the tree, so the tests do not depend on this script.
 """
 import io
@@ -164,6 +165,19 @@ def pe_dos_only():
     return header + code
 
 
+def fat(head, options, kib):
+    # mkfs.fat formats an image of KIB KiB; the first HEAD bytes (boot
+    # sector, FSInfo, the backup boot sector, the FATs' start) are kept.
+    path = "/tmp/make_built.%d.img" % os.getpid()
+    if os.path.exists(path):
+        os.remove(path)
+    subprocess.run(["mkfs.fat", "-C", "--invariant"] + options +
+                   [path, str(kib)], check=True, capture_output=True)
+    data = open(path, "rb").read()[:head]
+    os.remove(path)
+    return data
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -175,6 +189,15 @@ FILES = {
     "sqlite-wal-utf16-free.db": sqlite_wal,
     "pcap-msb-nano.pcap": pcap_msb_nano,
     "pe-dos-only.exe": pe_dos_only,
+    "fat12-floppy.img": lambda: fat(8192, ["-F", "12", "-n", "FLOPPY12",
+                                           "-i", "12345678"], 360),
+    "fat16.img": lambda: fat(8192, ["-F", "16", "-s", "1", "-n", "DISK16",
+                                    "-i", "0BADF00D", "-h", "63"], 4200),
+    "fat32.img": lambda: fat(65536, ["-F", "32", "-s", "1", "-n", "SYSTEM32",
+                                     "-i", "CAFEF00D"], 34000),
+    "fat32-4k-sectors.img": lambda: fat(32768, ["-F", "32", "-S", "4096",
+                                                "-s", "1", "-n", "BIGSECT",
+                                                "-i", "0000BEEF"], 300000),
 }
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
 wave, struct, sqlite3), readelf, pefile (python3-pefile), dpkt
-(python3-dpkt) and Pillow (python3-pil), never from
+(python3-dpkt), minfo (mtools) and Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -700,10 +700,63 @@ def read_pcap(path):
             pos += 16 + len(buf)
 
 
+# FAT: mtools' minfo for the boot sector and the FSInfo sector, printed
+# in the order the fields stand in the file.
+def read_fat(path):
+    try:
+        text = subprocess.run(["minfo", "-i", path, "::"],
+                              capture_output=True, text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C",
+                                       MTOOLS_SKIP_CHECK="1")).stdout
+    except FileNotFoundError:
+        missing("minfo (Debian package mtools)")
+    info = {}
+    for line in text.split("\n"):
+        cut = min((line.find(c) for c in ":=" if c in line), default=-1)
+        if cut > 0:
+            info.setdefault(line[:cut].strip(), line[cut + 1:].strip())
+    number = lambda key, base=10: int(info[key], base)
+    text_of = lambda key: info[key].strip('"').encode()
+    big = "Big fatlen" in info
+    ext = "BOOT.FAT32." if big else "BOOT.FAT16."
+    out("BOOT.OEMNAME", text_of("banner"))
+    out("BOOT.SECTORSIZE", int(info["sector size"].split()[0]))
+    out("BOOT.CLUSTERSIZE", int(info["cluster size"].split()[0]))
+    out("BOOT.RESERVED", number("reserved (boot) sectors"))
+    out("BOOT.FATS", number("fats"))
+    out("BOOT.ROOTENTRIES", number("max available root directory slots"))
+    out("BOOT.SECTORS16", int(info["small size"].split()[0]))
+    out("BOOT.MEDIA", number("media descriptor byte", 16))
+    out("BOOT.FATSIZE16", number("sectors per fat"))
+    out("BOOT.TRACKSIZE", number("sectors per track"))
+    out("BOOT.HEADS", number("heads"))
+    out("BOOT.HIDDEN", number("hidden sectors"))
+    if "big size" in info:
+        out("BOOT.SECTORS32", int(info["big size"].split()[0]))
+    if big:
+        out(ext + "FATSIZE32", number("Big fatlen"))
+        out(ext + "FLAGS", number("Extended flags", 16))
+        out(ext + "VERSION", number("FS version", 16))
+        out(ext + "ROOTCLUSTER", number("rootCluster"))
+        out(ext + "FSINFO", number("infoSector location"))
+        out(ext + "BACKUPBOOT", number("backup boot sector"))
+    out(ext + "DRIVE", number("physical drive id", 16))
+    out(ext + "BOOTSIG", number("dos4", 16))
+    out(ext + "SERIAL", number("serial number", 16))
+    out(ext + "LABEL", text_of("disk label"))
+    out(ext + "FSTYPE", text_of("disk type"))
+    out("BOOT.SIGNATURE", 0xAA55)
+    if big and "signature" in info:
+        out("FSINFO.LEADSIG", number("signature", 16))
+        out("FSINFO.FREECLUSTERS", number("free clusters"))
+        out("FSINFO.NEXTFREE", number("last allocated cluster"))
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
-           "pe": read_pe, "pcap": read_pcap}
+           "pe": read_pe, "pcap": read_pcap,
+           "fat": read_fat}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
