@@ -76,11 +76,13 @@ const Sample kSamples[] = {
     {"fat", "fat", "built/fat16.img"},
     {"fat", "fat", "built/fat32.img"},
     {"fat", "fat", "built/fat32-4k-sectors.img"},
+    {"mbr", "mbr", "built/mbr-dos.img"},
+    {"mbr", "mbr", "built/mbr-gpt.img"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap",
-                                  "pcapmsb", "fat"};
+                                  "pcapmsb", "fat", "mbr"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -149,7 +151,7 @@ TEST_P(GalleryFormat, ListingShowsWhatIndependentReadersSee) {
 INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
                                          "gif", "tar", "sqlite", "pe",
-                                         "pcap", "fat"));
+                                         "pcap", "fat", "mbr"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -231,6 +233,10 @@ TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
       {"pcapmsb", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
        "HEADER.LINKTYPE"},
       {"fat", "samples/png/golang-1.19-src/basn3p01.png", "BOOT.SECTORSIZE"},
+      {"mbr", "samples/gif/golang-1.19-src/video-001.interlaced.gif",
+       "MBR.SIGNATURE"},
+      // An MBR without a GPT behind it.
+      {"mbr", "built/mbr-dos.img", "GPT.SIGNATURE2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);

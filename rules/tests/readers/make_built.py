@@ -3,14 +3,15 @@
 Debian package holds (bitmaps with 12-, 52-, 56- and 108-byte headers, a
 GIF without colour tables, a PNG with iTXt chunks, a big-endian pcap)
 and the files made
-by a format's own tool (SQLite databases, FAT file systems).
+by a format's own tool (SQLite databases, FAT file systems, partition tables).
 
     make_built.py DIRECTORY [NAME...]
 
 The bitmaps are packed with struct as the format's documents lay them
 out; the GIF and PNG start from Pillow's own output; the databases are
 written by the sqlite3 tool (Debian package sqlite3), the FAT images by
-mkfs.fat (dosfstools). Run once; the files
+mkfs.fat (dosfstools), the partition tables by sfdisk (fdisk) and
+sgdisk (gdisk). Run once; the files
 are kept in the tree, so the tests do not depend on this script.
 """
 import io
@@ -178,6 +179,38 @@ def fat(head, options, kib):
     return data
 
 
+def disk(mib, head, command, script=None):
+    # A partitioning tool writes the table on an empty disk image of MIB
+    # MiB; the first HEAD bytes are kept.
+    path = "/tmp/make_built.%d.disk" % os.getpid()
+    with open(path, "wb") as f:
+        f.truncate(mib << 20)
+    subprocess.run(command + [path], input=script, text=True, check=True,
+                   capture_output=True)
+    data = open(path, "rb").read()[:head]
+    os.remove(path)
+    return data
+
+
+def mbr():
+    # sfdisk: a DOS table with an active Linux partition, an NTFS and an
+    # EFI one, the fourth entry empty.
+    return disk(64, 1024, ["sfdisk"], "label: dos\nlabel-id: 0x5ca1ab1e\n"
+                "2048,20480,83,*\n22528,40960,7\n63488,,ef\n")
+
+
+def gpt():
+    # sgdisk: a protective MBR, the GPT header and 128 entries, two used:
+    # an EFI system partition and a Linux one with the legacy BIOS
+    # bootable attribute.
+    return disk(4, 17408, [
+        "sgdisk", "-o", "-U", "11111111-2222-3333-4444-555555555555",
+        "-n", "1:2048:4095", "-t", "1:ef00", "-c", "1:EFI system",
+        "-u", "1:AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE",
+        "-n", "2:4096:6143", "-t", "2:8300", "-c", "2:Linux root",
+        "-u", "2:12345678-1234-1234-1234-123456789ABC", "-A", "2:set:2"])
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -198,6 +231,8 @@ FILES = {
     "fat32-4k-sectors.img": lambda: fat(32768, ["-F", "32", "-S", "4096",
                                                 "-s", "1", "-n", "BIGSECT",
                                                 "-i", "0000BEEF"], 300000),
+    "mbr-dos.img": mbr,
+    "mbr-gpt.img": gpt,
 }
 
 if __name__ == "__main__":

@@ -17,7 +17,8 @@ in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
 wave, struct, sqlite3), readelf, pefile (python3-pefile), dpkt
-(python3-dpkt), minfo (mtools) and Pillow (python3-pil), never from
+(python3-dpkt), minfo (mtools), sfdisk (fdisk) and Pillow (python3-pil),
+never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -752,11 +753,83 @@ def read_fat(path):
         out("FSINFO.NEXTFREE", number("last allocated cluster"))
 
 
+# MBR and GPT: sfdisk's JSON dump of the partition table. A fixture keeps
+# only the disk's first sectors; sfdisk reads a sparse copy grown to the
+# disk's size (the GPT header's backup sector + 1), as it checks that
+# the partitions fit. struct gives the fields sfdisk does not print.
+def read_mbr(path):
+    import json
+    import shutil
+    import tempfile
+    data = open(path, "rb").read()
+    gpt = data[512:520] == b"EFI PART"
+    size = (struct.unpack_from("<Q", data, 512 + 32)[0] + 1) * 512 if gpt \
+        else max(len(data), 512 * (1 + max(
+            sum(struct.unpack_from("<II", data, 446 + 16 * i + 8))
+            for i in range(4))))
+    with tempfile.TemporaryDirectory() as tmp:
+        disk = tmp + "/disk"
+        shutil.copyfile(path, disk)
+        os.truncate(disk, size)
+        try:
+            text = subprocess.run(["sfdisk", "--json", disk],
+                                  capture_output=True, text=True,
+                                  check=True).stdout
+        except FileNotFoundError:
+            missing("sfdisk (Debian package fdisk)")
+    table = json.loads(text)["partitiontable"]
+    parts = {int(p["node"][len(disk):]) - 1: p for p in table["partitions"]}
+    if not gpt:
+        out("MBR.DISKID", int(table["id"], 16))
+    for i in range(4):
+        p = "MBR.PARTITION(%d)." % i
+        if gpt:
+            kind, first, sectors = (0xEE, 1, struct.unpack_from(
+                "<I", data, 446 + 16 * i + 12)[0]) if i == 0 else (0, 0, 0)
+            status = 0
+        elif i in parts:
+            kind, first, sectors = (int(parts[i]["type"], 16),
+                                    parts[i]["start"], parts[i]["size"])
+            status = 0x80 if parts[i].get("bootable") else 0
+        else:
+            status = kind = first = sectors = 0
+        out(p + "STATUS", status)
+        out(p + "TYPE", kind)
+        out(p + "FIRSTSECTOR", first)
+        out(p + "SECTORS", sectors)
+    out("MBR.SIGNATURE", 0xAA55)
+    if not gpt:
+        return
+    out("GPT.FIRSTUSABLE", table["firstlba"])
+    out("GPT.LASTUSABLE", table["lastlba"])
+    guid("GPT.DISKGUID.", table["id"])
+    out("GPT.ENTRIESSECTOR", 2)
+    for i in sorted(parts):
+        part = parts[i]
+        e = "ENTRY(%d)." % i
+        guid(e + "TYPEGUID.", part["type"])
+        guid(e + "GUID.", part["uuid"])
+        out(e + "FIRSTSECTOR", part["start"])
+        out(e + "LASTSECTOR", part["start"] + part["size"] - 1)
+        attrs = {"RequiredPartition": 1, "NoBlockIOProtocol": 2,
+                 "LegacyBIOSBootable": 4}
+        out(e + "ATTRIBUTES", sum(attrs[a] for a in
+                                  part.get("attrs", "").split()))
+
+
+def guid(prefix, text):
+    # The text form's first three parts, as the rules show them.
+    parts = text.split("-")
+    out(prefix + "DATA1", int(parts[0], 16))
+    out(prefix + "DATA2", int(parts[1], 16))
+    out(prefix + "DATA3", int(parts[2], 16))
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
            "pe": read_pe, "pcap": read_pcap,
-           "fat": read_fat}
+           "fat": read_fat, "mbr": read_mbr}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
