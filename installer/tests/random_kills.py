@@ -50,7 +50,7 @@ def run_install(args, root, kill_after=None):
     env = {"DOSDRIVES": "A=%s/a;C=%s/c" % (root, root),
            "COMSPEC": args.command_com, "PATH": "/nonexistent"}
     p = subprocess.Popen([args.install], cwd=os.path.join(root, "a"), env=env,
-                         stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.DEVNULL, start_new_session=True)
     p.stdin.write(b"cy")
     p.stdin.close()
@@ -60,7 +60,8 @@ def run_install(args, root, kill_after=None):
             os.killpg(p.pid, signal.SIGKILL)  # install and its command.com
         except ProcessLookupError:
             pass
-    return p.wait()
+    out = p.stdout.read()
+    return p.wait(), out
 
 
 def autoexec(root):
@@ -88,7 +89,7 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         make_tree(root, args.dist)
         start = time.monotonic()
-        if run_install(args, root) != 0:
+        if run_install(args, root)[0] != 0:
             sys.exit("random_kills: install fails without a kill")
         whole_run = time.monotonic() - start
         expected = autoexec(root)
@@ -99,8 +100,11 @@ def main():
         with tempfile.TemporaryDirectory() as root:
             make_tree(root, args.dist)
             run_install(args, root, random.uniform(0, whole_run))
-            if run_install(args, root) != 0:
+            status, out = run_install(args, root)
+            if status != 0:
                 stopped += 1
+                print("rerun stopped:", out.decode(errors="replace").strip().splitlines()[-2:],
+                      sorted(os.listdir(os.path.join(root, "c"))))
                 continue
             after = autoexec(root)
             after_lines = after.upper().split(b"\r\n")
