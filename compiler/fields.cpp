@@ -83,6 +83,11 @@ void FieldCommand(Compilation& c) {
   if (modern) TakeModernWidth(c, n, type, third, &count);
   n = StoreRule(c, static_cast<uint16_t>(type), label, count);
   if (asciiz && n < kRuleRoom) c.RecSizeText[n] = third;
+  if (n >= kRuleRoom) {
+    PassLabel(c, label, type == TYPE_RECORD);
+    FinishRule(c);
+    return;
+  }
   AddLabel(c, label);
   // A RECORD stays open for its members; a field closes its label at once.
   if (type != TYPE_RECORD) {

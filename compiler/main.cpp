@@ -11,7 +11,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/error.h"
-#include "format/options.h"
+#include "cli/options.h"
 
 namespace {
 
