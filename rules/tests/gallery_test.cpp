@@ -72,17 +72,22 @@ const Sample kSamples[] = {
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_ethernet.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_loopback.pcap"},
     {"pcapmsb", "pcap", "built/pcap-msb-nano.pcap"},
+    {"fat", "fat", "samples/fat/ipxe/efi.img.head"},
     {"fat", "fat", "built/fat12-floppy.img"},
     {"fat", "fat", "built/fat16.img"},
     {"fat", "fat", "built/fat32.img"},
     {"fat", "fat", "built/fat32-4k-sectors.img"},
     {"mbr", "mbr", "built/mbr-dos.img"},
     {"mbr", "mbr", "built/mbr-gpt.img"},
+    {"mbr", "mbr", "samples/iso9660/ipxe/ipxe.iso.head"},
+    {"iso9660", "iso9660", "samples/iso9660/ipxe/ipxe.iso.head"},
+    {"iso9660", "iso9660", "samples/iso9660/memtest86+/memtest86+x64.iso.head"},
+    {"iso9660", "iso9660", "built/iso9660-plain.iso"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap",
-                                  "pcapmsb", "fat", "mbr"};
+                                  "pcapmsb", "fat", "mbr", "iso9660"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -151,7 +156,7 @@ TEST_P(GalleryFormat, ListingShowsWhatIndependentReadersSee) {
 INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
                                          "gif", "tar", "sqlite", "pe",
-                                         "pcap", "fat", "mbr"));
+                                         "pcap", "fat", "mbr", "iso9660"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -237,6 +242,7 @@ TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
        "MBR.SIGNATURE"},
       // An MBR without a GPT behind it.
       {"mbr", "built/mbr-dos.img", "GPT.SIGNATURE2"},
+      {"iso9660", "built/fat32.img", "DESCRIPTOR.VERSION"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
