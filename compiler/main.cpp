@@ -124,7 +124,7 @@ const char kHelp[] =
     "  -q, --quiet  leave out the banner\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
-    "  --           end of the options (a file name may then start with --)\n"
+    "  --           end of the options (a file name may then start with -)\n"
     "\n"
     "Exit status 0 when the compiled rules were written, 2 after an error.\n"
     "The rule language is described in vexlor-rules(5).\n";

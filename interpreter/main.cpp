@@ -1,11 +1,7 @@
 // vexlfi: lists a binary file by a compiled rule file read from standard
 // input (or attached to a copy of the program). The entry point: the
-// interrupt handler, the banner, the command line, the binary file; then the
-// listing, and the one place where the program writes its last line break
-// and exits.
-#include <signal.h>
-#include <unistd.h>
-
+// command line and the banner; then the listing of the one file
+// (list_file.h), whose exit code the program ends with.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,47 +9,12 @@
 
 #include "format/options.h"
 #include "interpreter/attached.h"
+#include "interpreter/list_file.h"
 #include "interpreter/parameters.h"
 #include "interpreter/run.h"
 
 namespace vexlor {
 namespace {
-
-RunState run;
-// The listing the interrupt handler drops; set once the run is initialised.
-Output* volatile pListing = nullptr;
-// The text listing ends with a line break even when interrupted; JSON Lines
-// end after their last complete object.
-volatile sig_atomic_t bBreakLine = 1;
-
-// The keyboard interrupt (SIGINT, SIGTERM): drops the pending listing, ends
-// it with a line break, exit code 3.
-void OnBreak(int sig) {
-  // A JSON listing being written out finishes its line first, then comes
-  // back here (Output's iStopSignal).
-  Output* out = pListing;
-  if (out != nullptr && out->bWriting && out->iStopSignal == 0) {
-    out->iStopSignal = sig;
-    return;
-  }
-  signal(SIGINT, SIG_IGN);
-  signal(SIGTERM, SIG_IGN);
-  if (pListing != nullptr) DiscardOutput(*pListing);
-  if (bBreakLine) {
-    ssize_t ignored = write(1, "\n", 1);
-    (void)ignored;
-  }
-  _exit(3);
-}
-
-void InstallBreakHandler() {
-  struct sigaction sa;
-  memset(&sa, 0, sizeof sa);
-  sa.sa_handler = OnBreak;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-}
 
 const char kUsage[] = "Usage:  %s  <binary file>  [L<length>]  [S<start>]  [W<width>]\n";
 
@@ -64,7 +25,7 @@ void PrintUsage(const char* argv0) {
 }
 
 // --help and --version answer at once, before the banner.
-[[noreturn]] void Answer(const char* argv0, unsigned given) {
+[[noreturn]] void Answer(const char* argv0, unsigned given, RunState& run) {
   if (given & kOptionHelp) {
     char name[256];
     ProgramBaseName(argv0, name, sizeof name);
@@ -77,7 +38,8 @@ void PrintUsage(const char* argv0) {
            "%s"
            "\n"
            "Exit status 0 when the listing ended normally, 1 after the usage text,\n"
-           "3 after an error or Ctrl-C. See vexlfi(1) and vexlor-rules(5).\n",
+           "3 after an error or Ctrl-C, 4 after a note under --strict.\n"
+           "See vexlfi(1) and vexlor-rules(5).\n",
            name, kListingHelp);
   } else {
     printf("Vexlor File Interpreter, Version 1.0a\n"
@@ -98,20 +60,22 @@ void PrintUsage(const char* argv0) {
 }
 
 int Main(int argc, char** argv) {
-  InstallBreakHandler();
+  RunState& run = ProcessRun();
   ScannedOptions options =
       ScanOptions(argc, argv, kOptionHelp | kOptionVersion | kOptionQuiet |
-                                  kOptionJson | kOptionHtml);
+                                  kOptionJson | kOptionHtml | kOptionStrict |
+                                  kOptionSchema);
   bool bJson = (options.given & kOptionJson) != 0;
   bool bHtml = (options.given & kOptionHtml) != 0;
-  bBreakLine = !bJson && !bHtml;
-  InitRun(run, bHtml ? SINK_HTML : bJson ? SINK_JSON : SINK_TEXT, 1, nullptr);
-  run.sink.out.bWholeLines = bJson;
-  if (bHtml) HtmlInit(run.sink.html, "");
-  pListing = &run.sink.out;
+  FileRequest request;
+  request.kind = bHtml ? SINK_HTML : bJson ? SINK_JSON : SINK_TEXT;
+  request.schema = options.schema;
+  request.strict = (options.given & kOptionStrict) != 0;
+  PrepareProcessRun(request);
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
-  if (!options.unknown && (options.given & (kOptionHelp | kOptionVersion)))
-    Answer(argv0, options.given);
+  bool refused = options.unknown || options.bad_schema;
+  if (!refused && (options.given & (kOptionHelp | kOptionVersion)))
+    Answer(argv0, options.given, run);
   bool quiet = (options.given & kOptionQuiet) != 0;
   int attached = OpenAttachedRules(run, argv0, !quiet);
   if (attached < 0) return CloseListing(run, nullptr);
@@ -121,29 +85,27 @@ int Main(int argc, char** argv) {
     fprintf(stderr, "Lists a binary file by its compiled rules; Ctrl-C stops.\n\n");
   }
   if (options.unknown) fprintf(stderr, "Unknown option: %s\n", options.unknown);
+  if (options.bad_schema)
+    fprintf(stderr, "--schema takes 1 or 2, not \"%s\"\n", options.bad_schema);
   // Options do not count among the arguments.
   int first = options.operands;
   int count = argc - first;
   // One listing, one form: the JSON listing and the view exclude each other.
   bool both = bJson && bHtml;
   if (both) fputs("--json and --html cannot be given together\n", stderr);
-  if (options.unknown || both || count < 1 || count > 4) {
+  // A schema is the JSON listing's.
+  bool stray = (options.given & kOptionSchema) && !bJson;
+  if (stray) fputs("--schema goes with --json\n", stderr);
+  if (refused || both || stray || count < 1 || count > 4) {
     PrintUsage(argv0);
     return 1;
   }
-  const char* name = argv[first];
-  run.params.sBinaryName = name;
-  if (bHtml) HtmlInit(run.sink.html, name);
-  if (!OpenBinary(run.binary, name)) {
-    run.iSysError = errno;
-    Fail(run, "Cannot open %s", name);
-    return CloseListing(run, nullptr);
-  }
-  if (bHtml) HtmlPrepareRun(run);
+  request.name = argv[first];
+  request.words = argv + first + 1;
+  request.nWords = count - 1;
   static Input rules;
   InitInput(rules, 0);
-  RunListing(run, argv + first + 1, count - 1, rules);
-  return CloseListing(run, nullptr);
+  return ListFile(request, rules);
 }
 
 }  // namespace
