@@ -42,7 +42,8 @@ Handler HandlerFor(std::string_view keyword) {
   switch (TypeInfoOf(static_cast<uint16_t>(type)).kind) {
     case KIND_CONTROL: return ControlCommand;
     case KIND_SEEK: return SeekCommand;
-    case KIND_BLOCK: case KIND_FIELD: case KIND_INVALID: break;
+    case KIND_BLOCK: case KIND_FIELD: case KIND_INVALID: case KIND_BRANCH:
+      break;
   }
   // A field or RECORD command, or a keyword that is none.
   return FieldCommand;

@@ -71,6 +71,11 @@ void FieldCommand(Compilation& c) {
   Count n = StoreRule(c, static_cast<uint16_t>(type), label,
                       asciiz ? std::string_view() : third);
   if (asciiz && n < kMaxRules) c.RecSizeText[n] = third;
+  if (n >= kMaxRules) {
+    PassLabel(c, label, type == TYPE_RECORD);
+    FinishRule(c);
+    return;
+  }
   AddLabel(c, label);
   // A RECORD stays open for its members; a field closes its label at once.
   if (type != TYPE_RECORD) {

@@ -10,7 +10,7 @@
 #include "compiler/compiler.h"
 #include "compiler/source_files.h"
 #include "compiler/error.h"
-#include "format/options.h"
+#include "cli/options.h"
 
 namespace {
 

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "format/options.h"
+#include "cli/options.h"
 #include "frontend/each_file.h"
 #include "frontend/frontend.h"
+#include "interpreter/outputs.h"
 #include "interpreter/parameters.h"
 #include "interpreter/run.h"
 
@@ -66,7 +67,7 @@ void Help(const char* argv0, const std::string& self) {
       "the rule source); else the interpreter's: 0 listed, 3 after an error\n"
       "(in any of the files), 4 after a note under --strict.\n"
       "See vexlor(1), vexl4gl(1), vexlfi(1) and vexlor-rules(5).\n",
-      RulesDirectory(self).c_str(), vexlor::kListingHelp);
+      RulesDirectory(self).c_str(), vexlor::ListingHelp().c_str());
 }
 
 // --list-rules: one line per installed rule file.
@@ -90,8 +91,8 @@ std::string FindTool(const std::string& self, const char* name) {
 // The options of vexlor's command line that it hands on to each tool.
 constexpr unsigned kCompilerOptions = vexlor::kOptionQuiet;
 constexpr unsigned kInterpreterOptions =
-    vexlor::kOptionQuiet | vexlor::kOptionJson | vexlor::kOptionHtml |
-    vexlor::kOptionStrict | vexlor::kOptionSchema;
+    vexlor::kOptionQuiet | vexlor::kOptionStrict | vexlor::kOptionSchema |
+    vexlor::OutputOptionBits();
 
 // The words for the options in `given` that go to a tool, then "--" before
 // a file name that the tool would otherwise take for an option; an
@@ -100,7 +101,7 @@ std::vector<std::string> ToolOptions(unsigned given, int schema, const char* fil
   std::vector<std::string> words;
   for (unsigned bit = 1; bit != 0; bit <<= 1) {
     if ((given & bit) == 0) continue;
-    words.push_back(vexlor::OptionWord(bit));
+    words.push_back(vexlor::OptionWord(bit, vexlor::kOutputOptions));
     if (bit == vexlor::kOptionSchema) words.push_back(std::to_string(schema));
   }
   if (vexlor::LooksLikeOption(file)) words.push_back("--");
@@ -181,8 +182,9 @@ int main(int argc, char** argv) {
   using namespace vexlor;
   ScannedOptions options =
       ScanOptions(argc, argv,
-                  kOptionHelp | kOptionVersion | kOptionQuiet | kOptionJson |
-                      kOptionHtml | kOptionStrict | kOptionSchema | kOptionListRules);
+                  kOptionHelp | kOptionVersion | kOptionQuiet | kOptionStrict |
+                      kOptionSchema | kOptionListRules | OutputOptionBits(),
+                  kOutputOptions);
   if (options.unknown) {
     fprintf(stderr, "Unknown option: %s\n", options.unknown);
     Usage(argv[0]);
@@ -206,14 +208,15 @@ int main(int argc, char** argv) {
     ListRules(self);
     EndAnswer();
   }
-  bool json = (options.given & kOptionJson) != 0;
-  bool html = (options.given & kOptionHtml) != 0;
   // One listing, one form: refused here, before the compiler runs.
-  if (json && html) {
-    fputs("--json and --html cannot be given together\n", stderr);
+  int other;
+  SinkKind kind = ChosenOutput(options.given, &other);
+  if (other != kOutputCount) {
+    fprintf(stderr, "%s and %s cannot be given together\n", kOutputs[other].sOption,
+            kOutputs[kind].sOption);
     Usage(argv[0]);
   }
-  if ((options.given & kOptionSchema) && !json) {
+  if ((options.given & kOptionSchema) && kind != SINK_JSON) {
     fputs("--schema goes with --json\n", stderr);
     Usage(argv[0]);
   }
@@ -222,7 +225,7 @@ int main(int argc, char** argv) {
   Operands sorted = SortOperands(count, operands);
   if (sorted.files.empty() || sorted.parameters.size() > 3) Usage(argv[0]);
   // The view is one page of one file.
-  if (html && sorted.files.size() > 1) {
+  if (kind == SINK_HTML && sorted.files.size() > 1) {
     fputs("--html takes one binary file\n", stderr);
     Usage(argv[0]);
   }
@@ -234,7 +237,7 @@ int main(int argc, char** argv) {
   }
   bool quiet = (options.given & kOptionQuiet) != 0;
   FileRequest request;
-  request.kind = html ? SINK_HTML : json ? SINK_JSON : SINK_TEXT;
+  request.kind = kind;
   request.schema = options.schema;
   request.strict = (options.given & kOptionStrict) != 0;
   request.words = sorted.parameters.data();

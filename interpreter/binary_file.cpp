@@ -13,8 +13,9 @@ void InitInput(Input& in, int fd) {
   in.fd = fd;
   in.p = in.saBuf;
   in.nPos = in.nLen = 0;
-  in.pTap = nullptr;
-  in.pTapData = nullptr;
+  in.pKeep = nullptr;
+  in.lKeepFrom = in.lKeepTo = in.lSeen = 0;
+  in.nKept = 0;
 }
 
 void InitMemoryInput(Input& in, const void* bytes, size_t n) {
@@ -22,8 +23,9 @@ void InitMemoryInput(Input& in, const void* bytes, size_t n) {
   in.p = static_cast<const unsigned char*>(bytes);
   in.nPos = 0;
   in.nLen = n;
-  in.pTap = nullptr;
-  in.pTapData = nullptr;
+  in.pKeep = nullptr;
+  in.lKeepFrom = in.lKeepTo = in.lSeen = 0;
+  in.nKept = 0;
 }
 
 bool OpenBinary(Input& in, const char* name) {
@@ -72,8 +74,18 @@ long InputFill(Input& in) {
   in.p = in.saBuf;
   in.nPos = 0;
   in.nLen = static_cast<size_t>(r);
-  if (in.pTap != nullptr && r > 0) in.pTap(in.pTapData, in.saBuf, in.nLen);
+  if (in.pKeep != nullptr && r > 0) InputKeep(in, in.saBuf, in.nLen);
   return r;
+}
+
+void InputKeep(Input& in, const unsigned char* bytes, size_t n) {
+  uint64_t from = in.lSeen, to = in.lSeen + n;
+  in.lSeen = to;
+  uint64_t keepFrom = in.lKeepFrom + in.nKept, keepTo = in.lKeepTo;
+  if (in.pKeep == nullptr || to <= keepFrom || from >= keepTo) return;
+  uint64_t a = from > keepFrom ? from : keepFrom, b = to < keepTo ? to : keepTo;
+  memcpy(in.pKeep + (a - in.lKeepFrom), bytes + (a - from), b - a);
+  in.nKept = static_cast<uint32_t>(b - in.lKeepFrom);
 }
 
 long long InputSkip(Input& in, uint64_t n) {

@@ -20,11 +20,18 @@ struct Input {
   const unsigned char* p;   // the bytes not yet taken: p[nPos..nLen)
   size_t nPos, nLen;
   unsigned char saBuf[kBinaryBufferSize];
-  // Shown every chunk read from fd, when set (the HTML view keeps a pipe's
-  // bytes this way).
-  void (*pTap)(void* data, const unsigned char* bytes, size_t n);
-  void* pTapData;
+  // Bytes [lKeepFrom, lKeepTo) of what is read from fd go to pKeep as
+  // they pass, when it is set (the driver keeps a pipe's bytes so for an
+  // output that shows them); nKept of them so far.
+  unsigned char* pKeep;
+  uint64_t lKeepFrom, lKeepTo;
+  uint64_t lSeen;  // bytes read from fd so far
+  uint32_t nKept;
 };
+
+/// Keeps what of `bytes`, the `n` bytes read from fd after lSeen, falls in
+/// the window to keep, and counts them in lSeen.
+void InputKeep(Input& in, const unsigned char* bytes, size_t n);
 
 /// An input reading descriptor `fd`.
 void InitInput(Input& in, int fd);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "interpreter/listing.h"
+#include "interpreter/outputs.h"
 #include "interpreter/run.h"
 
 namespace vexlor {
@@ -15,13 +17,14 @@ namespace {
 RunState run;
 // The listing the interrupt handler drops; set once the run is prepared.
 Output* volatile pListing = nullptr;
-// The text listing ends with a line break even when interrupted; JSON Lines
-// end after their last complete object.
+// Whether an interrupt ends the listing with a line break (the text
+// listing; JSON Lines end after their last complete object): the output's
+// row says.
 volatile sig_atomic_t bBreakLine = 1;
 bool bHandlerInstalled = false;
 
 // The keyboard interrupt (SIGINT, SIGTERM): drops the pending listing, ends
-// it with a line break, exit code 3.
+// it with a line break when the output's row says so, exit code 3.
 void OnBreak(int sig) {
   // A JSON listing being written out finishes its line first, then comes
   // back here (Output's iStopSignal).
@@ -71,18 +74,15 @@ RunState& ProcessRun() {
 void PrepareProcessRun(const FileRequest& request) {
   ProcessRun();
   pListing = nullptr;
-  bool bJson = request.kind == SINK_JSON;
-  bBreakLine = request.kind == SINK_TEXT;
+  bBreakLine = kOutputs[request.kind].bBreakLine;
   InitRun(run, request.kind, 1, nullptr);
-  run.sink.out.bWholeLines = bJson;
-  if (request.kind == SINK_HTML) HtmlInit(run.sink.html, "");
+  run.sink.out.bWholeLines = kOutputs[request.kind].bWholeLines;
   pListing = &run.sink.out;
 }
 
 int ListFile(const FileRequest& request, Input& rules) {
   const char* name = request.name;
-  run.params.sBinaryName = name;
-  if (request.kind == SINK_HTML) HtmlInit(run.sink.html, name);
+  NameBinary(run, name);
   if (request.from_stdin) {
     InitInput(run.binary, 0);
   } else if (!OpenBinary(run.binary, name)) {
@@ -95,7 +95,7 @@ int ListFile(const FileRequest& request, Input& rules) {
          name);
     return CloseListing(run, nullptr);
   }
-  if (request.kind == SINK_HTML) HtmlPrepareRun(run);
+  PrepareRun(run);
   RunListing(run, request.words, request.nWords, rules);
   int code = CloseListing(run, nullptr);
   if (code == 0 && request.strict && run.end.sNote[0] != '\0') return kExitNoted;

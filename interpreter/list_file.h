@@ -6,7 +6,7 @@
 #define VEXLOR_INTERPRETER_LIST_FILE_H_
 
 #include "interpreter/binary_file.h"
-#include "interpreter/sink.h"
+#include "interpreter/outputs.h"
 
 namespace vexlor {
 

@@ -1,17 +1,19 @@
 // vexlfi: lists a binary file by a compiled rule file read from standard
 // input (or attached to a copy of the program). The entry point: the
-// command line and the banner; then the listing of the one file
-// (list_file.h), whose exit code the program ends with.
+// interrupt handler, the banner, the command line, the binary file; then the
+// listing, and the one place where the program writes its last line break
+// and exits.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "format/options.h"
+#include "cli/options.h"
 #include "interpreter/attached.h"
 #include "interpreter/list_file.h"
+#include "interpreter/listing.h"
+#include "interpreter/outputs.h"
 #include "interpreter/parameters.h"
-#include "interpreter/run.h"
 
 namespace vexlor {
 namespace {
@@ -40,7 +42,7 @@ void PrintUsage(const char* argv0) {
            "Exit status 0 when the listing ended normally, 1 after the usage text,\n"
            "3 after an error or Ctrl-C, 4 after a note under --strict.\n"
            "See vexlfi(1) and vexlor-rules(5).\n",
-           name, kListingHelp);
+           name, ListingHelp().c_str());
   } else {
     printf("Vexlor File Interpreter, Version 1.0a\n"
            "Vexlor %s. Copyright (C) The Vexlor developers; MIT licence.\n",
@@ -62,13 +64,13 @@ void PrintUsage(const char* argv0) {
 int Main(int argc, char** argv) {
   RunState& run = ProcessRun();
   ScannedOptions options =
-      ScanOptions(argc, argv, kOptionHelp | kOptionVersion | kOptionQuiet |
-                                  kOptionJson | kOptionHtml | kOptionStrict |
-                                  kOptionSchema);
-  bool bJson = (options.given & kOptionJson) != 0;
-  bool bHtml = (options.given & kOptionHtml) != 0;
+      ScanOptions(argc, argv,
+                  kOptionHelp | kOptionVersion | kOptionQuiet | kOptionStrict |
+                      kOptionSchema | OutputOptionBits(),
+                  kOutputOptions);
+  int other;
   FileRequest request;
-  request.kind = bHtml ? SINK_HTML : bJson ? SINK_JSON : SINK_TEXT;
+  request.kind = ChosenOutput(options.given, &other);
   request.schema = options.schema;
   request.strict = (options.given & kOptionStrict) != 0;
   PrepareProcessRun(request);
@@ -90,11 +92,13 @@ int Main(int argc, char** argv) {
   // Options do not count among the arguments.
   int first = options.operands;
   int count = argc - first;
-  // One listing, one form: the JSON listing and the view exclude each other.
-  bool both = bJson && bHtml;
-  if (both) fputs("--json and --html cannot be given together\n", stderr);
+  // One listing, one form: the outputs' options exclude each other.
+  bool both = other != kOutputCount;
+  if (both)
+    fprintf(stderr, "%s and %s cannot be given together\n", kOutputs[other].sOption,
+            kOutputs[request.kind].sOption);
   // A schema is the JSON listing's.
-  bool stray = (options.given & kOptionSchema) && !bJson;
+  bool stray = (options.given & kOptionSchema) && request.kind != SINK_JSON;
   if (stray) fputs("--schema goes with --json\n", stderr);
   if (refused || both || stray || count < 1 || count > 4) {
     PrintUsage(argv0);
