@@ -496,8 +496,13 @@ std::vector<Case> BadInputCases() {
       // rules took 863 MB before "Too many rules").
       Bad("duplicate 100,000 levels deep", nested + "TINY B\nTINY B\n", 100002,
           "Too many rules"),
-      Bad("duplicate of a table label past 300 rules, in a RECORD",
-          Fields(300) + "RECORD R\nTINY B\nTINY B\nEND\n", 304, "Too many rules"),
+      Bad("duplicate of a table label past 4096 rules, in a RECORD",
+          Fields(4096) + "RECORD R\nTINY B\nTINY B\nEND\n", 4100, "Too many rules"),
+      // Up to 4096 rules are kept, as a version-1 source may hold them:
+      // there a duplicate is found as it always was.
+      Bad("duplicate in a RECORD past 300 rules",
+          Fields(300) + "RECORD R\nTINY B\nTINY B\nEND\n", 303,
+          "Label already defined: R.B"),
       Bad("an empty RECORD past 300 rules", Fields(310) + "RECORD R\nEND\n", 312,
           "No Member(s) in RECORD"),
       Bad("an empty block in a RECORD past 300 rules",
