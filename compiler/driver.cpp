@@ -114,6 +114,7 @@ int TakeOverlongLine(Compilation& c) {
 }
 
 int TakeText(Compilation& c, std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   while (!text.empty() && !c.Abend) {
     size_t end = text.find('\n');
     TakeLine(c, text.substr(0, end));
