@@ -4,7 +4,7 @@ Debian package holds (bitmaps with 12-, 52-, 56- and 108-byte headers, a
 GIF without colour tables, a PNG with iTXt chunks, a big-endian pcap)
 and the files made
 by a format's own tool (SQLite databases, FAT file systems, partition tables, an ISO 9660
-image).
+image, TIFF layouts).
 
     make_built.py DIRECTORY [NAME...]
 
@@ -12,7 +12,9 @@ The bitmaps are packed with struct as the format's documents lay them
 out; the GIF and PNG start from Pillow's own output; the databases are
 written by the sqlite3 tool (Debian package sqlite3), the FAT images by
 mkfs.fat (dosfstools), the partition tables by sfdisk (fdisk) and
-sgdisk (gdisk), the ISO 9660 image by genisoimage. Run once; the files
+sgdisk (gdisk), the ISO 9660 image by genisoimage,
+the BigTIFF and the two-page TIFF by tiffcp (libtiff-tools) from real
+files. Run once; the files
 are kept in the tree, so the tests do not depend on this script.
 """
 import io
@@ -230,6 +232,20 @@ def iso9660():
     return data
 
 
+SAMPLES = os.path.dirname(os.path.abspath(__file__)) + "/../fixtures/samples/"
+
+
+def tiffcp(options, *inputs):
+    # libtiff's tiffcp rewrites real TIFF files in another layout.
+    path = "/tmp/make_built.%d.tif" % os.getpid()
+    subprocess.run(["tiffcp"] + options + [SAMPLES + "tiff/" + name
+                                           for name in inputs] + [path],
+                   check=True, capture_output=True)
+    data = open(path, "rb").read()
+    os.remove(path)
+    return data
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -253,6 +269,11 @@ FILES = {
     "mbr-dos.img": mbr,
     "mbr-gpt.img": gpt,
     "iso9660-plain.iso": iso9660,
+    "tiff-big.tif": lambda: tiffcp(
+        ["-8"], "golang-golang-x-image-dev/bw-packbits.tiff"),
+    "tiff-mm-two-pages.tif": lambda: tiffcp(
+        ["-B"], "golang-golang-x-image-dev/bw-packbits.tiff",
+        "golang-golang-x-image-dev/bw-uncompressed.tiff"),
 }
 
 if __name__ == "__main__":

@@ -17,8 +17,8 @@ in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
 wave, struct, sqlite3), readelf, pefile (python3-pefile), dpkt
-(python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage)
-and Pillow (python3-pil), never from
+(python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage),
+tiffinfo (libtiff-tools) and Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -896,12 +896,63 @@ def read_iso9660(path):
             break
 
 
+# TIFF: tiffinfo for the directories' offsets, Pillow for each
+# directory's tags and their types; struct for the entries' counts and
+# value fields, in file order, at the offsets tiffinfo gives.
+def read_tiff(path):
+    Image = pillow()
+    try:
+        text = subprocess.run(["tiffinfo", path], capture_output=True,
+                              text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C")).stdout
+    except FileNotFoundError:
+        missing("tiffinfo (Debian package libtiff-tools)")
+    offsets = [int(line.split("(")[1].split(")")[0]) for line in
+               text.split("\n") if line.startswith("TIFF Directory at offset")]
+    data = open(path, "rb").read()
+    o = "<" if data[:2] == b"II" else ">"
+    version = struct.unpack_from(o + "H", data, 2)[0]
+    big = version == 43
+    out("HEADER.BYTEORDER", struct.unpack_from(o + "H", data, 0)[0])
+    out("HEADER.VERSION", version)
+    out("HEADER.BIG.IFDOFFSET" if big else "HEADER.IFDOFFSET", offsets[0])
+    im = Image.open(path)
+    for n, at in enumerate(offsets):
+        im.seek(n)
+        types = dict(im.tag_v2.tagtype)
+        ifd = ("BIGIFD(%d)." if big else "IFD(%d).") % n
+        count_f, entry_f, entry_size = ("Q", "HHQQ", 20) if big \
+            else ("H", "HHII", 12)
+        entries = struct.unpack_from(o + count_f, data, at)[0]
+        out(ifd + "ENTRIES", entries)
+        pos = at + struct.calcsize(count_f)
+        for i in range(entries):
+            tag, kind, count, value = struct.unpack_from(o + entry_f, data,
+                                                         pos)
+            if types.get(tag, kind) != kind:
+                sys.stderr.write("struct and Pillow disagree on tag %d\n"
+                                 % tag)
+                sys.exit(1)
+            e = ifd + "ENTRY(%d)." % i
+            out(e + "TAG", tag)
+            out(e + "TYPE", kind)
+            out(e + "COUNT", count)
+            out(e + "VALUE", value)
+            pos += entry_size
+        following = offsets[n + 1] if n + 1 < len(offsets) else 0
+        out(ifd + "NEXT", following)
+    if getattr(im, "n_frames", 1) != len(offsets):
+        sys.stderr.write("tiffinfo and Pillow disagree on the directories\n")
+        sys.exit(1)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
            "pe": read_pe, "pcap": read_pcap,
            "fat": read_fat, "mbr": read_mbr,
-           "iso9660": read_iso9660}
+           "iso9660": read_iso9660,
+           "tiff": read_tiff}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
