@@ -98,8 +98,11 @@ long long InputSkip(Input& in, uint64_t n) {
   // Only a file moves on by its position; a pipe or a device is read.
   struct stat st;
   if (in.fd >= 0 && fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      lseek(in.fd, static_cast<off_t>(n - got), SEEK_CUR) >= 0)
+      lseek(in.fd, static_cast<off_t>(n - got), SEEK_CUR) >= 0) {
+    // The buffer no longer holds the bytes before the file's position.
+    in.nPos = in.nLen = 0;
     return static_cast<long long>(n);
+  }
   while (got < n) {
     long avail = InputFill(in);
     if (avail < 0) return -1;
@@ -110,6 +113,30 @@ long long InputSkip(Input& in, uint64_t n) {
     got += k;
   }
   return static_cast<long long>(got);
+}
+
+bool InputCanSeek(const Input& in) {
+  if (in.fd < 0) return true;
+  struct stat st;
+  return fstat(in.fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
+bool InputSeek(Input& in, uint64_t lAt, uint64_t lTarget) {
+  // The buffer holds the bytes from lAt - nPos up to the file's position:
+  // reads are sequential, and a skip by the file's position empties it.
+  uint64_t lFirst = lAt - in.nPos, lLast = lAt + (in.nLen - in.nPos);
+  if (lTarget >= lFirst && lTarget <= lLast) {
+    in.nPos = static_cast<size_t>(lTarget - lFirst);
+    return true;
+  }
+  if (in.fd < 0) {
+    in.nPos = in.nLen;
+    return true;
+  }
+  if (lseek(in.fd, static_cast<off_t>(lTarget), SEEK_SET) < 0) return false;
+  in.p = in.saBuf;
+  in.nPos = in.nLen = 0;
+  return true;
 }
 
 long InputRead(Input& in, unsigned char* dst, size_t n) {
