@@ -90,12 +90,14 @@ const Sample kSamples[] = {
     {"tiff", "tiff", "samples/tiff/libpython3.11-testsuite/python.tiff"},
     {"tiff", "tiff", "built/tiff-big.tif"},
     {"tiffmsb", "tiff", "built/tiff-mm-two-pages.tif"},
+    {"midi", "midi", "samples/midi/planetblupi-music-midi/music003.mid"},
+    {"midi", "midi", "built/midi-format0.mid"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap",
                                   "pcapmsb", "fat", "mbr", "iso9660",
-                                  "tiff", "tiffmsb"};
+                                  "tiff", "tiffmsb", "midi"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -165,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
-                                         "tiff"));
+                                         "tiff", "midi"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -269,6 +271,7 @@ TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
       {"mbr", "built/mbr-dos.img", "GPT.SIGNATURE2"},
       {"iso9660", "built/fat32.img", "DESCRIPTOR.VERSION"},
       {"tiff", "built/tiff-mm-two-pages.tif", "HEADER.VERSION"},
+      {"midi", "built/tiff-mm-two-pages.tif", "HEADER.LENGTH"},
       {"tiffmsb", "samples/tiff/golang-golang-x-image-dev/bw-packbits.tiff",
        "HEADER.VERSION"},
   };

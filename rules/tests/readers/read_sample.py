@@ -18,7 +18,7 @@ in this order.
 The values come from the Python standard library (zipfile, tarfile,
 wave, struct, sqlite3), readelf, pefile (python3-pefile), dpkt
 (python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage),
-tiffinfo (libtiff-tools) and Pillow (python3-pil), never from
+tiffinfo (libtiff-tools), midicsv and Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -946,13 +946,47 @@ def read_tiff(path):
         sys.exit(1)
 
 
+# MIDI: midicsv for the header's format, track count and division and
+# for the tracks themselves; struct for the chunks' lengths, which
+# midicsv does not print.
+def read_midi(path):
+    try:
+        text = subprocess.run(["midicsv", path], capture_output=True,
+                              text=True, check=True).stdout
+    except FileNotFoundError:
+        missing("midicsv (Debian package midicsv)")
+    rows = [[f.strip() for f in line.split(",")] for line in
+            text.split("\n") if line]
+    header = next(r for r in rows if r[2] == "Header")
+    tracks = sum(1 for r in rows if r[2] == "Start_track")
+    data = open(path, "rb").read()
+    length = struct.unpack_from(">I", data, 4)[0]
+    out("HEADER.ID", 0x4D546864)
+    out("HEADER.LENGTH", length)
+    out("HEADER.BODY.FORMAT", int(header[3]))
+    out("HEADER.BODY.TRACKS", int(header[4]))
+    out("HEADER.BODY.DIVISION", int(header[5]))
+    pos = 8 + length
+    seen = 0
+    while pos + 8 <= len(data):
+        cid, clen = struct.unpack_from(">II", data, pos)
+        out("CHUNK.ID", cid)
+        out("CHUNK.LENGTH", clen)
+        out("CHUNK.DATA", pos + 8)
+        seen += cid == 0x4D54726B
+        pos += 8 + clen
+    if seen != tracks:
+        sys.stderr.write("struct and midicsv disagree on the tracks\n")
+        sys.exit(1)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
            "pe": read_pe, "pcap": read_pcap,
            "fat": read_fat, "mbr": read_mbr,
            "iso9660": read_iso9660,
-           "tiff": read_tiff}
+           "tiff": read_tiff, "midi": read_midi}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
