@@ -92,12 +92,15 @@ const Sample kSamples[] = {
     {"tiffmsb", "tiff", "built/tiff-mm-two-pages.tif"},
     {"midi", "midi", "samples/midi/planetblupi-music-midi/music003.mid"},
     {"midi", "midi", "built/midi-format0.mid"},
+    {"ico", "ico", "samples/ico/cgit/favicon.ico"},
+    {"ico", "ico", "built/ico-png.ico"},
+    {"ico", "ico", "built/cur-1bit.cur"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap",
                                   "pcapmsb", "fat", "mbr", "iso9660",
-                                  "tiff", "tiffmsb", "midi"};
+                                  "tiff", "tiffmsb", "midi", "ico"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -167,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
-                                         "tiff", "midi"));
+                                         "tiff", "midi", "ico"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -272,6 +275,7 @@ TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
       {"iso9660", "built/fat32.img", "DESCRIPTOR.VERSION"},
       {"tiff", "built/tiff-mm-two-pages.tif", "HEADER.VERSION"},
       {"midi", "built/tiff-mm-two-pages.tif", "HEADER.LENGTH"},
+      {"ico", "built/midi-format0.mid", "HEADER.IMAGES"},
       {"tiffmsb", "samples/tiff/golang-golang-x-image-dev/bw-packbits.tiff",
        "HEADER.VERSION"},
   };

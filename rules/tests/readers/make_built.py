@@ -4,7 +4,8 @@ Debian package holds (bitmaps with 12-, 52-, 56- and 108-byte headers, a
 GIF without colour tables, a PNG with iTXt chunks, a big-endian pcap)
 and the files made
 by a format's own tool (SQLite databases, FAT file systems, partition tables, an ISO 9660
-image, TIFF layouts, a MIDI file).
+image, TIFF layouts, a MIDI file)
+or by Pillow (an icon of PNG images), and a cursor packed with struct.
 
     make_built.py DIRECTORY [NAME...]
 
@@ -260,6 +261,33 @@ def midi():
     return done.stdout
 
 
+def ico_png():
+    # Pillow writes each size of an icon as a PNG image.
+    from PIL import Image
+    im = Image.new("RGBA", (48, 48), (200, 30, 30, 255))
+    for x in range(48):
+        im.putpixel((x, x), (0, 0, 0, 0))
+    out = io.BytesIO()
+    im.save(out, "ICO", sizes=[(16, 16), (32, 32), (48, 48)])
+    return out.getvalue()
+
+
+def cur_bmp():
+    # A cursor of one 8 x 8 image, 1 bit a pixel, hot spot (3, 4): the
+    # bitmap's header with the height doubled for the AND mask, a palette
+    # of two colours, then the XOR and AND rows of 4 bytes.
+    width = height = 8
+    header = struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, 1, 0,
+                         2 * 4 * height, 0, 0, 2, 0)
+    palette = bytes([0, 0, 0, 0, 255, 255, 255, 0])
+    xor = b"".join(bytes([0x80 >> (y % 8), 0, 0, 0]) for y in range(height))
+    mask = bytes(4 * height)
+    image = header + palette + xor + mask
+    return (struct.pack("<HHH", 0, 2, 1) +
+            struct.pack("<BBBBHHII", width, height, 2, 0, 3, 4, len(image),
+                        6 + 16) + image)
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -289,6 +317,8 @@ FILES = {
         ["-B"], "golang-golang-x-image-dev/bw-packbits.tiff",
         "golang-golang-x-image-dev/bw-uncompressed.tiff"),
     "midi-format0.mid": midi,
+    "ico-png.ico": ico_png,
+    "cur-1bit.cur": cur_bmp,
 }
 
 if __name__ == "__main__":
