@@ -4,6 +4,7 @@
 
 #include "compiler/commands.h"
 #include "compiler/error.h"
+#include "compiler/expressions.h"
 #include "compiler/labels.h"
 #include "compiler/source_lines.h"
 
@@ -88,6 +89,7 @@ void BlockCommand(Compilation& c) {
 void EndCommand(Compilation& c) {
   if (c.Rule == 0 || c.Line.count > 2) Error(c, c.LineNo, "Illegal END command");
   RefusePendingWhile(c);
+  if (EndBranch(c)) return;
   // The structure opened later has the higher rule number; with nothing
   // open both are -1 and EndRecord reports the END as illegal.
   Count block = c.Block.back();
@@ -98,8 +100,30 @@ void EndCommand(Compilation& c) {
   }
 }
 
+// WHILE (expression): one parenthesised field. The criterion is stored as
+// for the three-field form, with OP_EXPR and the expression as operand 1.
+void WhileExpression(Compilation& c) {
+  const SourceLine& line = c.Line;
+  if (c.IfPending) {
+    Error(c, c.LineNo, "WHILE criteria already specified: %s",
+          line.text.c_str());
+  }
+  UseAddition(c);
+  if (c.Rule < kRuleRoom) {
+    c.IfType[c.Rule] = OP_EXPR;
+    c.IfOp1Text[c.Rule] = line.field[1];
+    c.IfOp2Text[c.Rule].clear();
+    c.IfLine[c.Rule] = c.LineNo;
+  }
+  c.IfPending = c.LineNo;
+}
+
 void WhileCommand(Compilation& c) {
   const SourceLine& line = c.Line;
+  if (line.count == 2 && IsExpressionText(line.field[1])) {
+    WhileExpression(c);
+    return;
+  }
   std::string_view op = line.count >= 3 ? line.field[2] : std::string_view();
   uint16_t type = IfXlat(op);
   if (type == OP_NONE) {
@@ -112,7 +136,7 @@ void WhileCommand(Compilation& c) {
           line.text.c_str());
   }
   // The criterion belongs to the rule the next rule-creating line makes.
-  if (c.Rule < kMaxRules) {
+  if (c.Rule < kRuleRoom) {
     c.IfType[c.Rule] = type;
     c.IfOp1Text[c.Rule] = line.field[1];
     c.IfOp2Text[c.Rule] = line.field[3];
@@ -130,14 +154,15 @@ void ControlCommand(Compilation& c) {
 void UndefineCommand(Compilation& c) {
   RequireFields(c, 2, 2);
   Count n = SimpleRule(c, TYPE_UNDEFINE, "");
-  if (n < kMaxRules) c.RuleUndef[n] = c.Line.field[1];
+  if (n < kRuleRoom) c.RuleUndef[n] = c.Line.field[1];
   FinishRule(c);
 }
 
 void SeekCommand(Compilation& c) {
   RequireFields(c, 2, 2);
   Count n = SimpleRule(c, TYPE_SEEK, "1");
-  if (n < kMaxRules) c.RecSizeText[n] = c.Line.field[1];
+  if (IsExpressionText(c.Line.field[1])) UseAddition(c);
+  if (n < kRuleRoom) c.RecSizeText[n] = c.Line.field[1];
   FinishRule(c);
 }
 
@@ -183,6 +208,10 @@ void ResolveUndefine(Compilation& c, int x) {
 
 void ResolveWhile(Compilation& c, int x) {
   if (c.IfType[x] == OP_NONE) return;
+  if (c.IfType[x] == OP_EXPR) {
+    c.IfOp1[x] = CompileExpression(c, c.IfOp1Text[x], c.IfLine[x]);
+    return;
+  }
   ResolveOperand(c, x, 1, c.IfOp1Text[x], &c.IfOp1[x], &c.IfFlag1[x]);
   ResolveOperand(c, x, 2, c.IfOp2Text[x], &c.IfOp2[x], &c.IfFlag2[x]);
 }

@@ -25,6 +25,19 @@ void OrderCommand(Compilation& c);      // (ORDER) LSB|MSB
 void OmitCommand(Compilation& c);       // (OMIT) label
 void Omit0Command(Compilation& c);      // (OMIT0) label
 
+// The computing commands (branches.cpp).
+void LetCommand(Compilation& c);        // LET name expression
+void CheckCommand(Compilation& c);      // CHECK (expression) "message"
+void IfCommand(Compilation& c);         // IF (expression)
+void ElseCommand(Compilation& c);       // ELSE
+void SwitchCommand(Compilation& c);     // SWITCH (expression)
+void CaseCommand(Compilation& c);       // CASE value..., DEFAULT
+/// END closing the innermost structure when that is an IF or SWITCH; false
+/// when it is another (or none).
+bool EndBranch(Compilation& c);
+/// Refuses a rule directly in a SWITCH, before its first CASE or DEFAULT.
+void RefuseOutsideCase(const Compilation& c);
+
 /// After the last line, for rule x in this order: its size and instance
 /// count (fields.cpp), then its UNDEFINE target and WHILE operands
 /// (blocks.cpp). A block without size gets SIZE_NONE.
@@ -32,6 +45,8 @@ void ResolveSize(Compilation& c, int x);
 void ResolveCount(Compilation& c, int x);
 void ResolveUndefine(Compilation& c, int x);
 void ResolveWhile(Compilation& c, int x);
+/// The expression of a LET, IF, SWITCH or CHECK, and a CASE's values.
+void ResolveComputed(Compilation& c, int x);
 
 /// After all rules are resolved: the (OMIT) marks, then the (OMIT0) marks.
 void ApplyOmits(Compilation& c);

@@ -31,6 +31,11 @@ constexpr Command kCommands[] = {
     {"BEGIN", BlockCommand},   {"REPEAT", BlockCommand},
     {"END", EndCommand},       {"(OMIT)", OmitCommand},
     {"(OMIT0)", Omit0Command},
+    // Version 1.
+    {"LET", LetCommand},       {"CHECK", CheckCommand},
+    {"IF", IfCommand},         {"ELSE", ElseCommand},
+    {"SWITCH", SwitchCommand}, {"CASE", CaseCommand},
+    {"DEFAULT", CaseCommand},
 };
 
 Handler HandlerFor(std::string_view keyword) {
@@ -100,6 +105,7 @@ int TakeLine(Compilation& c, std::string_view raw) {
     if (line.size() > kMaxLineLength && !IsSkipped(line)) RefuseOverlong(c);
     ReadFields(raw, c.Line);
     if (c.Line.count == 0 || c.Line.field[0][0] == '#') return;
+    if (!c.Line.balanced) Error(c, c.LineNo, "Unbalanced parentheses or quotes");
     HandlerFor(c.Line.field[0])(c);
   });
 }
@@ -125,10 +131,13 @@ Outcome FinishRun(Compilation& c) {
   std::string rules;
   int status = Guarded(c, [&] {
     if (c.Rule == 0) Error(c, c.LineNo, "No rules specified");
-    if (c.Rule > kMaxRules) Error(c, c.LineNo, "Too many rules");
+    if (c.Rule > MaxRulesIn(c.Version)) Error(c, c.LineNo, "Too many rules");
     if (c.IfPending) Error(c, c.IfPending, "No rule specified after WHILE command");
     // The top level is a ring: its last rule leads back to rule 0.
     SetNext(c, c.LastAddr, 0);
+    if (!c.Branches.empty()) {
+      Error(c, c.RuleLine[c.Branches.back().rule], "No corresponding END");
+    }
     if (c.Block.size() > 1) {
       Error(c, c.RuleLine[c.Block.back()], "No corresponding END");
     }
@@ -138,6 +147,7 @@ Outcome FinishRun(Compilation& c) {
       ResolveCount(c, x);
       ResolveUndefine(c, x);
       ResolveWhile(c, x);
+      ResolveComputed(c, x);
       WarnSelfReference(c, x);
     }
     ApplyOmits(c);

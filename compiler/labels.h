@@ -18,6 +18,10 @@ void InitLabels(Compilation& c);
 /// opens its level; "Label already defined: " if the absolute label exists.
 void AddLabel(Compilation& c, std::string_view label);
 
+/// The rule that `label` names on the innermost open level (without the
+/// enclosing RECORDs), or -2 when it names none there.
+Count LevelLabel(const Compilation& c, std::string_view label);
+
 /// Closes the innermost level, leaving its rule in LastAddr; returns 1 when
 /// a level was closed, 0 at the top level (LastAddr is then -1).
 int RemoveLabel(Compilation& c);

@@ -2,6 +2,8 @@
 // table are counted only, so no input can write beyond it.
 #include "compiler/state.h"
 
+#include "compiler/commands.h"
+
 namespace vexlor::compiler {
 
 uint16_t TypeOf(const Compilation& c, Count rule) {
@@ -10,10 +12,15 @@ uint16_t TypeOf(const Compilation& c, Count rule) {
   return c.RuleType[rule];
 }
 
+void UseAddition(Compilation& c) { c.Version = kFormatVersion1; }
+
 Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
                 std::string_view len_text) {
+  if (type != TYPE_CASE && type != TYPE_DEFAULT && type != TYPE_ELSE)
+    RefuseOutsideCase(c);
   Count n = c.Rule;
-  if (n < kMaxRules) {
+  if (IsExpressionText(len_text)) UseAddition(c);
+  if (n < kRuleRoom) {
     c.RuleType[n] = type;
     label.copy(c.RuleLabel[n], kMaxLabelWritten);
     c.RuleLenText[n] = len_text;
@@ -28,11 +35,12 @@ void FinishRule(Compilation& c) {
 }
 
 void SetNext(Compilation& c, Count rule, int next) {
-  if (rule >= 0 && rule < kMaxRules) c.RuleNext[rule] = next;
+  if (rule >= 0 && rule < kRuleRoom) c.RuleNext[rule] = next;
 }
 
 void CloseBlock(Compilation& c, Count rule, std::string_view size) {
-  if (rule < 0 || rule >= kMaxRules) return;
+  if (IsExpressionText(size)) UseAddition(c);
+  if (rule < 0 || rule >= kRuleRoom) return;
   c.RuleNext[rule] = c.RuleEnd[rule] = static_cast<int>(c.Rule);
   c.RecSizeText[rule] = size;
 }

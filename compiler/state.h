@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/rule_format.h"
+#include "format/rule_lines.h"
 
 namespace vexlor::compiler {
 
@@ -18,8 +19,9 @@ namespace vexlor::compiler {
 /// overflow them; rule numbers that reach a compiled file are below 300.
 using Count = long long;
 
-/// Only the first four fields of a line are ever looked at (WHILE has the
-/// most); the rest are only counted, so a line of any length needs no table.
+/// The first four fields of a line are kept apart (WHILE has the most of
+/// the first commands); every field is in `all` too, for the commands that
+/// take a list (CASE).
 constexpr int kKeptFields = 4;
 
 /// One source line as the handlers see it.
@@ -28,6 +30,16 @@ struct SourceLine {
                      // characters shown in caret form (^@, ^[ ...)
   std::string_view field[kKeptFields];  // views into text
   int count;                            // number of fields, all of them
+  std::vector<std::string_view> all;    // every field, views into text
+  bool balanced;  // no "(" without its ")", no '"' without its end
+};
+
+/// An IF or SWITCH whose END has not come yet.
+struct OpenBranch {
+  Count rule;       // the IF or SWITCH
+  uint16_t type;    // TYPE_IF or TYPE_SWITCH
+  Count part;       // the ELSE, or the CASE or DEFAULT being filled; -1 none
+  bool bDefault;    // a SWITCH: its DEFAULT has come
 };
 
 /// One entry of the label table. Absolute labels are kept as a tree (parent
@@ -44,37 +56,55 @@ constexpr int kTopLevel = 0;
 constexpr int kOffsetEntry = 1;
 constexpr int kPeekEntry = 2;
 
+/// Rules the tables hold: as many as a version-1 file may have. A source
+/// that uses no addition is still refused past kMaxRules.
+constexpr int kRuleRoom = kMaxRulesV1;
+
 struct Compilation {
-  // Per-rule table. Rules past kMaxRules are counted in Rule and checked
+  // Per-rule table. Rules past kRuleRoom are counted in Rule and checked
   // while reading, but not stored: such a run ends in "Too many rules".
-  uint16_t RuleType[kMaxRules];
-  char RuleLabel[kMaxRules][kMaxLabelWritten + 1];
-  std::string RuleLenText[kMaxRules];  // instance count as written
-  int64_t RuleLen[kMaxRules];          // ... after the last line
-  Count RuleLine[kMaxRules];
-  int RuleNext[kMaxRules];
+  uint16_t RuleType[kRuleRoom];
+  char RuleLabel[kRuleRoom][kMaxLabelWritten + 1];
+  std::string RuleLenText[kRuleRoom];  // instance count as written
+  int64_t RuleLen[kRuleRoom];          // ... after the last line
+  Count RuleLine[kRuleRoom];
+  int RuleNext[kRuleRoom];
   // The record-size field as written: a block's size from its END line,
   // an ASCIIZ field's most bytes, a SEEK's target; "" none.
-  std::string RecSizeText[kMaxRules];
-  int64_t RecSize[kMaxRules];          // ... after the last line
-  std::string RuleUndef[kMaxRules];    // UNDEFINE target as written
-  int RuleEnd[kMaxRules];  // blocks: first rule after the closing END
-  uint16_t RuleFlag[kMaxRules];
-  uint16_t RecFlag[kMaxRules];
+  std::string RecSizeText[kRuleRoom];
+  int64_t RecSize[kRuleRoom];          // ... after the last line
+  std::string RuleUndef[kRuleRoom];    // UNDEFINE target as written
+  int RuleEnd[kRuleRoom];  // blocks: first rule after the closing END
+  uint16_t RuleFlag[kRuleRoom];
+  uint16_t RecFlag[kRuleRoom];
+  uint16_t ExprFlag[kRuleRoom];  // FLAG_KEEP, FLAG_MEASURE: what the
+                                 // expressions read of the rule
+  // LET, IF, SWITCH, CHECK: the expression as written; CASE: its values.
+  std::string RuleExprText[kRuleRoom];
+  std::vector<ExprOp> CaseValues[kRuleRoom];
 
   // WHILE table; IfType 0 means the rule has no criterion.
-  uint16_t IfType[kMaxRules];
-  std::string IfOp1Text[kMaxRules];
-  std::string IfOp2Text[kMaxRules];
-  int64_t IfOp1[kMaxRules];
-  int64_t IfOp2[kMaxRules];
-  uint16_t IfFlag1[kMaxRules];
-  uint16_t IfFlag2[kMaxRules];
-  Count IfLine[kMaxRules];
+  uint16_t IfType[kRuleRoom];
+  std::string IfOp1Text[kRuleRoom];
+  std::string IfOp2Text[kRuleRoom];
+  int64_t IfOp1[kRuleRoom];
+  int64_t IfOp2[kRuleRoom];
+  uint16_t IfFlag1[kRuleRoom];
+  uint16_t IfFlag2[kRuleRoom];
+  Count IfLine[kRuleRoom];
   Count IfPending;  // line of a WHILE still waiting for its rule; 0 none
 
   // Warnings found after the last line, written only when the run succeeds.
   std::vector<std::string> Warnings;
+  bool bWarnAll;  // -w: also the warnings about sources that may be meant
+
+  // Version 1: set by the first line that uses an addition.
+  unsigned Version;
+  std::vector<ExprOp> Code;           // every program, one after another
+  std::vector<uint32_t> ExprFirst;    // each program's first instruction
+  std::vector<std::string> Texts;     // CHECK messages (and names)
+  std::vector<NameLine> Names;        // NAMES
+  std::vector<OpenBranch> Branches;   // open IF and SWITCH, innermost last
 
   Count Rule;       // rules so far: the number of the next rule
   int ByteForward;  // ORDER_LSB, ORDER_MSB, or ORDER_HOST when not given
@@ -102,8 +132,19 @@ struct Compilation {
 /// as UTINY, so neither is ever a RECORD.
 uint16_t TypeOf(const Compilation& c, Count rule);
 
+/// Marks the run as using an addition of the language: it compiles to
+/// version 1.
+void UseAddition(Compilation& c);
+
+/// Whether a count, size or target as written is an expression: it starts
+/// with "(" (no label or number does).
+inline bool IsExpressionText(std::string_view text) {
+  return !text.empty() && text[0] == '(';
+}
+
 /// Stores a new rule with number Rule (when it fits in the table) and
-/// returns that number; FinishRule then counts it.
+/// returns that number; FinishRule then counts it. A count that is an
+/// expression makes the run version 1.
 Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
                 std::string_view len_text);
 void FinishRule(Compilation& c);
