@@ -81,7 +81,12 @@ void BlockCommand(Compilation& c) {
   RequireFields(c, 1, 1);
   int len = BlockXlat(c.Line.field[0]);
   Count n = StoreRule(c, TYPE_BLOCK, "..", len == 1 ? "1" : "-1");
-  c.Block.push_back(n);
+  if (n < kRuleRoom) {
+    c.Block.push_back(n);
+  } else {
+    ++c.OpenPastTable;
+    c.LastOpenedRecord = false;
+  }
   c.LastAddr = -1;
   FinishRule(c);
 }
@@ -89,6 +94,17 @@ void BlockCommand(Compilation& c) {
 void EndCommand(Compilation& c) {
   if (c.Rule == 0 || c.Line.count > 2) Error(c, c.LineNo, "Illegal END command");
   RefusePendingWhile(c);
+  if (c.OpenPastTable > 0) {
+    // It closes a structure past the table, opened after any of those
+    // kept; what was completed on the level above is past it too.
+    if (c.LastAddr == -1) {
+      Error(c, c.LineNo, c.LastOpenedRecord ? "No Member(s) in RECORD"
+                                            : "No rule(s) in BEGIN/REPEAT block");
+    }
+    --c.OpenPastTable;
+    c.LastAddr = kRuleRoom;
+    return;
+  }
   if (EndBranch(c)) return;
   // The structure opened later has the higher rule number; with nothing
   // open both are -1 and EndRecord reports the END as illegal.

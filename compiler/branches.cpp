@@ -75,6 +75,28 @@ void ClosePart(Compilation& c, OpenBranch& b, int next) {
   SetNext(c, b.part, next);
 }
 
+// Opens IF or SWITCH rule n. Past the table it is counted as a block is
+// there (only "Too many rules" can follow).
+void OpenBranchRule(Compilation& c, Count n, uint16_t type) {
+  if (n < kRuleRoom) {
+    c.RecSize[n] = SIZE_NONE;
+    c.Branches.push_back({n, type, -1, false});
+  } else {
+    ++c.OpenPastTable;
+    c.LastOpenedRecord = false;
+  }
+  c.LastAddr = -1;
+  FinishRule(c);
+}
+
+// ELSE, CASE or DEFAULT inside a structure past the table: counted only.
+bool PastTable(Compilation& c) {
+  if (c.OpenPastTable == 0) return false;
+  c.LastAddr = -1;
+  FinishRule(c);
+  return true;
+}
+
 }  // namespace
 
 void RefuseOutsideCase(const Compilation& c) {
@@ -107,7 +129,14 @@ void LetCommand(Compilation& c) {
   if (owner >= 0 && TypeOf(c, owner) != TYPE_LET) owner = -2;
   UseAddition(c);
   Count n = StoreRule(c, TYPE_LET, label, "");
-  if (n < kRuleRoom) {
+  if (n >= kRuleRoom) {
+    // Past the table, as for a field: counted, checked, not kept.
+    if (owner < 0) PassLabel(c, label, false);
+    c.LastAddr = n;
+    FinishRule(c);
+    return;
+  }
+  {
     c.RuleExprText[n] = text;
     c.RecSize[n] = owner >= 0 ? owner : n;
   }
@@ -147,15 +176,13 @@ void IfCommand(Compilation& c) {
   RequireFields(c, 2, 2);
   RefuseOutsideCase(c);
   Count n = ComputingRule(c, TYPE_IF, Condition(c));
-  if (n < kRuleRoom) c.RecSize[n] = SIZE_NONE;
-  c.Branches.push_back({n, TYPE_IF, -1, false});
-  c.LastAddr = -1;
-  FinishRule(c);
+  OpenBranchRule(c, n, TYPE_IF);
 }
 
 void ElseCommand(Compilation& c) {
   RequireFields(c, 1, 1);
   RefusePendingWhile(c);
+  if (PastTable(c)) return;
   OpenBranch* b = InnermostBranch(c, TYPE_IF);
   if (!b) Error(c, c.LineNo, "ELSE without IF");
   if (b->part >= 0) Error(c, c.LineNo, "ELSE already given for this IF");
@@ -174,10 +201,7 @@ void SwitchCommand(Compilation& c) {
   RequireFields(c, 2, 2);
   RefuseOutsideCase(c);
   Count n = ComputingRule(c, TYPE_SWITCH, Condition(c));
-  if (n < kRuleRoom) c.RecSize[n] = SIZE_NONE;
-  c.Branches.push_back({n, TYPE_SWITCH, -1, false});
-  c.LastAddr = -1;
-  FinishRule(c);
+  OpenBranchRule(c, n, TYPE_SWITCH);
 }
 
 void CaseCommand(Compilation& c) {
@@ -189,6 +213,7 @@ void CaseCommand(Compilation& c) {
     RequireFields(c, 1, 1);
   }
   RefusePendingWhile(c);
+  if (PastTable(c)) return;
   OpenBranch* b = InnermostBranch(c, TYPE_SWITCH);
   if (!b) {
     Error(c, c.LineNo, "%s without SWITCH", bCase ? "CASE" : "DEFAULT");

@@ -78,6 +78,11 @@ void FieldCommand(Compilation& c) {
                       asciiz ? std::string_view() : third);
   if (asciiz && IsExpressionText(third)) UseAddition(c);
   if (asciiz && n < kRuleRoom) c.RecSizeText[n] = third;
+  if (n >= kRuleRoom) {
+    PassLabel(c, label, type == TYPE_RECORD);
+    FinishRule(c);
+    return;
+  }
   AddLabel(c, label);
   // A RECORD stays open for its members; a field closes its label at once.
   if (type != TYPE_RECORD) {

@@ -22,6 +22,11 @@ void AddLabel(Compilation& c, std::string_view label);
 /// enclosing RECORDs), or -2 when it names none there.
 Count LevelLabel(const Compilation& c, std::string_view label);
 
+/// For a rule past the table: checks `label` against the open RECORD's
+/// labels, as AddLabel does, while that RECORD is in the table, but keeps
+/// nothing. A RECORD (`opens`) is counted in OpenPastTable.
+void PassLabel(Compilation& c, std::string_view label, bool opens);
+
 /// Closes the innermost level, leaving its rule in LastAddr; returns 1 when
 /// a level was closed, 0 at the top level (LastAddr is then -1).
 int RemoveLabel(Compilation& c);

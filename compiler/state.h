@@ -117,6 +117,14 @@ struct Compilation {
   std::unordered_map<std::string, int> AddrIndex;  // "parent.name" -> entry
   int AbsLabel;    // entry of the innermost open RECORD, kTopLevel if none
   Count LastAddr;  // last rule completed on the current level; -1 none
+  // RECORDs and blocks opened past the rule table and not yet closed. Such
+  // a run can only end in "Too many rules", so the labels and nesting of
+  // rules past the table are not kept: a count is enough for their ENDs,
+  // and memory stays flat however long the source. An END right after an
+  // open (LastAddr -1) finds the structure empty; which kind it was is the
+  // one opened last.
+  Count OpenPastTable;
+  bool LastOpenedRecord;
 
   std::string Name = "-";  // source being read, as given; "-" for stdin
   Count LineNo;      // lines read so far, over all files

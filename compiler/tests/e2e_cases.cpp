@@ -447,7 +447,7 @@ std::vector<Case> OmitCases() {
 std::vector<Case> BadInputCases() {
   const std::string long_label(100000, 'A');
   std::string nested = Repeat("RECORD A\n", 100000);
-  std::string deep_label = Repeat("A.", 100000) + "B";
+  std::string deep_label = Repeat("A.", 298) + "B";
   std::string many_fields = "TINY A" + Repeat(" x", 50000);
   const std::string lf = Src({"TINY A", "WHILE A > 1", "REPEAT", "TINY B",
                               "END 4"});
@@ -489,8 +489,29 @@ std::vector<Case> BadInputCases() {
       Bad("100,000 nested RECORDs", nested, 100000, "Too many rules"),
       Bad("100,000 nested blocks", Repeat("BEGIN\n", 100000), 100000,
           "Too many rules"),
-      Bad("duplicate 100,000 levels deep", nested + "TINY B\nTINY B\n", 100002,
+      Bad("duplicate 298 levels deep", Repeat("RECORD A\n", 298) + "TINY B\nTINY B\n", 300,
           "Label already defined: " + deep_label),
+      // Rules past the table are not kept, so memory stays flat; a
+      // duplicate among them is not looked for (former fault: 7 million
+      // rules took 863 MB before "Too many rules").
+      Bad("duplicate 100,000 levels deep", nested + "TINY B\nTINY B\n", 100002,
+          "Too many rules"),
+      // The table holds the 4,096 rules a version-1 file may have; a
+      // duplicate within it is reported as it always was.
+      Bad("duplicate of a table label past the table, in a RECORD",
+          Fields(4096) + "RECORD R\nTINY B\nTINY B\nEND\n", 4100, "Too many rules"),
+      Bad("duplicate past 300 rules, within the table",
+          Fields(300) + "RECORD R\nTINY B\nTINY B\nEND\n", 303,
+          "Label already defined: R.B"),
+      Bad("an empty RECORD past 300 rules", Fields(310) + "RECORD R\nEND\n", 312,
+          "No Member(s) in RECORD"),
+      Bad("an empty block in a RECORD past 300 rules",
+          Fields(310) + "RECORD R\nTINY A\nREPEAT\nEND\nEND\n", 314,
+          "No rule(s) in BEGIN/REPEAT block"),
+      Bad("an END too many past 300 rules", Fields(310) + "BEGIN\nTINY A\nEND\nEND\n", 314,
+          "Illegal END command"),
+      Bad("a table RECORD closed past 300 rules",
+          "RECORD R\nTINY A\n" + Fields(300) + "END\nEND\n", 304, "Illegal END command"),
       Bad("100,000 fields", Fields(100000), 100000, "Too many rules"),
   };
 }

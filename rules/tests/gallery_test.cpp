@@ -62,10 +62,16 @@ const Sample kSamples[] = {
     {"tar", "tar", "samples/tar/golang-1.19-src/v7.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/star.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/pax.tar"},
+    {"sqlite", "sqlite", "built/sqlite-1k-index.db"},
+    {"sqlite", "sqlite", "built/sqlite-wal-utf16-free.db"},
+    {"pe", "pe", "samples/pe/golang-1.19-src/gcc-386-mingw-exec"},
+    {"pe", "pe", "samples/pe/golang-1.19-src/gcc-386-mingw-no-symbols-exec"},
+    {"pe", "pe", "samples/pe/golang-1.19-src/vmlinuz-4.15.0-47-generic"},
+    {"pe", "pe", "samples/pe/systemd-boot-efi/linuxx64.efi.stub"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
-                                  "png", "gif", "tar"};
+                                  "png", "gif", "tar", "sqlite", "pe"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -133,7 +139,7 @@ TEST_P(GalleryFormat, ListingShowsWhatIndependentReadersSee) {
 
 INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
-                                         "gif", "tar"));
+                                         "gif", "tar", "sqlite", "pe"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {

@@ -1,16 +1,20 @@
 #!/usr/bin/python3
 """Writes the small files of rules/tests/fixtures/built/: the variants no
 Debian package holds (bitmaps with 12-, 52-, 56- and 108-byte headers, a
-GIF without colour tables, a PNG with iTXt chunks).
+GIF without colour tables, a PNG with iTXt chunks) and the files made
+by a format's own tool (SQLite databases).
 
-    make_built.py DIRECTORY
+    make_built.py DIRECTORY [NAME...]
 
 The bitmaps are packed with struct as the format's documents lay them
-out; the GIF and PNG start from Pillow's own output. Run once; the files
+out; the GIF and PNG start from Pillow's own output; the databases are
+written by the sqlite3 tool (Debian package sqlite3). Run once; the files
 are kept in the tree, so the tests do not depend on this script.
 """
 import io
+import os
 import struct
+import subprocess
 import sys
 
 
@@ -87,6 +91,44 @@ def png_with_itxt():
     return out.getvalue()
 
 
+def sqlite(sql):
+    # The sqlite3 tool writes the database; its bytes are the result.
+    path = "/tmp/make_built.%d.db" % os.getpid()
+    for leftover in (path, path + "-wal", path + "-shm"):
+        if os.path.exists(leftover):
+            os.remove(leftover)
+    subprocess.run(["sqlite3", path, sql], check=True, capture_output=True)
+    data = open(path, "rb").read()
+    os.remove(path)
+    return data
+
+
+def sqlite_index():
+    # 1024-byte pages: a table of 300 rows and an index over two columns,
+    # so both have interior pages.
+    return sqlite(
+        "PRAGMA page_size=1024; CREATE TABLE book(id INTEGER PRIMARY KEY,"
+        " title TEXT, year INT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL"
+        " SELECT i+1 FROM n WHERE i<300) INSERT INTO book(title,year)"
+        " SELECT 'Title number ' || i || ' of the shelf', 1900+i%120 FROM n;"
+        " CREATE INDEX book_year ON book(year, title);"
+        " PRAGMA user_version=7;")
+
+
+def sqlite_wal():
+    # 512-byte pages, UTF-16le text, write-ahead log (versions 2), an
+    # application id; deleted rows leave freelist pages, a 3000-byte blob
+    # overflow pages.
+    return sqlite(
+        "PRAGMA page_size=512; PRAGMA encoding='UTF-16le';"
+        " PRAGMA journal_mode=WAL; PRAGMA application_id=1096175955;"
+        " CREATE TABLE note(t TEXT); WITH RECURSIVE n(i) AS (SELECT 1"
+        " UNION ALL SELECT i+1 FROM n WHERE i<200) INSERT INTO note"
+        " SELECT printf('note %d %08X', i, i*2654435761 % 4294967296)"
+        " FROM n; DELETE FROM note WHERE rowid>80;"
+        " CREATE TABLE big(b BLOB); INSERT INTO big VALUES(zeroblob(3000));")
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -94,9 +136,14 @@ FILES = {
     "bmp-v4-24bit.bmp": v4_24bit,
     "gif-no-tables.gif": gif_without_tables,
     "png-itxt.png": png_with_itxt,
+    "sqlite-1k-index.db": sqlite_index,
+    "sqlite-wal-utf16-free.db": sqlite_wal,
 }
 
 if __name__ == "__main__":
+    only = sys.argv[2:]
     for name, make in FILES.items():
+        if only and name not in only:
+            continue
         with open(sys.argv[1] + "/" + name, "wb") as f:
             f.write(make())

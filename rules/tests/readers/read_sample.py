@@ -16,8 +16,9 @@ The values come in file order, so a listing that shows them shows them
 in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
-wave, struct), readelf and Pillow (python3-pil), never from the rule
-files. Exit status 2 with a message when a reader this format needs is
+wave, struct, sqlite3), readelf, pefile (python3-pefile) and Pillow
+(python3-pil), never from
+the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
 import os
@@ -549,12 +550,126 @@ def read_tar(path):
                     out("TAIL", m.offset_data)
 
 
+# SQLite: the sqlite3 module's pragmas for the header's counts, its
+# dbstat table for which pages are b-tree pages and how many cells each
+# holds; struct for the fields no pragma gives.
+def read_sqlite(path):
+    import sqlite3
+    data = open(path, "rb").read()
+    db = sqlite3.connect("file:%s?mode=ro&immutable=1" % path, uri=True)
+    pragma = lambda name: db.execute("PRAGMA " + name).fetchone()[0]
+    page_size = pragma("page_size")
+    pages = pragma("page_count")
+    if struct.unpack_from(">H", data, 16)[0] != page_size % 65536:
+        sys.stderr.write("struct and sqlite3 disagree on the page size\n")
+        sys.exit(1)
+    for i, magic in enumerate(struct.unpack_from(">4I", data, 0)):
+        out("HEADER.MAGIC%d" % (i + 1), magic)
+    out("HEADER.PAGESIZE", page_size % 65536)
+    out("HEADER.WRITEVERSION", data[18])
+    out("HEADER.READVERSION", data[19])
+    out("HEADER.RESERVED", data[20])
+    out("HEADER.PAGES", pages)
+    out("HEADER.FREELISTTRUNK", struct.unpack_from(">I", data, 32)[0])
+    out("HEADER.FREELISTPAGES", pragma("freelist_count"))
+    out("HEADER.SCHEMACOOKIE", pragma("schema_version"))
+    out("HEADER.SCHEMAFORMAT", struct.unpack_from(">I", data, 44)[0])
+    encodings = {"UTF-8": 1, "UTF-16le": 2, "UTF-16be": 3}
+    out("HEADER.ENCODING", encodings[pragma("encoding")])
+    out("HEADER.USERVERSION", pragma("user_version"))
+    out("HEADER.APPLICATIONID", pragma("application_id") % 2 ** 32)
+    out("HEADER.SQLITEVERSION", struct.unpack_from(">I", data, 96)[0])
+    kinds = dict(db.execute("SELECT name, type FROM sqlite_schema"))
+    kinds["sqlite_schema"] = "table"
+    btree = {}
+    for name, pageno, pagetype, ncell in db.execute(
+            "SELECT name, pageno, pagetype, ncell FROM dbstat"):
+        if pagetype in ("internal", "leaf"):
+            table = kinds.get(name, "table") == "table"
+            btree[pageno] = ((5 if table else 2) if pagetype == "internal"
+                             else (13 if table else 10), ncell)
+    for pageno in sorted(btree):
+        kind, cells = btree[pageno]
+        at = 100 if pageno == 1 else (pageno - 1) * page_size
+        p = "FIRSTPAGE." if pageno == 1 else "PAGE(%d)." % (pageno - 2)
+        b = "FIRSTPAGE." if pageno == 1 else p + "BTREE."
+        freeblock, content, fragmented = struct.unpack_from(">H2xHB", data,
+                                                             at + 1)
+        out(p + "KIND", kind)
+        out(b + "FREEBLOCK", freeblock)
+        out(b + "CELLS", cells)
+        out(b + "CONTENT", content)
+        out(b + "FRAGMENTED", fragmented)
+        if kind < 8:
+            out(b + "RIGHTMOST", struct.unpack_from(">I", data, at + 8)[0])
+
+
+# PE: pefile's headers, data directories and section table.
+def read_pe(path):
+    try:
+        import pefile
+    except ImportError:
+        missing("pefile (Debian package python3-pefile) for /usr/bin/python3")
+    pe = pefile.PE(path, fast_load=True)
+    dos = pe.DOS_HEADER
+    out("DOS.MAGIC", dos.e_magic)
+    out("DOS.PAGES", dos.e_cp)
+    out("DOS.HEADERPARAS", dos.e_cparhdr)
+    out("DOS.NTOFFSET", dos.e_lfanew)
+    out("NT.SIGNATURE", pe.NT_HEADERS.Signature)
+    f = pe.FILE_HEADER
+    for name, value in (("MACHINE", f.Machine),
+                        ("SECTIONS", f.NumberOfSections),
+                        ("TIMESTAMP", f.TimeDateStamp),
+                        ("SYMBOLTABLE", f.PointerToSymbolTable),
+                        ("SYMBOLS", f.NumberOfSymbols),
+                        ("OPTIONALSIZE", f.SizeOfOptionalHeader),
+                        ("CHARACTERISTICS", f.Characteristics)):
+        out("NT.FILE." + name, value)
+    o = pe.OPTIONAL_HEADER
+    out("OPTIONAL.MAGIC", o.Magic)
+    out("OPTIONAL.LINKERMAJOR", o.MajorLinkerVersion)
+    out("OPTIONAL.CODESIZE", o.SizeOfCode)
+    out("OPTIONAL.ENTRY", o.AddressOfEntryPoint)
+    out("OPTIONAL.CODEBASE", o.BaseOfCode)
+    bits = "32" if o.Magic == 0x10B else "64"
+    if bits == "32":
+        out("OPTIONAL.PE32.DATABASE", o.BaseOfData)
+    out("OPTIONAL.PE%s.IMAGEBASE" % bits, o.ImageBase)
+    out("OPTIONAL.SECTIONALIGN", o.SectionAlignment)
+    out("OPTIONAL.FILEALIGN", o.FileAlignment)
+    out("OPTIONAL.OSMAJOR", o.MajorOperatingSystemVersion)
+    out("OPTIONAL.SUBSYSMAJOR", o.MajorSubsystemVersion)
+    out("OPTIONAL.IMAGESIZE", o.SizeOfImage)
+    out("OPTIONAL.HEADERSSIZE", o.SizeOfHeaders)
+    out("OPTIONAL.CHECKSUM", o.CheckSum)
+    out("OPTIONAL.SUBSYSTEM", o.Subsystem)
+    out("OPTIONAL.DLLFLAGS", o.DllCharacteristics)
+    out("OPTIONAL.SIZES%s.STACKRESERVE" % bits, o.SizeOfStackReserve)
+    out("OPTIONAL.SIZES%s.HEAPCOMMIT" % bits, o.SizeOfHeapCommit)
+    out("OPTIONAL.DIRECTORIES", o.NumberOfRvaAndSizes)
+    for i, d in enumerate(o.DATA_DIRECTORY):
+        out("OPTIONAL.DIRECTORY(%d).RVA" % i, d.VirtualAddress)
+        out("OPTIONAL.DIRECTORY(%d).SIZE" % i, d.Size)
+    for i, sec in enumerate(pe.sections):
+        p = "SECTION(%d)." % i
+        out(p + "NAME", sec.Name.rstrip(b"\0"))
+        out(p + "VIRTUALSIZE", sec.Misc_VirtualSize)
+        out(p + "VIRTUALADDR", sec.VirtualAddress)
+        out(p + "RAWSIZE", sec.SizeOfRawData)
+        out(p + "RAWOFFSET", sec.PointerToRawData)
+        out(p + "RELOCOFFSET", sec.PointerToRelocations)
+        out(p + "RELOCS", sec.NumberOfRelocations)
+        out(p + "CHARACTERISTICS", sec.Characteristics)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
-           "tar": read_tar}
+           "tar": read_tar, "sqlite": read_sqlite,
+           "pe": read_pe}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
-        sys.stderr.write("usage: read_sample.py bmp|wav|zip|elf|png|gif|tar FILE\n")
+        sys.stderr.write("usage: read_sample.py %s FILE\n" % "|".join(READERS))
         sys.exit(1)
     READERS[sys.argv[1]](sys.argv[2])
