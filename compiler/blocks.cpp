@@ -230,6 +230,33 @@ void ResolveWhile(Compilation& c, int x) {
   }
   ResolveOperand(c, x, 1, c.IfOp1Text[x], &c.IfOp1[x], &c.IfFlag1[x]);
   ResolveOperand(c, x, 2, c.IfOp2Text[x], &c.IfOp2[x], &c.IfFlag2[x]);
+  if (c.bWarnAll) WarnSignedCompare(c, x);
+}
+
+void WarnSignedCompare(Compilation& c, int x) {
+  uint16_t op = c.IfType[x];
+  if (op != OP_EQ && op != OP_NE) return;
+  for (int which = 0; which < 2; ++which) {
+    bool ref = which == 0 ? c.IfFlag1[x] : c.IfFlag2[x];
+    bool other_ref = which == 0 ? c.IfFlag2[x] : c.IfFlag1[x];
+    int64_t rule = which == 0 ? c.IfOp1[x] : c.IfOp2[x];
+    int64_t number = which == 0 ? c.IfOp2[x] : c.IfOp1[x];
+    const std::string& label = which == 0 ? c.IfOp1Text[x] : c.IfOp2Text[x];
+    const std::string& hex = which == 0 ? c.IfOp2Text[x] : c.IfOp1Text[x];
+    if (!ref || other_ref || rule < 0 || hex.size() < 2 || hex[0] != '0' ||
+        (hex[1] != 'x' && hex[1] != 'X'))
+      continue;
+    // An XTINY or XSHORT compares sign-extended to 32 bits: the hex numbers
+    // between its top bit and the 32-bit values it extends to are never met.
+    uint16_t type = c.RuleType[rule];
+    int64_t top = type == TYPE_XTINY ? 0x80 : type == TYPE_XSHORT ? 0x8000 : 0;
+    if (top == 0 || number < top || number >= 0x100000000LL - top) continue;
+    c.Warnings.push_back("Line " + std::to_string(c.IfLine[x]) + ", " +
+                         (type == TYPE_XTINY ? "XTINY " : "XSHORT ") + label +
+                         " compares as a signed number: " + hex +
+                         " never equals it; write WHILE (" + label +
+                         (op == OP_EQ ? " == " : " != ") + hex + ")");
+  }
 }
 
 void ApplyOmits(Compilation& c) {

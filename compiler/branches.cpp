@@ -215,9 +215,8 @@ void CaseCommand(Compilation& c) {
   RefusePendingWhile(c);
   if (PastTable(c)) return;
   OpenBranch* b = InnermostBranch(c, TYPE_SWITCH);
-  if (!b) {
-    Error(c, c.LineNo, "%s without SWITCH", bCase ? "CASE" : "DEFAULT");
-  }
+  if (!b && bCase) Error(c, c.LineNo, "CASE without SWITCH");
+  if (!b) Error(c, c.LineNo, "DEFAULT without SWITCH");
   if (!bCase && b->bDefault) {
     Error(c, c.LineNo, "DEFAULT already given for this SWITCH");
   }
@@ -226,11 +225,16 @@ void CaseCommand(Compilation& c) {
     std::string_view text = line.all[i];
     ExprOp value{EX_CONST, false, 0, 0};
     bool code = false;
-    if (!ParseConstant(text, &value.bNegative, &value.uValue, &code)) {
-      Error(c, c.LineNo, "%s%.*s", code ? "Invalid code: " : "Invalid CASE value: ",
-            static_cast<int>(text.size()), text.data());
+    if (ParseConstant(text, &value.bNegative, &value.uValue, &code)) {
+      values.push_back(value);
+      continue;
     }
-    values.push_back(value);
+    if (code) {
+      Error(c, c.LineNo, "Invalid code: %.*s", static_cast<int>(text.size()),
+            text.data());
+    }
+    Error(c, c.LineNo, "Invalid CASE value: %.*s",
+          static_cast<int>(text.size()), text.data());
   }
   ClosePart(c, *b, static_cast<int>(c.Rule));
   UseAddition(c);
@@ -247,9 +251,8 @@ bool EndBranch(Compilation& c) {
   OpenBranch b = c.Branches.back();
   if (c.Line.count > 1) Error(c, c.LineNo, "Illegal END command");
   if (b.type == TYPE_IF) {
-    if (c.LastAddr == -1) {
-      Error(c, c.LineNo, b.part >= 0 ? "No rule(s) in ELSE" : "No rule(s) in IF");
-    }
+    if (c.LastAddr == -1 && b.part >= 0) Error(c, c.LineNo, "No rule(s) in ELSE");
+    if (c.LastAddr == -1) Error(c, c.LineNo, "No rule(s) in IF");
     EndPart(c);
   } else {
     if (b.part < 0) Error(c, c.LineNo, "No CASE or DEFAULT in SWITCH");

@@ -45,6 +45,10 @@ void ResolveSize(Compilation& c, int x);
 void ResolveCount(Compilation& c, int x);
 void ResolveUndefine(Compilation& c, int x);
 void ResolveWhile(Compilation& c, int x);
+/// With -w: a three-field WHILE that compares an XTINY or XSHORT with a
+/// hex number it can never equal (it compares sign-extended) gets a
+/// warning.
+void WarnSignedCompare(Compilation& c, int x);
 /// The expression of a LET, IF, SWITCH or CHECK, and a CASE's values.
 void ResolveComputed(Compilation& c, int x);
 

@@ -114,7 +114,7 @@ std::FILE* OpenSource(const char* name) {
 }
 
 const char kHelp[] =
-    "Usage:  vexl4gl  [-q]  [rule source ...]  > rules.cmp\n"
+    "Usage:  vexl4gl  [-q]  [-w]  [rule source ...]  > rules.cmp\n"
     "Compiles rule sources, read in order as one source, into compiled rules\n"
     "for vexlfi, written to standard output only when the whole source is\n"
     "correct. Banner, warnings and the first error go to standard error.\n"
@@ -122,6 +122,7 @@ const char kHelp[] =
     "  rule source  a rule source file; line numbers count on through all the\n"
     "               files. Without one, standard input is read, named \"-\".\n"
     "  -q, --quiet  leave out the banner\n"
+    "  -w           also warn where a source may not say what it means\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of the options (a file name may then start with --)\n"
@@ -141,6 +142,24 @@ const char kHelp[] =
     std::exit(vexlor::compiler::kErrorStatus);
   }
   std::exit(0);
+}
+
+// Takes -w (vexl4gl's own option: more warnings) from among the options
+// at the front of argv, where it may stand in any place; the others are
+// left in order for ScanOptions.
+int TakeWarnOption(int argc, char** argv, bool& warn) {
+  int kept = 1;
+  int i = 1;
+  for (; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-w") == 0) {
+      warn = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--") == 0 || !vexlor::LooksLikeOption(argv[i])) break;
+    argv[kept++] = argv[i];
+  }
+  for (; i < argc; ++i) argv[kept++] = argv[i];
+  return kept;
 }
 
 // Handles --help, --version and a word that is no option of ours; returns
@@ -172,9 +191,12 @@ int TakeOptions(int argc, char** argv, bool& quiet) {
 
 int main(int argc, char** argv) {
   bool quiet = false;
+  bool warn = false;
+  argc = TakeWarnOption(argc, argv, warn);
   int first = TakeOptions(argc, argv, quiet);
   if (!quiet) std::fputs(vexlor::compiler::kBanner, stderr);
   std::unique_ptr<Compilation> c = vexlor::compiler::BeginRun();
+  c->bWarnAll = warn;
   int status = 0;
   if (first >= argc) status = ReadSource(*c, stdin);
   bool opened = false;
