@@ -35,7 +35,12 @@ void EndRecord(Compilation& c) {
 
 // END closing the innermost open BEGIN or REPEAT block, rule `block`.
 void EndBlock(Compilation& c, Count block) {
-  if (c.LastAddr == -1) Error(c, c.LineNo, "No rule(s) in BEGIN/REPEAT block");
+  bool at = block < kRuleRoom && c.RuleType[block] == TYPE_AT;
+  if (at && !EndSize(c).empty()) Error(c, c.LineNo, "Illegal END command");
+  if (c.LastAddr == -1) {
+    Error(c, c.LineNo, at ? "No rule(s) in AT block"
+                          : "No rule(s) in BEGIN/REPEAT block");
+  }
   SetNext(c, c.LastAddr, NEXT_END);
   c.LastAddr = block;
   CloseBlock(c, block, EndSize(c));

@@ -30,8 +30,8 @@ constexpr Command kCommands[] = {
     {"(ORDER)", OrderCommand}, {"WHILE", WhileCommand},
     {"BEGIN", BlockCommand},   {"REPEAT", BlockCommand},
     {"END", EndCommand},       {"(OMIT)", OmitCommand},
-    {"(OMIT0)", Omit0Command},
-    // Version 1.
+    {"(OMIT0)", Omit0Command}, {"ORDER", OrderRuleCommand},
+    {"AT", AtCommand},         {"NAMES", NamesCommand},
     {"LET", LetCommand},       {"CHECK", CheckCommand},
     {"IF", IfCommand},         {"ELSE", ElseCommand},
     {"SWITCH", SwitchCommand}, {"CASE", CaseCommand},
@@ -59,6 +59,7 @@ Handler HandlerFor(std::string_view keyword) {
 std::unique_ptr<Compilation> BeginRun() {
   auto c = std::make_unique<Compilation>();
   c->ByteForward = ORDER_HOST;
+  c->Version = kFormatVersion;
   c->Block.push_back(-1);
   InitLabels(*c);
   return c;
@@ -118,6 +119,7 @@ int TakeOverlongLine(Compilation& c) {
 }
 
 int TakeText(Compilation& c, std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   while (!text.empty() && !c.Abend) {
     size_t end = text.find('\n');
     TakeLine(c, text.substr(0, end));
@@ -151,6 +153,7 @@ Outcome FinishRun(Compilation& c) {
       WarnSelfReference(c, x);
     }
     ApplyOmits(c);
+    ResolveNames(c);
     rules = WriteRules(c);
   });
   if (status != 0) return {status, "", c.ErrorText, ""};

@@ -14,6 +14,11 @@ uint16_t TypeOf(const Compilation& c, Count rule) {
 
 void UseAddition(Compilation& c) { c.Version = kFormatVersion1; }
 
+int AddText(Compilation& c, std::string_view text) {
+  c.Texts.emplace_back(text);
+  return static_cast<int>(c.Texts.size() - 1);
+}
+
 Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
                 std::string_view len_text) {
   if (type != TYPE_CASE && type != TYPE_DEFAULT && type != TYPE_ELSE)
@@ -42,7 +47,8 @@ void CloseBlock(Compilation& c, Count rule, std::string_view size) {
   if (IsExpressionText(size)) UseAddition(c);
   if (rule < 0 || rule >= kRuleRoom) return;
   c.RuleNext[rule] = c.RuleEnd[rule] = static_cast<int>(c.Rule);
-  c.RecSizeText[rule] = size;
+  // An AT's size field holds its target, given on its own line.
+  if (c.RuleType[rule] != TYPE_AT) c.RecSizeText[rule] = size;
 }
 
 }  // namespace vexlor::compiler

@@ -16,8 +16,17 @@
 namespace vexlor::compiler {
 
 /// Line and rule counters are 64-bit so that no input, however long, can
-/// overflow them; rule numbers that reach a compiled file are below 300.
+/// overflow them; rule numbers that reach a compiled file are below 300 (a
+/// version-1 file: 4,096).
 using Count = long long;
+
+/// A NAMES pair as written, resolved after the last line.
+struct NamesEntry {
+  std::string label;  // the field, LET or BITS it names values of
+  std::string value;  // a number or a quoted code
+  int text;           // the name's index in Texts
+  Count line;
+};
 
 /// The first four fields of a line are kept apart (WHILE has the most of
 /// the first commands); every field is in `all` too, for the commands that
@@ -70,7 +79,8 @@ struct Compilation {
   Count RuleLine[kRuleRoom];
   int RuleNext[kRuleRoom];
   // The record-size field as written: a block's size from its END line,
-  // an ASCIIZ field's most bytes, a SEEK's target; "" none.
+  // an ASCIIZ field's most bytes, a SEEK's or AT's target, a text field's
+  // bytes; "" none (a field of a fixed width has it in RecSize at once).
   std::string RecSizeText[kRuleRoom];
   int64_t RecSize[kRuleRoom];          // ... after the last line
   std::string RuleUndef[kRuleRoom];    // UNDEFINE target as written
@@ -98,16 +108,19 @@ struct Compilation {
   std::vector<std::string> Warnings;
   bool bWarnAll;  // -w: also the warnings about sources that may be meant
 
-  // Version 1: set by the first line that uses an addition.
-  unsigned Version;
+  // Version 1: the expression programs and the open IF and SWITCH.
   std::vector<ExprOp> Code;           // every program, one after another
   std::vector<uint32_t> ExprFirst;    // each program's first instruction
-  std::vector<std::string> Texts;     // CHECK messages (and names)
-  std::vector<NameLine> Names;        // NAMES
   std::vector<OpenBranch> Branches;   // open IF and SWITCH, innermost last
 
   Count Rule;       // rules so far: the number of the next rule
   int ByteForward;  // ORDER_LSB, ORDER_MSB, or ORDER_HOST when not given
+  // kFormatVersion, or kFormatVersion1 once a line uses an addition.
+  unsigned Version;
+  // Version 1: the texts (NAMES names, CHECK messages) and the NAMES pairs.
+  std::vector<std::string> Texts;
+  std::vector<NamesEntry> Names;
+  std::vector<NameLine> NameLines;  // ... after the last line
   std::vector<Count> Block;  // open BEGIN/REPEAT rules; [0] = -1 sentinel
   std::vector<std::string> Omit;
   std::vector<std::string> Omit0;
@@ -149,6 +162,9 @@ void UseAddition(Compilation& c);
 inline bool IsExpressionText(std::string_view text) {
   return !text.empty() && text[0] == '(';
 }
+
+/// Adds a text to the text section; its index.
+int AddText(Compilation& c, std::string_view text);
 
 /// Stores a new rule with number Rule (when it fits in the table) and
 /// returns that number; FinishRule then counts it. A count that is an

@@ -31,8 +31,8 @@ void WriteSections(const Compilation& c, std::string& out) {
   WriteSectionHead(out, 'T', static_cast<unsigned>(c.Texts.size()));
   for (const std::string& text : c.Texts)
     WriteTextLine(out, text.data(), text.size());
-  WriteSectionHead(out, 'N', static_cast<unsigned>(c.Names.size()));
-  for (const NameLine& name : c.Names) WriteNameLine(out, name);
+  WriteSectionHead(out, 'N', static_cast<unsigned>(c.NameLines.size()));
+  for (const NameLine& name : c.NameLines) WriteNameLine(out, name);
 }
 
 }  // namespace

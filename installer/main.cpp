@@ -9,7 +9,7 @@
 
 #include "dos/command.h"
 #include "dos/drives.h"
-#include "format/options.h"
+#include "cli/options.h"
 #include "installer/installation.h"
 #include "installer/shared.h"
 

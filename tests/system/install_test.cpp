@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "format/options.h"
+#include "cli/options.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {

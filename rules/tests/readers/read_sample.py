@@ -16,8 +16,9 @@ The values come in file order, so a listing that shows them shows them
 in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
-wave, struct, sqlite3), readelf, pefile (python3-pefile) and Pillow
-(python3-pil), never from
+wave, struct, sqlite3), readelf, pefile (python3-pefile), dpkt
+(python3-dpkt), minfo (mtools), sfdisk (fdisk) and Pillow (python3-pil),
+never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -663,10 +664,172 @@ def read_pe(path):
         out(p + "CHARACTERISTICS", sec.Characteristics)
 
 
+# pcap: dpkt's reader for the header, the packets and their captured
+# bytes; struct for the one field dpkt does not hand out (the length on
+# the wire), at the offsets dpkt's packets give.
+def read_pcap(path):
+    try:
+        import dpkt
+    except ImportError:
+        missing("dpkt (Debian package python3-dpkt) for /usr/bin/python3")
+    data = open(path, "rb").read()
+    order = "<" if data[:4] in (b"\xD4\xC3\xB2\xA1", b"\x4D\x3C\xB2\xA1") \
+        else ">"
+    with open(path, "rb") as f:
+        r = dpkt.pcap.Reader(f)
+        head = r._Reader__fh
+        out("HEADER.MAGIC", struct.unpack_from(order + "I", data, 0)[0])
+        out("HEADER.MAJOR", head.v_major)
+        out("HEADER.MINOR", head.v_minor)
+        out("HEADER.THISZONE", head.thiszone)
+        out("HEADER.SIGFIGS", head.sigfigs)
+        out("HEADER.SNAPLEN", r.snaplen)
+        out("HEADER.LINKTYPE", r.datalink())
+        pos = 24
+        for ts, buf in r:
+            seconds, fraction, captured, length = struct.unpack_from(
+                order + "IIII", data, pos)
+            if seconds != int(ts) or captured != len(buf):
+                sys.stderr.write("struct and dpkt disagree at %d\n" % pos)
+                sys.exit(1)
+            out("PACKET.SECONDS", int(ts))
+            out("PACKET.FRACTION", fraction)
+            out("PACKET.CAPTURED", len(buf))
+            out("PACKET.LENGTH", length)
+            if buf:
+                out("PACKET.DATA", pos + 16)
+            pos += 16 + len(buf)
+
+
+# FAT: mtools' minfo for the boot sector and the FSInfo sector, printed
+# in the order the fields stand in the file.
+def read_fat(path):
+    try:
+        text = subprocess.run(["minfo", "-i", path, "::"],
+                              capture_output=True, text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C",
+                                       MTOOLS_SKIP_CHECK="1")).stdout
+    except FileNotFoundError:
+        missing("minfo (Debian package mtools)")
+    info = {}
+    for line in text.split("\n"):
+        cut = min((line.find(c) for c in ":=" if c in line), default=-1)
+        if cut > 0:
+            info.setdefault(line[:cut].strip(), line[cut + 1:].strip())
+    number = lambda key, base=10: int(info[key], base)
+    text_of = lambda key: info[key].strip('"').encode()
+    big = "Big fatlen" in info
+    ext = "BOOT.FAT32." if big else "BOOT.FAT16."
+    out("BOOT.OEMNAME", text_of("banner"))
+    out("BOOT.SECTORSIZE", int(info["sector size"].split()[0]))
+    out("BOOT.CLUSTERSIZE", int(info["cluster size"].split()[0]))
+    out("BOOT.RESERVED", number("reserved (boot) sectors"))
+    out("BOOT.FATS", number("fats"))
+    out("BOOT.ROOTENTRIES", number("max available root directory slots"))
+    out("BOOT.SECTORS16", int(info["small size"].split()[0]))
+    out("BOOT.MEDIA", number("media descriptor byte", 16))
+    out("BOOT.FATSIZE16", number("sectors per fat"))
+    out("BOOT.TRACKSIZE", number("sectors per track"))
+    out("BOOT.HEADS", number("heads"))
+    out("BOOT.HIDDEN", number("hidden sectors"))
+    if "big size" in info:
+        out("BOOT.SECTORS32", int(info["big size"].split()[0]))
+    if big:
+        out(ext + "FATSIZE32", number("Big fatlen"))
+        out(ext + "FLAGS", number("Extended flags", 16))
+        out(ext + "VERSION", number("FS version", 16))
+        out(ext + "ROOTCLUSTER", number("rootCluster"))
+        out(ext + "FSINFO", number("infoSector location"))
+        out(ext + "BACKUPBOOT", number("backup boot sector"))
+    out(ext + "DRIVE", number("physical drive id", 16))
+    out(ext + "BOOTSIG", number("dos4", 16))
+    out(ext + "SERIAL", number("serial number", 16))
+    out(ext + "LABEL", text_of("disk label"))
+    out(ext + "FSTYPE", text_of("disk type"))
+    out("BOOT.SIGNATURE", 0xAA55)
+    if big and "signature" in info:
+        out("FSINFO.LEADSIG", number("signature", 16))
+        out("FSINFO.FREECLUSTERS", number("free clusters"))
+        out("FSINFO.NEXTFREE", number("last allocated cluster"))
+
+
+# MBR and GPT: sfdisk's JSON dump of the partition table. A fixture keeps
+# only the disk's first sectors; sfdisk reads a sparse copy grown to the
+# disk's size (the GPT header's backup sector + 1), as it checks that
+# the partitions fit. struct gives the fields sfdisk does not print.
+def read_mbr(path):
+    import json
+    import shutil
+    import tempfile
+    data = open(path, "rb").read()
+    gpt = data[512:520] == b"EFI PART"
+    size = (struct.unpack_from("<Q", data, 512 + 32)[0] + 1) * 512 if gpt \
+        else max(len(data), 512 * (1 + max(
+            sum(struct.unpack_from("<II", data, 446 + 16 * i + 8))
+            for i in range(4))))
+    with tempfile.TemporaryDirectory() as tmp:
+        disk = tmp + "/disk"
+        shutil.copyfile(path, disk)
+        os.truncate(disk, size)
+        try:
+            text = subprocess.run(["sfdisk", "--json", disk],
+                                  capture_output=True, text=True,
+                                  check=True).stdout
+        except FileNotFoundError:
+            missing("sfdisk (Debian package fdisk)")
+    table = json.loads(text)["partitiontable"]
+    parts = {int(p["node"][len(disk):]) - 1: p for p in table["partitions"]}
+    if not gpt:
+        out("MBR.DISKID", int(table["id"], 16))
+    for i in range(4):
+        p = "MBR.PARTITION(%d)." % i
+        if gpt:
+            kind, first, sectors = (0xEE, 1, struct.unpack_from(
+                "<I", data, 446 + 16 * i + 12)[0]) if i == 0 else (0, 0, 0)
+            status = 0
+        elif i in parts:
+            kind, first, sectors = (int(parts[i]["type"], 16),
+                                    parts[i]["start"], parts[i]["size"])
+            status = 0x80 if parts[i].get("bootable") else 0
+        else:
+            status = kind = first = sectors = 0
+        out(p + "STATUS", status)
+        out(p + "TYPE", kind)
+        out(p + "FIRSTSECTOR", first)
+        out(p + "SECTORS", sectors)
+    out("MBR.SIGNATURE", 0xAA55)
+    if not gpt:
+        return
+    out("GPT.FIRSTUSABLE", table["firstlba"])
+    out("GPT.LASTUSABLE", table["lastlba"])
+    guid("GPT.DISKGUID.", table["id"])
+    out("GPT.ENTRIESSECTOR", 2)
+    for i in sorted(parts):
+        part = parts[i]
+        e = "ENTRY(%d)." % i
+        guid(e + "TYPEGUID.", part["type"])
+        guid(e + "GUID.", part["uuid"])
+        out(e + "FIRSTSECTOR", part["start"])
+        out(e + "LASTSECTOR", part["start"] + part["size"] - 1)
+        attrs = {"RequiredPartition": 1, "NoBlockIOProtocol": 2,
+                 "LegacyBIOSBootable": 4}
+        out(e + "ATTRIBUTES", sum(attrs[a] for a in
+                                  part.get("attrs", "").split()))
+
+
+def guid(prefix, text):
+    # The text form's first three parts, as the rules show them.
+    parts = text.split("-")
+    out(prefix + "DATA1", int(parts[0], 16))
+    out(prefix + "DATA2", int(parts[1], 16))
+    out(prefix + "DATA3", int(parts[2], 16))
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
-           "pe": read_pe}
+           "pe": read_pe, "pcap": read_pcap,
+           "fat": read_fat, "mbr": read_mbr}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
