@@ -3,7 +3,8 @@
 Debian package holds (bitmaps with 12-, 52-, 56- and 108-byte headers, a
 GIF without colour tables, a PNG with iTXt chunks, a big-endian pcap)
 and the files made
-by a format's own tool (SQLite databases, FAT file systems, partition tables).
+by a format's own tool (SQLite databases, FAT file systems, partition tables, an ISO 9660
+image, TIFF layouts).
 
     make_built.py DIRECTORY [NAME...]
 
@@ -11,7 +12,9 @@ The bitmaps are packed with struct as the format's documents lay them
 out; the GIF and PNG start from Pillow's own output; the databases are
 written by the sqlite3 tool (Debian package sqlite3), the FAT images by
 mkfs.fat (dosfstools), the partition tables by sfdisk (fdisk) and
-sgdisk (gdisk). Run once; the files
+sgdisk (gdisk), the ISO 9660 image by genisoimage,
+the BigTIFF and the two-page TIFF by tiffcp (libtiff-tools) from real
+files. Run once; the files
 are kept in the tree, so the tests do not depend on this script.
 """
 import io
@@ -211,6 +214,38 @@ def gpt():
         "-u", "2:12345678-1234-1234-1234-123456789ABC", "-A", "2:set:2"])
 
 
+def iso9660():
+    # genisoimage: a plain ISO 9660 image of two files, one in a
+    # directory, every identifier set, no Joliet, no padding.
+    tree = "/tmp/make_built.%d.tree" % os.getpid()
+    os.makedirs(tree + "/DOCS")
+    open(tree + "/README.TXT", "w").write("hello\n")
+    open(tree + "/DOCS/NOTE.TXT", "w").write("note\n")
+    path = tree + ".iso"
+    subprocess.run(["genisoimage", "-quiet", "-no-pad", "-o", path,
+                    "-V", "GALLERY_DISC", "-volset", "GALLERYSET",
+                    "-publisher", "THE GALLERY", "-p", "GENISOIMAGE",
+                    "-A", "VEXLOR TESTS", "-sysid", "LINUX", tree],
+                   check=True, capture_output=True)
+    data = open(path, "rb").read()
+    subprocess.run(["rm", "-r", tree, path], check=True)
+    return data
+
+
+SAMPLES = os.path.dirname(os.path.abspath(__file__)) + "/../fixtures/samples/"
+
+
+def tiffcp(options, *inputs):
+    # libtiff's tiffcp rewrites real TIFF files in another layout.
+    path = "/tmp/make_built.%d.tif" % os.getpid()
+    subprocess.run(["tiffcp"] + options + [SAMPLES + "tiff/" + name
+                                           for name in inputs] + [path],
+                   check=True, capture_output=True)
+    data = open(path, "rb").read()
+    os.remove(path)
+    return data
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -233,6 +268,12 @@ FILES = {
                                                 "-i", "0000BEEF"], 300000),
     "mbr-dos.img": mbr,
     "mbr-gpt.img": gpt,
+    "iso9660-plain.iso": iso9660,
+    "tiff-big.tif": lambda: tiffcp(
+        ["-8"], "golang-golang-x-image-dev/bw-packbits.tiff"),
+    "tiff-mm-two-pages.tif": lambda: tiffcp(
+        ["-B"], "golang-golang-x-image-dev/bw-packbits.tiff",
+        "golang-golang-x-image-dev/bw-uncompressed.tiff"),
 }
 
 if __name__ == "__main__":

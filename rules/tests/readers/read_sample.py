@@ -17,8 +17,8 @@ in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
 wave, struct, sqlite3), readelf, pefile (python3-pefile), dpkt
-(python3-dpkt), minfo (mtools), sfdisk (fdisk) and Pillow (python3-pil),
-never from
+(python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage),
+tiffinfo (libtiff-tools) and Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -825,11 +825,134 @@ def guid(prefix, text):
     out(prefix + "DATA3", int(parts[2], 16))
 
 
+# ISO 9660: isoinfo's view of the primary descriptor (-d), of the El
+# Torito boot record, and the root directories' sectors from its listings
+# of the primary and the Joliet tree (-l, -J -l); struct only finds the
+# order of the descriptors, which isoinfo does not print.
+def read_iso9660(path):
+    def isoinfo(*args):
+        try:
+            return subprocess.run(["isoinfo", "-i", path] + list(args),
+                                  capture_output=True, text=True,
+                                  check=True,
+                                  env=dict(os.environ, LC_ALL="C")).stdout
+        except FileNotFoundError:
+            missing("isoinfo (Debian package genisoimage)")
+    info = {}
+    for line in isoinfo("-d").split("\n"):
+        key, sep, value = line.partition(": ")
+        if sep:
+            info[key.strip()] = value
+    for line in isoinfo("-d").split("\n"):
+        for key in ("Volume set size is", "Volume set sequence number is",
+                    "Logical block size is", "Volume size is"):
+            if line.startswith(key + ":"):
+                info[key] = line.split(":")[1].strip()
+            elif line.startswith(key + " "):
+                info[key] = line[len(key):].strip()
+    catalog = None
+    for line in isoinfo("-d").split("\n"):
+        if "boot catalog is in sector" in line:
+            catalog = int(line.split()[-1])
+
+    def root_extent(*args):
+        for line in isoinfo("-l", *args).split("\n"):
+            if line.endswith(" . "):
+                return int(line.split("[")[1].split()[0])
+
+    data = open(path, "rb").read()
+    pos = 32768
+    i = 0
+    while pos + 7 <= len(data) and data[pos + 1:pos + 6] == b"CD001":
+        kind = data[pos]
+        d = "DESCRIPTOR(%d)." % i
+        out(d + "TYPE", kind)
+        out(d + "MAGIC", 0x30304443)
+        out(d + "VERSION", 1)
+        if kind == 0:
+            out(d + "BOOT.CATALOG", catalog)
+        elif kind == 1:
+            p = d + "PRIMARY."
+            pad = lambda key, width: info[key].encode().ljust(width)
+            out(p + "SYSTEMID", pad("System id", 32))
+            out(p + "VOLUMEID", pad("Volume id", 32))
+            out(p + "VOLUMESIZE", int(info["Volume size is"]))
+            out(p + "SETSIZE", int(info["Volume set size is"]))
+            out(p + "SEQUENCE", int(info["Volume set sequence number is"]))
+            out(p + "BLOCKSIZE", int(info["Logical block size is"]))
+            out(p + "ROOT.EXTENT", root_extent())
+            out(p + "ROOT.FLAGS", 2)
+            out(p + "VOLUMESETID", pad("Volume set id", 128))
+            out(p + "PUBLISHERID", pad("Publisher id", 128))
+            out(p + "PREPARERID", pad("Data preparer id", 128))
+            out(p + "APPLICATIONID", pad("Application id", 128))
+        elif kind == 2:
+            p = d + "SUPPLEMENTARY."
+            out(p + "VOLUMESIZE", int(info["Volume size is"]))
+            out(p + "ROOT.EXTENT", root_extent("-J"))
+        i += 1
+        pos += 2048
+        if kind == 255:
+            break
+
+
+# TIFF: tiffinfo for the directories' offsets, Pillow for each
+# directory's tags and their types; struct for the entries' counts and
+# value fields, in file order, at the offsets tiffinfo gives.
+def read_tiff(path):
+    Image = pillow()
+    try:
+        text = subprocess.run(["tiffinfo", path], capture_output=True,
+                              text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C")).stdout
+    except FileNotFoundError:
+        missing("tiffinfo (Debian package libtiff-tools)")
+    offsets = [int(line.split("(")[1].split(")")[0]) for line in
+               text.split("\n") if line.startswith("TIFF Directory at offset")]
+    data = open(path, "rb").read()
+    o = "<" if data[:2] == b"II" else ">"
+    version = struct.unpack_from(o + "H", data, 2)[0]
+    big = version == 43
+    out("HEADER.BYTEORDER", struct.unpack_from(o + "H", data, 0)[0])
+    out("HEADER.VERSION", version)
+    out("HEADER.BIG.IFDOFFSET" if big else "HEADER.IFDOFFSET", offsets[0])
+    im = Image.open(path)
+    for n, at in enumerate(offsets):
+        im.seek(n)
+        types = dict(im.tag_v2.tagtype)
+        ifd = ("BIGIFD(%d)." if big else "IFD(%d).") % n
+        count_f, entry_f, entry_size = ("Q", "HHQQ", 20) if big \
+            else ("H", "HHII", 12)
+        entries = struct.unpack_from(o + count_f, data, at)[0]
+        out(ifd + "ENTRIES", entries)
+        pos = at + struct.calcsize(count_f)
+        for i in range(entries):
+            tag, kind, count, value = struct.unpack_from(o + entry_f, data,
+                                                         pos)
+            if types.get(tag, kind) != kind:
+                sys.stderr.write("struct and Pillow disagree on tag %d\n"
+                                 % tag)
+                sys.exit(1)
+            e = ifd + "ENTRY(%d)." % i
+            out(e + "TAG", tag)
+            out(e + "TYPE", kind)
+            out(e + "COUNT", count)
+            out(e + "VALUE", value)
+            pos += entry_size
+        following = offsets[n + 1] if n + 1 < len(offsets) else 0
+        out(ifd + "NEXT", following)
+    if getattr(im, "n_frames", 1) != len(offsets):
+        sys.stderr.write("tiffinfo and Pillow disagree on the directories\n")
+        sys.exit(1)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
            "pe": read_pe, "pcap": read_pcap,
-           "fat": read_fat, "mbr": read_mbr}
+           "fat": read_fat, "mbr": read_mbr,
+           "iso9660": read_iso9660,
+           "tiff": read_tiff}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
