@@ -1,7 +1,8 @@
 // The gallery's rule files on real files: each file lists to its end and
 // shows, in order, the values that an independent reader (Python's
-// standard library, readelf, Pillow) sees in it. Then every rule file on
-// the other formats' files, an empty file and cut copies: a listing or a
+// standard library, readelf, pefile, dpkt, mtools, sfdisk, isoinfo,
+// tiffinfo, midicsv, Pillow) sees in it. Then every rule file on the
+// other formats' files, an empty file and cut copies: a listing or a
 // clear message, never a hang or a crash.
 #include <gtest/gtest.h>
 
