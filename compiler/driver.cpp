@@ -32,6 +32,10 @@ constexpr Command kCommands[] = {
     {"END", EndCommand},       {"(OMIT)", OmitCommand},
     {"(OMIT0)", Omit0Command}, {"ORDER", OrderRuleCommand},
     {"AT", AtCommand},         {"NAMES", NamesCommand},
+    {"LET", LetCommand},       {"CHECK", CheckCommand},
+    {"IF", IfCommand},         {"ELSE", ElseCommand},
+    {"SWITCH", SwitchCommand}, {"CASE", CaseCommand},
+    {"DEFAULT", CaseCommand},
 };
 
 Handler HandlerFor(std::string_view keyword) {
@@ -102,6 +106,7 @@ int TakeLine(Compilation& c, std::string_view raw) {
     if (line.size() > kMaxLineLength && !IsSkipped(line)) RefuseOverlong(c);
     ReadFields(raw, c.Line);
     if (c.Line.count == 0 || c.Line.field[0][0] == '#') return;
+    if (!c.Line.balanced) Error(c, c.LineNo, "Unbalanced parentheses or quotes");
     HandlerFor(c.Line.field[0])(c);
   });
 }
@@ -132,6 +137,9 @@ Outcome FinishRun(Compilation& c) {
     if (c.IfPending) Error(c, c.IfPending, "No rule specified after WHILE command");
     // The top level is a ring: its last rule leads back to rule 0.
     SetNext(c, c.LastAddr, 0);
+    if (!c.Branches.empty()) {
+      Error(c, c.RuleLine[c.Branches.back().rule], "No corresponding END");
+    }
     if (c.Block.size() > 1) {
       Error(c, c.RuleLine[c.Block.back()], "No corresponding END");
     }
@@ -141,6 +149,7 @@ Outcome FinishRun(Compilation& c) {
       ResolveCount(c, x);
       ResolveUndefine(c, x);
       ResolveWhile(c, x);
+      ResolveComputed(c, x);
       WarnSelfReference(c, x);
     }
     ApplyOmits(c);
