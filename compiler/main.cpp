@@ -21,7 +21,7 @@ void WriteError(const std::string& line) {
 }
 
 const char kHelp[] =
-    "Usage:  vexl4gl  [-q]  [-w]  [--diagnostics]  [rule source ...]  > rules.cmp\n"
+    "Usage:  vexl4gl  [-q]  [rule source ...]  > rules.cmp\n"
     "Compiles rule sources, read in order as one source, into compiled rules\n"
     "for vexlfi, written to standard output only when the whole source is\n"
     "correct. Banner, warnings and the first error go to standard error.\n"
