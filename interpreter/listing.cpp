@@ -1,5 +1,7 @@
 #include "interpreter/listing.h"
 
+#include "interpreter/modern.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -128,7 +130,9 @@ void StartSink(RunState& run) {
   const RunParams& p = run.params;
   ListingInfo info;
   info.sBinaryName = p.sBinaryName;
-  info.wFileOrder = run.rules.wFileOrder;
+  info.wFileOrder = run.rules.wStartOrder;
+  info.wRules = run.rules.wRuleCount;
+  info.bNewer = run.rules.wVersion == kFormatVersion1;
   info.lFileSize = p.lSize;
   info.bSizeKnown = p.lSize != kUnknownSize;
   info.lStart = p.lStart;
@@ -167,8 +171,14 @@ void RunListing(RunState& run, const char* const* words, int nWords,
   }
   PlanEntries(run);
   StartSink(run);
-  while (WalkRules(run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
+  if (!run.rules.bOrderRules) {
+    while (WalkRules(run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
+    }
+    return;
   }
+  // Every pass starts in the file's order, whatever ORDER rules did.
+  do StartPassOrder(run);
+  while (WalkRules(run, 0, 0, 0xFFFFFFFFu) != STATUS_END);
 }
 
 int CloseListing(RunState& run, std::string* error) {
