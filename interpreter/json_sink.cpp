@@ -485,8 +485,9 @@ static_assert(kObjectMax + kNewerMax < kOutputBufferSize);
       *p++ = '"';
       break;
     case TYPE_CODE:
-      p = PutNumber(p, e);
-      *p++ = '"';
+      // The text is what the text listing shows: no "shown".
+      p = Put(p, ",\"value\":");
+      p = PutUnsigned(p, ValueAs<uint64_t>(e));
       p = Put(p, ",\"text\":\"");
       p += JsonText(p, e.pText, e.lSize);
       *p++ = '"';

@@ -1,7 +1,5 @@
 #include "interpreter/listing.h"
 
-#include "interpreter/modern.h"
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -171,14 +169,8 @@ void RunListing(RunState& run, const char* const* words, int nWords,
   }
   PlanEntries(run);
   StartSink(run);
-  if (!run.rules.bOrderRules) {
-    while (WalkRules(run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
-    }
-    return;
+  while (WalkRules(run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
   }
-  // Every pass starts in the file's order, whatever ORDER rules did.
-  do StartPassOrder(run);
-  while (WalkRules(run, 0, 0, 0xFFFFFFFFu) != STATUS_END);
 }
 
 int CloseListing(RunState& run, std::string* error) {

@@ -258,6 +258,9 @@ int16_t DoUtf(RunState& run, const RulePlan& plan, Entry& e,
   }
   memcpy(rule.uValue, &lDone, sizeof lDone);
   run.rules.waDefined[e.wRule] = VALUE_DEFINED;
+  // A text of no bytes, as an ASCIIZ of none, lists nothing and is no
+  // progress.
+  if (lDone == 0) return STATUS_GO_ON;
   ListUtfPiece(run, plan, e, lInstance, lCount, lFrom, n, bEnded);
   return FieldDone(run, lDone);
 }

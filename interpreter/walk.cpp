@@ -881,6 +881,8 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
         return STATUS_END;
       }
       run.wMatched = kNoRule;
+      // Rule 0 again is a new pass, which starts in the file's order.
+      if (wIndex == 0 && run.rules.bOrderRules) StartPassOrder(run);
     }
     run.wLastRule = wIndex;
     SinkBeginRule(run.sink, run.lOffset > run.params.lStart);
