@@ -29,12 +29,13 @@ std::string read_autoexec(const char* autoexec_path) {
 }
 
 // Whether the temporary file that is there is one this program left: a
-// plain file holding exactly the text it would write now. A run cut short
-// after writing it leaves such a file beside the intact AUTOEXEC.BAT.
+// plain file holding the text it would write now, or the start of it (a
+// run cut short while writing, or before it wrote). Such a file is left
+// beside the intact AUTOEXEC.BAT and holds nothing that would be lost.
 bool left_by_this_program(const char* temp_path, const std::string& text) {
   std::string bytes;
   return dos_link(temp_path) == DosLink::kNone && dos_read_file(temp_path, bytes) &&
-         bytes == text;
+         text.starts_with(bytes);
 }
 
 // Writes `text` into a new temporary file. One that is there already is

@@ -124,15 +124,6 @@ char* PutUnsigned(char* p, uint64_t v) {
   return p + JsonUnsigned(p, v);
 }
 
-size_t DigitsOf(uint32_t v) {
-  size_t n = 1;
-  while (v >= 10) {
-    v /= 10;
-    ++n;
-  }
-  return n;
-}
-
 // The label as JSON string text, made once per rule.
 const char* Label(JsonSink& j, const Entry& e, size_t* len) {
   uint16_t r = e.wRule < kMaxRulesV1 ? e.wRule : kMaxRulesV1 - 1;
@@ -523,6 +514,7 @@ void StartRun(JsonSink& j, Output& out, const Entry& e) {
   j.nRunStart = OutPending(out);
   j.nRunSize = j.nRunStart + static_cast<size_t>(p - start);
   *p++ = '1';
+  j.nRunDigits = 1;
   p = Put(p, ",\"path\":\"");
   p = PutPath(j, p, e);
   p = Put(p, "\",\"type\":\"ASCII\",\"text\":\"");
@@ -562,16 +554,18 @@ void ExtendRun(JsonSink& j, Output& out, unsigned char byte) {
   j.nRunEnd = static_cast<size_t>(p - buf);
   ++j.lRunBytes;
   ++j.lRunNext;
-  size_t digits = DigitsOf(j.lRunBytes);
-  if (digits > DigitsOf(j.lRunBytes - 1)) {
-    char* at = buf + j.nRunSize;
-    memmove(at + 1, at, j.nRunEnd - j.nRunSize);
+  // The size counts up in place: its trailing 9s turn 0 and the digit
+  // before them goes up; when every digit was 9, a 1 goes in front.
+  char* first = buf + j.nRunSize;
+  char* d = first + j.nRunDigits - 1;
+  while (d >= first && *d == '9') *d-- = '0';
+  if (d >= first) {
+    ++*d;
+  } else {
+    memmove(first + 1, first, j.nRunEnd - j.nRunSize);
+    *first = '1';
     ++j.nRunEnd;
-  }
-  uint32_t v = j.lRunBytes;
-  for (size_t i = digits; i > 0; --i) {
-    buf[j.nRunSize + i - 1] = static_cast<char>('0' + v % 10);
-    v /= 10;
+    ++j.nRunDigits;
   }
   out.nPending = j.nRunEnd;
 }
@@ -720,10 +714,9 @@ void JsonListField(JsonSink& j, Output& out, const Entry& e) {
   ListNumber(j, out, e);
 }
 
-void JsonAfterField(JsonSink& j, Output& out, bool bPastStart) {
+void JsonDropBeforeStart(JsonSink& j, Output& out) {
   // Everything made for fields that end at or before the start offset is
   // dropped, as the text listing drops it.
-  if (bPastStart) return;
   DiscardOutput(out);
   j.bInRun = 0;
   ++j.lDiscards;

@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "format/rule_format.h"
 #include "interpreter/entry.h"
@@ -93,6 +94,7 @@ struct JsonSink {
   uint32_t lRunBytes;   // bytes of text so far
   size_t nRunStart;     // where its object starts in the buffer
   size_t nRunSize;      // where its "size" digits are
+  size_t nRunDigits;    // how many there are
   size_t nRunEnd;       // the pending bytes after its object
   // Where a run waits while the objects before it are written out.
   char saRunCopy[kOutputBufferSize];
@@ -103,7 +105,38 @@ void JsonBeginRule(JsonSink& j);
 void JsonListBlock(JsonSink& j, Output& out, const Entry& e);
 void JsonEndBlock(JsonSink& j, Output& out, const Entry& e, uint32_t lEnd);
 void JsonListField(JsonSink& j, Output& out, const Entry& e);
-void JsonAfterField(JsonSink& j, Output& out, bool bPastStart);
+/// What AfterField does before the start offset.
+void JsonDropBeforeStart(JsonSink& j, Output& out);
+inline void JsonAfterField(JsonSink& j, Output& out, bool bPastStart) {
+  if (!bPastStart) JsonDropBeforeStart(j, out);
+}
+
+/// The common case of JsonListField, in place: one more listed ASCII byte
+/// that needs no escape, of the open run, with room for it and a size that
+/// grows without a carry. False (nothing done) otherwise.
+inline bool JsonExtendPlain(JsonSink& j, Output& out, const Entry& e) {
+  if (!(j.bInRun && e.wShown == SHOW_LISTED && !e.bLabelFailed &&
+        e.wType == TYPE_ASCII && e.wRule == j.wRunRule &&
+        e.lInstance == j.lRunNext && j.lRunBytes < kJsonRunMax &&
+        out.nPending == j.nRunEnd &&
+        kOutputBufferSize - j.nRunEnd >= kJsonByteMax + 4))
+    return false;
+  unsigned char b = e.pValue[0];
+  char* last = out.saBuf + j.nRunSize + j.nRunDigits - 1;
+  if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\' || *last == '9')
+    return false;
+  // The byte over the run's closing "}\n, which moves behind it.
+  char* p = out.saBuf + j.nRunEnd - 3;
+  p[0] = static_cast<char>(b);
+  memcpy(p + 1, "\"}\n", 3);
+  ++*last;
+  ++j.nRunEnd;
+  ++j.lRunBytes;
+  ++j.lRunNext;
+  out.nPending = j.nRunEnd;
+  return true;
+}
+
 /// The end line; also when the listing ends before Start.
 void JsonFinish(JsonSink& j, Output& out, const EndStatus& end);
 /// The byte order in force: values read in another order than the
@@ -125,7 +158,7 @@ inline void EndBlockStep(void* state, Output& out, const Entry& e, uint32_t lEnd
   JsonEndBlock(State(state), out, e, lEnd);
 }
 inline void ListFieldStep(void* state, Output& out, const Entry& e) {
-  JsonListField(State(state), out, e);
+  if (!JsonExtendPlain(State(state), out, e)) JsonListField(State(state), out, e);
 }
 inline void AfterFieldStep(void* state, Output& out, uint32_t, bool bPastStart) {
   JsonAfterField(State(state), out, bPastStart);

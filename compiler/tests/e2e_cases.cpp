@@ -531,6 +531,19 @@ std::vector<Case> FileCases() {
        {{"a.rul", "TINY A"}, {"b.rul", "TINY B\n"}},
        {"a.rul", "b.rul"}, "",
        Crlf({"-1 b.rul 0 2 -1", "2 A 0 1 0 1", "2 B 0 1 0 0", Z, Z}), "", 0},
+      // Former fault: a UTF-8 byte-order mark before the first line was
+      // read as part of its keyword, and the error showed it garbled.
+      {"a byte-order mark starts each file", {{"a.rul", "\xEF\xBB\xBFTINY A\r\n"},
+                                                {"b.rul", "\xEF\xBB\xBF# only a comment\n"
+                                                          "TINY B\n"}},
+       {"a.rul", "b.rul"}, "",
+       Crlf({"-1 b.rul 0 2 -1", "2 A 0 1 0 1", "2 B 0 1 0 0", Z, Z}), "", 0},
+      {"a byte-order mark on standard input", {}, {}, "\xEF\xBB\xBFTINY A\n",
+       Crlf({"-1 - 0 1 -1", "2 A 0 1 0 0", Z}), "", 0},
+      {"a byte-order mark past the start is text", {}, {}, "TINY A\n\xEF\xBB\xBFTINY B\n", "",
+       ErrorLine(2, kCommand + "\xEF\xBB\xBFTINY B", "-"), 2},
+      {"only a byte-order mark", {}, {}, "\xEF\xBB\xBF", "",
+       ErrorLine(1, "No rules specified", "-"), 2},
       {"standard input is named -", {}, {}, "TINY A\n",
        Crlf({"-1 - 0 1 -1", "2 A 0 1 0 0", Z}), "", 0},
       {"error on standard input", {}, {}, "FOO\n", "",

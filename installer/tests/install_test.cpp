@@ -435,13 +435,11 @@ TEST_F(InstallTest, TemporaryFileOfAnotherRunIsLeftAlone) {
 
 TEST_F(InstallTest, KilledAtAnyStepTheUsersLinesSurvive) {
   // The program ends at one step of the update, then is run again. A
-  // temporary file left behind that holds the very text the run would
-  // write is this program's and is replaced; any other (here the empty one
-  // of a run killed before it wrote) stops the second run until the user
-  // has looked at it and removed it. Through it all the boot drive holds
-  // the whole old or the whole new AUTOEXEC.BAT, under its own name.
-  // Former fault: the complete one left just before the rename stopped
-  // every later run.
+  // temporary file left behind that holds the text the run would write, or
+  // the start of it (empty, when killed before it wrote), is this
+  // program's and is replaced. Through it all the boot drive holds the
+  // whole old or the whole new AUTOEXEC.BAT, under its own name. Former
+  // fault: such a file stopped every later run.
   struct Case { const char* step; const char* autoexec_name; std::string left, temp; } cases[] = {
       {"read", "AUTOEXEC.BAT", kAutoexec, ""},
       {"created", "AUTOEXEC.BAT", kAutoexec, "empty"},
@@ -467,17 +465,34 @@ TEST_F(InstallTest, KilledAtAnyStepTheUsersLinesSurvive) {
     if (!c.temp.empty()) {
       EXPECT_EQ(File("c/VEXLAUT.NEW"), c.temp == "empty" ? "" : c.temp);
     }
-    if (c.temp == "empty") {
-      RunResult stopped = Install("cy");
-      EXPECT_EQ(stopped.exit_code, 1);
-      EXPECT_NE(stopped.out.find(Abort(kStale)), std::string::npos);
-      EXPECT_EQ(File("c/" + autoexec), c.left);
-      std::filesystem::remove(root_ + "/c/VEXLAUT.NEW");
-    }
     RunResult again = Install("cy");
     EXPECT_EQ(again.exit_code, 0);
     EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
     EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexecAfter);
+  }
+}
+
+TEST_F(InstallTest, LeftoverTemporaryFileIsReplacedOnlyWhenItIsThisProgramsText) {
+  struct Case { const char* name; std::string leftover; bool replaced; } cases[] = {
+      {"the new text", kAutoexecAfter, true},
+      {"the start of it", kAutoexecAfter.substr(0, 30), true},
+      {"empty", "", true},
+      {"the new text and more", kAutoexecAfter + "rem mine\r\n", false},
+      {"the new text for another drive", "PATH=B:\\VEXLOR\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(root_ + "/c/VEXLOR");
+    WriteFile(root_ + "/c/AUTOEXEC.BAT", kAutoexec);
+    WriteFile(root_ + "/c/VEXLAUT.NEW", c.leftover);
+    RunResult r = Install("cy");
+    EXPECT_EQ(r.exit_code, c.replaced ? 0 : 1);
+    EXPECT_EQ(File("c/AUTOEXEC.BAT"), c.replaced ? kAutoexecAfter : kAutoexec);
+    EXPECT_EQ(Exists("c/VEXLAUT.NEW"), !c.replaced);
+    if (!c.replaced) {
+      EXPECT_NE(r.out.find(Abort(kStale)), std::string::npos);
+      EXPECT_EQ(File("c/VEXLAUT.NEW"), c.leftover);
+    }
   }
 }
 

@@ -75,6 +75,11 @@ std::vector<Case> CommandLine() {
       {"no_argument_usage", kHex, kHexData, {}, "", usage, 1},
       {"five_arguments_usage", kHex, kHexData,
        {"data.bin", "L1", "S1", "W1", "L2"}, "", usage, 1},
+      // The binary file is the rules' own input: refused, not listed as
+      // the rules.
+      {"binary_file_is_standard_input", kHex, kHexData, {"/dev/stdin"}, "\n",
+       Error("0", "Cannot list /dev/stdin: it is standard input, where the rules "
+                  "are read from"), 3},
       {"length_hex", kHex, kHexData, with("L0x2"), kHexTwo, "", 0},
       {"length_decimal_lower_case", kHex, kHexData, with("l2"), kHexTwo, "", 0},
       {"length_beyond_file", kHex, kHexData, with("L100"), kHexAll, "", 0},

@@ -1,7 +1,8 @@
 // The gallery's rule files on real files: each file lists to its end and
 // shows, in order, the values that an independent reader (Python's
-// standard library, readelf, Pillow) sees in it. Then every rule file on
-// the other formats' files, an empty file and cut copies: a listing or a
+// standard library, readelf, pefile, dpkt, mtools, sfdisk, isoinfo,
+// tiffinfo, midicsv, Pillow) sees in it. Then every rule file on the
+// other formats' files, an empty file and cut copies: a listing or a
 // clear message, never a hang or a crash.
 #include <gtest/gtest.h>
 
@@ -68,10 +69,39 @@ const Sample kSamples[] = {
     {"pe", "pe", "samples/pe/golang-1.19-src/gcc-386-mingw-no-symbols-exec"},
     {"pe", "pe", "samples/pe/golang-1.19-src/vmlinuz-4.15.0-47-generic"},
     {"pe", "pe", "samples/pe/systemd-boot-efi/linuxx64.efi.stub"},
+    {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap"},
+    {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_ethernet.pcap"},
+    {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_loopback.pcap"},
+    {"pcapmsb", "pcap", "built/pcap-msb-nano.pcap"},
+    {"fat", "fat", "samples/fat/ipxe/efi.img.head"},
+    {"fat", "fat", "built/fat12-floppy.img"},
+    {"fat", "fat", "built/fat16.img"},
+    {"fat", "fat", "built/fat32.img"},
+    {"fat", "fat", "built/fat32-4k-sectors.img"},
+    {"mbr", "mbr", "built/mbr-dos.img"},
+    {"mbr", "mbr", "built/mbr-gpt.img"},
+    {"mbr", "mbr", "samples/iso9660/ipxe/ipxe.iso.head"},
+    {"iso9660", "iso9660", "samples/iso9660/ipxe/ipxe.iso.head"},
+    {"iso9660", "iso9660", "samples/iso9660/memtest86+/memtest86+x64.iso.head"},
+    {"iso9660", "iso9660", "built/iso9660-plain.iso"},
+    {"tiff", "tiff", "samples/tiff/golang-golang-x-image-dev/bw-packbits.tiff"},
+    {"tiff", "tiff", "samples/tiff/golang-golang-x-image-dev/bw-uncompressed.tiff"},
+    {"tiff", "tiff", "samples/tiff/golang-golang-x-image-dev/video-001-paletted.tiff"},
+    {"tiffmsb", "tiff", "samples/tiff/golang-golang-x-image-dev/video-001-uncompressed.tiff"},
+    {"tiff", "tiff", "samples/tiff/libpython3.11-testsuite/python.tiff"},
+    {"tiff", "tiff", "built/tiff-big.tif"},
+    {"tiffmsb", "tiff", "built/tiff-mm-two-pages.tif"},
+    {"midi", "midi", "samples/midi/planetblupi-music-midi/music003.mid"},
+    {"midi", "midi", "built/midi-format0.mid"},
+    {"ico", "ico", "samples/ico/cgit/favicon.ico"},
+    {"ico", "ico", "built/ico-png.ico"},
+    {"ico", "ico", "built/cur-1bit.cur"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
-                                  "png", "gif", "tar", "sqlite", "pe"};
+                                  "png", "gif", "tar", "sqlite", "pe", "pcap",
+                                  "pcapmsb", "fat", "mbr", "iso9660",
+                                  "tiff", "tiffmsb", "midi", "ico"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -139,7 +169,9 @@ TEST_P(GalleryFormat, ListingShowsWhatIndependentReadersSee) {
 
 INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
-                                         "gif", "tar", "sqlite", "pe"));
+                                         "gif", "tar", "sqlite", "pe",
+                                         "pcap", "fat", "mbr", "iso9660",
+                                         "tiff", "midi", "ico"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -167,6 +199,36 @@ TEST(GalleryRules, ElfRuleFilesDifferOnlyInByteOrder) {
   EXPECT_EQ(lsb, msb);
 }
 
+// pcapmsb.rul is pcap.rul with the other byte order: past their first
+// comment line and the paragraph that says which order each is for, the
+// rules are the same.
+TEST(GalleryRules, PcapRuleFilesDifferOnlyInByteOrder) {
+  auto rules_of = [](const std::string& name) {
+    std::string text = ReadFile(SourcePath("rules/" + name + ".rul"));
+    return text.substr(text.find("\n(ORDER)"));
+  };
+  std::string lsb = rules_of("pcap");
+  ASSERT_NE(lsb.find("(ORDER) LSB"), std::string::npos);
+  lsb.replace(lsb.find("(ORDER) LSB"), 11, "(ORDER) MSB");
+  EXPECT_EQ(lsb, rules_of("pcapmsb"));
+}
+
+// tiffmsb.rul is tiff.rul with the other byte order and the other
+// check of the first two bytes.
+TEST(GalleryRules, TiffRuleFilesDifferOnlyInByteOrder) {
+  auto rules_of = [](const std::string& name) {
+    std::string text = ReadFile(SourcePath("rules/" + name + ".rul"));
+    return text.substr(text.find("\n(ORDER)"));
+  };
+  std::string lsb = rules_of("tiff");
+  for (auto [from, to] : {std::pair{"(ORDER) LSB", "(ORDER) MSB"},
+                          {"BYTEORDER <> 0x4949", "BYTEORDER <> 0x4D4D"}}) {
+    ASSERT_NE(lsb.find(from), std::string::npos) << from;
+    lsb.replace(lsb.find(from), std::string(from).size(), to);
+  }
+  EXPECT_EQ(lsb, rules_of("tiffmsb"));
+}
+
 // A file of the other byte order, or no ELF file at all, lists its
 // identification bytes and ends there instead of walking garbage offsets.
 TEST(GalleryRules, ElfOfTheOtherByteOrderEndsAfterItsIdentification) {
@@ -186,6 +248,48 @@ TEST(GalleryRules, ElfOfTheOtherByteOrderEndsAfterItsIdentification) {
     ASSERT_FALSE(listed.empty());
     EXPECT_EQ(listed.back().path[0].name, "IDENT");
     EXPECT_EQ(listed.back().path.back().name, "PAD");
+  }
+}
+
+// A file whose signature or magic number is not the format's (another
+// kind of file, the other byte order) lists the fields that hold it and
+// ends there, with the last value named here.
+TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
+  struct Case {
+    const char* rules;
+    const char* file;
+    const char* last;  // the path of the last value listed
+  } cases[] = {
+      {"sqlite", "samples/png/golang-1.19-src/basn3p01.png",
+       "HEADER.SQLITEVERSION"},
+      {"pe", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec", "DOS.NTOFFSET"},
+      // "MZ" at the start, but no "PE\0\0" where the header points.
+      {"pe", "built/pe-dos-only.exe", "NT.SIGNATURE"},
+      {"pcap", "built/pcap-msb-nano.pcap", "HEADER.LINKTYPE"},
+      {"pcapmsb", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
+       "HEADER.LINKTYPE"},
+      {"fat", "samples/png/golang-1.19-src/basn3p01.png", "BOOT.SECTORSIZE"},
+      {"mbr", "samples/gif/golang-1.19-src/video-001.interlaced.gif",
+       "MBR.SIGNATURE"},
+      // An MBR without a GPT behind it.
+      {"mbr", "built/mbr-dos.img", "GPT.SIGNATURE2"},
+      {"iso9660", "built/fat32.img", "DESCRIPTOR.VERSION"},
+      {"tiff", "built/tiff-mm-two-pages.tif", "HEADER.VERSION"},
+      {"midi", "built/tiff-mm-two-pages.tif", "HEADER.LENGTH"},
+      {"ico", "built/midi-format0.mid", "HEADER.IMAGES"},
+      {"tiffmsb", "samples/tiff/golang-golang-x-image-dev/bw-packbits.tiff",
+       "HEADER.VERSION"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
+    RunResult r = List(c.rules, FixturePath(c.file));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<Entry> listed = ReadListing(r.out);
+    ASSERT_FALSE(listed.empty());
+    std::string last;
+    for (const auto& part : listed.back().path)
+      last += (last.empty() ? "" : ".") + part.name;
+    EXPECT_EQ(last, c.last);
   }
 }
 

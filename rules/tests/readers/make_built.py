@@ -1,14 +1,21 @@
 #!/usr/bin/python3
 """Writes the small files of rules/tests/fixtures/built/: the variants no
 Debian package holds (bitmaps with 12-, 52-, 56- and 108-byte headers, a
-GIF without colour tables, a PNG with iTXt chunks) and the files made
-by a format's own tool (SQLite databases).
+GIF without colour tables, a PNG with iTXt chunks, a big-endian pcap)
+and the files made
+by a format's own tool (SQLite databases, FAT file systems, partition tables, an ISO 9660
+image, TIFF layouts, a MIDI file)
+or by Pillow (an icon of PNG images), and a cursor packed with struct.
 
     make_built.py DIRECTORY [NAME...]
 
 The bitmaps are packed with struct as the format's documents lay them
 out; the GIF and PNG start from Pillow's own output; the databases are
-written by the sqlite3 tool (Debian package sqlite3). Run once; the files
+written by the sqlite3 tool (Debian package sqlite3), the FAT images by
+mkfs.fat (dosfstools), the partition tables by sfdisk (fdisk) and
+sgdisk (gdisk), the ISO 9660 image by genisoimage,
+the BigTIFF and the two-page TIFF by tiffcp (libtiff-tools) from real
+files, the MIDI file by csvmidi (midicsv). Run once; the files
 are kept in the tree, so the tests do not depend on this script.
 """
 import io
@@ -129,6 +136,158 @@ def sqlite_wal():
         " CREATE TABLE big(b BLOB); INSERT INTO big VALUES(zeroblob(3000));")
 
 
+def udp_frame(payload):
+    # Ethernet, IPv4 (no checksum) and UDP from 10.0.0.1:5353 to
+    # 10.0.0.2:53.
+    udp = struct.pack(">HHHH", 5353, 53, 8 + len(payload), 0) + payload
+    ip = struct.pack(">BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), 1, 0, 64, 17,
+                     0, bytes([10, 0, 0, 1]), bytes([10, 0, 0, 2]))
+    return bytes(6) + bytes([2, 0, 0, 0, 0, 1]) + b"\x08\x00" + ip + udp
+
+
+def pcap_msb_nano():
+    # What a big-endian machine writes: magic A1 B2 3C 4D (nanoseconds),
+    # every number most significant byte first; a snap length of 48 cuts
+    # the second packet, the third has no bytes captured.
+    out = struct.pack(">IHHiIII", 0xA1B23C4D, 2, 4, 0, 0, 48, 1)
+    packets = [(1700000000, 123456789, udp_frame(b"query one")),
+               (1700000001, 999999999, udp_frame(b"x" * 40)),
+               (1700000002, 5, b"")]
+    for seconds, nanos, frame in packets:
+        captured = frame[:48]
+        out += struct.pack(">IIII", seconds, nanos, len(captured),
+                           len(frame) or 60) + captured
+    return out
+
+
+def pe_dos_only():
+    # A DOS program: "MZ", a 64-byte header whose last field points at
+    # its own code, which holds no "PE" signature.
+    header = struct.pack("<2s13H8s2H20sI", b"MZ", 0x50, 1, 0, 4, 0, 0xFFFF,
+                         0, 0xB8, 0, 0, 0, 0x40, 0, bytes(8), 0, 0,
+                         bytes(20), 64)
+    code = bytes([0xB4, 0x4C, 0xCD, 0x21]) + bytes(12)  # mov ah,4Ch; int 21h
+    return header + code
+
+
+def fat(head, options, kib):
+    # mkfs.fat formats an image of KIB KiB; the first HEAD bytes (boot
+    # sector, FSInfo, the backup boot sector, the FATs' start) are kept.
+    path = "/tmp/make_built.%d.img" % os.getpid()
+    if os.path.exists(path):
+        os.remove(path)
+    subprocess.run(["mkfs.fat", "-C", "--invariant"] + options +
+                   [path, str(kib)], check=True, capture_output=True)
+    data = open(path, "rb").read()[:head]
+    os.remove(path)
+    return data
+
+
+def disk(mib, head, command, script=None):
+    # A partitioning tool writes the table on an empty disk image of MIB
+    # MiB; the first HEAD bytes are kept.
+    path = "/tmp/make_built.%d.disk" % os.getpid()
+    with open(path, "wb") as f:
+        f.truncate(mib << 20)
+    subprocess.run(command + [path], input=script, text=True, check=True,
+                   capture_output=True)
+    data = open(path, "rb").read()[:head]
+    os.remove(path)
+    return data
+
+
+def mbr():
+    # sfdisk: a DOS table with an active Linux partition, an NTFS and an
+    # EFI one, the fourth entry empty.
+    return disk(64, 1024, ["sfdisk"], "label: dos\nlabel-id: 0x5ca1ab1e\n"
+                "2048,20480,83,*\n22528,40960,7\n63488,,ef\n")
+
+
+def gpt():
+    # sgdisk: a protective MBR, the GPT header and 128 entries, two used:
+    # an EFI system partition and a Linux one with the legacy BIOS
+    # bootable attribute.
+    return disk(4, 17408, [
+        "sgdisk", "-o", "-U", "11111111-2222-3333-4444-555555555555",
+        "-n", "1:2048:4095", "-t", "1:ef00", "-c", "1:EFI system",
+        "-u", "1:AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE",
+        "-n", "2:4096:6143", "-t", "2:8300", "-c", "2:Linux root",
+        "-u", "2:12345678-1234-1234-1234-123456789ABC", "-A", "2:set:2"])
+
+
+def iso9660():
+    # genisoimage: a plain ISO 9660 image of two files, one in a
+    # directory, every identifier set, no Joliet, no padding.
+    tree = "/tmp/make_built.%d.tree" % os.getpid()
+    os.makedirs(tree + "/DOCS")
+    open(tree + "/README.TXT", "w").write("hello\n")
+    open(tree + "/DOCS/NOTE.TXT", "w").write("note\n")
+    path = tree + ".iso"
+    subprocess.run(["genisoimage", "-quiet", "-no-pad", "-o", path,
+                    "-V", "GALLERY_DISC", "-volset", "GALLERYSET",
+                    "-publisher", "THE GALLERY", "-p", "GENISOIMAGE",
+                    "-A", "VEXLOR TESTS", "-sysid", "LINUX", tree],
+                   check=True, capture_output=True)
+    data = open(path, "rb").read()
+    subprocess.run(["rm", "-r", tree, path], check=True)
+    return data
+
+
+SAMPLES = os.path.dirname(os.path.abspath(__file__)) + "/../fixtures/samples/"
+
+
+def tiffcp(options, *inputs):
+    # libtiff's tiffcp rewrites real TIFF files in another layout.
+    path = "/tmp/make_built.%d.tif" % os.getpid()
+    subprocess.run(["tiffcp"] + options + [SAMPLES + "tiff/" + name
+                                           for name in inputs] + [path],
+                   check=True, capture_output=True)
+    data = open(path, "rb").read()
+    os.remove(path)
+    return data
+
+
+def midi():
+    # midicsv's csvmidi writes a format 0 file of one track from its CSV
+    # text; the notes use running status.
+    csv = ("0, 0, Header, 0, 1, 96\n1, 0, Start_track\n"
+           "1, 0, Title_t, \"gallery\"\n1, 0, Tempo, 500000\n"
+           "1, 0, Program_c, 0, 19\n1, 0, Note_on_c, 0, 60, 90\n"
+           "1, 96, Note_on_c, 0, 60, 0\n1, 96, Note_on_c, 0, 64, 90\n"
+           "1, 480, Note_off_c, 0, 64, 0\n1, 480, End_track\n"
+           "0, 0, End_of_file\n")
+    done = subprocess.run(["csvmidi"], input=csv.encode(), check=True,
+                          capture_output=True)
+    return done.stdout
+
+
+def ico_png():
+    # Pillow writes each size of an icon as a PNG image.
+    from PIL import Image
+    im = Image.new("RGBA", (48, 48), (200, 30, 30, 255))
+    for x in range(48):
+        im.putpixel((x, x), (0, 0, 0, 0))
+    out = io.BytesIO()
+    im.save(out, "ICO", sizes=[(16, 16), (32, 32), (48, 48)])
+    return out.getvalue()
+
+
+def cur_bmp():
+    # A cursor of one 8 x 8 image, 1 bit a pixel, hot spot (3, 4): the
+    # bitmap's header with the height doubled for the AND mask, a palette
+    # of two colours, then the XOR and AND rows of 4 bytes.
+    width = height = 8
+    header = struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, 1, 0,
+                         2 * 4 * height, 0, 0, 2, 0)
+    palette = bytes([0, 0, 0, 0, 255, 255, 255, 0])
+    xor = b"".join(bytes([0x80 >> (y % 8), 0, 0, 0]) for y in range(height))
+    mask = bytes(4 * height)
+    image = header + palette + xor + mask
+    return (struct.pack("<HHH", 0, 2, 1) +
+            struct.pack("<BBBBHHII", width, height, 2, 0, 3, 4, len(image),
+                        6 + 16) + image)
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -138,6 +297,28 @@ FILES = {
     "png-itxt.png": png_with_itxt,
     "sqlite-1k-index.db": sqlite_index,
     "sqlite-wal-utf16-free.db": sqlite_wal,
+    "pcap-msb-nano.pcap": pcap_msb_nano,
+    "pe-dos-only.exe": pe_dos_only,
+    "fat12-floppy.img": lambda: fat(8192, ["-F", "12", "-n", "FLOPPY12",
+                                           "-i", "12345678"], 360),
+    "fat16.img": lambda: fat(8192, ["-F", "16", "-s", "1", "-n", "DISK16",
+                                    "-i", "0BADF00D", "-h", "63"], 4200),
+    "fat32.img": lambda: fat(65536, ["-F", "32", "-s", "1", "-n", "SYSTEM32",
+                                     "-i", "CAFEF00D"], 34000),
+    "fat32-4k-sectors.img": lambda: fat(32768, ["-F", "32", "-S", "4096",
+                                                "-s", "1", "-n", "BIGSECT",
+                                                "-i", "0000BEEF"], 300000),
+    "mbr-dos.img": mbr,
+    "mbr-gpt.img": gpt,
+    "iso9660-plain.iso": iso9660,
+    "tiff-big.tif": lambda: tiffcp(
+        ["-8"], "golang-golang-x-image-dev/bw-packbits.tiff"),
+    "tiff-mm-two-pages.tif": lambda: tiffcp(
+        ["-B"], "golang-golang-x-image-dev/bw-packbits.tiff",
+        "golang-golang-x-image-dev/bw-uncompressed.tiff"),
+    "midi-format0.mid": midi,
+    "ico-png.ico": ico_png,
+    "cur-1bit.cur": cur_bmp,
 }
 
 if __name__ == "__main__":

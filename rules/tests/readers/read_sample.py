@@ -16,8 +16,9 @@ The values come in file order, so a listing that shows them shows them
 in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
-wave, struct, sqlite3), readelf, pefile (python3-pefile) and Pillow
-(python3-pil), never from
+wave, struct, sqlite3), readelf, pefile (python3-pefile), dpkt
+(python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage),
+tiffinfo (libtiff-tools), midicsv and Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -663,10 +664,375 @@ def read_pe(path):
         out(p + "CHARACTERISTICS", sec.Characteristics)
 
 
+# pcap: dpkt's reader for the header, the packets and their captured
+# bytes; struct for the one field dpkt does not hand out (the length on
+# the wire), at the offsets dpkt's packets give.
+def read_pcap(path):
+    try:
+        import dpkt
+    except ImportError:
+        missing("dpkt (Debian package python3-dpkt) for /usr/bin/python3")
+    data = open(path, "rb").read()
+    order = "<" if data[:4] in (b"\xD4\xC3\xB2\xA1", b"\x4D\x3C\xB2\xA1") \
+        else ">"
+    with open(path, "rb") as f:
+        r = dpkt.pcap.Reader(f)
+        head = r._Reader__fh
+        out("HEADER.MAGIC", struct.unpack_from(order + "I", data, 0)[0])
+        out("HEADER.MAJOR", head.v_major)
+        out("HEADER.MINOR", head.v_minor)
+        out("HEADER.THISZONE", head.thiszone)
+        out("HEADER.SIGFIGS", head.sigfigs)
+        out("HEADER.SNAPLEN", r.snaplen)
+        out("HEADER.LINKTYPE", r.datalink())
+        pos = 24
+        for ts, buf in r:
+            seconds, fraction, captured, length = struct.unpack_from(
+                order + "IIII", data, pos)
+            if seconds != int(ts) or captured != len(buf):
+                sys.stderr.write("struct and dpkt disagree at %d\n" % pos)
+                sys.exit(1)
+            out("PACKET.SECONDS", int(ts))
+            out("PACKET.FRACTION", fraction)
+            out("PACKET.CAPTURED", len(buf))
+            out("PACKET.LENGTH", length)
+            if buf:
+                out("PACKET.DATA", pos + 16)
+            pos += 16 + len(buf)
+
+
+# FAT: mtools' minfo for the boot sector and the FSInfo sector, printed
+# in the order the fields stand in the file.
+def read_fat(path):
+    try:
+        text = subprocess.run(["minfo", "-i", path, "::"],
+                              capture_output=True, text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C",
+                                       MTOOLS_SKIP_CHECK="1")).stdout
+    except FileNotFoundError:
+        missing("minfo (Debian package mtools)")
+    info = {}
+    for line in text.split("\n"):
+        cut = min((line.find(c) for c in ":=" if c in line), default=-1)
+        if cut > 0:
+            info.setdefault(line[:cut].strip(), line[cut + 1:].strip())
+    number = lambda key, base=10: int(info[key], base)
+    text_of = lambda key: info[key].strip('"').encode()
+    big = "Big fatlen" in info
+    ext = "BOOT.FAT32." if big else "BOOT.FAT16."
+    out("BOOT.OEMNAME", text_of("banner"))
+    out("BOOT.SECTORSIZE", int(info["sector size"].split()[0]))
+    out("BOOT.CLUSTERSIZE", int(info["cluster size"].split()[0]))
+    out("BOOT.RESERVED", number("reserved (boot) sectors"))
+    out("BOOT.FATS", number("fats"))
+    out("BOOT.ROOTENTRIES", number("max available root directory slots"))
+    out("BOOT.SECTORS16", int(info["small size"].split()[0]))
+    out("BOOT.MEDIA", number("media descriptor byte", 16))
+    out("BOOT.FATSIZE16", number("sectors per fat"))
+    out("BOOT.TRACKSIZE", number("sectors per track"))
+    out("BOOT.HEADS", number("heads"))
+    out("BOOT.HIDDEN", number("hidden sectors"))
+    if "big size" in info:
+        out("BOOT.SECTORS32", int(info["big size"].split()[0]))
+    if big:
+        out(ext + "FATSIZE32", number("Big fatlen"))
+        out(ext + "FLAGS", number("Extended flags", 16))
+        out(ext + "VERSION", number("FS version", 16))
+        out(ext + "ROOTCLUSTER", number("rootCluster"))
+        out(ext + "FSINFO", number("infoSector location"))
+        out(ext + "BACKUPBOOT", number("backup boot sector"))
+    out(ext + "DRIVE", number("physical drive id", 16))
+    out(ext + "BOOTSIG", number("dos4", 16))
+    out(ext + "SERIAL", number("serial number", 16))
+    out(ext + "LABEL", text_of("disk label"))
+    out(ext + "FSTYPE", text_of("disk type"))
+    out("BOOT.SIGNATURE", 0xAA55)
+    if big and "signature" in info:
+        out("FSINFO.LEADSIG", number("signature", 16))
+        out("FSINFO.FREECLUSTERS", number("free clusters"))
+        out("FSINFO.NEXTFREE", number("last allocated cluster"))
+
+
+# MBR and GPT: sfdisk's JSON dump of the partition table. A fixture keeps
+# only the disk's first sectors; sfdisk reads a sparse copy grown to the
+# disk's size (the GPT header's backup sector + 1), as it checks that
+# the partitions fit. struct gives the fields sfdisk does not print.
+def read_mbr(path):
+    import json
+    import shutil
+    import tempfile
+    data = open(path, "rb").read()
+    gpt = data[512:520] == b"EFI PART"
+    size = (struct.unpack_from("<Q", data, 512 + 32)[0] + 1) * 512 if gpt \
+        else max(len(data), 512 * (1 + max(
+            sum(struct.unpack_from("<II", data, 446 + 16 * i + 8))
+            for i in range(4))))
+    with tempfile.TemporaryDirectory() as tmp:
+        disk = tmp + "/disk"
+        shutil.copyfile(path, disk)
+        os.truncate(disk, size)
+        try:
+            text = subprocess.run(["sfdisk", "--json", disk],
+                                  capture_output=True, text=True,
+                                  check=True).stdout
+        except FileNotFoundError:
+            missing("sfdisk (Debian package fdisk)")
+    table = json.loads(text)["partitiontable"]
+    parts = {int(p["node"][len(disk):]) - 1: p for p in table["partitions"]}
+    if not gpt:
+        out("MBR.DISKID", int(table["id"], 16))
+    for i in range(4):
+        p = "MBR.PARTITION(%d)." % i
+        if gpt:
+            kind, first, sectors = (0xEE, 1, struct.unpack_from(
+                "<I", data, 446 + 16 * i + 12)[0]) if i == 0 else (0, 0, 0)
+            status = 0
+        elif i in parts:
+            kind, first, sectors = (int(parts[i]["type"], 16),
+                                    parts[i]["start"], parts[i]["size"])
+            status = 0x80 if parts[i].get("bootable") else 0
+        else:
+            status = kind = first = sectors = 0
+        out(p + "STATUS", status)
+        out(p + "TYPE", kind)
+        out(p + "FIRSTSECTOR", first)
+        out(p + "SECTORS", sectors)
+    out("MBR.SIGNATURE", 0xAA55)
+    if not gpt:
+        return
+    out("GPT.FIRSTUSABLE", table["firstlba"])
+    out("GPT.LASTUSABLE", table["lastlba"])
+    guid("GPT.DISKGUID.", table["id"])
+    out("GPT.ENTRIESSECTOR", 2)
+    for i in sorted(parts):
+        part = parts[i]
+        e = "ENTRY(%d)." % i
+        guid(e + "TYPEGUID.", part["type"])
+        guid(e + "GUID.", part["uuid"])
+        out(e + "FIRSTSECTOR", part["start"])
+        out(e + "LASTSECTOR", part["start"] + part["size"] - 1)
+        attrs = {"RequiredPartition": 1, "NoBlockIOProtocol": 2,
+                 "LegacyBIOSBootable": 4}
+        out(e + "ATTRIBUTES", sum(attrs[a] for a in
+                                  part.get("attrs", "").split()))
+
+
+def guid(prefix, text):
+    # The text form's first three parts, as the rules show them.
+    parts = text.split("-")
+    out(prefix + "DATA1", int(parts[0], 16))
+    out(prefix + "DATA2", int(parts[1], 16))
+    out(prefix + "DATA3", int(parts[2], 16))
+
+
+# ISO 9660: isoinfo's view of the primary descriptor (-d), of the El
+# Torito boot record, and the root directories' sectors from its listings
+# of the primary and the Joliet tree (-l, -J -l); struct only finds the
+# order of the descriptors, which isoinfo does not print.
+def read_iso9660(path):
+    def isoinfo(*args):
+        try:
+            return subprocess.run(["isoinfo", "-i", path] + list(args),
+                                  capture_output=True, text=True,
+                                  check=True,
+                                  env=dict(os.environ, LC_ALL="C")).stdout
+        except FileNotFoundError:
+            missing("isoinfo (Debian package genisoimage)")
+    info = {}
+    for line in isoinfo("-d").split("\n"):
+        key, sep, value = line.partition(": ")
+        if sep:
+            info[key.strip()] = value
+    for line in isoinfo("-d").split("\n"):
+        for key in ("Volume set size is", "Volume set sequence number is",
+                    "Logical block size is", "Volume size is"):
+            if line.startswith(key + ":"):
+                info[key] = line.split(":")[1].strip()
+            elif line.startswith(key + " "):
+                info[key] = line[len(key):].strip()
+    catalog = None
+    for line in isoinfo("-d").split("\n"):
+        if "boot catalog is in sector" in line:
+            catalog = int(line.split()[-1])
+
+    def root_extent(*args):
+        for line in isoinfo("-l", *args).split("\n"):
+            if line.endswith(" . "):
+                return int(line.split("[")[1].split()[0])
+
+    data = open(path, "rb").read()
+    pos = 32768
+    i = 0
+    while pos + 7 <= len(data) and data[pos + 1:pos + 6] == b"CD001":
+        kind = data[pos]
+        d = "DESCRIPTOR(%d)." % i
+        out(d + "TYPE", kind)
+        out(d + "MAGIC", 0x30304443)
+        out(d + "VERSION", 1)
+        if kind == 0:
+            out(d + "BOOT.CATALOG", catalog)
+        elif kind == 1:
+            p = d + "PRIMARY."
+            pad = lambda key, width: info[key].encode().ljust(width)
+            out(p + "SYSTEMID", pad("System id", 32))
+            out(p + "VOLUMEID", pad("Volume id", 32))
+            out(p + "VOLUMESIZE", int(info["Volume size is"]))
+            out(p + "SETSIZE", int(info["Volume set size is"]))
+            out(p + "SEQUENCE", int(info["Volume set sequence number is"]))
+            out(p + "BLOCKSIZE", int(info["Logical block size is"]))
+            out(p + "ROOT.EXTENT", root_extent())
+            out(p + "ROOT.FLAGS", 2)
+            out(p + "VOLUMESETID", pad("Volume set id", 128))
+            out(p + "PUBLISHERID", pad("Publisher id", 128))
+            out(p + "PREPARERID", pad("Data preparer id", 128))
+            out(p + "APPLICATIONID", pad("Application id", 128))
+        elif kind == 2:
+            p = d + "SUPPLEMENTARY."
+            out(p + "VOLUMESIZE", int(info["Volume size is"]))
+            out(p + "ROOT.EXTENT", root_extent("-J"))
+        i += 1
+        pos += 2048
+        if kind == 255:
+            break
+
+
+# TIFF: tiffinfo for the directories' offsets, Pillow for each
+# directory's tags and their types; struct for the entries' counts and
+# value fields, in file order, at the offsets tiffinfo gives.
+def read_tiff(path):
+    Image = pillow()
+    try:
+        text = subprocess.run(["tiffinfo", path], capture_output=True,
+                              text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C")).stdout
+    except FileNotFoundError:
+        missing("tiffinfo (Debian package libtiff-tools)")
+    offsets = [int(line.split("(")[1].split(")")[0]) for line in
+               text.split("\n") if line.startswith("TIFF Directory at offset")]
+    data = open(path, "rb").read()
+    o = "<" if data[:2] == b"II" else ">"
+    version = struct.unpack_from(o + "H", data, 2)[0]
+    big = version == 43
+    out("HEADER.BYTEORDER", struct.unpack_from(o + "H", data, 0)[0])
+    out("HEADER.VERSION", version)
+    out("HEADER.BIG.IFDOFFSET" if big else "HEADER.IFDOFFSET", offsets[0])
+    im = Image.open(path)
+    for n, at in enumerate(offsets):
+        im.seek(n)
+        types = dict(im.tag_v2.tagtype)
+        ifd = ("BIGIFD(%d)." if big else "IFD(%d).") % n
+        count_f, entry_f, entry_size = ("Q", "HHQQ", 20) if big \
+            else ("H", "HHII", 12)
+        entries = struct.unpack_from(o + count_f, data, at)[0]
+        out(ifd + "ENTRIES", entries)
+        pos = at + struct.calcsize(count_f)
+        for i in range(entries):
+            tag, kind, count, value = struct.unpack_from(o + entry_f, data,
+                                                         pos)
+            if types.get(tag, kind) != kind:
+                sys.stderr.write("struct and Pillow disagree on tag %d\n"
+                                 % tag)
+                sys.exit(1)
+            e = ifd + "ENTRY(%d)." % i
+            out(e + "TAG", tag)
+            out(e + "TYPE", kind)
+            out(e + "COUNT", count)
+            out(e + "VALUE", value)
+            pos += entry_size
+        following = offsets[n + 1] if n + 1 < len(offsets) else 0
+        out(ifd + "NEXT", following)
+    if getattr(im, "n_frames", 1) != len(offsets):
+        sys.stderr.write("tiffinfo and Pillow disagree on the directories\n")
+        sys.exit(1)
+
+
+# MIDI: midicsv for the header's format, track count and division and
+# for the tracks themselves; struct for the chunks' lengths, which
+# midicsv does not print.
+def read_midi(path):
+    try:
+        text = subprocess.run(["midicsv", path], capture_output=True,
+                              text=True, check=True).stdout
+    except FileNotFoundError:
+        missing("midicsv (Debian package midicsv)")
+    rows = [[f.strip() for f in line.split(",")] for line in
+            text.split("\n") if line]
+    header = next(r for r in rows if r[2] == "Header")
+    tracks = sum(1 for r in rows if r[2] == "Start_track")
+    data = open(path, "rb").read()
+    length = struct.unpack_from(">I", data, 4)[0]
+    out("HEADER.ID", 0x4D546864)
+    out("HEADER.LENGTH", length)
+    out("HEADER.BODY.FORMAT", int(header[3]))
+    out("HEADER.BODY.TRACKS", int(header[4]))
+    out("HEADER.BODY.DIVISION", int(header[5]))
+    pos = 8 + length
+    seen = 0
+    while pos + 8 <= len(data):
+        cid, clen = struct.unpack_from(">II", data, pos)
+        out("CHUNK.ID", cid)
+        out("CHUNK.LENGTH", clen)
+        out("CHUNK.DATA", pos + 8)
+        seen += cid == 0x4D54726B
+        pos += 8 + clen
+    if seen != tracks:
+        sys.stderr.write("struct and midicsv disagree on the tracks\n")
+        sys.exit(1)
+
+
+# ICO and CUR: struct reads the directory in file order; Pillow's icon
+# reader must find the same entries (it sorts them by size), and its
+# cursor reader the largest image's size. The first image's header is
+# read with struct where Pillow decodes that image.
+def read_ico(path):
+    Image = pillow()
+    data = open(path, "rb").read()
+    _, kind, count = struct.unpack_from("<HHH", data, 0)
+    out("HEADER.RESERVED", 0)
+    out("HEADER.TYPE", kind)
+    out("HEADER.IMAGES", count)
+    im = Image.open(path)
+    entries = []
+    for i in range(count):
+        e = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        entries.append(e)
+        # A listing numbers the entries only when there are several.
+        p = ("ENTRY" if kind == 1 else "CURSOR") + \
+            ("(%d)." % i if count > 1 else ".")
+        for name, value in zip(
+                ("WIDTH", "HEIGHT", "COLORS", "RESERVED",
+                 "PLANES" if kind == 1 else "HOTSPOTX",
+                 "BITS" if kind == 1 else "HOTSPOTY", "SIZE", "OFFSET"), e):
+            out(p + name, value)
+    if kind == 1:
+        seen = sorted((x["offset"], x["size"]) for x in im.ico.entry)
+        if seen != sorted((e[7], e[6]) for e in entries):
+            sys.stderr.write("struct and Pillow disagree on the entries\n")
+            sys.exit(1)
+    elif im.size != max((e[0] or 256, e[1] or 256) for e in entries):
+        sys.stderr.write("struct and Pillow disagree on the cursor\n")
+        sys.exit(1)
+    first = 6 + 16 * count
+    if data[first:first + 8] == b"\x89PNG\r\n\x1a\n":
+        out("IMAGE.PNGSIGNATURE", first)
+    elif data[first] == 40:
+        fields = struct.unpack_from("<IiiHHIIiiII", data, first)
+        for name, value in zip(
+                ("HEADERSIZE", "WIDTH", "HEIGHT", "PLANES", "BITS",
+                 "COMPRESSION", "IMAGESIZE", "XPELS", "YPELS", "COLORSUSED",
+                 "IMPORTANT"), fields):
+            out("IMAGE.BITMAP." + name, value)
+        out("IMAGE.DATA", first + 40)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
-           "pe": read_pe}
+           "pe": read_pe, "pcap": read_pcap,
+           "fat": read_fat, "mbr": read_mbr,
+           "iso9660": read_iso9660,
+           "tiff": read_tiff, "midi": read_midi,
+           "ico": read_ico}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
