@@ -47,6 +47,7 @@ struct KeptLog {
 struct ComputeState {
   uint32_t lIndex;    // .INDEX: the innermost block instance, or the pass
   uint32_t lPass;     // passes begun, the first counting 0
+  bool bPassAtEnd;    // the pass began at the end of the file
   uint16_t wMissing;  // what the last evaluation found without a value:
   uint8_t bMissingKind;  // its rule, and EX_REF, EX_ITEM, EX_COUNT ... 
   bool baNegative[kMaxRulesV1];     // a LET value below zero
@@ -59,6 +60,7 @@ struct ComputeState {
   uint16_t waResetLog[kMaxRulesV1]; // the first log its visit resets
   KeptLog aLog[kMaxKeptLogs];
   uint16_t nLogs;
+  bool baExprList[kMaxExpressions];  // program i is constants only (a CASE)
 };
 
 }  // namespace vexlor

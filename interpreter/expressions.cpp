@@ -289,7 +289,7 @@ EvalResult Evaluate(RunState& run, uint32_t wExpr, uint16_t wRule,
                     ExprPlace place, Number* value) {
   const RuleTable& t = run.rules;
   if (wExpr >= t.nExprs) {
-    Fail(run, "(internal) Invalid expression index: %u", wExpr);
+    Fail(run, "(internal) Invalid indirect index: %u", wExpr);
     return EVAL_ERROR;
   }
   uint32_t first = t.laExprAt[wExpr];
@@ -350,6 +350,12 @@ int EvaluateCondition(RunState& run, uint32_t wExpr, uint16_t wRule,
   return n.uBits != 0 ? 1 : 0;
 }
 
+bool PassAtEnd(RunState& run) {
+  if (!run.compute.bPassAtEnd) return false;
+  EndAtEof(run);
+  return true;
+}
+
 void StoreLet(RunState& run, uint16_t wOwner, Number value) {
   memcpy(run.rules.raRule[wOwner].uValue, &value.uBits, 8);
   run.compute.baNegative[wOwner] = value.bNegative;
@@ -397,18 +403,102 @@ uint16_t LevelRule(const RuleTable& t, const uint16_t* parent, uint16_t r, int d
   return r;
 }
 
+bool PlanLogs(RunState& run);
+
+// Whether program `e` may stand where rule `r` uses it: a CASE's a list of
+// constants, any other one value.
+bool UsableProgram(const RunState& run, int64_t e, bool bList) {
+  const RuleTable& t = run.rules;
+  if (e < 0 || e >= t.nExprs) return false;
+  bool list = run.compute.baExprList[e];
+  uint32_t len = t.laExprAt[e + 1] - t.laExprAt[e];
+  return bList ? list : !(list && len > 1);
+}
+
+// The checks of a version-1 rule's use of programs, texts and rules, and
+// what its plan learns from them.
+bool PlanRuleComputed(RunState& run, uint16_t i) {
+  RuleTable& t = run.rules;
+  const Rule& rule = t.raRule[i];
+  RulePlan& p = t.aPlan[i];
+  uint16_t wType = rule.wType;
+  bool bCase = wType == TYPE_CASE;
+  if ((rule.wFlags & FLAG_LEN_EXPR) && !UsableProgram(run, rule.lLen, bCase))
+    return false;
+  if ((rule.wFlags & FLAG_SIZE_EXPR) && !UsableProgram(run, rule.lRecSize, false))
+    return false;
+  const While& w = t.raWhile[i];
+  if (w.wOp == OP_EXPR && !UsableProgram(run, w.lOp1, false)) return false;
+  int32_t size = rule.lRecSize;
+  bool bComputing = false;
+  switch (wType) {
+    case TYPE_LET:
+      if (size < 0 || size >= t.wRuleCount || t.raRule[size].wType != TYPE_LET)
+        return false;
+      bComputing = true;
+      break;
+    case TYPE_CHECK:
+      if (size < 0 || static_cast<uint32_t>(size) >= t.nTexts) return false;
+      bComputing = true;
+      break;
+    case TYPE_IF:
+      if (size != SIZE_NONE &&
+          (size <= i || size >= t.wRuleCount || t.raRule[size].wType != TYPE_ELSE))
+        return false;
+      bComputing = true;
+      break;
+    case TYPE_SWITCH: case TYPE_CASE: case TYPE_DEFAULT: case TYPE_ELSE:
+      bComputing = true;
+      break;
+  }
+  if (bComputing && !(rule.wFlags & FLAG_LEN_EXPR) && wType != TYPE_ELSE &&
+      wType != TYPE_DEFAULT)
+    return false;
+  if (bComputing || (rule.wFlags & (FLAG_LEN_EXPR | FLAG_SIZE_EXPR | FLAG_KEEP |
+                                    FLAG_MEASURE)) ||
+      run.compute.waResetLog[i] != kNoLog) {
+    p.bComputed = true;
+    p.bField = false;
+    p.bSteady = false;
+  }
+  if (rule.wFlags & FLAG_LEN_EXPR) {
+    p.bFixedCount = false;
+    // A count that reads the rule's own value is taken again after each
+    // read, for the label's instance number.
+    if (!bComputing) {
+      for (uint32_t k = t.laExprAt[rule.lLen]; k < t.laExprAt[rule.lLen + 1]; ++k) {
+        const ExprOp& x = t.aExprCode[k];
+        if ((x.op == EX_REF || x.op == EX_ITEM) && x.ref == i) p.bSelfCount = true;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PlanComputed(RunState& run) {
   ComputeState& cs = run.compute;
   const RuleTable& t = run.rules;
   cs.lIndex = cs.lPass = 0;
-  cs.nLogs = 0;
+  FreeComputed(run);
   for (uint32_t i = 0; i < kMaxRulesV1; ++i) {
     cs.waLog[i] = cs.waResetLog[i] = kNoLog;
     cs.baMeasured[i] = false;
     cs.baNegative[i] = false;
   }
+  if (t.wVersion != kFormatVersion1) return true;
+  if (!PlanLogs(run)) return false;
+  for (uint16_t i = 0; i < t.wRuleCount; ++i)
+    if (!PlanRuleComputed(run, i)) return false;
+  return true;
+}
+
+namespace {
+
+bool PlanLogs(RunState& run) {
+  ComputeState& cs = run.compute;
+  const RuleTable& t = run.rules;
   if (t.nExprs == 0) return true;
   static uint16_t parent[kMaxRulesV1];
   FindParents(t, parent);
@@ -453,6 +543,8 @@ bool PlanComputed(RunState& run) {
   }
   return true;
 }
+
+}  // namespace
 
 void FreeComputed(RunState& run) {
   ComputeState& cs = run.compute;

@@ -59,6 +59,11 @@ void FailNoValue(RunState& run, uint16_t wRule);
 /// one its command (IF, CHECK, SWITCH, SEEK, BEGIN/REPEAT).
 const char* RuleName(const RunState& run, uint16_t wRule);
 
+/// Whether a computing rule (LET, IF, SWITCH, CHECK, AT) is reached in a
+/// pass that began at the end of the file: the listing ends there instead
+/// (END_EOF), as it would at the pass's first field.
+bool PassAtEnd(RunState& run);
+
 /// Stores `value` as LET rule `wOwner`'s value (defined).
 void StoreLet(RunState& run, uint16_t wOwner, Number value);
 

@@ -378,7 +378,16 @@ char* PutFloatValue(char* p, double x, bool single) {
       uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
       return PutShownDecimal64(p, x < 0, m, 1);
     }
-    case TYPE_LET: case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH:
+    case TYPE_LET: {
+      // An exact value: its 8 bytes, then whether it is below zero.
+      uint64_t x = ValueAs<uint64_t>(e);
+      if (e.pValue[8] == 0) return PutShownDecimal64(PutUnsignedValue(p, x), false, x, 1);
+      p = Put(p, ",\"value\":");
+      p += JsonSigned(p, static_cast<int64_t>(x));
+      p = Put(p, ",\"shown\":\"");
+      return PutShownDecimal64(p, true, 0 - x, 1);
+    }
+    case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH:
     case TYPE_CASE: case TYPE_DEFAULT: case TYPE_CHECK: case TYPE_ORDER:
     case TYPE_AT: case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
       break;

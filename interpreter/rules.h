@@ -81,6 +81,10 @@ struct RulePlan {
   // whose size (if any) holds them: each instance reads lInstanceBytes.
   bool bFixedInstance;
   uint32_t lInstanceBytes;
+  // Version 1: the rule takes part in expressions (an expression count,
+  // size or target, FLAG_KEEP, FLAG_MEASURE, the head of a log, a
+  // computing rule): it takes the general path.
+  bool bComputed;
   // Version 1: the rule's names, aName[wNameFirst .. + wNameCount).
   uint16_t wNameFirst;
   uint16_t wNameCount;
@@ -150,6 +154,7 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
                 SteadyRef(wIndex, w.wRef2 != 0, w.lOp2);
   p.bFixedInstance = false;
   p.lInstanceBytes = 0;
+  p.bComputed = false;
   p.wNameFirst = 0;
   p.wNameCount = 0;
   return p;
@@ -160,7 +165,9 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
 inline void PlanFixedInstance(RuleTable& t, uint16_t wIndex) {
   RulePlan& p = t.aPlan[wIndex];
   const Rule& rule = t.raRule[wIndex];
-  if (!p.bBlock || (rule.wFlags & FLAG_SIZE_REF)) return;
+  if (!p.bBlock || (rule.wFlags & (FLAG_SIZE_REF | FLAG_SIZE_EXPR)) ||
+      p.bComputed)
+    return;
   uint64_t bytes = 0;
   uint32_t m = wIndex + 1u;
   for (; m < t.wRuleCount; m = t.raRule[m].wNext) {

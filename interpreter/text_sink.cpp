@@ -252,6 +252,12 @@ size_t FormatHex64(char* p, uint64_t value) {
       uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
       return FormatDecimal64(p, x < 0, m, 1);
     }
+    case TYPE_LET: {
+      // An exact value: its 8 bytes, then whether it is below zero.
+      uint64_t x = ValueAs<uint64_t>(e);
+      bool bNegative = e.pValue[8] != 0;
+      return FormatDecimal64(p, bNegative, bNegative ? 0 - x : x, 1);
+    }
   }
   return 0;
 }
