@@ -452,8 +452,18 @@ int16_t DoUndefine(RunState& run, uint16_t wIndex) {
   return STATUS_GO_ON;
 }
 
+// A rule whose code is no type: reported when it is reached.
+int16_t IllegalRuleType(RunState& run, uint16_t wType) {
+  Fail(run, "(internal) Illegal rule type %d", wType);
+  return STATUS_END;
+}
+
 int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
                uint32_t lCount) {
+  // A code that is no type is checked here, before the switch over the
+  // types.
+  if (TypeInfoOf(v.e.wType).kind == KIND_INVALID)
+    return IllegalRuleType(run, v.e.wType);
   switch (static_cast<RuleTypeCode>(v.e.wType)) {
     case TYPE_RECORD: return DoBlock(run, v, lInstance, lCount);
     case TYPE_ASCII: case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG:
@@ -473,8 +483,7 @@ int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
     case TYPE_BREAK: return STATUS_BREAK;
     case TYPE_RESCIND: return STATUS_RESCIND;
   }
-  Fail(run, "(internal) Illegal rule type %d", v.e.wType);
-  return STATUS_END;
+  return IllegalRuleType(run, v.e.wType);
 }
 
 // An operand's number; false when it is a reference whose value is
