@@ -77,7 +77,8 @@ enum NumberKind : uint8_t {
 /// hexadecimal digits, a float with at most `digits` fraction digits and
 /// an exponent ("e", or "E" for FLOAT_UPPER), one character of a text run
 /// (a byte that is no character as a decimal number of at least `digits`
-/// digits), a dump of bytes, or a zero-terminated text.
+/// digits), a dump of bytes, a zero-terminated text, a code's text, or a
+/// text of characters.
 enum ShownForm : uint8_t {
   SHOWN_NONE,         // not a field: blocks, control rules, seeks
   SHOWN_DECIMAL,      // signed or unsigned as the number kind says
@@ -87,6 +88,8 @@ enum ShownForm : uint8_t {
   SHOWN_CHAR,
   SHOWN_BYTES,
   SHOWN_TEXT,
+  SHOWN_CODE,         // the text the walk found for the value (CODE)
+  SHOWN_UTF,          // a text of characters (UTF8, UTF16LE, UTF16BE)
 };
 
 /// Rule types: X(code, keyword, kind, bytes per instance, number kind,
@@ -138,16 +141,16 @@ enum ShownForm : uint8_t {
   X(47, CHECK, CONTROL, 0, NONE, NONE, 0)          \
   X(48, ORDER, CONTROL, 0, NONE, NONE, 0)          \
   X(49, AT, BLOCK, 0, NONE, NONE, 0)               \
-  X(50, BITS, FIELD, 0, UQUAD, NONE, 0)            \
-  X(51, CODE, FIELD, 0, UQUAD, NONE, 0)            \
-  X(52, OCTAL, FIELD, 0, UQUAD, NONE, 0)           \
-  X(53, DECIMAL, FIELD, 0, UQUAD, NONE, 0)         \
-  X(54, VLQ, FIELD, 0, UQUAD, NONE, 0)             \
-  X(55, LEB128, FIELD, 0, UQUAD, NONE, 0)          \
-  X(56, SLEB128, FIELD, 0, QUAD, NONE, 0)          \
-  X(57, UTF8, FIELD, 0, LENGTH, NONE, 0)           \
-  X(58, UTF16LE, FIELD, 0, LENGTH, NONE, 0)        \
-  X(59, UTF16BE, FIELD, 0, LENGTH, NONE, 0)
+  X(50, BITS, FIELD, 0, UQUAD, DECIMAL, 1)         \
+  X(51, CODE, FIELD, 0, UQUAD, CODE, 0)            \
+  X(52, OCTAL, FIELD, 0, QUAD, DECIMAL, 1)         \
+  X(53, DECIMAL, FIELD, 0, UQUAD, DECIMAL, 1)      \
+  X(54, VLQ, FIELD, 0, UQUAD, DECIMAL, 1)          \
+  X(55, LEB128, FIELD, 0, UQUAD, DECIMAL, 1)       \
+  X(56, SLEB128, FIELD, 0, QUAD, DECIMAL, 1)       \
+  X(57, UTF8, FIELD, 0, LENGTH, UTF, 0)            \
+  X(58, UTF16LE, FIELD, 0, LENGTH, UTF, 0)         \
+  X(59, UTF16BE, FIELD, 0, LENGTH, UTF, 0)
 
 enum RuleTypeCode : uint16_t {
 #define VEXLOR_RULE_ENUM(code, name, ...) TYPE_##name = code,

@@ -56,18 +56,23 @@ inline ListingInput SplitInput(const uint8_t* data, size_t size) {
 
 // A JSON listing is one JSON object a line, the last one saying how the
 // listing ended (`ended`, such as "eof").
+// Every line but the last is only validated (an object, as its first byte
+// shows, and valid JSON): building each one's tree would cost more than
+// listing it.
 inline void CheckJsonLines(const std::string& lines, const char* ended) {
-  size_t p = 0;
-  nlohmann::json last;
-  while (p < lines.size()) {
+  if (lines.empty()) return;
+  Check(lines.back() == '\n');
+  size_t last = lines.rfind('\n', lines.size() - 2);
+  last = last == std::string::npos ? 0 : last + 1;
+  for (size_t p = 0; p < last;) {
     size_t eol = lines.find('\n', p);
-    Check(eol != std::string::npos);
-    last = nlohmann::json::parse(lines.begin() + static_cast<long>(p),
-                                 lines.begin() + static_cast<long>(eol), nullptr, false);
-    Check(last.is_object());
+    Check(lines[p] == '{' && nlohmann::json::accept(lines.begin() + static_cast<long>(p),
+                                                    lines.begin() + static_cast<long>(eol)));
     p = eol + 1;
   }
-  if (!lines.empty()) Check(last.contains("end") && last["end"] == ended);
+  nlohmann::json end = nlohmann::json::parse(lines.begin() + static_cast<long>(last),
+                                             lines.end() - 1, nullptr, false);
+  Check(end.is_object() && end.contains("end") && end["end"] == ended);
 }
 
 const char* const kEnds[] = {"", "", "eof", "range", "exit", "error"};

@@ -128,7 +128,9 @@ void StartSink(RunState& run) {
   const RunParams& p = run.params;
   ListingInfo info;
   info.sBinaryName = p.sBinaryName;
-  info.wFileOrder = run.rules.wFileOrder;
+  info.wFileOrder = run.rules.wStartOrder;
+  info.wRules = run.rules.wRuleCount;
+  info.bNewer = run.rules.wVersion == kFormatVersion1;
   info.lFileSize = p.lSize;
   info.bSizeKnown = p.lSize != kUnknownSize;
   info.lStart = p.lStart;

@@ -25,6 +25,9 @@ size_t ShownNewerText(char* p, const Entry& e) {
 #define VEXLOR_SHOWN_CASE(code, name, ...) \
   case TYPE_##name: return ShownOf<code>(p, e);
     VEXLOR_RULE_TYPES(VEXLOR_SHOWN_CASE)
+  }
+  switch (static_cast<RuleTypeCodeV1>(e.wType)) {
+    VEXLOR_RULE_TYPES_V1(VEXLOR_SHOWN_CASE)
 #undef VEXLOR_SHOWN_CASE
   }
   return 0;

@@ -128,10 +128,14 @@ using IntOf = std::conditional_t<
         std::conditional_t<kSize == 4, std::conditional_t<kSigned, int32_t, uint32_t>,
                            std::conditional_t<kSigned, int64_t, uint64_t>>>>;
 
+/// The row of type kCode, of either version's table.
+template <uint16_t kCode>
+inline constexpr TypeInfo kRowOf = TypeInfoIn(kCode, kFormatVersion1);
+
 /// The shown text of an entry of type kCode, from the type's row.
 template <uint16_t kCode>
 [[gnu::always_inline]] inline size_t ShownOf(char* p, const Entry& e) {
-  constexpr TypeInfo t = TypeInfoOf(kCode);
+  constexpr TypeInfo t = kRowOf<kCode>;
   constexpr bool kSigned = t.number == NUM_SIGNED || t.number == NUM_QUAD;
   if constexpr (t.shown == SHOWN_DECIMAL || t.shown == SHOWN_CHAR) {
     using T = IntOf<t.size, kSigned>;
@@ -151,16 +155,18 @@ template <uint16_t kCode>
     return ShortestFloat(p, ValueAs<T>(e), t.digits + 1, t.digits,
                          t.shown == SHOWN_FLOAT_UPPER);
   } else {
-    // Blocks, control rules, seeks: no value. A HEX dump and an ASCIIZ
-    // text are shown by the listings as bytes (their Entry's pValue).
+    // Blocks, control rules, seeks: no value. A HEX dump, an ASCIIZ text,
+    // a code's text and a UTF text are shown by the listings as their
+    // bytes (the Entry's pValue or pText).
     (void)p;
     (void)e;
     return 0;
   }
 }
 
-/// The types whose shown text is made out of line (ShownNewerText), so that
-/// the first types' stays small enough to be inlined where it is written.
+/// The types whose shown text is made out of line (ShownNewerText, these
+/// and all of version 1), so that the first types' stays small enough to be
+/// inlined where it is written.
 constexpr bool IsNewerType(uint16_t code) { return code >= TYPE_UTINY; }
 
 }  // namespace shown_detail
@@ -180,6 +186,9 @@ size_t ShownNewerText(char* p, const Entry& e);
     if constexpr (IsNewerType(code)) return ShownNewerText(p, e); \
     else return ShownOf<code>(p, e);
     VEXLOR_RULE_TYPES(VEXLOR_SHOWN_CASE)
+  }
+  switch (static_cast<RuleTypeCodeV1>(e.wType)) {
+    VEXLOR_RULE_TYPES_V1(VEXLOR_SHOWN_CASE)
 #undef VEXLOR_SHOWN_CASE
   }
   // A code that is no type: the walk lists no such field.
