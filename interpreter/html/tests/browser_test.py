@@ -12,6 +12,7 @@ import argparse
 import glob
 import json
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -20,6 +21,7 @@ import tempfile
 import time
 
 from page_support import check, failures, parse_model
+import view_features as features
 
 SKIP = 77
 FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -185,8 +187,10 @@ class View:
         started = time.monotonic()
         driver.get("file://" + os.path.abspath(path))
         self.seconds = time.monotonic() - started
+        # The model as the page decoded it.
         self.model = parse_model(driver.execute_script(
-            "return document.getElementById('model').textContent"))
+            "const m = window.vexlorView.model;"
+            "return m.listing() + JSON.stringify({page: m.page}) + '\\n';"))
         self.page = self.model["page"]
         self.entries = self.model["entries"]
 
@@ -562,6 +566,52 @@ def run(args, driver):
     driver.save_screenshot(work("view.png"))
     if os.environ.get("VEXLOR_UPDATE_SCREENSHOT"):
         shutil.copy(work("view.png"), os.path.join(src, "docs/view.png"))
+
+    # The view's tools on the dBASE table.
+    rng = random.Random(26)
+    data = open(os.path.join(src, dbf), "rb").read()
+    view = View(driver, work("dbase.html"))
+    features.check_search("dBASE", view, data)
+    features.check_goto("dBASE", view, rng)
+    features.check_inspector("dBASE", view, data, rng)
+    features.check_legend("dBASE", view)
+    features.check_copy("dBASE", view)
+    features.check_keys("dBASE", view)
+    features.check_fragment("dBASE", view, os.path.abspath(work("dbase.html")), 0x1F3)
+    check(not view.console_errors(), f"dBASE tools: no console error {view.console_errors()}")
+
+    # A ZIP and an ELF file by the gallery's rules: search on each, and the
+    # pictures of docs/.
+    for kind, listed, rule_file, pick in (
+            ("ZIP", "rules/tests/fixtures/samples/zip/golang-1.19-src/test.zip", "rules/zip.rul",
+             "LOCAL[1].NAME"),
+            ("ELF", "rules/tests/fixtures/samples/elf/golang-1.19-src/gcc-amd64-linux-exec",
+             "rules/elf.rul", "SECTION[3].NAME")):
+        rules = compiled(args, os.path.join(src, rule_file), work(kind + ".cmp"))
+        view = View(driver, vexlfi_page(args, work(kind + ".html"), listed, rules, cwd=src))
+        data = open(os.path.join(src, listed), "rb").read()
+        features.check_search(kind, view, data[view.page["first"]:view.page["stop"]])
+        check(not view.console_errors(), f"{kind}: no console error {view.console_errors()}")
+        hit = next((i for i, e in enumerate(view.entries) if e["path"].startswith(pick)), 0)
+        driver.execute_script("window.vexlorView.select(arguments[0], '')", hit)
+        picture = work("view-" + kind.lower() + ".png")
+        driver.save_screenshot(picture)
+        if os.environ.get("VEXLOR_UPDATE_SCREENSHOT"):
+            shutil.copy(picture, os.path.join(src, "docs", os.path.basename(picture)))
+
+    # Values as a hex editor shows them: HEX as bytes, decimals without
+    # padding, hex with 0x; the listing's text in the status bar.
+    rules = compiled(args, "(ORDER) LSB\nUSHORT U\nHEX H 6\nSHORT S\nXSHORT X\nULONG L\n",
+                     work("shown.cmp"))
+    view = View(driver, vexlfi_page(args, work("shown.html"), os.path.join(src, "examples/sample.bin"),
+                                    rules, "L18"))
+    features.check_values("shown", view, [
+        ("U", str(sample[0] | sample[1] << 8), f"{sample[0] | sample[1] << 8:04d}"),
+        ("H[0]", " ".join(f"{b:02X}" for b in sample[2:8]), '"'),
+        ("S", str(int.from_bytes(sample[8:10], "little", signed=True)), "listing: "),
+        ("X", f"0x{sample[10] | sample[11] << 8:04X}", f"0x{sample[10] | sample[11] << 8:04X}"),
+        ("L", str(int.from_bytes(sample[12:16], "little")), f"{int.from_bytes(sample[12:16], 'little'):06d}"),
+    ])
 
     # A range that starts inside a row and ends before the file does.
     view = View(driver, vexlfi_page(args, work("range.html"), os.path.join(src, "examples/sample.bin"),
