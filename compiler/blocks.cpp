@@ -34,7 +34,12 @@ void EndRecord(Compilation& c) {
 
 // END closing the innermost open BEGIN or REPEAT block, rule `block`.
 void EndBlock(Compilation& c, Count block) {
-  if (c.LastAddr == -1) Error(c, c.LineNo, "No rule(s) in BEGIN/REPEAT block");
+  bool at = block < kRuleRoom && c.RuleType[block] == TYPE_AT;
+  if (at && !EndSize(c).empty()) Error(c, c.LineNo, "Illegal END command");
+  if (c.LastAddr == -1) {
+    Error(c, c.LineNo, at ? "No rule(s) in AT block"
+                          : "No rule(s) in BEGIN/REPEAT block");
+  }
   SetNext(c, c.LastAddr, NEXT_END);
   c.LastAddr = block;
   CloseBlock(c, block, EndSize(c));
@@ -80,7 +85,12 @@ void BlockCommand(Compilation& c) {
   RequireFields(c, 1, 1);
   int len = BlockXlat(c.Line.field[0]);
   Count n = StoreRule(c, TYPE_BLOCK, "..", len == 1 ? "1" : "-1");
-  c.Block.push_back(n);
+  if (n < kRuleRoom) {
+    c.Block.push_back(n);
+  } else {
+    ++c.OpenPastTable;
+    c.LastOpenedRecord = false;
+  }
   c.LastAddr = -1;
   FinishRule(c);
 }
@@ -88,6 +98,17 @@ void BlockCommand(Compilation& c) {
 void EndCommand(Compilation& c) {
   if (c.Rule == 0 || c.Line.count > 2) Error(c, c.LineNo, "Illegal END command");
   RefusePendingWhile(c);
+  if (c.OpenPastTable > 0) {
+    // It closes a structure past the table, opened after any of those
+    // kept; what was completed on the level above is past it too.
+    if (c.LastAddr == -1) {
+      Error(c, c.LineNo, c.LastOpenedRecord ? "No Member(s) in RECORD"
+                                            : "No rule(s) in BEGIN/REPEAT block");
+    }
+    --c.OpenPastTable;
+    c.LastAddr = kRuleRoom;
+    return;
+  }
   // The structure opened later has the higher rule number; with nothing
   // open both are -1 and EndRecord reports the END as illegal.
   Count block = c.Block.back();
@@ -112,7 +133,7 @@ void WhileCommand(Compilation& c) {
           line.text.c_str());
   }
   // The criterion belongs to the rule the next rule-creating line makes.
-  if (c.Rule < kMaxRules) {
+  if (c.Rule < kRuleRoom) {
     c.IfType[c.Rule] = type;
     c.IfOp1Text[c.Rule] = line.field[1];
     c.IfOp2Text[c.Rule] = line.field[3];
@@ -130,14 +151,14 @@ void ControlCommand(Compilation& c) {
 void UndefineCommand(Compilation& c) {
   RequireFields(c, 2, 2);
   Count n = SimpleRule(c, TYPE_UNDEFINE, "");
-  if (n < kMaxRules) c.RuleUndef[n] = c.Line.field[1];
+  if (n < kRuleRoom) c.RuleUndef[n] = c.Line.field[1];
   FinishRule(c);
 }
 
 void SeekCommand(Compilation& c) {
   RequireFields(c, 2, 2);
   Count n = SimpleRule(c, TYPE_SEEK, "1");
-  if (n < kMaxRules) c.RecSizeText[n] = c.Line.field[1];
+  if (n < kRuleRoom) c.RecSizeText[n] = c.Line.field[1];
   FinishRule(c);
 }
 

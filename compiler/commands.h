@@ -25,6 +25,28 @@ void OrderCommand(Compilation& c);      // (ORDER) LSB|MSB
 void OmitCommand(Compilation& c);       // (OMIT) label
 void Omit0Command(Compilation& c);      // (OMIT0) label
 
+// What modern formats hold (modern.cpp).
+void OrderRuleCommand(Compilation& c);  // ORDER LSB|MSB
+void AtCommand(Compilation& c);         // AT offset [count]
+void NamesCommand(Compilation& c);      // NAMES label value name ...
+/// The newer field type a keyword names (BITS, CODE ...), or -1.
+int ModernFieldXlat(std::string_view word);
+bool IsModernField(int type);
+/// Whether the type's third field is required (its width or its bytes).
+bool ModernNeedsThirdField(int type);
+/// Takes the third field of a newer field rule `n` of type `type`: a fixed
+/// width into its size, a text's bytes into its size text; `count` is left
+/// as the instance count ("" for the types whose third field is no count).
+/// Marks the run version 1.
+void TakeModernWidth(Compilation& c, Count n, int type, std::string_view third,
+                     std::string_view* count);
+/// A quoted code of 1 to 8 characters ("IHDR"; \" and \\ escaped) as the
+/// bytes in one number, the first byte most significant. `quoted` tells
+/// whether the text is in quotes at all.
+bool UnquoteCode(std::string_view text, int64_t* bits, bool* quoted);
+/// After all rules are resolved: each NAMES pair's label and value.
+void ResolveNames(Compilation& c);
+
 /// After the last line, for rule x in this order: its size and instance
 /// count (fields.cpp), then its UNDEFINE target and WHILE operands
 /// (blocks.cpp). A block without size gets SIZE_NONE.

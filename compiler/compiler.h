@@ -27,6 +27,10 @@ void SetSourceName(Compilation& c, std::string_view name);
 /// larger than this.
 constexpr size_t kMaxLineLength = 65536;
 
+/// A UTF-8 byte-order mark, which some editors put at the start of a text
+/// file. It is no part of the rules: each source is read from after it.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 /// How a run ended: status 0 and the compiled rule file, or kErrorStatus
 /// and the error line (with its line feed) that main writes to standard
 /// error. A run that succeeds may carry warning lines (each with its line
@@ -49,8 +53,9 @@ int TakeLine(Compilation& c, std::string_view raw);
 /// refuses it as TakeLine would. Returns kErrorStatus.
 int TakeOverlongLine(Compilation& c);
 
-/// Feeds every line of `text` through TakeLine, up to the first error; a
-/// last line without line end counts as a line. Returns the run's status.
+/// Feeds every line of `text` (after a byte-order mark at its start) through
+/// TakeLine, up to the first error; a last line without line end counts as
+/// a line. Returns the run's status.
 int TakeText(Compilation& c, std::string_view text);
 
 /// Runs the checks after the last line, resolves references, applies the

@@ -30,7 +30,8 @@ constexpr Command kCommands[] = {
     {"(ORDER)", OrderCommand}, {"WHILE", WhileCommand},
     {"BEGIN", BlockCommand},   {"REPEAT", BlockCommand},
     {"END", EndCommand},       {"(OMIT)", OmitCommand},
-    {"(OMIT0)", Omit0Command},
+    {"(OMIT0)", Omit0Command}, {"ORDER", OrderRuleCommand},
+    {"AT", AtCommand},         {"NAMES", NamesCommand},
 };
 
 Handler HandlerFor(std::string_view keyword) {
@@ -42,7 +43,8 @@ Handler HandlerFor(std::string_view keyword) {
   switch (TypeInfoOf(static_cast<uint16_t>(type)).kind) {
     case KIND_CONTROL: return ControlCommand;
     case KIND_SEEK: return SeekCommand;
-    case KIND_BLOCK: case KIND_FIELD: case KIND_INVALID: break;
+    case KIND_BLOCK: case KIND_FIELD: case KIND_INVALID: case KIND_BRANCH:
+      break;
   }
   // A field or RECORD command, or a keyword that is none.
   return FieldCommand;
@@ -53,6 +55,7 @@ Handler HandlerFor(std::string_view keyword) {
 std::unique_ptr<Compilation> BeginRun() {
   auto c = std::make_unique<Compilation>();
   c->ByteForward = ORDER_HOST;
+  c->Version = kFormatVersion;
   c->Block.push_back(-1);
   InitLabels(*c);
   return c;
@@ -111,6 +114,7 @@ int TakeOverlongLine(Compilation& c) {
 }
 
 int TakeText(Compilation& c, std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   while (!text.empty() && !c.Abend) {
     size_t end = text.find('\n');
     TakeLine(c, text.substr(0, end));
@@ -124,7 +128,7 @@ Outcome FinishRun(Compilation& c) {
   std::string rules;
   int status = Guarded(c, [&] {
     if (c.Rule == 0) Error(c, c.LineNo, "No rules specified");
-    if (c.Rule > kMaxRules) Error(c, c.LineNo, "Too many rules");
+    if (c.Rule > MaxRulesIn(c.Version)) Error(c, c.LineNo, "Too many rules");
     if (c.IfPending) Error(c, c.IfPending, "No rule specified after WHILE command");
     // The top level is a ring: its last rule leads back to rule 0.
     SetNext(c, c.LastAddr, 0);
@@ -140,6 +144,7 @@ Outcome FinishRun(Compilation& c) {
       WarnSelfReference(c, x);
     }
     ApplyOmits(c);
+    ResolveNames(c);
     rules = WriteRules(c);
   });
   if (status != 0) return {status, "", c.ErrorText, ""};

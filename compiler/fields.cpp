@@ -31,6 +31,13 @@ constexpr SizeField kAsciizMax = {"Invalid ASCIIZ maximum: ",
 constexpr SizeField kSeekTarget = {"Invalid SEEK offset: ",
                                    "SEEK offset cannot reference a RECORD",
                                    true, false};
+constexpr SizeField kAtTarget = {"Invalid AT offset: ",
+                                 "AT offset cannot reference a RECORD", true,
+                                 false};
+// A text's bytes: -1 reads up to a zero character, 0 reads nothing.
+constexpr SizeField kTextBytes = {"Invalid text size: ",
+                                  "Text size cannot reference a RECORD", true,
+                                  true};
 
 // Reads a record-size field as a label or a number; a label sets
 // FLAG_SIZE_REF.
@@ -51,11 +58,14 @@ void ResolveSizeField(Compilation& c, int x, const SizeField& f) {
 void FieldCommand(Compilation& c) {
   const SourceLine& line = c.Line;
   int type = RuleXlat(line.field[0]);
-  if (type < 0 || (type != TYPE_RECORD &&
+  if (type < 0) type = ModernFieldXlat(line.field[0]);
+  bool modern = IsModernField(type);
+  if (type < 0 || (type != TYPE_RECORD && !modern &&
                    TypeInfoOf(static_cast<uint16_t>(type)).kind != KIND_FIELD)) {
     Error(c, c.LineNo, "Illegal command:\n       >>>> %s", line.text.c_str());
   }
-  RequireFields(c, NeedsThirdField(type) ? 3 : 2, 3);
+  bool third_needed = modern ? ModernNeedsThirdField(type) : NeedsThirdField(type);
+  RequireFields(c, third_needed ? 3 : 2, 3);
   std::string_view label = line.field[1];
   if (!IsLabelForm(label)) {
     Error(c, c.LineNo, "Illegal character(s) in label: %.*s",
@@ -68,9 +78,16 @@ void FieldCommand(Compilation& c) {
   // An ASCIIZ field is one instance; its third field is its most bytes.
   bool asciiz = type == TYPE_ASCIIZ;
   std::string_view third = line.count == 3 ? line.field[2] : std::string_view();
-  Count n = StoreRule(c, static_cast<uint16_t>(type), label,
-                      asciiz ? std::string_view() : third);
-  if (asciiz && n < kMaxRules) c.RecSizeText[n] = third;
+  std::string_view count = asciiz ? std::string_view() : third;
+  Count n = c.Rule;
+  if (modern) TakeModernWidth(c, n, type, third, &count);
+  n = StoreRule(c, static_cast<uint16_t>(type), label, count);
+  if (asciiz && n < kRuleRoom) c.RecSizeText[n] = third;
+  if (n >= kRuleRoom) {
+    PassLabel(c, label, type == TYPE_RECORD);
+    FinishRule(c);
+    return;
+  }
   AddLabel(c, label);
   // A RECORD stays open for its members; a field closes its label at once.
   if (type != TYPE_RECORD) {
@@ -88,7 +105,12 @@ void ResolveSize(Compilation& c, int x) {
   }
   ResolveSizeField(c, x, type == TYPE_ASCIIZ ? kAsciizMax
                          : type == TYPE_SEEK ? kSeekTarget
+                         : type == TYPE_AT   ? kAtTarget
+                         : IsModernField(type) ? kTextBytes
                                              : kBlockSize);
+  if (IsModernField(type) && c.RecFlag[x] == 0 && c.RecSize[x] < -1) {
+    Error(c, c.RuleLine[x], "%s%s", kTextBytes.invalid, c.RecSizeText[x].c_str());
+  }
 }
 
 void ResolveCount(Compilation& c, int x) {

@@ -29,15 +29,35 @@ void InitLabels(Compilation& c) {
   c.Addr.push_back({-1, REF_PEEK, ".PEEK"});
   c.AbsLabel = kTopLevel;
   c.LastAddr = -1;
+  c.OpenPastTable = 0;
 }
 
-void AddLabel(Compilation& c, std::string_view label) {
+namespace {
+
+void RefuseDuplicate(const Compilation& c, std::string_view label) {
   if (Child(c, c.AbsLabel, label) >= 0) {
     std::string name = AbsoluteLabel(c, c.AbsLabel);
     if (!name.empty()) name += '.';
     name += label;
     Error(c, c.LineNo, "Label already defined: %s", name.c_str());
   }
+}
+
+}  // namespace
+
+void PassLabel(Compilation& c, std::string_view label, bool opens) {
+  if (c.OpenPastTable == 0) RefuseDuplicate(c, label);
+  if (opens) {
+    ++c.OpenPastTable;
+    c.LastAddr = -1;
+    c.LastOpenedRecord = true;
+  } else {
+    c.LastAddr = c.Rule;  // completed on this level; its number is past the table
+  }
+}
+
+void AddLabel(Compilation& c, std::string_view label) {
+  RefuseDuplicate(c, label);
   int entry = static_cast<int>(c.Addr.size());
   c.Addr.push_back({c.AbsLabel, c.Rule, std::string(label)});
   c.AddrIndex.emplace(Key(c.AbsLabel, label), entry);

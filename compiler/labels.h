@@ -18,6 +18,11 @@ void InitLabels(Compilation& c);
 /// opens its level; "Label already defined: " if the absolute label exists.
 void AddLabel(Compilation& c, std::string_view label);
 
+/// For a rule past the table: checks `label` against the open RECORD's
+/// labels, as AddLabel does, while that RECORD is in the table, but keeps
+/// nothing. A RECORD (`opens`) is counted in OpenPastTable.
+void PassLabel(Compilation& c, std::string_view label, bool opens);
+
 /// Closes the innermost level, leaving its rule in LastAddr; returns 1 when
 /// a level was closed, 0 at the top level (LastAddr is then -1).
 int RemoveLabel(Compilation& c);

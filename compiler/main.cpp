@@ -11,7 +11,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/error.h"
-#include "format/options.h"
+#include "cli/options.h"
 
 namespace {
 
@@ -83,7 +83,12 @@ int ReadSource(Compilation& c, std::FILE* in) {
   std::string line;
   line.reserve(kMaxLineLength + 2);
   bool overlong;
+  bool first = true;
   while (ReadLine(in, line, overlong)) {
+    // A byte-order mark is no part of the source's first line.
+    if (first && line.starts_with(vexlor::compiler::kByteOrderMark))
+      line.erase(0, vexlor::compiler::kByteOrderMark.size());
+    first = false;
     int status = overlong ? TakeOverlong(c, in, line) : vexlor::compiler::TakeLine(c, line);
     if (status != 0) return status;
   }

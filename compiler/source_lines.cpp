@@ -141,6 +141,35 @@ bool ParseValue(std::string_view text, int64_t* value) {
   return ParseHex(text, value);
 }
 
+bool ParseExactValue(std::string_view text, bool* negative, uint64_t* value) {
+  *negative = false;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (text.size() > 18) return false;
+    uint64_t v = 0;
+    for (char ch : text.substr(2)) {
+      int d = HexDigit(ch);
+      if (d < 0) return false;
+      v = v * 16 + static_cast<unsigned>(d);
+    }
+    *value = v;
+    return true;
+  }
+  bool minus = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  if (text.empty()) return false;
+  uint64_t v = 0;
+  for (char ch : text) {
+    if (!IsDigit(ch)) return false;
+    unsigned d = static_cast<unsigned>(ch - '0');
+    if (v > (UINT64_MAX - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  if (minus && v > (uint64_t{1} << 63)) return false;
+  *negative = minus && v != 0;
+  *value = minus ? 0 - v : v;
+  return true;
+}
+
 void RequireFields(const Compilation& c, int min, int max) {
   if (c.Line.count < min || c.Line.count > max) {
     Error(c, c.LineNo, "Illegal number of arguments:\n       >>>> %s",

@@ -43,6 +43,11 @@ bool ParseNumber(std::string_view text, int32_t* value);
 /// spelling's meaning: decimal -1 is -1, 0xFFFFFFFF is 4294967295.
 bool ParseValue(std::string_view text, int64_t* value);
 
+/// An exact number (a NAMES value): decimal from -9223372036854775808 to
+/// 18446744073709551615, or "0x" and up to 16 hexadecimal digits. A negative
+/// number is given in two's complement in `value`.
+bool ParseExactValue(std::string_view text, bool* negative, uint64_t* value);
+
 void RequireFields(const Compilation& c, int min, int max);
 
 }  // namespace vexlor::compiler

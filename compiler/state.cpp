@@ -10,10 +10,17 @@ uint16_t TypeOf(const Compilation& c, Count rule) {
   return c.RuleType[rule];
 }
 
+void UseAddition(Compilation& c) { c.Version = kFormatVersion1; }
+
+int AddText(Compilation& c, std::string_view text) {
+  c.Texts.emplace_back(text);
+  return static_cast<int>(c.Texts.size() - 1);
+}
+
 Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
                 std::string_view len_text) {
   Count n = c.Rule;
-  if (n < kMaxRules) {
+  if (n < kRuleRoom) {
     c.RuleType[n] = type;
     label.copy(c.RuleLabel[n], kMaxLabelWritten);
     c.RuleLenText[n] = len_text;
@@ -28,13 +35,14 @@ void FinishRule(Compilation& c) {
 }
 
 void SetNext(Compilation& c, Count rule, int next) {
-  if (rule >= 0 && rule < kMaxRules) c.RuleNext[rule] = next;
+  if (rule >= 0 && rule < kRuleRoom) c.RuleNext[rule] = next;
 }
 
 void CloseBlock(Compilation& c, Count rule, std::string_view size) {
-  if (rule < 0 || rule >= kMaxRules) return;
+  if (rule < 0 || rule >= kRuleRoom) return;
   c.RuleNext[rule] = c.RuleEnd[rule] = static_cast<int>(c.Rule);
-  c.RecSizeText[rule] = size;
+  // An AT's size field holds its target, given on its own line.
+  if (c.RuleType[rule] != TYPE_AT) c.RecSizeText[rule] = size;
 }
 
 }  // namespace vexlor::compiler

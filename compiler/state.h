@@ -11,12 +11,26 @@
 #include <vector>
 
 #include "format/rule_format.h"
+#include "format/rule_lines.h"
 
 namespace vexlor::compiler {
 
 /// Line and rule counters are 64-bit so that no input, however long, can
-/// overflow them; rule numbers that reach a compiled file are below 300.
+/// overflow them; rule numbers that reach a compiled file are below 300 (a
+/// version-1 file: 4,096).
 using Count = long long;
+
+/// Rules the tables hold: as many as a version-1 file may have. A source
+/// without additions still ends in "Too many rules" past 300.
+constexpr int kRuleRoom = kMaxRulesV1;
+
+/// A NAMES pair as written, resolved after the last line.
+struct NamesEntry {
+  std::string label;  // the field, LET or BITS it names values of
+  std::string value;  // a number or a quoted code
+  int text;           // the name's index in Texts
+  Count line;
+};
 
 /// Only the first four fields of a line are ever looked at (WHILE has the
 /// most); the rest are only counted, so a line of any length needs no table.
@@ -45,32 +59,33 @@ constexpr int kOffsetEntry = 1;
 constexpr int kPeekEntry = 2;
 
 struct Compilation {
-  // Per-rule table. Rules past kMaxRules are counted in Rule and checked
+  // Per-rule table. Rules past kRuleRoom are counted in Rule and checked
   // while reading, but not stored: such a run ends in "Too many rules".
-  uint16_t RuleType[kMaxRules];
-  char RuleLabel[kMaxRules][kMaxLabelWritten + 1];
-  std::string RuleLenText[kMaxRules];  // instance count as written
-  int64_t RuleLen[kMaxRules];          // ... after the last line
-  Count RuleLine[kMaxRules];
-  int RuleNext[kMaxRules];
+  uint16_t RuleType[kRuleRoom];
+  char RuleLabel[kRuleRoom][kMaxLabelWritten + 1];
+  std::string RuleLenText[kRuleRoom];  // instance count as written
+  int64_t RuleLen[kRuleRoom];          // ... after the last line
+  Count RuleLine[kRuleRoom];
+  int RuleNext[kRuleRoom];
   // The record-size field as written: a block's size from its END line,
-  // an ASCIIZ field's most bytes, a SEEK's target; "" none.
-  std::string RecSizeText[kMaxRules];
-  int64_t RecSize[kMaxRules];          // ... after the last line
-  std::string RuleUndef[kMaxRules];    // UNDEFINE target as written
-  int RuleEnd[kMaxRules];  // blocks: first rule after the closing END
-  uint16_t RuleFlag[kMaxRules];
-  uint16_t RecFlag[kMaxRules];
+  // an ASCIIZ field's most bytes, a SEEK's or AT's target, a text field's
+  // bytes; "" none (a field of a fixed width has it in RecSize at once).
+  std::string RecSizeText[kRuleRoom];
+  int64_t RecSize[kRuleRoom];          // ... after the last line
+  std::string RuleUndef[kRuleRoom];    // UNDEFINE target as written
+  int RuleEnd[kRuleRoom];  // blocks: first rule after the closing END
+  uint16_t RuleFlag[kRuleRoom];
+  uint16_t RecFlag[kRuleRoom];
 
   // WHILE table; IfType 0 means the rule has no criterion.
-  uint16_t IfType[kMaxRules];
-  std::string IfOp1Text[kMaxRules];
-  std::string IfOp2Text[kMaxRules];
-  int64_t IfOp1[kMaxRules];
-  int64_t IfOp2[kMaxRules];
-  uint16_t IfFlag1[kMaxRules];
-  uint16_t IfFlag2[kMaxRules];
-  Count IfLine[kMaxRules];
+  uint16_t IfType[kRuleRoom];
+  std::string IfOp1Text[kRuleRoom];
+  std::string IfOp2Text[kRuleRoom];
+  int64_t IfOp1[kRuleRoom];
+  int64_t IfOp2[kRuleRoom];
+  uint16_t IfFlag1[kRuleRoom];
+  uint16_t IfFlag2[kRuleRoom];
+  Count IfLine[kRuleRoom];
   Count IfPending;  // line of a WHILE still waiting for its rule; 0 none
 
   // Warnings found after the last line, written only when the run succeeds.
@@ -78,6 +93,12 @@ struct Compilation {
 
   Count Rule;       // rules so far: the number of the next rule
   int ByteForward;  // ORDER_LSB, ORDER_MSB, or ORDER_HOST when not given
+  // kFormatVersion, or kFormatVersion1 once a line uses an addition.
+  unsigned Version;
+  // Version 1: the texts (NAMES names, CHECK messages) and the NAMES pairs.
+  std::vector<std::string> Texts;
+  std::vector<NamesEntry> Names;
+  std::vector<NameLine> NameLines;  // ... after the last line
   std::vector<Count> Block;  // open BEGIN/REPEAT rules; [0] = -1 sentinel
   std::vector<std::string> Omit;
   std::vector<std::string> Omit0;
@@ -87,6 +108,14 @@ struct Compilation {
   std::unordered_map<std::string, int> AddrIndex;  // "parent.name" -> entry
   int AbsLabel;    // entry of the innermost open RECORD, kTopLevel if none
   Count LastAddr;  // last rule completed on the current level; -1 none
+  // RECORDs and blocks opened past the rule table and not yet closed. Such
+  // a run can only end in "Too many rules", so the labels and nesting of
+  // rules past the table are not kept: a count is enough for their ENDs,
+  // and memory stays flat however long the source. An END right after an
+  // open (LastAddr -1) finds the structure empty; which kind it was is the
+  // one opened last.
+  Count OpenPastTable;
+  bool LastOpenedRecord;
 
   std::string Name = "-";  // source being read, as given; "-" for stdin
   Count LineNo;      // lines read so far, over all files
@@ -101,6 +130,13 @@ struct Compilation {
 /// Type of a referenced rule; .OFFSET (-1) counts as XLONG and .PEEK (-2)
 /// as UTINY, so neither is ever a RECORD.
 uint16_t TypeOf(const Compilation& c, Count rule);
+
+/// Marks the run as one that uses an addition of the language: its
+/// compiled file has version 1.
+void UseAddition(Compilation& c);
+
+/// Adds a text to the text section; its index.
+int AddText(Compilation& c, std::string_view text);
 
 /// Stores a new rule with number Rule (when it fits in the table) and
 /// returns that number; FinishRule then counts it.

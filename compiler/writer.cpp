@@ -17,6 +17,20 @@ std::string HeaderName(std::string_view name) {
   return token.empty() ? "-" : token;
 }
 
+namespace {
+
+// The sections of a version-1 file: expressions, texts, names.
+void WriteSections(const Compilation& c, std::string& out) {
+  WriteSectionHead(out, 'X', 0);
+  WriteSectionHead(out, 'T', static_cast<unsigned>(c.Texts.size()));
+  for (const std::string& text : c.Texts)
+    WriteTextLine(out, text.data(), text.size());
+  WriteSectionHead(out, 'N', static_cast<unsigned>(c.NameLines.size()));
+  for (const NameLine& name : c.NameLines) WriteNameLine(out, name);
+}
+
+}  // namespace
+
 std::string WriteRules(const Compilation& c) {
   std::string out;
   int n = static_cast<int>(c.Rule);
@@ -25,6 +39,7 @@ std::string WriteRules(const Compilation& c) {
   name.copy(header.name, sizeof header.name - 1);
   header.count = static_cast<unsigned>(n);
   header.order = c.ByteForward;
+  header.version = c.Version;
   WriteHeaderLine(out, header);
   for (int x = 0; x < n; ++x) {
     RuleLine line{};
@@ -40,6 +55,7 @@ std::string WriteRules(const Compilation& c) {
     WriteWhileLine(out, {c.IfType[x], c.IfFlag1[x], c.IfFlag2[x], c.IfOp1[x],
                          c.IfOp2[x]});
   }
+  if (c.Version == kFormatVersion1) WriteSections(c, out);
   return out;
 }
 

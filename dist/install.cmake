@@ -51,6 +51,21 @@ foreach(page ${install_man_pages})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 
+# Editor and shell support: bash completion under each program's name,
+# where bash-completion looks for it; Vim's file type, syntax and :make
+# settings where Debian's Vim reads system-wide additions; the TextMate
+# grammar for other editors to take.
+foreach(program vexlor vexlfi vexl4gl)
+  install(FILES ${CMAKE_SOURCE_DIR}/dist/completion/vexlor.bash
+          DESTINATION share/bash-completion/completions RENAME ${program})
+endforeach()
+foreach(part ftdetect syntax ftplugin)
+  install(FILES ${CMAKE_SOURCE_DIR}/dist/editors/vim/${part}/vexlor.vim
+          DESTINATION share/vim/vimfiles/${part})
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/dist/editors/vexlor-rules.tmLanguage.json
+        DESTINATION share/vexlor/editors)
+
 install(FILES ${CMAKE_SOURCE_DIR}/dist/vexlor.doc ${CMAKE_SOURCE_DIR}/dist/read.me
         DESTINATION share/doc/vexlor)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/vexlor

@@ -124,18 +124,44 @@ mode_t copy_mode(int in) {
   return (st.st_mode & 0777) | S_IWUSR;
 }
 
+// The name of the new copy while it is written: beside the target, so that
+// the rename that puts it in place stays on one disk.
+std::string copy_temporary(const std::string& target, int attempt) {
+  size_t slash = target.find_last_of('/');
+  return target.substr(0, slash + 1) + "~COPY" + std::to_string(attempt) + ".$$$";
+}
+
+// Opens a new file for the copy, made by this call: O_EXCL with O_NOFOLLOW
+// never opens a file or a link that is there already.
+int create_copy(const std::string& target, mode_t mode, std::string& temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = copy_temporary(target, attempt);
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // Writes the bytes of `source` to `target`; the message of a failure, or
-// nullptr.
+// nullptr. The copy is made as a new file and renamed over `target`, so a
+// symbolic link there is replaced, never written through; and a directory
+// that lies on no mapped drive (through a link) gets nothing.
 const char* copy_contents(const std::string& source, const std::string& target) {
+  if (!host_directory_on_drive(target.substr(0, target.find_last_of('/')))) return "Access denied";
   int in = open(source.c_str(), O_RDONLY);
-  int out = in < 0 ? -1 : open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, copy_mode(in));
-  bool ok = out >= 0 && copy_bytes(in, out);
+  std::string temporary;
+  int out = in < 0 ? -1 : create_copy(target, copy_mode(in), temporary);
+  bool ok = out >= 0 && copy_bytes(in, out) && fsync(out) == 0;
   int error = errno;
   if (out >= 0 && close(out) != 0) ok = false;
   if (in >= 0) close(in);
+  if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
   if (ok) return nullptr;
   // Like DOS, leave no half-written copy behind.
-  if (out >= 0) unlink(target.c_str());
+  if (out >= 0) unlink(temporary.c_str());
   return error == ENOSPC ? "Insufficient disk space" : "Access denied";
 }
 

@@ -1,11 +1,14 @@
 #include "dos/files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "dos/drives.h"
 #include "dos/paths.h"
 
 namespace {
@@ -86,13 +89,40 @@ bool dos_close_synced(FILE* file) {
   return ok;
 }
 
+DosLink dos_link(const char* dos_path) {
+  std::string host;
+  DosPath state = resolve_dos_path(dos_path, host);
+  struct stat st;
+  if (state == DosPath::kNew || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+    return DosLink::kNone;
+  // A path that stops short of its last component at a link to a
+  // directory names no link itself.
+  if (state == DosPath::kMissing) return stat(host.c_str(), &st) != 0 ? DosLink::kDangling
+                                                                      : DosLink::kNone;
+  char resolved[PATH_MAX];
+  if (!realpath(host.c_str(), resolved)) return DosLink::kDangling;
+  std::string rest;
+  return drive_of_host_path(resolved, rest) ? DosLink::kOnDrive : DosLink::kOffDrive;
+}
+
 bool dos_replace(const char* from, const char* to) {
   std::string from_host, to_host;
   if (resolve_dos_path(from, from_host) != DosPath::kFound) return false;
   if (resolve_dos_path(to, to_host) == DosPath::kMissing) return false;
+  DosLink link = dos_link(to);
+  if (link == DosLink::kOffDrive || link == DosLink::kDangling) {
+    errno = ELOOP;
+    return false;
+  }
+  char resolved[PATH_MAX];
+  if (link == DosLink::kOnDrive) {
+    if (!realpath(to_host.c_str(), resolved)) return false;
+    to_host = resolved;
+  }
   if (rename(from_host.c_str(), to_host.c_str()) != 0) return false;
   sync_directory(directory_of(to_host));
-  make_name_upper_case(to_host);
+  // The file a link names keeps its name, or the link would lose it.
+  if (link == DosLink::kNone) make_name_upper_case(to_host);
   return true;
 }
 

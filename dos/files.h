@@ -21,12 +21,23 @@ FILE* dos_create_new(const char* dos_path);
 /// the file is closed either way.
 bool dos_close_synced(FILE* file);
 
-/// Puts the file `from` in the place of `to`, in the same directory of the
-/// same drive, by one rename: at every instant `to` names either the whole
-/// old file or the whole new one. A missing `to` is created. The name then
-/// gets upper case, as DOS stores names, unless another file holds that
-/// spelling. False with errno set when the rename failed; both files are
-/// then as they were.
+/// What a DOS path's last component is, as far as symbolic links go.
+enum class DosLink {
+  kNone,      // no link (or nothing) is there
+  kOnDrive,   // a link to an existing file on a mapped drive
+  kOffDrive,  // a link to an existing file on no mapped drive
+  kDangling,  // a link to nothing
+};
+DosLink dos_link(const char* dos_path);
+
+/// Puts the file `from` in the place of `to`, on the same drive, by one
+/// rename: at every instant `to` names either the whole old file or the
+/// whole new one. A missing `to` is created. The name then gets upper case,
+/// as DOS stores names, unless another file holds that spelling. When `to`
+/// is a link to a file on a mapped drive, that file is replaced and the
+/// link kept, so the two never part; any other link is refused (ELOOP).
+/// False with errno set when the rename failed; both files are then as they
+/// were.
 bool dos_replace(const char* from, const char* to);
 
 /// Removes the file `dos_path`; false with errno set when it cannot.

@@ -123,6 +123,18 @@ bool host_is_directory(const std::string& host_path) {
   return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool host_directory_on_drive(const std::string& host_dir) {
+  char resolved[PATH_MAX];
+  if (!realpath(host_dir.c_str(), resolved)) return false;
+  std::string rest;
+  if (drive_of_host_path(resolved, rest) != 0) return true;
+  std::string cwd = host_current_directory();
+  if (drive_of_host_path(cwd, rest) != 0) return false;
+  std::string real = resolved;
+  return real.compare(0, cwd.size(), cwd) == 0 &&
+         (real.size() == cwd.size() || real[cwd.size()] == '/' || cwd == "/");
+}
+
 bool host_is_read_only(const std::string& host_path) {
   struct stat st;
   return stat(host_path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;

@@ -28,6 +28,11 @@ bool dos_is_directory(const char* dos_path);
 /// True when the host path names a directory, or a link to one.
 bool host_is_directory(const std::string& host_path);
 
+/// Whether the host directory, links followed, lies on a mapped drive (or,
+/// when no mapped drive holds the current directory, below that one):
+/// where a DOS path may lead and a file may be written.
+bool host_directory_on_drive(const std::string& host_dir);
+
 /// DOS's read-only attribute: no write permission bit is set.
 bool host_is_read_only(const std::string& host_path);
 

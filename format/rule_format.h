@@ -7,6 +7,13 @@
 // line layouts are in format/rule_lines.h). Counts, sizes and operands are
 // 32-bit: written signed, or unsigned from 2147483648 up (a value the
 // source gave in hexadecimal); a reader takes either spelling of the bits.
+//
+// A file whose source uses an addition of the language (expressions, LET,
+// IF, SWITCH, CHECK, the newer types, ORDER, AT, NAMES) has version 1: the
+// same three parts, whose rules may use the version-1 codes, flags and
+// WHILE operator below, then three sections of its own: the expression
+// programs, the texts and the names (format/rule_lines.h). A file without
+// additions stays version 0, byte for byte as it always was.
 #ifndef VEXLOR_FORMAT_RULE_FORMAT_H_
 #define VEXLOR_FORMAT_RULE_FORMAT_H_
 
@@ -22,6 +29,17 @@ constexpr int kMaxRules = 300;
 /// The version field of the header; anything else is a version mismatch.
 constexpr unsigned kFormatVersion = 0;
 
+/// A version-1 file: the additions of the language. Its rule tables grow
+/// to 4,096 rules (a rule reference stays 16 bits, below the two special
+/// references); a version-0 file keeps the limit of 300.
+constexpr unsigned kFormatVersion1 = 1;
+constexpr int kMaxRulesV1 = 4096;
+
+/// The most rules a file of `version` may hold.
+constexpr int MaxRulesIn(unsigned version) {
+  return version == kFormatVersion1 ? kMaxRulesV1 : kMaxRules;
+}
+
 /// Longest label the compiler writes, and the label field of a rule table
 /// entry (17 characters plus the terminator).
 constexpr int kMaxLabelWritten = 16;
@@ -34,7 +52,10 @@ constexpr int kNameField = 144;
 /// member rules; a control rule steers the walk and reads nothing; a seek
 /// moves the offset forward, listing the bytes it passes as a gap.
 enum RuleKind : uint8_t { KIND_INVALID, KIND_BLOCK, KIND_FIELD, KIND_CONTROL,
-                          KIND_SEEK };
+                          KIND_SEEK, KIND_BRANCH };
+// KIND_BRANCH (version 1): IF, ELSE, SWITCH, CASE and DEFAULT, which hold
+// member rules as a block does but list nothing and are no block for the
+// control commands.
 
 /// How a rule's latest value reads as a number (a count, size, SEEK target
 /// or WHILE operand). NUM_SIGNED and NUM_FLOAT are the first types' readings,
@@ -48,6 +69,7 @@ enum NumberKind : uint8_t {
   NUM_QUAD,      // 8 bytes, signed
   NUM_UQUAD,     // 8 bytes, unsigned
   NUM_LENGTH,    // the bytes a run read (ASCIIZ: terminator included)
+  NUM_EXACT,     // version 1: an exact integer, -2^63 to 2^64-1 (LET)
 };
 
 /// Rule types: X(code, keyword, kind, bytes per instance, number kind).
@@ -83,9 +105,42 @@ enum NumberKind : uint8_t {
   X(39, ASCIIZ, FIELD, 0, LENGTH)           \
   X(40, SEEK, SEEK, 0, NONE)
 
+/// The codes of version 1, in the same columns; valid only in a file of
+/// version 1 (in a version-0 file each is an invalid code, as it always
+/// was). Per-kind use of the rule fields (len, size) is given below at
+/// "Version-1 rules". Codes 50 to 59 are the types of the next additions;
+/// their columns are settled where they are built.
+#define VEXLOR_RULE_TYPES_V1(X)             \
+  X(41, LET, CONTROL, 0, EXACT)             \
+  X(42, IF, BRANCH, 0, NONE)                \
+  X(43, ELSE, BRANCH, 0, NONE)              \
+  X(44, SWITCH, BRANCH, 0, NONE)            \
+  X(45, CASE, BRANCH, 0, NONE)              \
+  X(46, DEFAULT, BRANCH, 0, NONE)           \
+  X(47, CHECK, CONTROL, 0, NONE)            \
+  X(48, ORDER, CONTROL, 0, NONE)            \
+  X(49, AT, BLOCK, 0, NONE)                 \
+  X(50, BITS, FIELD, 0, UQUAD)              \
+  X(51, CODE, FIELD, 0, UQUAD)              \
+  X(52, OCTAL, FIELD, 0, UQUAD)             \
+  X(53, DECIMAL, FIELD, 0, UQUAD)           \
+  X(54, VLQ, FIELD, 0, UQUAD)               \
+  X(55, LEB128, FIELD, 0, UQUAD)            \
+  X(56, SLEB128, FIELD, 0, QUAD)            \
+  X(57, UTF8, FIELD, 0, LENGTH)             \
+  X(58, UTF16LE, FIELD, 0, LENGTH)          \
+  X(59, UTF16BE, FIELD, 0, LENGTH)
+
 enum RuleTypeCode : uint16_t {
 #define VEXLOR_RULE_ENUM(code, name, kind, size, number) TYPE_##name = code,
   VEXLOR_RULE_TYPES(VEXLOR_RULE_ENUM)
+#undef VEXLOR_RULE_ENUM
+};
+
+/// The version-1 codes, apart until the walk switches over them.
+enum RuleTypeCodeV1 : uint16_t {
+#define VEXLOR_RULE_ENUM(code, name, kind, size, number) TYPE_##name = code,
+  VEXLOR_RULE_TYPES_V1(VEXLOR_RULE_ENUM)
 #undef VEXLOR_RULE_ENUM
 };
 
@@ -102,9 +157,10 @@ struct TypeInfo {
 };
 
 namespace detail {
-constexpr int kTypeCodes = 41;  // one past the highest code in the table
+constexpr int kTypeCodes = 41;  // one past the highest code of version 0
+constexpr int kTypeCodesV1 = 60;  // one past the highest code of version 1
 struct TypeTable {
-  TypeInfo row[kTypeCodes];
+  TypeInfo row[kTypeCodesV1];
 };
 constexpr TypeTable MakeTypeTable() {
   TypeTable t{};  // unlisted codes: KIND_INVALID
@@ -119,14 +175,34 @@ constexpr TypeTable MakeTypeTable() {
   for (int code : {8, 11, 12, 13, 14}) t.row[code].bSizeBound = true;
   return t;
 }
+// Version 1: the same rows, and the newer codes. A branch, like a control
+// rule, runs when its block's size is used up (its fields do not).
+constexpr TypeTable MakeTypeTableV1() {
+  TypeTable t = MakeTypeTable();
+#define VEXLOR_RULE_ROW(code, name, k, bytes, num) \
+  t.row[code] = {KIND_##k, bytes, NUM_##num,       \
+                 KIND_##k != KIND_CONTROL && KIND_##k != KIND_BRANCH};
+  VEXLOR_RULE_TYPES_V1(VEXLOR_RULE_ROW)
+#undef VEXLOR_RULE_ROW
+  return t;
+}
 inline constexpr TypeTable kTypeTable = MakeTypeTable();
+inline constexpr TypeTable kTypeTableV1 = MakeTypeTableV1();
 }  // namespace detail
 
-/// Kind, size and number kind of any 16-bit type code; codes that are not
-/// valid give KIND_INVALID.
+/// Kind, size and number kind of any 16-bit type code in a version-0 file;
+/// codes that are not valid give KIND_INVALID.
 constexpr TypeInfo TypeInfoOf(uint16_t code) {
   return code < detail::kTypeCodes ? detail::kTypeTable.row[code]
                                    : TypeInfo{KIND_INVALID, 0, NUM_NONE, false};
+}
+
+/// The same for a file of `version`: version 1 knows the newer codes too.
+constexpr TypeInfo TypeInfoIn(uint16_t code, unsigned version) {
+  if (version != kFormatVersion1) return TypeInfoOf(code);
+  return code < detail::kTypeCodesV1
+             ? detail::kTypeTableV1.row[code]
+             : TypeInfo{KIND_INVALID, 0, NUM_NONE, false};
 }
 
 /// Whether a value of this type compares as the first types' values do
@@ -141,6 +217,19 @@ constexpr uint16_t FLAG_LEN_REF = 1;   // RuleLen is a rule reference
 constexpr uint16_t FLAG_SIZE_REF = 2;  // RecSize is a rule reference
 constexpr uint16_t FLAG_OMIT = 4;      // read and executed, never listed
 constexpr uint16_t FLAG_OMIT0 = 8;     // a value of all zero bytes is hidden
+// Version 1 only (a version-0 file's other bits mean nothing, as before):
+constexpr uint16_t FLAG_LEN_EXPR = 16;   // RuleLen is an expression index
+constexpr uint16_t FLAG_SIZE_EXPR = 32;  // RecSize is an expression index
+constexpr uint16_t FLAG_KEEP = 64;       // the rule keeps the value of every
+                                         // instance (LABEL[i] reads them)
+constexpr uint16_t FLAG_MEASURE = 128;   // the rule keeps the instance count
+                                         // of its latest visit and the bytes
+                                         // of its latest instance (COUNT,
+                                         // SIZEOF)
+/// The flag bits a file of `version` may give meaning to.
+constexpr uint16_t FlagsIn(unsigned version) {
+  return version == kFormatVersion1 ? 0xFF : 0x0F;
+}
 
 /// WHILE operators: X(code, name, source spelling). Code 0 is "no criterion".
 #define VEXLOR_WHILE_OPS(X) \
@@ -156,6 +245,10 @@ enum WhileOpCode : uint16_t {
 #define VEXLOR_OP_ENUM(code, name, text) OP_##name = code,
   VEXLOR_WHILE_OPS(VEXLOR_OP_ENUM)
 #undef VEXLOR_OP_ENUM
+  // Version 1: WHILE (expression). The WHILE line is "7 0 0 e 0": op1 is
+  // the index of the expression; it holds while the value is not zero, and
+  // where a reference has no value. In a version-0 file 7 is no operator.
+  OP_EXPR = 7,
 };
 
 /// Byte orders (ByteForward): how the binary file stores numbers.
@@ -184,6 +277,109 @@ constexpr int NEXT_END = -1;
 /// Lengths and sizes of -1 mean "no limit" / "no size".
 constexpr int32_t LEN_UNLIMITED = -1;
 constexpr int32_t SIZE_NONE = -1;
+
+// ---------------------------------------------------------------------------
+// Version-1 rules. A field written here as "e" holds an expression index
+// (an entry of the expression section) and carries FLAG_LEN_EXPR (len) or
+// FLAG_SIZE_EXPR (size). Any count, size (END), SEEK target, ASCIIZ most
+// bytes or HEX count of the first types may be an expression this way.
+// Branch rules hold members as a block does: the first member is the next
+// rule in the table, members chain through `next`, the last one's is -1.
+//
+//   type     label   len                     size
+//   LET      name    e: the value            the rule that holds the value:
+//                                            its own index, or the first LET
+//                                            of the label on its level
+//   CHECK    "."     e: the condition        text index of the message
+//   IF       "."     e: the condition        index of its ELSE rule, or -1
+//   ELSE     "."     1                       0
+//   SWITCH   "."     e: the selector         -1; its members are its CASE
+//                                            and DEFAULT rules only
+//   CASE     "."     e: its values, a        0
+//                    program of CONST only
+//   DEFAULT  "."     1                       0
+//   ORDER    "."     1                       ORDER_LSB or ORDER_MSB
+//   AT       ".."    the count, as a block's e: the target offset
+//
+// An IF's members are its then-branch; `next` of the IF leads past its
+// END, and its ELSE (when there is one) stands after the then-branch, its
+// own members after it, `next` of the ELSE being -1 (it is reached only
+// through the IF's size field). CASE, DEFAULT and ELSE carry no WHILE.
+// A label defined twice on one level by LET is one value: references name
+// the first LET, and each LET stores into the rule its size names.
+
+/// Expression programs: postfix code for a small stack machine, each
+/// instruction X(code, name, pops, pushes). `ref` and `value` are the
+/// instruction's two operands (a rule reference, a jump target within the
+/// same program, a constant). An ITEM pops one index per bit of `value`
+/// besides; AND and OR pop one on the way on and keep it on a jump.
+#define VEXLOR_EXPR_OPS(X)                                                    \
+  X(0, CONST, 0, 1)     /* value: the number                              */ \
+  X(1, REF, 0, 1)       /* ref: a rule, REF_OFFSET or REF_PEEK            */ \
+  X(2, ITEM, 0, 1)      /* ref: a rule; value: a mask of its levels, bit 0 \
+                           the rule, bit d its d-th named RECORD above; one \
+                           index is popped per bit, the innermost last     */ \
+  X(3, COUNT, 0, 1)     /* ref: a rule with FLAG_MEASURE                  */ \
+  X(4, SIZEOF, 0, 1)    /* ref: a rule with FLAG_MEASURE                  */ \
+  X(5, INDEX, 0, 1)     /* the instance number of the innermost block     */ \
+  X(6, FILESIZE, 0, 1)  /* the binary file's size                         */ \
+  X(7, NEG, 1, 1)                                                             \
+  X(8, BNOT, 1, 1)      /* ~                                              */ \
+  X(9, LNOT, 1, 1)      /* !                                              */ \
+  X(10, MUL, 2, 1)                                                            \
+  X(11, DIV, 2, 1)                                                            \
+  X(12, MOD, 2, 1)                                                            \
+  X(13, ADD, 2, 1)                                                            \
+  X(14, SUB, 2, 1)                                                            \
+  X(15, SHL, 2, 1)                                                            \
+  X(16, SHR, 2, 1)                                                            \
+  X(17, LT, 2, 1)                                                             \
+  X(18, LE, 2, 1)                                                             \
+  X(19, GT, 2, 1)                                                             \
+  X(20, GE, 2, 1)                                                             \
+  X(21, EQ, 2, 1)                                                             \
+  X(22, NE, 2, 1)                                                             \
+  X(23, BAND, 2, 1)                                                           \
+  X(24, BXOR, 2, 1)                                                           \
+  X(25, BOR, 2, 1)                                                            \
+  X(26, AND, 1, 0)      /* ref: target; top 0: it stays 0, jump; else pop */ \
+  X(27, OR, 1, 0)       /* ref: target; top not 0: it becomes 1, jump;     \
+                           else pop                                        */ \
+  X(28, BOOL, 1, 1)     /* 0 stays 0, anything else becomes 1             */
+
+enum ExprOpCode : uint8_t {
+#define VEXLOR_EXPR_ENUM(code, name, pops, pushes) EX_##name = code,
+  VEXLOR_EXPR_OPS(VEXLOR_EXPR_ENUM)
+#undef VEXLOR_EXPR_ENUM
+};
+constexpr int kExprOpCodes = 29;  // one past the highest code
+
+/// One instruction as both tools hold it. A constant is an exact integer
+/// from -2^63 to 2^64-1: `bNegative` with `uValue` in two's complement.
+struct ExprOp {
+  uint8_t op;       // ExprOpCode
+  bool bNegative;   // CONST: the value is below zero
+  uint16_t ref;     // REF, ITEM, COUNT, SIZEOF: the rule; AND, OR: target
+  uint64_t uValue;  // CONST: the number; ITEM: the level mask
+};
+
+/// Limits of the expression section, fixed so that both tools hold it in
+/// fixed tables: a program evaluates on a stack of kExprStack numbers.
+constexpr int kMaxExpressions = 16384;  // programs in one file
+constexpr int kMaxExprCode = 32768;     // instructions of all programs
+constexpr int kExprStack = 32;          // deepest stack a program may need
+
+/// Texts (CHECK messages, NAMES names): at most kMaxTextBytes bytes each,
+/// kMaxTexts in a file, kTextPool bytes in all.
+constexpr int kMaxTextBytes = 255;
+constexpr int kMaxTexts = 8192;
+constexpr int kTextPool = 65536;
+
+/// Names of values (NAMES lines): a rule, a value, a text index.
+constexpr int kMaxNames = 8192;
+
+/// Instances a rule with FLAG_KEEP keeps from its latest visit.
+constexpr uint32_t kMaxKept = 65536;
 
 }  // namespace vexlor
 

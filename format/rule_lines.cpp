@@ -74,7 +74,7 @@ bool ReadLong(RuleSource& in, int64_t* out) {
 void WriteHeaderLine(std::string& out, const HeaderLine& line) {
   char buf[kLineMax];
   std::snprintf(buf, sizeof buf, "-1 %s %u %u %d\r\n", line.name,
-                kFormatVersion, line.count, line.order);
+                line.version, line.count, line.order);
   out += buf;
 }
 
@@ -103,6 +103,9 @@ const char* RuleReadMessage(RuleReadError error) {
     case READ_TOO_MANY: return "Too many rules";
     case READ_BAD_RULE: return "Error reading rule(s)";
     case READ_BAD_WHILE: return "Error reading WHILE(s)";
+    case READ_BAD_EXPR: return "Error reading expression(s)";
+    case READ_BAD_TEXT: return "Error reading text(s)";
+    case READ_BAD_NAME: return "Error reading name(s)";
   }
   return "";
 }
@@ -110,15 +113,18 @@ const char* RuleReadMessage(RuleReadError error) {
 RuleReadError ReadHeaderLine(RuleSource& in, HeaderLine& line) {
   char marker[kNumberMax + 1];
   uint16_t wVersion, wCount, wOrder;
+  line.version = kFormatVersion;
   if (!ReadToken(in, marker, 2) || strcmp(marker, "-1") != 0 ||
       !ReadToken(in, line.name, kNameField - 1) || !ReadWord(in, &wVersion) ||
       !ReadWord(in, &wCount) || !ReadWord(in, &wOrder))
     return READ_BAD_HEADER;
   // A wrong version is reported before a rule count too large.
-  if (wVersion != kFormatVersion) return READ_VERSION;
+  if (wVersion != kFormatVersion && wVersion != kFormatVersion1)
+    return READ_VERSION;
+  line.version = wVersion;
   line.count = wCount;
   line.order = static_cast<int16_t>(wOrder);
-  if (wCount > kMaxRules) return READ_TOO_MANY;
+  if (wCount > static_cast<unsigned>(MaxRulesIn(wVersion))) return READ_TOO_MANY;
   // An order the listing cannot name is no rule file of ours.
   if (line.order != ORDER_LSB && line.order != ORDER_MSB &&
       line.order != ORDER_HOST)
@@ -142,6 +148,220 @@ RuleReadError ReadWhileLine(RuleSource& in, WhileLine& line) {
       !ReadLong(in, &line.op2))
     return READ_BAD_WHILE;
   return READ_OK;
+}
+
+namespace {
+
+// An exact number token: an optional minus and decimal digits, -2^63 to
+// 2^64-1.
+bool ReadExact(RuleSource& in, bool* bNegative, uint64_t* value) {
+  char token[kNumberMax + 1];
+  if (!ReadToken(in, token, kNumberMax)) return false;
+  const char* p = token;
+  bool negative = *p == '-';
+  if (negative) ++p;
+  if (*p == '\0') return false;
+  uint64_t v = 0;
+  for (; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    unsigned d = static_cast<unsigned>(*p - '0');
+    if (v > (UINT64_MAX - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  if (negative) {
+    if (v > (uint64_t{1} << 63)) return false;
+    *bNegative = v != 0;
+    *value = 0 - v;
+  } else {
+    *bNegative = false;
+    *value = v;
+  }
+  return true;
+}
+
+void WriteExact(std::string& out, bool bNegative, uint64_t value) {
+  char buf[kNumberMax + 2];
+  if (bNegative)
+    std::snprintf(buf, sizeof buf, "-%llu",
+                  static_cast<unsigned long long>(0 - value));
+  else
+    std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(value));
+  out += buf;
+}
+
+int HexValue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Stack effects of the instructions, from the one table.
+struct Effect {
+  int8_t pops, pushes;
+};
+constexpr Effect kEffect[kExprOpCodes] = {
+#define VEXLOR_EXPR_EFFECT(code, name, pops, pushes) {pops, pushes},
+    VEXLOR_EXPR_OPS(VEXLOR_EXPR_EFFECT)
+#undef VEXLOR_EXPR_EFFECT
+};
+
+}  // namespace
+
+void WriteSectionHead(std::string& out, char marker, unsigned count) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%c %u\r\n", marker, count);
+  out += buf;
+}
+
+RuleReadError ReadSectionHead(RuleSource& in, char marker, unsigned max,
+                              RuleReadError error, unsigned* count) {
+  char token[2];
+  long long n;
+  if (!ReadToken(in, token, 1) || token[0] != marker ||
+      !ReadNumber(in, 0, max, &n))
+    return error;
+  *count = static_cast<unsigned>(n);
+  return READ_OK;
+}
+
+void WriteExprLine(std::string& out, const ExprOp* code, unsigned n) {
+  out += std::to_string(n);
+  for (unsigned i = 0; i < n; ++i) {
+    out += ' ';
+    out += std::to_string(code[i].op);
+    out += ' ';
+    out += std::to_string(code[i].ref);
+    out += ' ';
+    WriteExact(out, code[i].bNegative, code[i].uValue);
+  }
+  out += "\r\n";
+}
+
+RuleReadError ReadExprLine(RuleSource& in, ExprOp* code, unsigned room,
+                           unsigned* n) {
+  long long k, op;
+  uint16_t ref;
+  if (!ReadNumber(in, 1, room, &k)) return READ_BAD_EXPR;
+  for (long long i = 0; i < k; ++i) {
+    ExprOp& x = code[i];
+    if (!ReadNumber(in, 0, kExprOpCodes - 1, &op) || !ReadWord(in, &ref) ||
+        !ReadExact(in, &x.bNegative, &x.uValue))
+      return READ_BAD_EXPR;
+    x.op = static_cast<uint8_t>(op);
+    x.ref = ref;
+  }
+  *n = static_cast<unsigned>(k);
+  return READ_OK;
+}
+
+void WriteTextLine(std::string& out, const char* text, size_t n) {
+  out += '"';
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char u = static_cast<unsigned char>(text[i]);
+    if (u > ' ' && u < 0x7F && u != '"' && u != '\\') {
+      out += static_cast<char>(u);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", u);
+      out += buf;
+    }
+  }
+  out += "\"\r\n";
+}
+
+RuleReadError ReadTextLine(RuleSource& in, char* text, size_t* n) {
+  // Every byte may be escaped: four characters each, and the quotes.
+  char token[4 * kMaxTextBytes + 3];
+  if (!ReadToken(in, token, sizeof token - 1)) return READ_BAD_TEXT;
+  size_t len = strlen(token);
+  if (len < 2 || token[0] != '"' || token[len - 1] != '"') return READ_BAD_TEXT;
+  size_t k = 0;
+  for (size_t i = 1; i + 1 < len; ++i) {
+    char ch = token[i];
+    if (ch == '\\') {
+      int hi = i + 4 < len && token[i + 1] == 'x' ? HexValue(token[i + 2]) : -1;
+      int lo = hi >= 0 ? HexValue(token[i + 3]) : -1;
+      if (lo < 0) return READ_BAD_TEXT;
+      ch = static_cast<char>(hi * 16 + lo);
+      i += 3;
+    } else if (ch == '"') {
+      return READ_BAD_TEXT;
+    }
+    if (k == kMaxTextBytes) return READ_BAD_TEXT;
+    text[k++] = ch;
+  }
+  text[k] = '\0';
+  *n = k;
+  return READ_OK;
+}
+
+void WriteNameLine(std::string& out, const NameLine& line) {
+  out += std::to_string(line.rule);
+  out += ' ';
+  WriteExact(out, line.bNegative, line.uValue);
+  out += ' ';
+  out += std::to_string(line.text);
+  out += "\r\n";
+}
+
+RuleReadError ReadNameLine(RuleSource& in, NameLine& line) {
+  uint16_t text;
+  if (!ReadWord(in, &line.rule) ||
+      !ReadExact(in, &line.bNegative, &line.uValue) || !ReadWord(in, &text))
+    return READ_BAD_NAME;
+  line.text = text;
+  return READ_OK;
+}
+
+bool CheckProgram(const ExprOp* code, unsigned n, unsigned rules,
+                  int16_t* scratch, int* depth) {
+  for (unsigned i = 0; i < n; ++i) scratch[i] = -1;
+  int d = 0, deepest = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    const ExprOp& x = code[i];
+    if (x.op >= kExprOpCodes) return false;
+    // A jump's target must be met at the depth the jump leaves.
+    if (scratch[i] >= 0 && scratch[i] != d) return false;
+    int pops = kEffect[x.op].pops;
+    switch (static_cast<ExprOpCode>(x.op)) {
+      case EX_REF:
+        if (x.ref >= rules && x.ref != static_cast<uint16_t>(REF_OFFSET) &&
+            x.ref != static_cast<uint16_t>(REF_PEEK))
+          return false;
+        break;
+      case EX_ITEM:
+        if (x.ref >= rules || x.uValue == 0 || x.bNegative) return false;
+        pops += __builtin_popcountll(x.uValue);
+        break;
+      case EX_COUNT: case EX_SIZEOF:
+        if (x.ref >= rules) return false;
+        break;
+      case EX_AND: case EX_OR:
+        // The jump keeps the top: it lands where the other way has left
+        // the same depth, past at least the right operand.
+        if (d < 1 || x.ref <= i + 1 || x.ref > n) return false;
+        if (x.ref < n) {
+          if (scratch[x.ref] >= 0 && scratch[x.ref] != d) return false;
+          scratch[x.ref] = static_cast<int16_t>(d);
+        } else if (d != 1) {
+          return false;
+        }
+        break;
+      case EX_CONST: case EX_INDEX: case EX_FILESIZE: case EX_NEG:
+      case EX_BNOT: case EX_LNOT: case EX_MUL: case EX_DIV: case EX_MOD:
+      case EX_ADD: case EX_SUB: case EX_SHL: case EX_SHR: case EX_LT:
+      case EX_LE: case EX_GT: case EX_GE: case EX_EQ: case EX_NE:
+      case EX_BAND: case EX_BXOR: case EX_BOR: case EX_BOOL:
+        break;
+    }
+    if (d < pops) return false;
+    d += kEffect[x.op].pushes - pops;
+    if (d > kExprStack) return false;
+    if (d > deepest) deepest = d;
+  }
+  if (d != 1) return false;
+  if (depth) *depth = deepest;
+  return true;
 }
 
 }  // namespace vexlor

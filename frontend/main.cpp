@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "format/options.h"
+#include "cli/options.h"
 #include "frontend/frontend.h"
+#include "interpreter/outputs.h"
 
 using namespace vexlor::frontend;
 
@@ -57,7 +58,7 @@ void Help(const char* argv0, const std::string& self) {
       "Exit status: the compiler's (2 after an error in the rule source), else\n"
       "the interpreter's (0 listed, 3 after an error); 1 after the usage text.\n"
       "See vexlor(1), vexl4gl(1), vexlfi(1) and vexlor-rules(5).\n",
-      RulesDirectory(self).c_str(), vexlor::kListingHelp);
+      RulesDirectory(self).c_str(), vexlor::ListingHelp().c_str());
 }
 
 std::string FindTool(const std::string& self, const char* name) {
@@ -72,7 +73,7 @@ std::string FindTool(const std::string& self, const char* name) {
 // The options of vexlor's command line that it hands on to each tool.
 constexpr unsigned kCompilerOptions = vexlor::kOptionQuiet;
 constexpr unsigned kInterpreterOptions =
-    vexlor::kOptionQuiet | vexlor::kOptionJson | vexlor::kOptionHtml;
+    vexlor::kOptionQuiet | vexlor::OutputOptionBits();
 
 // The words for the options in `given` that go to a tool, then "--" before
 // a file name that the tool would otherwise take for an option; an
@@ -80,7 +81,7 @@ constexpr unsigned kInterpreterOptions =
 std::vector<std::string> ToolOptions(unsigned given, const char* file) {
   std::vector<std::string> words;
   for (unsigned bit = 1; bit != 0; bit <<= 1) {
-    if (given & bit) words.push_back(vexlor::OptionWord(bit));
+    if (given & bit) words.push_back(vexlor::OptionWord(bit, vexlor::kOutputOptions));
   }
   if (vexlor::LooksLikeOption(file)) words.push_back("--");
   return words;
@@ -92,8 +93,8 @@ int main(int argc, char** argv) {
   using namespace vexlor;
   ScannedOptions options =
       ScanOptions(argc, argv,
-                  kOptionHelp | kOptionVersion | kOptionQuiet | kOptionJson |
-                      kOptionHtml);
+                  kOptionHelp | kOptionVersion | kOptionQuiet | OutputOptionBits(),
+                  kOutputOptions);
   if (options.unknown) {
     fprintf(stderr, "Unknown option: %s\n", options.unknown);
     Usage(argv[0]);
@@ -110,8 +111,11 @@ int main(int argc, char** argv) {
     EndAnswer();
   }
   // One listing, one form: refused here, before the compiler runs.
-  if ((options.given & kOptionJson) && (options.given & kOptionHtml)) {
-    fputs("--json and --html cannot be given together\n", stderr);
+  int other;
+  SinkKind kind = ChosenOutput(options.given, &other);
+  if (other != kOutputCount) {
+    fprintf(stderr, "%s and %s cannot be given together\n", kOutputs[other].sOption,
+            kOutputs[kind].sOption);
     Usage(argv[0]);
   }
   int count = argc - options.operands;

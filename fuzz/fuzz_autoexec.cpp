@@ -2,8 +2,10 @@
 // that cannot set the PATH comes out byte for byte and in its place; a line
 // that changes has only its command (up to a CR inside it) made upper case
 // and given the entry, once, when it did not hold it; at most a PATH line is
-// added at the end; and afterwards some line holds the product directory as
-// a whole entry.
+// added at the end; afterwards some line holds the product directory as a
+// whole entry; and the bytes from the first Ctrl-Z on end the new text as
+// they were.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -113,10 +115,16 @@ bool HoldsEntry(std::string_view line) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> in = InputLines(text);
-  std::vector<std::string> out = OutputLines(Rewrite(text));
+  std::string after = Rewrite(text);
+  std::string_view tail = text.substr(std::min(text.find('\x1a'), text.size()));
+  Check(after.size() >= tail.size() &&
+        after.compare(after.size() - tail.size(), tail.size(), tail) == 0);
+  after.resize(after.size() - tail.size());
+  std::vector<std::string> out = OutputLines(after);
 
   Check(out.size() == in.size() || out.size() == in.size() + 1);
-  bool held = out.size() > in.size() && out.back() == "PATH=C:\\VEXLOR";
+  bool held = out.size() > in.size() &&
+              (out.back() == "PATH=C:\\VEXLOR" || out.back() == "PATH %PATH%;C:\\VEXLOR");
   for (size_t i = 0; i < in.size(); ++i) {
     const std::string& before = in[i];
     const std::string& after = out[i];

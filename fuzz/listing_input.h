@@ -1,7 +1,7 @@
 // How the listing targets split one input: the first line holds the
-// parameter words (at most three, as on the command line; the word "json"
-// asks for the JSON listing instead of the text one, "html" for the HTML
-// view), then comes the rule text up to two zero bytes, and the rest is the
+// parameter words (at most three, as on the command line; an output's word
+// in the table of outputs, such as "json" or "html", asks for that output
+// instead of the text listing), then comes the rule text up to two zero bytes, and the rest is the
 // binary file.
 #ifndef VEXLOR_FUZZ_LISTING_INPUT_H_
 #define VEXLOR_FUZZ_LISTING_INPUT_H_
@@ -14,7 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "interpreter/html/page.h"
-#include "interpreter/run.h"
+#include "interpreter/listing.h"
+#include "interpreter/outputs.h"
 
 namespace vexlor::fuzz {
 
@@ -38,10 +39,11 @@ inline ListingInput SplitInput(const uint8_t* data, size_t size) {
   while (!line.empty() && out.words.size() < 3) {
     size_t blank = line.find(' ');
     std::string_view word = line.substr(0, blank);
-    if (word == "json")
-      out.kind = SINK_JSON;
-    else if (word == "html")
-      out.kind = SINK_HTML;
+    int row = 0;
+    for (int i = 1; i < kOutputCount; ++i)
+      if (word == kOutputs[i].sWord) row = i;
+    if (row != 0)
+      out.kind = static_cast<SinkKind>(row);
     else if (!word.empty())
       out.words.emplace_back(word);
     line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
@@ -108,12 +110,19 @@ inline MemoryListing CheckListing(const ListingInput& in) {
           (a.error.empty() || (a.error.rfind("Note: ", 0) == 0 &&
                                a.error.find('\n') == a.error.size() - 1)));
   }
-  if (in.kind == SINK_HTML) {
-    CheckHtmlPage(a);
-  } else {
-    if (a.end.kind == END_NOTHING) Check(a.listing.empty());
-    if (!a.listing.empty()) Check(a.listing.back() == '\n');
-    if (in.kind == SINK_JSON) CheckJsonLines(a.listing, kEnds[a.end.kind]);
+  // ORDER OUTPUT: what holds for each output's listing.
+  switch (in.kind) {
+    case SINK_HTML:
+      CheckHtmlPage(a);
+      break;
+    case SINK_TEXT:
+    case SINK_JSON:
+      if (a.end.kind == END_NOTHING) Check(a.listing.empty());
+      if (!a.listing.empty()) Check(a.listing.back() == '\n');
+      if (in.kind == SINK_JSON) CheckJsonLines(a.listing, kEnds[a.end.kind]);
+      break;
+    case kOutputCount:
+      break;
   }
   MemoryListing b = ListInMemory(in.rules, in.bytes, in.words, in.kind);
   Check(a.listing == b.listing && a.error == b.error && a.exit_code == b.exit_code);

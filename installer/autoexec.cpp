@@ -90,6 +90,62 @@ bool holds_entry(std::string_view value, std::string_view dir) {
   }
 }
 
+// Where the word that ends at `at` is followed by blanks and more text:
+// the start of that text, or npos when the word does not end there.
+size_t after_word(std::string_view line, size_t at) {
+  if (at >= line.size() || kBlanks.find(line[at]) == std::string_view::npos)
+    return std::string_view::npos;
+  at = skip_blanks(line, at);
+  return at < line.size() ? at : std::string_view::npos;
+}
+
+// Past one argument (up to a blank) and the blanks after it; npos when no
+// command follows.
+size_t skip_argument(std::string_view line, size_t at) {
+  at = line.find_first_of(kBlanks, at);
+  return at == std::string_view::npos ? at : after_word(line, at);
+}
+
+// The command that a condition guards, for IF [NOT] EXIST name, IF [NOT]
+// ERRORLEVEL n, IF [NOT] one==two (blanks around the "==" allowed) and
+// FOR %%v IN (set) DO; npos when `line` starts with neither.
+size_t guarded_command(std::string_view line) {
+  size_t at = command_start(line);
+  size_t word = at;
+  if (take_word(line, word, "FOR")) {
+    size_t open = line.find('(', word);
+    size_t close = open == std::string_view::npos ? open : line.find(')', open);
+    if (close == std::string_view::npos) return close;
+    size_t do_at = skip_blanks(line, close + 1);
+    if (!take_word(line, do_at, "DO")) return std::string_view::npos;
+    return after_word(line, do_at);
+  }
+  if (!take_word(line, at, "IF") || (at = after_word(line, at)) == std::string_view::npos)
+    return std::string_view::npos;
+  word = at;
+  if (take_word(line, word, "NOT") && (word = after_word(line, word)) != std::string_view::npos)
+    at = word;
+  word = at;
+  if ((take_word(line, word, "EXIST") || take_word(line, word, "ERRORLEVEL")) &&
+      (word = after_word(line, word)) != std::string_view::npos)
+    return skip_argument(line, word);
+  size_t equals = line.find("==", at);
+  if (equals == std::string_view::npos) return equals;
+  at = skip_blanks(line, equals + 2);
+  return at < line.size() ? skip_argument(line, at) : std::string_view::npos;
+}
+
+// Whether `command` sets the PATH only under a condition: an IF or FOR
+// whose command (after any further IF or FOR) is a PATH or SET PATH one.
+bool sets_path_conditionally(std::string_view command) {
+  size_t guarded = guarded_command(command);
+  if (guarded == std::string_view::npos) return false;
+  command.remove_prefix(guarded);
+  return path_value(command) != std::string_view::npos ||
+         set_path_value(command) != std::string_view::npos ||
+         sets_path_conditionally(command);
+}
+
 bool builds_on_path(std::string_view line) {
   return line.find("%PATH%") != std::string_view::npos;
 }
@@ -98,6 +154,7 @@ bool builds_on_path(std::string_view line) {
 struct Update {
   std::string_view dir;
   bool path_seen = false;
+  bool conditional_seen = false;  // a PATH set only under an IF or FOR
   bool added = false;
 };
 
@@ -131,7 +188,12 @@ void update_line(Update& u, std::string& line) {
     return;
   }
   value = set_path_value(command);
-  if (value == std::string_view::npos) return;
+  if (value == std::string_view::npos) {
+    // A conditional PATH stays as written: whether it runs is known only at
+    // boot, so it neither gets the entry nor counts as the PATH being set.
+    if (sets_path_conditionally(command)) u.conditional_seen = true;
+    return;
+  }
   // A SET PATH line that builds on an earlier PATH setting keeps it; any
   // other one sets the whole PATH and so needs the entry itself. The first
   // one keeps its letter case. SET keeps every byte after its "=", another
@@ -147,9 +209,12 @@ void update_line(Update& u, std::string& line) {
 
 PathUpdate rewrite_autoexec(std::string_view before, std::string_view product_dir,
                             std::string& after) {
-  before = before.substr(0, before.find(kCtrlZ));
+  // DOS reads up to the first Ctrl-Z; the bytes from it on are the user's
+  // and go back as they were, after the lines DOS reads.
+  std::string_view kept_tail = before.substr(std::min(before.find(kCtrlZ), before.size()));
+  before.remove_suffix(kept_tail.size());
   after.clear();
-  after.reserve(before.size() + before.size() / 8 + product_dir.size() + 16);
+  after.reserve(before.size() + before.size() / 8 + product_dir.size() + kept_tail.size() + 32);
   Update u{product_dir};
   std::string line;
   while (!before.empty()) {
@@ -162,11 +227,15 @@ PathUpdate rewrite_autoexec(std::string_view before, std::string_view product_di
     if (end == std::string_view::npos) break;
     before.remove_prefix(end + 1);
   }
+  PathUpdate update = u.added ? PathUpdate::kAdded : PathUpdate::kPresent;
   if (!u.path_seen) {
-    after += "PATH=";
+    // Where only a condition sets the PATH, the added line builds on it,
+    // so that the user's entries survive when the condition held.
+    after += u.conditional_seen ? "PATH %PATH%;" : "PATH=";
     after += product_dir;
     after += "\r\n";
-    return PathUpdate::kAppended;
+    update = PathUpdate::kAppended;
   }
-  return u.added ? PathUpdate::kAdded : PathUpdate::kPresent;
+  after += kept_tail;
+  return update;
 }

@@ -11,12 +11,14 @@
 enum class PathUpdate {
   kAdded,     // it was added to a line that sets the PATH
   kPresent,   // every line that sets the PATH held it already
-  kAppended,  // no line set the PATH: a PATH line with it ends the file
+  kAppended,  // no line set the PATH: a PATH line with it ends the lines DOS reads
 };
 
 /// The new AUTOEXEC.BAT, in `after`, for the bytes `before` of the old one
 /// ("" when there is none), with `product_dir` (such as C:\VEXLOR) on its
-/// PATH. The old text ends at its first Ctrl-Z; its lines, of any length,
+/// PATH. DOS reads the text up to its first Ctrl-Z: the bytes from there on
+/// are neither read nor changed and end `after` as they were. The lines
+/// before it, of any length,
 /// end at LF, and a CR right before the LF belongs to the line end. Every
 /// line is written with CR LF; lines that do not set the PATH keep their
 /// bytes. As DOS reads a line, its command ends at a CR inside it; only
@@ -28,8 +30,11 @@ enum class PathUpdate {
 /// already (letter case and a trailing backslash aside; a SET PATH value is
 /// taken from right after its "=", so a second "=" begins its first entry);
 /// PATH commands are written in upper case. A SET PATH line after an earlier PATH setting that
-/// builds on %PATH% is only made upper case. When no line sets the PATH,
-/// "PATH=" + product_dir is added as the last line.
+/// builds on %PATH% is only made upper case. A PATH or SET PATH command
+/// behind IF [NOT] EXIST|ERRORLEVEL|one==two or FOR ... DO is kept as it is
+/// and does not count as setting the PATH. When no line sets the PATH, a
+/// last line (before the Ctrl-Z) is added: "PATH %PATH%;" + product_dir
+/// where such a conditional line exists, else "PATH=" + product_dir.
 PathUpdate rewrite_autoexec(std::string_view before, std::string_view product_dir,
                             std::string& after);
 

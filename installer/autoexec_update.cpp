@@ -28,16 +28,33 @@ std::string read_autoexec(const char* autoexec_path) {
   return "";
 }
 
+// Whether the temporary file that is there is one this program left: a
+// plain file holding the text it would write now, or the start of it (a
+// run cut short while writing, or before it wrote). Such a file is left
+// beside the intact AUTOEXEC.BAT and holds nothing that would be lost.
+bool left_by_this_program(const char* temp_path, const std::string& text) {
+  std::string bytes;
+  return dos_link(temp_path) == DosLink::kNone && dos_read_file(temp_path, bytes) &&
+         text.starts_with(bytes);
+}
+
 // Writes `text` into a new temporary file. One that is there already is
-// left alone: it may be the only copy of the user's AUTOEXEC.BAT, from a
-// run that was cut short. On a write error the file is removed, so that a
-// cut-short copy never replaces AUTOEXEC.BAT.
+// left alone unless this program wrote it: it may be the only copy of the
+// user's AUTOEXEC.BAT, from a run that was cut short. On a write error the
+// file is removed, so that a cut-short copy never replaces AUTOEXEC.BAT.
 void write_temporary(const char* temp_path, const std::string& text) {
+  if (dos_link(temp_path) == DosLink::kDangling) {
+    abort_install(join_strings({temp_path, " is a symbolic link to a file that does not exist"
+                                           " -- delete it and run INSTALL again"}));
+  }
   FILE* temp = dos_create_new(temp_path);
   if (!temp && errno == EEXIST) {
-    abort_install(join_strings({temp_path, " already exists and may hold the old AUTOEXEC.BAT"
-                                           " -- save what you need of it, delete it and run"
-                                           " INSTALL again"}));
+    if (!left_by_this_program(temp_path, text) || !dos_remove(temp_path)) {
+      abort_install(join_strings({temp_path, " already exists and may hold the old AUTOEXEC.BAT"
+                                             " -- save what you need of it, delete it and run"
+                                             " INSTALL again"}));
+    }
+    temp = dos_create_new(temp_path);
   }
   if (!temp) abort_install(join_strings({"Could not open ", temp_path, " -- ", strerror(errno)}));
   reached_update_step("created");
@@ -54,24 +71,47 @@ void write_temporary(const char* temp_path, const std::string& text) {
   reached_update_step("written");
 }
 
+void autoexec_path_of(const Installation& in, char (&path)[kPathSize]) {
+  snprintf(path, sizeof path, "%s:\\autoexec.bat", in.boot_drive);
+}
+
 }  // namespace
 
 // The program itself does nothing at the steps; a test build replaces this
 // to end the program there, as a crash or a power cut would.
 __attribute__((weak)) void reached_update_step(const char*) {}
 
-void update_autoexec(const Installation& in) {
-  puts("Updating autoexec.bat");
+void check_autoexec(const Installation& in) {
   char autoexec_path[kPathSize];
-  char temp_path[kPathSize];
-  snprintf(autoexec_path, sizeof autoexec_path, "%s:\\autoexec.bat", in.boot_drive);
-  snprintf(temp_path, sizeof temp_path, "%s:\\vexlaut.new", in.boot_drive);
-
-  std::string before = read_autoexec(autoexec_path);
+  autoexec_path_of(in, autoexec_path);
   // A rename would replace a read-only file all the same, so it is
   // refused here, before anything is written.
   if (dos_is_read_only(autoexec_path))
     abort_install(join_strings({autoexec_path, " is write-protected"}));
+  switch (dos_link(autoexec_path)) {
+    case DosLink::kNone:
+    case DosLink::kOnDrive:  // the file it names is updated
+      return;
+    case DosLink::kOffDrive:
+      abort_install(join_strings({autoexec_path, " is a symbolic link to a file on no DOS drive"
+                                                 " -- put the file itself there and run INSTALL"
+                                                 " again"}));
+    case DosLink::kDangling:
+      abort_install(join_strings({autoexec_path, " is a symbolic link to a file that does not"
+                                                 " exist -- delete it or make the file and run"
+                                                 " INSTALL again"}));
+  }
+}
+
+void update_autoexec(const Installation& in) {
+  puts("Updating autoexec.bat");
+  char autoexec_path[kPathSize];
+  char temp_path[kPathSize];
+  autoexec_path_of(in, autoexec_path);
+  snprintf(temp_path, sizeof temp_path, "%s:\\vexlaut.new", in.boot_drive);
+
+  std::string before = read_autoexec(autoexec_path);
+  check_autoexec(in);
   std::string after;
   rewrite_autoexec(before, in.product_dir, after);
   reached_update_step("read");

@@ -20,6 +20,12 @@ bool run_dialogue(Installation& installation);
 /// from the current directory; aborts when one is missing or not copied.
 void copy_product_files(const Installation& installation);
 
+/// Aborts when AUTOEXEC.BAT on the boot drive could not be updated:
+/// write-protected, or a symbolic link to nothing or to a file on no mapped
+/// drive. Run before anything is copied, so that nothing is done in vain,
+/// and again by update_autoexec().
+void check_autoexec(const Installation& installation);
+
 /// Adds the product directory to the PATH in AUTOEXEC.BAT on the boot
 /// drive and writes the closing messages; aborts when it cannot.
 void update_autoexec(const Installation& installation);

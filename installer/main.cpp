@@ -9,7 +9,7 @@
 
 #include "dos/command.h"
 #include "dos/drives.h"
-#include "format/options.h"
+#include "cli/options.h"
 #include "installer/installation.h"
 #include "installer/shared.h"
 
@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   Installation installation;
   if (!run_dialogue(installation)) return 0;
   puts("\nBeginning installation...");
+  check_autoexec(installation);
   copy_product_files(installation);
   update_autoexec(installation);
   return 0;

@@ -13,8 +13,9 @@ void InitInput(Input& in, int fd) {
   in.fd = fd;
   in.p = in.saBuf;
   in.nPos = in.nLen = 0;
-  in.pTap = nullptr;
-  in.pTapData = nullptr;
+  in.pKeep = nullptr;
+  in.lKeepFrom = in.lKeepTo = in.lSeen = 0;
+  in.nKept = 0;
 }
 
 void InitMemoryInput(Input& in, const void* bytes, size_t n) {
@@ -22,8 +23,9 @@ void InitMemoryInput(Input& in, const void* bytes, size_t n) {
   in.p = static_cast<const unsigned char*>(bytes);
   in.nPos = 0;
   in.nLen = n;
-  in.pTap = nullptr;
-  in.pTapData = nullptr;
+  in.pKeep = nullptr;
+  in.lKeepFrom = in.lKeepTo = in.lSeen = 0;
+  in.nKept = 0;
 }
 
 bool OpenBinary(Input& in, const char* name) {
@@ -72,8 +74,18 @@ long InputFill(Input& in) {
   in.p = in.saBuf;
   in.nPos = 0;
   in.nLen = static_cast<size_t>(r);
-  if (in.pTap != nullptr && r > 0) in.pTap(in.pTapData, in.saBuf, in.nLen);
+  if (in.pKeep != nullptr && r > 0) InputKeep(in, in.saBuf, in.nLen);
   return r;
+}
+
+void InputKeep(Input& in, const unsigned char* bytes, size_t n) {
+  uint64_t from = in.lSeen, to = in.lSeen + n;
+  in.lSeen = to;
+  uint64_t keepFrom = in.lKeepFrom + in.nKept, keepTo = in.lKeepTo;
+  if (in.pKeep == nullptr || to <= keepFrom || from >= keepTo) return;
+  uint64_t a = from > keepFrom ? from : keepFrom, b = to < keepTo ? to : keepTo;
+  memcpy(in.pKeep + (a - in.lKeepFrom), bytes + (a - from), b - a);
+  in.nKept = static_cast<uint32_t>(b - in.lKeepFrom);
 }
 
 long long InputSkip(Input& in, uint64_t n) {
@@ -86,8 +98,11 @@ long long InputSkip(Input& in, uint64_t n) {
   // Only a file moves on by its position; a pipe or a device is read.
   struct stat st;
   if (in.fd >= 0 && fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      lseek(in.fd, static_cast<off_t>(n - got), SEEK_CUR) >= 0)
+      lseek(in.fd, static_cast<off_t>(n - got), SEEK_CUR) >= 0) {
+    // The buffer no longer holds the bytes before the file's position.
+    in.nPos = in.nLen = 0;
     return static_cast<long long>(n);
+  }
   while (got < n) {
     long avail = InputFill(in);
     if (avail < 0) return -1;
@@ -98,6 +113,30 @@ long long InputSkip(Input& in, uint64_t n) {
     got += k;
   }
   return static_cast<long long>(got);
+}
+
+bool InputCanSeek(const Input& in) {
+  if (in.fd < 0) return true;
+  struct stat st;
+  return fstat(in.fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
+bool InputSeek(Input& in, uint64_t lAt, uint64_t lTarget) {
+  // The buffer holds the bytes from lAt - nPos up to the file's position:
+  // reads are sequential, and a skip by the file's position empties it.
+  uint64_t lFirst = lAt - in.nPos, lLast = lAt + (in.nLen - in.nPos);
+  if (lTarget >= lFirst && lTarget <= lLast) {
+    in.nPos = static_cast<size_t>(lTarget - lFirst);
+    return true;
+  }
+  if (in.fd < 0) {
+    in.nPos = in.nLen;
+    return true;
+  }
+  if (lseek(in.fd, static_cast<off_t>(lTarget), SEEK_SET) < 0) return false;
+  in.p = in.saBuf;
+  in.nPos = in.nLen = 0;
+  return true;
 }
 
 long InputRead(Input& in, unsigned char* dst, size_t n) {

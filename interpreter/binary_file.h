@@ -1,6 +1,7 @@
-// Sequential input: the binary file (or the compiled rule file), read
-// strictly in sequence through an 8,192-byte buffer and never repositioned;
-// or bytes already in memory, read in place.
+// Sequential input: the binary file (or the compiled rule file), read in
+// sequence through an 8,192-byte buffer; or bytes already in memory, read in
+// place. Only a visit at another offset (AT) repositions it, and only a file
+// that can be read again allows that.
 #ifndef VEXLOR_INTERPRETER_BINARY_FILE_H_
 #define VEXLOR_INTERPRETER_BINARY_FILE_H_
 
@@ -20,11 +21,18 @@ struct Input {
   const unsigned char* p;   // the bytes not yet taken: p[nPos..nLen)
   size_t nPos, nLen;
   unsigned char saBuf[kBinaryBufferSize];
-  // Shown every chunk read from fd, when set (the HTML view keeps a pipe's
-  // bytes this way).
-  void (*pTap)(void* data, const unsigned char* bytes, size_t n);
-  void* pTapData;
+  // Bytes [lKeepFrom, lKeepTo) of what is read from fd go to pKeep as
+  // they pass, when it is set (the driver keeps a pipe's bytes so for an
+  // output that shows them); nKept of them so far.
+  unsigned char* pKeep;
+  uint64_t lKeepFrom, lKeepTo;
+  uint64_t lSeen;  // bytes read from fd so far
+  uint32_t nKept;
 };
+
+/// Keeps what of `bytes`, the `n` bytes read from fd after lSeen, falls in
+/// the window to keep, and counts them in lSeen.
+void InputKeep(Input& in, const unsigned char* bytes, size_t n);
 
 /// An input reading descriptor `fd`.
 void InitInput(Input& in, int fd);
@@ -51,6 +59,17 @@ long InputRead(Input& in, unsigned char* dst, size_t n);
 /// input; -1 on a read error (errno set). A file's position may be moved
 /// past its end: the caller checks the target against the file's size.
 long long InputSkip(Input& in, uint64_t n);
+
+/// Whether the input can be repositioned: bytes in memory, a file or a
+/// disk; not a pipe or another device.
+bool InputCanSeek(const Input& in);
+
+/// Repositions the input, whose next byte is at offset `lAt` of the file,
+/// to offset `lTarget`: within the buffered bytes by moving in it, else by
+/// moving the file's position (the buffer then starts empty). False (errno
+/// set) when the file cannot be repositioned. Bytes in memory end at their
+/// end: a target past it reads nothing.
+bool InputSeek(Input& in, uint64_t lAt, uint64_t lTarget);
 
 }  // namespace vexlor
 

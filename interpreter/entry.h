@@ -1,6 +1,6 @@
 // What the walk hands a listing sink: one entry per block instance or field
-// instance, and what a sink learns once at its start. See sink.h for the
-// steps.
+// instance, what a sink learns once at its start, and how the listing ended.
+// See sink.h for the steps.
 #ifndef VEXLOR_INTERPRETER_ENTRY_H_
 #define VEXLOR_INTERPRETER_ENTRY_H_
 
@@ -8,6 +8,14 @@
 #include <cstring>
 
 namespace vexlor {
+
+/// Longest piece of an ASCIIZ field handed to the sink as one entry; a
+/// longer text goes on in further pieces. A piece, escaped, fits an output
+/// buffer beside its keys.
+constexpr uint32_t kRunPiece = 2048;
+
+/// Bytes of a HEX rule on one line of a listing.
+constexpr int kHexPerLine = 16;
 
 /// Whether and why an entry is listed, decided by the walk in this order of
 /// precedence.
@@ -56,6 +64,24 @@ inline T ValueAs(const Entry& e) {
   return x;
 }
 
+/// The bytes of the binary file from lFrom on that an output asked the
+/// driver to keep (OutputRow::bWindow), complete by the time Finish comes:
+/// at hand in p (bytes in memory, a pipe's kept as the walk read them), or
+/// read again in pieces through Read (a file, which a page of many MiB
+/// should not hold in memory).
+struct ByteWindow {
+  uint32_t lFrom;
+  uint64_t lTo;            // one past the last byte it may hold (set before
+                           // Start)
+  uint32_t n;              // bytes it holds from lFrom
+  bool bMore;              // the input goes on past lFrom + n
+  const unsigned char* p;  // the n bytes, or null: read them through Read
+  /// Up to `size` bytes from offset `lAt` into `dst`; fewer where the file
+  /// has shrunk since, 0 at its end.
+  long (*Read)(void* pSource, uint64_t lAt, unsigned char* dst, size_t size);
+  void* pSource;
+};
+
 /// What every sink learns once, at Start.
 struct ListingInfo {
   const char* sBinaryName;  // the binary file name as given
@@ -65,6 +91,30 @@ struct ListingInfo {
   uint32_t lStart;          // S
   uint32_t lLength;         // L: bytes to list from S (0xFFFFFFFF: all)
   uint32_t lWidth;          // W: text characters per line
+  const ByteWindow* pWindow;  // the bytes kept for the output, complete at
+                              // Finish; null when its row asks for none
+};
+
+/// Longest message an end status holds (a longer one is cut).
+constexpr int kMessageMax = 256;
+
+/// How the listing ended.
+enum EndKind : uint8_t {
+  END_NONE,     // still running
+  END_NOTHING,  // nothing to list (empty file, start beyond it): no output
+  END_EOF,      // a field would start exactly at the end of the file
+  END_RANGE,    // a field took the offset past the requested range
+  END_EXIT,     // an EXIT rule
+  END_ERROR,    // an error; sMessage says which
+};
+
+struct EndStatus {
+  EndKind kind;
+  uint32_t lOffset;             // the current offset when it ended
+  int iSysError;                // errno behind an error, 0 when none
+  char sMessage[kMessageMax];   // an error's message, without the prefix
+  char sNote[2 * kMessageMax];  // a note standard error gets after it
+                                // (one line, without its line end); "" none
 };
 
 }  // namespace vexlor

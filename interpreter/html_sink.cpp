@@ -1,22 +1,17 @@
 #include "interpreter/html_sink.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "interpreter/json_text.h"
-#include "interpreter/run.h"
 
 namespace vexlor {
 namespace {
 
 constexpr size_t kReadChunk = 65536;  // the second read's buffer
 
-// The page's bytes end at the range's end, or up to kPageSlack bytes later
-// where the last value reaches further.
-uint64_t PageCap(const HtmlSink& h) { return uint64_t{h.lRangeEnd} + kPageSlack; }
+// The page's bytes end at the range's end, or where the window ends when
+// the last value reaches further.
+uint64_t PageCap(const HtmlSink& h) { return h.info.pWindow->lTo; }
 
 void OutUnsigned(Output& out, uint64_t v) {
   char text[kJsonNumberMax];
@@ -52,37 +47,22 @@ uint32_t PageStop(const HtmlSink& h) {
   return static_cast<uint32_t>(stop);
 }
 
-// Reads a pipe on to `stop` (the walk may have ended before), keeping
-// what the page takes. Returns whether the pipe goes on beyond it.
-bool ReadPipeOn(HtmlSink& h, uint32_t stop) {
-  unsigned char buf[4096];
-  while (h.lSeen <= stop) {
-    ssize_t r = read(h.fdBinary, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    HtmlTap(&h, buf, static_cast<size_t>(r));
-  }
-  return true;
-}
-
-void WriteBytes(HtmlSink& h, Output& out, uint32_t stop) {
-  if (h.pMemory != nullptr) {
-    PageBytes(out, h.b64, h.pMemory + h.lFirst, stop - h.lFirst);
-    return;
-  }
-  if (!h.bSeekable) {
-    PageBytes(out, h.b64, h.pKept, stop - h.lFirst);
+// The window's bytes up to `stop`: at hand, or read in pieces.
+void WriteBytes(HtmlSink& h, Output& out, const ByteWindow& w, uint32_t stop) {
+  uint32_t n = stop - h.lFirst;
+  if (n > w.n) n = w.n;
+  if (w.p != nullptr) {
+    PageBytes(out, h.b64, w.p, n);
     return;
   }
   static unsigned char buf[kReadChunk];
-  uint32_t at = h.lFirst;
-  while (at < stop) {
-    size_t want = stop - at < sizeof buf ? stop - at : sizeof buf;
-    ssize_t r = pread(h.fdBinary, buf, want, static_cast<off_t>(at));
-    if (r < 0 && errno == EINTR) continue;
+  uint32_t done = 0;
+  while (done < n) {
+    size_t want = n - done < sizeof buf ? n - done : sizeof buf;
+    long r = w.Read(w.pSource, uint64_t{w.lFrom} + done, buf, want);
     if (r <= 0) return;  // the file shrank: the page shows what is left
     PageBytes(out, h.b64, buf, static_cast<size_t>(r));
-    at += static_cast<uint32_t>(r);
+    done += static_cast<uint32_t>(r);
   }
 }
 
@@ -108,58 +88,20 @@ void HtmlInit(HtmlSink& h, const char* sName) {
   h.bStarted = false;
   h.lFirst = h.lRangeEnd = h.lLastEnd = 0;
   h.lCovered = 0;
-  h.pKept = nullptr;
-  h.pMemory = nullptr;
-  h.fdBinary = -1;
-  h.bSeekable = true;
-  h.lSeen = 0;
-  h.nKept = 0;
 }
 
-void HtmlPrepareRun(RunState& run) {
-  run.params.lLength = kPageDefault;
-  run.params.lMaxLength = kPageMax;
-  HtmlSink& h = run.sink.html;
-  Input& in = run.binary;
-  if (in.fd < 0) {  // listed from memory: the bytes are at hand
-    h.pMemory = in.p;
-    return;
-  }
-  uint64_t size;
-  h.fdBinary = in.fd;
-  h.bSeekable = BinarySize(in, &size) && size != kUnknownSize;
-  if (!h.bSeekable) {
-    in.pTap = HtmlTap;
-    in.pTapData = &h;
-  }
-}
-
-void HtmlTap(void* sink, const unsigned char* bytes, size_t n) {
-  HtmlSink& h = *static_cast<HtmlSink*>(sink);
-  uint64_t from = h.lSeen, to = h.lSeen + n;
-  h.lSeen = to;
-  uint64_t keepFrom = uint64_t{h.lFirst} + h.nKept, keepTo = PageCap(h);
-  if (h.pKept == nullptr || to <= keepFrom || from >= keepTo) return;
-  uint64_t a = from > keepFrom ? from : keepFrom, b = to < keepTo ? to : keepTo;
-  memcpy(h.pKept + (a - h.lFirst), bytes + (a - from), b - a);
-  h.nKept = static_cast<uint32_t>(b - h.lFirst);
-}
-
-void HtmlStart(HtmlSink& h, JsonSink& j, Output& out, const ListingInfo& info) {
+void HtmlStart(HtmlSink& h, Output& out, const ListingInfo& info) {
   h.info = info;
   h.bStarted = true;
   h.lFirst = info.lStart & ~uint32_t{15};
   uint64_t end = uint64_t{info.lStart} + info.lLength;
   if (info.bSizeKnown && end > info.lFileSize) end = info.lFileSize;
   h.lRangeEnd = end > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(end);
-  // A pipe's page is kept as it passes: taken once, before the walk.
-  if (!h.bSeekable && h.pKept == nullptr)
-    h.pKept = static_cast<unsigned char*>(malloc(PageCap(h) - h.lFirst));
   OpenModel(h, out);
-  JsonStart(j, out, info);
+  JsonStart(h.json, out, info);
 }
 
-void HtmlListField(HtmlSink& h, JsonSink& j, Output& out, const Entry& e) {
+void HtmlListField(HtmlSink& h, Output& out, const Entry& e) {
   // The bytes of listed values within the page; a listed field ends past
   // the start offset, so its object is never discarded.
   if (e.wShown == SHOW_LISTED && !e.bLabelFailed) {
@@ -169,31 +111,35 @@ void HtmlListField(HtmlSink& h, JsonSink& j, Output& out, const Entry& e) {
     if (end > from) h.lCovered += end - from;
     if (end > h.lLastEnd) h.lLastEnd = static_cast<uint32_t>(end);
   }
-  JsonListField(j, out, e);
+  JsonListField(h.json, out, e);
 }
 
-void HtmlFinish(HtmlSink& h, JsonSink& j, Output& out, const EndStatus& end) {
+void HtmlFinish(HtmlSink& h, Output& out, const EndStatus& end) {
   if (!h.bStarted) {
     OpenModel(h, out);
     WriteBareHeader(h, out);
   }
-  JsonFinish(j, out, end);
+  JsonFinish(h.json, out, end);
   uint32_t stop = h.bStarted ? PageStop(h) : 0;
-  bool bMore;
-  if (!h.bStarted) {
-    bMore = false;
-  } else if (h.bSeekable) {
-    bMore = h.info.lFileSize > stop;
-  } else {
-    bMore = ReadPipeOn(h, stop);
-    if (h.nKept < stop - h.lFirst) stop = h.lFirst + h.nKept;
+  const ByteWindow* w = h.bStarted ? h.info.pWindow : nullptr;
+  bool bMore = false;
+  if (w != nullptr) {
+    if (h.info.bSizeKnown) {
+      // A file's size was measured at the start; a file that shrank since
+      // shows the bytes that are left.
+      bMore = h.info.lFileSize > stop;
+    } else {
+      // A pipe shows what it held.
+      bMore = (stop >= w->lFrom && w->n > stop - w->lFrom) || w->bMore;
+      if (w->n < stop - h.lFirst) stop = h.lFirst + w->n;
+    }
   }
   if (stop < h.lFirst) stop = h.lFirst;
   WritePageLine(h, out, stop, bMore);
   FlushOutput(out);
   out.bScriptData = false;
   PageModelDone(out, h.b64);
-  WriteBytes(h, out, stop);
+  if (w != nullptr) WriteBytes(h, out, *w, stop);
   PageEnd(out, h.b64);
 }
 

@@ -11,68 +11,81 @@
 // A listing that ends before it starts (a bad parameter or rule file) has
 // no JSON header; the page gives it one with the name alone.
 //
-// The page shows at most kPageMax bytes, from the start offset to the end
-// of the range (kPageDefault without L); the walk stops there too. A file's
-// bytes are read a second time for the page, through a buffer of 64 KiB; a
-// pipe's are kept as the walk reads them.
+// The page shows the bytes of the window the driver keeps for it (its row
+// in the table of outputs says how far): from the start offset's row to the
+// end of the range, and on to the end of the last listed value within the
+// window.
 #ifndef VEXLOR_INTERPRETER_HTML_SINK_H_
 #define VEXLOR_INTERPRETER_HTML_SINK_H_
 
-#include <cstddef>
 #include <cstdint>
 
 #include "interpreter/entry.h"
 #include "interpreter/html/page.h"
 #include "interpreter/json_sink.h"
 #include "interpreter/output.h"
+#include "interpreter/sink.h"
 
 namespace vexlor {
 
-struct EndStatus;
-struct RunState;
-
-/// The page's range without L, and the most L may set.
-constexpr uint32_t kPageDefault = 1u << 20;
-constexpr uint32_t kPageMax = 16u << 20;
-/// Bytes the page may show past its range: the end of the field that
-/// passes the range's end.
-constexpr uint32_t kPageSlack = 4096;
-
 struct HtmlSink {
+  JsonSink json;       // the page's model
   const char* sName;   // the binary file name as given
   ListingInfo info;
-  int fdBinary;        // the binary file, for the second read
-  bool bSeekable;      // a file or disk: read again; else kept as read
   bool bStarted;
   uint32_t lFirst;     // the first byte shown: the start's row
   uint32_t lRangeEnd;  // one past the requested range
+  uint32_t lCap;       // one past the last byte the page may show
   uint32_t lLastEnd;   // one past the last listed value
   uint64_t lCovered;   // bytes shown that listed values cover
-  // A pipe's bytes from lFirst on, as they pass, to kPageSlack past the
-  // range.
-  unsigned char* pKept;
-  uint64_t lSeen;      // bytes of the pipe passed so far
-  uint32_t nKept;
-  const unsigned char* pMemory;  // or all the bytes, listed from memory
   PageBase64 b64;
 };
 
 /// A sink that has not started: if it finishes so, its page names `sName`
 /// and shows only how the listing ended.
 void HtmlInit(HtmlSink& h, const char* sName);
-/// Once the binary input is open, before the parameters: the range of a
-/// page (kPageDefault, at most kPageMax), and how the page gets its bytes
-/// (a second read of a file, a copy of a pipe's kept as it passes through
-/// HtmlTap, or the bytes in memory).
-void HtmlPrepareRun(RunState& run);
-/// Bytes just read from the binary pipe (`sink` is the HtmlSink).
-void HtmlTap(void* sink, const unsigned char* bytes, size_t n);
 
 // The steps of sink.h; the model's lines are the JSON sink's.
-void HtmlStart(HtmlSink& h, JsonSink& j, Output& out, const ListingInfo& info);
-void HtmlListField(HtmlSink& h, JsonSink& j, Output& out, const Entry& e);
+void HtmlStart(HtmlSink& h, Output& out, const ListingInfo& info);
+void HtmlListField(HtmlSink& h, Output& out, const Entry& e);
 /// The model's last lines, the bytes and the rest of the page.
-void HtmlFinish(HtmlSink& h, JsonSink& j, Output& out, const EndStatus& end);
+void HtmlFinish(HtmlSink& h, Output& out, const EndStatus& end);
+
+namespace html_steps {
+
+inline void OpenStep(void* state, const char* sName) {
+  HtmlInit(*static_cast<HtmlSink*>(state), sName);
+}
+inline void StartStep(void* state, Output& out, const ListingInfo& info) {
+  HtmlStart(*static_cast<HtmlSink*>(state), out, info);
+}
+inline void BeginRuleStep(void* state, Output&, bool) {
+  JsonBeginRule(static_cast<HtmlSink*>(state)->json);
+}
+inline void ListBlockStep(void* state, Output& out, const Entry& e) {
+  JsonListBlock(static_cast<HtmlSink*>(state)->json, out, e);
+}
+inline void EndBlockStep(void* state, Output& out, const Entry& e, uint32_t lEnd) {
+  JsonEndBlock(static_cast<HtmlSink*>(state)->json, out, e, lEnd);
+}
+inline void ListFieldStep(void* state, Output& out, const Entry& e) {
+  HtmlListField(*static_cast<HtmlSink*>(state), out, e);
+}
+inline void AfterFieldStep(void* state, Output& out, uint32_t, bool bPastStart) {
+  JsonAfterField(static_cast<HtmlSink*>(state)->json, out, bPastStart);
+}
+inline void EndRuleStep(void*, Output&, uint16_t, bool) {}
+inline void FinishStep(void* state, Output& out, const EndStatus& end) {
+  HtmlFinish(*static_cast<HtmlSink*>(state), out, end);
+}
+
+}  // namespace html_steps
+
+/// Its row of routines (the table of outputs).
+inline constexpr SinkSteps kHtmlSteps = {
+    html_steps::OpenStep,      html_steps::StartStep,      html_steps::BeginRuleStep,
+    html_steps::ListBlockStep, html_steps::EndBlockStep,   html_steps::ListFieldStep,
+    html_steps::AfterFieldStep, html_steps::EndRuleStep,   html_steps::FinishStep};
 
 }  // namespace vexlor
 

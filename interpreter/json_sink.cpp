@@ -5,7 +5,6 @@
 
 #include "interpreter/digits.h"
 #include "interpreter/floats.h"
-#include "interpreter/run.h"
 
 namespace vexlor {
 namespace {

@@ -38,10 +38,9 @@
 #include "interpreter/entry.h"
 #include "interpreter/output.h"
 #include "interpreter/json_text.h"
+#include "interpreter/sink.h"
 
 namespace vexlor {
-
-struct EndStatus;
 
 /// Bytes of text per ASCII object at most: the longest run, escaped,
 /// still fits the output buffer beside its keys.
@@ -102,6 +101,39 @@ void JsonListField(JsonSink& j, Output& out, const Entry& e);
 void JsonAfterField(JsonSink& j, Output& out, bool bPastStart);
 /// The end line; also when the listing ends before Start.
 void JsonFinish(JsonSink& j, Output& out, const EndStatus& end);
+
+namespace json_steps {
+
+inline JsonSink& State(void* state) { return *static_cast<JsonSink*>(state); }
+inline void OpenStep(void*, const char*) {}
+inline void StartStep(void* state, Output& out, const ListingInfo& info) {
+  JsonStart(State(state), out, info);
+}
+inline void BeginRuleStep(void* state, Output&, bool) { JsonBeginRule(State(state)); }
+inline void ListBlockStep(void* state, Output& out, const Entry& e) {
+  JsonListBlock(State(state), out, e);
+}
+inline void EndBlockStep(void* state, Output& out, const Entry& e, uint32_t lEnd) {
+  JsonEndBlock(State(state), out, e, lEnd);
+}
+inline void ListFieldStep(void* state, Output& out, const Entry& e) {
+  JsonListField(State(state), out, e);
+}
+inline void AfterFieldStep(void* state, Output& out, uint32_t, bool bPastStart) {
+  JsonAfterField(State(state), out, bPastStart);
+}
+inline void EndRuleStep(void*, Output&, uint16_t, bool) {}
+inline void FinishStep(void* state, Output& out, const EndStatus& end) {
+  JsonFinish(State(state), out, end);
+}
+
+}  // namespace json_steps
+
+/// Its row of routines (the table of outputs).
+inline constexpr SinkSteps kJsonSteps = {
+    json_steps::OpenStep,      json_steps::StartStep,      json_steps::BeginRuleStep,
+    json_steps::ListBlockStep, json_steps::EndBlockStep,   json_steps::ListFieldStep,
+    json_steps::AfterFieldStep, json_steps::EndRuleStep,   json_steps::FinishStep};
 
 }  // namespace vexlor
 

@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "format/options.h"
+#include "cli/options.h"
 #include "interpreter/attached.h"
+#include "interpreter/listing.h"
+#include "interpreter/outputs.h"
 #include "interpreter/parameters.h"
-#include "interpreter/run.h"
 
 namespace vexlor {
 namespace {
@@ -22,8 +23,9 @@ namespace {
 RunState run;
 // The listing the interrupt handler drops; set once the run is initialised.
 Output* volatile pListing = nullptr;
-// The text listing ends with a line break even when interrupted; JSON Lines
-// end after their last complete object.
+// Whether an interrupt ends the listing with a line break (the text
+// listing; JSON Lines end after their last complete object): the output's
+// row says.
 volatile sig_atomic_t bBreakLine = 1;
 
 // The keyboard interrupt (SIGINT, SIGTERM): drops the pending listing, ends
@@ -78,7 +80,7 @@ void PrintUsage(const char* argv0) {
            "\n"
            "Exit status 0 when the listing ended normally, 1 after the usage text,\n"
            "3 after an error or Ctrl-C. See vexlfi(1) and vexlor-rules(5).\n",
-           name, kListingHelp);
+           name, ListingHelp().c_str());
   } else {
     printf("Vexlor File Interpreter, Version 1.0a\n"
            "Vexlor %s. Copyright (C) The Vexlor developers; MIT licence.\n",
@@ -100,14 +102,14 @@ void PrintUsage(const char* argv0) {
 int Main(int argc, char** argv) {
   InstallBreakHandler();
   ScannedOptions options =
-      ScanOptions(argc, argv, kOptionHelp | kOptionVersion | kOptionQuiet |
-                                  kOptionJson | kOptionHtml);
-  bool bJson = (options.given & kOptionJson) != 0;
-  bool bHtml = (options.given & kOptionHtml) != 0;
-  bBreakLine = !bJson && !bHtml;
-  InitRun(run, bHtml ? SINK_HTML : bJson ? SINK_JSON : SINK_TEXT, 1, nullptr);
-  run.sink.out.bWholeLines = bJson;
-  if (bHtml) HtmlInit(run.sink.html, "");
+      ScanOptions(argc, argv,
+                  kOptionHelp | kOptionVersion | kOptionQuiet | OutputOptionBits(),
+                  kOutputOptions);
+  int other;
+  SinkKind kind = ChosenOutput(options.given, &other);
+  bBreakLine = kOutputs[kind].bBreakLine;
+  InitRun(run, kind, 1, nullptr);
+  run.sink.out.bWholeLines = kOutputs[kind].bWholeLines;
   pListing = &run.sink.out;
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
   if (!options.unknown && (options.given & (kOptionHelp | kOptionVersion)))
@@ -124,22 +126,23 @@ int Main(int argc, char** argv) {
   // Options do not count among the arguments.
   int first = options.operands;
   int count = argc - first;
-  // One listing, one form: the JSON listing and the view exclude each other.
-  bool both = bJson && bHtml;
-  if (both) fputs("--json and --html cannot be given together\n", stderr);
+  // One listing, one form: the outputs' options exclude each other.
+  bool both = other != kOutputCount;
+  if (both)
+    fprintf(stderr, "%s and %s cannot be given together\n", kOutputs[other].sOption,
+            kOutputs[kind].sOption);
   if (options.unknown || both || count < 1 || count > 4) {
     PrintUsage(argv0);
     return 1;
   }
   const char* name = argv[first];
-  run.params.sBinaryName = name;
-  if (bHtml) HtmlInit(run.sink.html, name);
+  NameBinary(run, name);
   if (!OpenBinary(run.binary, name)) {
     run.iSysError = errno;
     Fail(run, "Cannot open %s", name);
     return CloseListing(run, nullptr);
   }
-  if (bHtml) HtmlPrepareRun(run);
+  PrepareRun(run);
   static Input rules;
   InitInput(rules, 0);
   RunListing(run, argv + first + 1, count - 1, rules);

@@ -58,6 +58,10 @@ struct RulePlan {
   bool bFixedCount;    // the count is a number, not a reference
   bool bWhile;         // the rule has a WHILE criterion
   bool bSelfCount;     // the count refers to the rule's own value
+  // A data rule whose count and WHILE operands cannot change during one of
+  // its visits: numbers, or references to other rules (a field's visit
+  // reads only the field itself). Not its own value, .OFFSET or .PEEK.
+  bool bSteady;
   bool bNamed;         // a block with a label (not "..")
   // A block whose members are fields of fixed counts without WHILE and
   // whose size (if any) holds them: each instance reads lInstanceBytes.
@@ -85,6 +89,16 @@ inline uint16_t RefIndex(int32_t ref) { return static_cast<uint16_t>(ref); }
 /// rules, and for ASCIIZ, which reads up to its terminator).
 inline uint32_t FieldSize(uint16_t wType) { return TypeInfoOf(wType).size; }
 
+/// Whether an operand of rule `wIndex` (a reference when `bRef`, to
+/// `lRef`) keeps its value while that rule's visit reads its own instances.
+inline bool SteadyRef(uint16_t wIndex, bool bRef,
+                      int32_t lRef) {
+  if (!bRef) return true;
+  uint16_t wRef = RefIndex(lRef);
+  return wRef != wIndex && wRef != RefIndex(REF_OFFSET) &&
+         wRef != RefIndex(REF_PEEK);
+}
+
 /// The plan of rule `wIndex` of `t`, from its rule and WHILE lines.
 inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
   const Rule& rule = t.raRule[wIndex];
@@ -99,6 +113,11 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
   p.bWhile = t.raWhile[wIndex].wOp != OP_NONE;
   p.bSelfCount = !p.bFixedCount && RefIndex(rule.lLen) == wIndex;
   p.bNamed = strcmp(rule.sLabel, "..") != 0;
+  p.bSteady = p.lSize != 0 && SteadyRef(wIndex, !p.bFixedCount, rule.lLen);
+  const While& w = t.raWhile[wIndex];
+  if (w.wOp != OP_NONE)
+    p.bSteady = p.bSteady && SteadyRef(wIndex, w.wRef1 != 0, w.lOp1) &&
+                SteadyRef(wIndex, w.wRef2 != 0, w.lOp2);
   p.bFixedInstance = false;
   p.lInstanceBytes = 0;
   return p;

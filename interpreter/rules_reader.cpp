@@ -72,6 +72,8 @@ bool ReadRules(RunState& run, Input& in) {
   RuleTable& t = run.rules;
   HeaderLine header;
   RuleReadError error = ReadHeaderLine(src, header);
+  // The walk does not run version 1 yet: such a file is refused as before.
+  if (header.version != kFormatVersion) error = READ_VERSION;
   // A wrong version or too many rules is found after the count and order
   // were taken, as before.
   if (error == READ_OK || error == READ_TOO_MANY) {

@@ -478,4 +478,11 @@ void TextListFieldSlow(TextSink& t, Output& out, const Entry& e) {
   }
 }
 
+void TextListField(TextSink& t, Output& out, const Entry& e) {
+  if (e.wShown == SHOW_LISTED && e.wType != TYPE_ASCII &&
+      TextNumberLine(t, out, e))
+    return;
+  TextListFieldSlow(t, out, e);
+}
+
 }  // namespace vexlor

@@ -17,6 +17,7 @@
 #include "format/rule_format.h"
 #include "interpreter/entry.h"
 #include "interpreter/output.h"
+#include "interpreter/sink.h"
 
 namespace vexlor {
 
@@ -62,12 +63,8 @@ inline void TextBeginRule(TextSink& t, Output& out, bool bPastStart) {
   t.wInString = 0;
 }
 
-inline void TextListField(TextSink& t, Output& out, const Entry& e) {
-  if (e.wShown == SHOW_LISTED && e.wType != TYPE_ASCII &&
-      TextNumberLine(t, out, e))
-    return;
-  TextListFieldSlow(t, out, e);
-}
+/// Any entry: a listed number's line the short way when it can.
+void TextListField(TextSink& t, Output& out, const Entry& e);
 
 inline void TextAfterField(TextSink& t, Output& out, bool bPastStart) {
   if (!bPastStart) {
@@ -88,6 +85,40 @@ inline void TextEndRule(TextSink& t, Output& out, bool bListed) {
   OutChar(out, '\n');
   if (t.wOffsetMark == 2) t.wOffsetMark = 1;
 }
+
+namespace text_steps {
+
+inline TextSink& State(void* state) { return *static_cast<TextSink*>(state); }
+inline void OpenStep(void*, const char*) {}
+inline void StartStep(void* state, Output&, const ListingInfo& info) {
+  TextStart(State(state), info);
+}
+inline void BeginRuleStep(void* state, Output& out, bool bPastStart) {
+  TextBeginRule(State(state), out, bPastStart);
+}
+inline void ListBlockStep(void* state, Output& out, const Entry& e) {
+  TextListBlock(State(state), out, e);
+}
+inline void EndBlockStep(void*, Output&, const Entry&, uint32_t) {}
+inline void ListFieldStep(void* state, Output& out, const Entry& e) {
+  TextListField(State(state), out, e);
+}
+inline void AfterFieldStep(void* state, Output& out, uint32_t, bool bPastStart) {
+  TextAfterField(State(state), out, bPastStart);
+}
+inline void EndRuleStep(void* state, Output& out, uint16_t, bool bListed) {
+  TextEndRule(State(state), out, bListed);
+}
+// The listing's last line break.
+inline void FinishStep(void*, Output& out, const EndStatus&) { OutChar(out, '\n'); }
+
+}  // namespace text_steps
+
+/// Its row of routines (the table of outputs).
+inline constexpr SinkSteps kTextSteps = {
+    text_steps::OpenStep,      text_steps::StartStep,      text_steps::BeginRuleStep,
+    text_steps::ListBlockStep, text_steps::EndBlockStep,   text_steps::ListFieldStep,
+    text_steps::AfterFieldStep, text_steps::EndRuleStep,   text_steps::FinishStep};
 
 }  // namespace vexlor
 

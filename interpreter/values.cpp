@@ -104,7 +104,7 @@ Number StoredNumber(const Rule& rule, NumberKind kind) {
     case NUM_LENGTH: { uint32_t x; memcpy(&x, v, 4); return {false, x}; }
     case NUM_QUAD: { int64_t x; memcpy(&x, v, 8); return SignedNumber(x); }
     case NUM_UQUAD: { uint64_t x; memcpy(&x, v, 8); return {false, x}; }
-    case NUM_NONE: case NUM_SIGNED: case NUM_FLOAT: break;
+    case NUM_NONE: case NUM_SIGNED: case NUM_FLOAT: case NUM_EXACT: break;
   }
   return {false, 0};
 }

@@ -16,6 +16,9 @@ import struct
 BLOCK = 0
 ASCII, TINY, SHORT, LONG, XTINY, XSHORT, XLONG, SFLOAT, DFLOAT = 1, 2, 3, 4, 5, 6, 7, 9, 10
 UNDEFINE, RETURN, NEXT, EXIT, BREAK, RESCIND = 15, 16, 17, 18, 19, 20
+UTINY, USHORT, ULONG, QUAD, UQUAD, XQUAD, HEX = 32, 33, 34, 35, 36, 37, 38
+# The types a HEX rule's count or criterion is taken from in the "hex" kind.
+COUNT_TYPES = [UTINY, USHORT, TINY, XTINY, SHORT, ULONG, UQUAD]
 DATA_TYPES = [ASCII, TINY, SHORT, LONG, XTINY, XSHORT, XLONG, SFLOAT, DFLOAT]
 INT_TYPES = [ASCII, TINY, SHORT, LONG, XTINY, XSHORT, XLONG]
 JUMPS = [RETURN, NEXT, EXIT, BREAK, RESCIND]
@@ -67,6 +70,18 @@ def _build(rng, depth, budget, profile):
         r = rng.random()
         if profile == "text" and r < 0.6:
             node = Node("data", ASCII)
+        elif profile == "hex" and r < 0.45:
+            node = Node("data", HEX)
+        elif profile == "hex" and r < 0.75:
+            node = Node("data", rng.choice(COUNT_TYPES + DATA_TYPES))
+        elif profile == "hex" and r < 0.9 and depth < 3:
+            node = Node("block", BLOCK)
+            node.block = rng.choice(["RECORD", "RECORD", "BEGIN", "REPEAT"])
+            node.members = _build(rng, depth + 1, budget, profile)
+        elif profile == "hex":
+            node = Node("control", rng.choice([NEXT, BREAK, RETURN, UNDEFINE]))
+            if node.type == UNDEFINE:
+                node.kind = "undefine"
         elif profile == "long" and r < 0.85:
             node = Node("data", rng.choice(DATA_TYPES + [ASCII, ASCII]))
         elif profile == "long" and r < 0.95 and depth < 3:
@@ -125,6 +140,9 @@ def _count(rng, node, rules, profile):
         node.flags |= FLAG_LEN_REF
         node.len = node.index
         return
+    if profile == "hex":
+        _hex_count(rng, node, rules, earlier)
+        return
     if profile == "long":
         # Many short rule visits, so that every buffer check is met often.
         node.len = rng.choice([1, 1, 1, 2, 3, 4, 5, 12, 40])
@@ -152,6 +170,36 @@ def _count(rng, node, rules, profile):
     else:
         node.flags |= FLAG_LEN_REF
         node.len = rng.choice([len(rules), 300, 65534, 70000])
+
+
+def _hex_count(rng, node, rules, earlier):
+    """A count for the "hex" kind: HEX rules mostly take theirs from an
+    earlier field, which stays as it is through the visit, or from what does
+    change in it (the rule's own value, .OFFSET); runs long enough to cross
+    the read buffer's seams."""
+    r = rng.random()
+    if node.type != HEX:
+        node.len = rng.choice([1, 1, 1, 2, 3, 17]) if node.kind == "data" else rng.choice([1, 2, 3, -1])
+        if r < 0.1 and earlier:
+            node.flags |= FLAG_LEN_REF
+            node.len = rng.choice(earlier).index
+        return
+    counting = [x for x in earlier if x.type in COUNT_TYPES] or earlier
+    if r < 0.5 and counting:
+        node.flags |= FLAG_LEN_REF
+        node.len = rng.choice(counting).index
+    elif r < 0.75:
+        node.len = rng.choice([1, 2, 15, 16, 17, 31, 32, 33, 100, 1000, 5000,
+                               8191, 8192, 8193, 9000, 20000, -1, -1])
+    elif r < 0.82:
+        node.flags |= FLAG_LEN_REF
+        node.len = node.index                 # its own value, byte by byte
+    elif r < 0.9:
+        node.flags |= FLAG_LEN_REF
+        node.len = -1                         # .OFFSET
+    else:
+        node.flags |= FLAG_LEN_REF
+        node.len = rng.choice(rules).index
 
 
 def _size(rng, node, rules):
@@ -195,7 +243,29 @@ def _operand(rng, node, rules):
     return rng.choice([1, 2, 65535]), rng.choice([len(rules), 299, 300, 65534])
 
 
+def _hex_operand(rng, node, rules):
+    """A WHILE operand for the "hex" kind: steady ones (numbers, earlier
+    fields) and ones that change byte by byte (own value, .OFFSET, .PEEK)."""
+    r = rng.random()
+    earlier = [x for x in rules if x.index < node.index and x.kind == "data"]
+    if r < 0.3:
+        return 0, rng.choice([0, 1, 2, 16, 80, 127, 255, 256, 5000, -1])
+    if r < 0.65 and earlier:
+        return 1, rng.choice(earlier).index
+    if r < 0.75:
+        return 1, node.index
+    if r < 0.85:
+        return 1, -1                                   # .OFFSET
+    return 1, -2                                       # .PEEK
+
+
 def _while(rng, node, rules, profile):
+    if profile == "hex" and node.type == HEX:
+        if rng.random() < 0.4:
+            f1, o1 = _hex_operand(rng, node, rules)
+            f2, o2 = _hex_operand(rng, node, rules)
+            node.whileline = [rng.randint(1, 6), f1, f2, o1, o2]
+        return
     # Control rules are mostly conditional in real rule files.
     if rng.random() > (0.6 if node.kind == "control" else 0.05 if profile == "long" else 0.22):
         return
@@ -211,8 +281,10 @@ def _while(rng, node, rules, profile):
     node.whileline = [op, f1, f2, o1, o2]
 
 
-def _omit(rng, node):
+def _omit(rng, node, profile):
     r = rng.random()
+    if profile == "hex" and node.type == HEX:
+        return [0, 0, FLAG_OMIT, FLAG_OMIT, FLAG_OMIT0, FLAG_OMIT | FLAG_OMIT0][int(r * 6)]
     if r < 0.05:
         return FLAG_OMIT
     if r < 0.13:
@@ -222,14 +294,14 @@ def _omit(rng, node):
     return 0
 
 
-def _mark_omits(rng, chain, inherited):
+def _mark_omits(rng, chain, inherited, profile):
     for node in chain:
-        own = _omit(rng, node)
+        own = _omit(rng, node, profile)
         node.flags |= own | inherited
         # The compiler gives a RECORD's omit marks to its members; a hand-made
         # file may not, so now and then they stop at the block.
         passed = inherited | (own if node.kind == "block" and rng.random() < 0.85 else 0)
-        _mark_omits(rng, node.members, passed)
+        _mark_omits(rng, node.members, passed, profile)
 
 
 def make_rules(rng, profile):
@@ -274,7 +346,7 @@ def make_rules(rng, profile):
         elif node.kind == "bad":
             node.label = rng.choice([".", "BAD"])
         _while(rng, node, rules, profile)
-    _mark_omits(rng, chain, 0)
+    _mark_omits(rng, chain, 0, profile)
     if rng.random() < 0.03 and len(rules) > 2:
         # A chain that steps back, which the compiler never writes.
         victim = rng.choice(rules[1:])
@@ -415,6 +487,9 @@ def binary_bytes(rng, profile):
         size = max(size, rng.choice([1000, 20000, 40000]))
     if profile == "long":
         size = rng.randint(20000, 80000)
+    if profile == "hex":
+        size = rng.choice([rng.randint(1, 300), rng.randint(8000, 8400),
+                           rng.randint(1000, 60000), rng.randint(16000, 17000)])
     out = bytearray()
     while len(out) < size:
         n = min(size - len(out), rng.choice([1, 2, 4, 8, 16, 64, 256, 4096]))
@@ -478,6 +553,8 @@ def make_case(seed, index):
         profile = "many"
     elif r < 0.24:
         profile = "long"
+    elif r < 0.4:
+        profile = "hex"
     else:
         profile = "plain"
     rules = make_rules(rng, profile)
@@ -499,7 +576,13 @@ def make_case(seed, index):
         name = "sub dir"                     # a directory
     elif r < 0.025:
         name = "sub dir/Odd name.DAT"
+    pipe = False
+    if profile == "hex" and name == "data.bin" and not missing and rng.random() < 0.2:
+        # A pipe has no size and cannot move on by its position.
+        name, pipe = "pipe.bin", True
     args = command_line(rng, len(data), name)
+    if profile == "hex" and args and rng.random() < 0.4:
+        args = [rng.choice(["--json", "--json", "--json", "--html", "-q"])] + args
     if profile in ("text", "long") and rng.random() < 0.7 and len(args) >= 1:
         widths = [1, 7, 35, 64, 500, 1024] if profile == "text" else [1, 2, 10, 35, 40, 48, 64, 100]
         args.append("W" + str(rng.choice(widths)))
@@ -511,5 +594,6 @@ def make_case(seed, index):
         "seed": seed, "index": index, "profile": profile, "damaged": damaged,
         "rules": rules_data, "data": data, "args": args, "binary_name": name,
         "missing": missing, "attached": attached, "stdout_full": stdout_full,
+        "pipe": pipe,
         "title": rng.choice(["Title of the rules", "", "T" * 256, "T" * 300]),
     }

@@ -447,7 +447,7 @@ std::vector<Case> OmitCases() {
 std::vector<Case> BadInputCases() {
   const std::string long_label(100000, 'A');
   std::string nested = Repeat("RECORD A\n", 100000);
-  std::string deep_label = Repeat("A.", 100000) + "B";
+  std::string deep_label = Repeat("A.", 298) + "B";
   std::string many_fields = "TINY A" + Repeat(" x", 50000);
   const std::string lf = Src({"TINY A", "WHILE A > 1", "REPEAT", "TINY B",
                               "END 4"});
@@ -489,8 +489,29 @@ std::vector<Case> BadInputCases() {
       Bad("100,000 nested RECORDs", nested, 100000, "Too many rules"),
       Bad("100,000 nested blocks", Repeat("BEGIN\n", 100000), 100000,
           "Too many rules"),
-      Bad("duplicate 100,000 levels deep", nested + "TINY B\nTINY B\n", 100002,
+      Bad("duplicate 298 levels deep", Repeat("RECORD A\n", 298) + "TINY B\nTINY B\n", 300,
           "Label already defined: " + deep_label),
+      // Rules past the table are not kept, so memory stays flat; a
+      // duplicate among them is not looked for (former fault: 7 million
+      // rules took 863 MB before "Too many rules").
+      Bad("duplicate 100,000 levels deep", nested + "TINY B\nTINY B\n", 100002,
+          "Too many rules"),
+      Bad("duplicate of a table label past 4096 rules, in a RECORD",
+          Fields(4096) + "RECORD R\nTINY B\nTINY B\nEND\n", 4100, "Too many rules"),
+      // Up to 4096 rules are kept, as a version-1 source may hold them:
+      // there a duplicate is found as it always was.
+      Bad("duplicate in a RECORD past 300 rules",
+          Fields(300) + "RECORD R\nTINY B\nTINY B\nEND\n", 303,
+          "Label already defined: R.B"),
+      Bad("an empty RECORD past 300 rules", Fields(310) + "RECORD R\nEND\n", 312,
+          "No Member(s) in RECORD"),
+      Bad("an empty block in a RECORD past 300 rules",
+          Fields(310) + "RECORD R\nTINY A\nREPEAT\nEND\nEND\n", 314,
+          "No rule(s) in BEGIN/REPEAT block"),
+      Bad("an END too many past 300 rules", Fields(310) + "BEGIN\nTINY A\nEND\nEND\n", 314,
+          "Illegal END command"),
+      Bad("a table RECORD closed past 300 rules",
+          "RECORD R\nTINY A\n" + Fields(300) + "END\nEND\n", 304, "Illegal END command"),
       Bad("100,000 fields", Fields(100000), 100000, "Too many rules"),
   };
 }
@@ -510,6 +531,19 @@ std::vector<Case> FileCases() {
        {{"a.rul", "TINY A"}, {"b.rul", "TINY B\n"}},
        {"a.rul", "b.rul"}, "",
        Crlf({"-1 b.rul 0 2 -1", "2 A 0 1 0 1", "2 B 0 1 0 0", Z, Z}), "", 0},
+      // Former fault: a UTF-8 byte-order mark before the first line was
+      // read as part of its keyword, and the error showed it garbled.
+      {"a byte-order mark starts each file", {{"a.rul", "\xEF\xBB\xBFTINY A\r\n"},
+                                                {"b.rul", "\xEF\xBB\xBF# only a comment\n"
+                                                          "TINY B\n"}},
+       {"a.rul", "b.rul"}, "",
+       Crlf({"-1 b.rul 0 2 -1", "2 A 0 1 0 1", "2 B 0 1 0 0", Z, Z}), "", 0},
+      {"a byte-order mark on standard input", {}, {}, "\xEF\xBB\xBFTINY A\n",
+       Crlf({"-1 - 0 1 -1", "2 A 0 1 0 0", Z}), "", 0},
+      {"a byte-order mark past the start is text", {}, {}, "TINY A\n\xEF\xBB\xBFTINY B\n", "",
+       ErrorLine(2, kCommand + "\xEF\xBB\xBFTINY B", "-"), 2},
+      {"only a byte-order mark", {}, {}, "\xEF\xBB\xBF", "",
+       ErrorLine(1, "No rules specified", "-"), 2},
       {"standard input is named -", {}, {}, "TINY A\n",
        Crlf({"-1 - 0 1 -1", "2 A 0 1 0 0", Z}), "", 0},
       {"error on standard input", {}, {}, "FOO\n", "",

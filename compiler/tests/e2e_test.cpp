@@ -110,6 +110,25 @@ TEST(Vexl4gl, HugeCommentLineTakesNoMemory) {
   EXPECT_EQ(r.out, "-1 - 0 2 -1\r\n2 A 0 1 0 1\r\n2 B 0 1 0 0\r\n0 0 0 0 0\r\n0 0 0 0 0\r\n");
 }
 
+// Rules past the limit of 300 are counted, not kept: two million of them
+// (RECORDs with a member each, all labels different) end in "Too many
+// rules" at the last line within an address space of 64 MiB. Former
+// fault: every rule was kept, 863 MB for 7 million.
+TEST(Vexl4gl, RulesPastTheLimitTakeNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  const char* limit = "";
+#else
+  const char* limit = "ulimit -v 65536; ";
+#endif
+  std::string script = std::string(limit) +
+                       "awk 'BEGIN { for (i = 0; i < 1000000; i++)"
+                       " print \"RECORD R\" i \"\\nTINY A\\nEND\" }' | \"$0\"";
+  RunResult r = RunProgram("/bin/sh", {"-c", script, BinPath("vexl4gl")});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.substr(std::min(r.err.size(), kBanner.size())),
+            ErrorLine(3000000, "Too many rules", "-"));
+}
+
 std::vector<std::string> Tokens(const std::string& text) {
   std::istringstream in(text);
   std::vector<std::string> tokens;

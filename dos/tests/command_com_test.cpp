@@ -140,6 +140,45 @@ TEST(CommandComTest, CopyKeepsExecuteBitsAndDropsReadOnly) {
   RemoveTree(root);
 }
 
+// Former fault: copy wrote through a symbolic link at its target, so it
+// could overwrite any file the host lets it. Each copy is a new file now,
+// renamed into place: the link goes, what it named stays; and a directory
+// that a link leads off the mapped drives receives nothing.
+TEST(CommandComTest, CopyNeverWritesThroughALink) {
+  struct Case { const char* name; const char* link; const char* to; const char* line; bool copied; } cases[] = {
+      {"a link to a file off the drives", "c/VEXLOR/READ.ME", "outside/victim",
+       "copy read.me C:\\VEXLOR", true},
+      {"named as the target", "c/VEXLOR/READ.ME", "outside/victim",
+       "copy read.me C:\\VEXLOR\\READ.ME", true},
+      {"a link to a file on the drive", "c/VEXLOR/READ.ME", "c/victim",
+       "copy read.me C:\\VEXLOR", true},
+      {"a directory link off the drives", "c/VEXLOR", "outside", "copy read.me C:\\VEXLOR", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string root = MakeTempDir();
+    Build(root, {"a/", "c/", "c/VEXLOR/", "outside/", "a/read.me=new", "outside/victim=old",
+                 "c/victim=old"});
+    if (std::string(c.link) == "c/VEXLOR") std::filesystem::remove(root + "/c/VEXLOR");
+    std::filesystem::create_symlink(root + "/" + c.to, root + "/" + c.link);
+    RunOptions options;
+    options.env = {"DOSDRIVES=A=" + root + "/a;C=" + root + "/c"};
+    options.cwd = root + "/a";
+    options.close_stdin = true;
+    RunResult r = RunProgram(BinPath("command.com"), {"/c", c.line}, options);
+    EXPECT_EQ(r.out, c.copied ? kCopied1 : "Access denied\n" + kCopied0);
+    EXPECT_EQ(ReadFile(root + "/outside/victim"), "old");
+    EXPECT_EQ(ReadFile(root + "/c/victim"), "old");
+    if (c.copied) {
+      EXPECT_FALSE(std::filesystem::is_symlink(root + "/" + c.link));
+      EXPECT_EQ(ReadFile(root + "/" + c.link), "new");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root + "/outside"),
+                            std::filesystem::directory_iterator()), 1);
+    RemoveTree(root);
+  }
+}
+
 TEST(CommandComTest, OnlyOneCommandLineAfterSlashC) {
   RunOptions options;
   options.close_stdin = true;

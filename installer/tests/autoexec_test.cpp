@@ -118,8 +118,9 @@ TEST(RewriteAutoexecTest, LinesAndLineEnds) {
       {"empty lines stay", "\r\n\r\nPATH A\r\n\r\n", "\r\n\r\nPATH A;C:\\VEXLOR\r\n\r\n"},
       {"last line without a line end", "rem x\r\nPATH A", "rem x\r\nPATH A;C:\\VEXLOR\r\n"},
       {"bare LF line ends", "rem x\nPATH A\n", "rem x\r\nPATH A;C:\\VEXLOR\r\n"},
-      {"Ctrl-Z ends the text", "PATH A\r\n\x1aPATH B\r\n", "PATH A;C:\\VEXLOR\r\n"},
-      {"Ctrl-Z within a line", "rem a\x1a" "b\r\n", "rem a\r\n" + kAdded},
+      {"Ctrl-Z ends the text", "PATH A\r\n\x1aPATH B\r\n",
+       "PATH A;C:\\VEXLOR\r\n\x1aPATH B\r\n"},
+      {"Ctrl-Z within a line", "rem a\x1a" "b\r\n", "rem a\r\n" + kAdded + "\x1a" "b\r\n"},
       {"511 characters", x511 + "\r\n", x511 + "\r\n" + kAdded},
       {"512 characters", x512 + "\r\n", x512 + "\r\n" + kAdded},
       {"0 bytes are copied", "rem a\0b\r\npath c\0d\r\n"s, "rem a\0b\r\nPATH C\0D;C:\\VEXLOR\r\n"s},
@@ -154,6 +155,66 @@ TEST(RewriteAutoexecTest, LinesAndLineEnds) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Rewrite(c.before, "C", c.absent), c.after);
   }
+}
+
+// Former fault: everything from the first Ctrl-Z on was cut off. DOS stops
+// reading there, but the bytes are the user's: they stay as they were,
+// unread, and an added PATH line goes before them, where DOS reads it.
+TEST(RewriteAutoexecTest, BytesFromTheCtrlZOnAreKept) {
+  std::string tail = "\x1a" "path c:\\x\r\nrem \x1a\0\xff\r\rno line end"s;
+  struct Case { const char* name; std::string before, after; } cases[] = {
+      {"after the lines", "path c:\\dos\r\n" + tail, "PATH C:\\DOS;C:\\VEXLOR\r\n" + tail},
+      {"the added line goes before it", "rem\r\n" + tail, "rem\r\n" + kAdded + tail},
+      {"only a Ctrl-Z", "\x1a", kAdded + "\x1a"},
+      {"at the start", tail, kAdded + tail},
+      {"two in a row", "rem\r\n\x1a\x1a", "rem\r\n" + kAdded + "\x1a\x1a"},
+      {"the entry there is not read", "rem\r\n\x1aPATH C:\\VEXLOR\r\n",
+       "rem\r\n" + kAdded + "\x1aPATH C:\\VEXLOR\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Rewrite(c.before), c.after);
+  }
+}
+
+// Former fault: a PATH behind IF was not seen, so the PATH=C:\VEXLOR that
+// was added replaced the user's PATH at boot. A command that sets the PATH
+// only under a condition stays as written and does not count; the added
+// line then builds on %PATH%.
+TEST(RewriteAutoexecTest, ConditionalAndOtherPathLines) {
+  const std::string kBuilt = "PATH %PATH%;C:\\VEXLOR\r\n";
+  struct Case { const char* line; std::string after; } cases[] = {
+      {"IF EXIST C:\\DOS\\NUL PATH C:\\DOS", "IF EXIST C:\\DOS\\NUL PATH C:\\DOS\r\n" + kBuilt},
+      {"if not exist c:\\x set path=c:\\dos", "if not exist c:\\x set path=c:\\dos\r\n" + kBuilt},
+      {"@IF ERRORLEVEL 1 PATH=C:\\DOS", "@IF ERRORLEVEL 1 PATH=C:\\DOS\r\n" + kBuilt},
+      {"IF NOT ERRORLEVEL 2 SET PATH=%PATH%;C:\\X",
+       "IF NOT ERRORLEVEL 2 SET PATH=%PATH%;C:\\X\r\n" + kBuilt},
+      {"IF \"%1\"==\"\" PATH C:\\DOS", "IF \"%1\"==\"\" PATH C:\\DOS\r\n" + kBuilt},
+      {"IF %CONFIG% == NET PATH C:\\NET", "IF %CONFIG% == NET PATH C:\\NET\r\n" + kBuilt},
+      {"IF EXIST A IF EXIST B PATH C:\\DOS", "IF EXIST A IF EXIST B PATH C:\\DOS\r\n" + kBuilt},
+      {"FOR %%D IN (C:\\DOS) DO PATH %%D", "FOR %%D IN (C:\\DOS) DO PATH %%D\r\n" + kBuilt},
+      // An IF that guards something else sets nothing.
+      {"IF EXIST C:\\PATH ECHO PATH C:\\DOS", "IF EXIST C:\\PATH ECHO PATH C:\\DOS\r\n" + kAdded},
+      {"IF EXIST PATH", "IF EXIST PATH\r\n" + kAdded},
+      // CALL runs another batch file and LH loads a program: neither is a
+      // PATH command here.
+      {"CALL PATH C:\\DOS", "CALL PATH C:\\DOS\r\n" + kAdded},
+      {"LH PATH C:\\DOS", "LH PATH C:\\DOS\r\n" + kAdded},
+      {"LOADHIGH SET PATH=C:\\DOS", "LOADHIGH SET PATH=C:\\DOS\r\n" + kAdded},
+      // A PATH that builds on %PATH% sets it all the same.
+      {"PATH %PATH%;C:\\UTIL", "PATH %PATH%;C:\\UTIL;C:\\VEXLOR\r\n"},
+      {"set path=%path%;c:\\util", "set path=%path%;c:\\util;C:\\VEXLOR\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Rewrite(std::string(c.line) + "\r\n"), c.after);
+  }
+  // Beside an unconditional PATH line only that one changes.
+  EXPECT_EQ(Rewrite("IF EXIST C:\\DOS\\NUL PATH C:\\DOS\r\npath c:\\util\r\n"),
+            "IF EXIST C:\\DOS\\NUL PATH C:\\DOS\r\nPATH C:\\UTIL;C:\\VEXLOR\r\n");
+  // A second run finds the line it added and adds nothing.
+  std::string once = Rewrite("IF EXIST C:\\DOS\\NUL PATH C:\\DOS\r\n");
+  EXPECT_EQ(Rewrite(once), once);
 }
 
 TEST(RewriteAutoexecTest, TellsWhatItDid) {

@@ -281,22 +281,66 @@ TEST_F(InstallTest, NoAutoexec) {
 TEST_F(InstallTest, AutoexecInAnyCaseWithCtrlZAndLongLines) {
   std::filesystem::remove(root_ + "/c/AUTOEXEC.BAT");
   std::string long_line(600, 'x');
-  WriteFile(root_ + "/c/autoexec.bat", "path c:\\dos\r\n" + long_line + "\r\n\x1arem gone\r\n");
+  WriteFile(root_ + "/c/autoexec.bat", "path c:\\dos\r\n" + long_line + "\r\n\x1arem unread\r\n");
   ASSERT_EQ(Install("cy").exit_code, 0);
   EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
-  EXPECT_EQ(File("c/AUTOEXEC.BAT"), "PATH C:\\DOS;C:\\VEXLOR\r\n" + long_line + "\r\n");
+  // The bytes from the Ctrl-Z on are kept, unread.
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"),
+            "PATH C:\\DOS;C:\\VEXLOR\r\n" + long_line + "\r\n\x1arem unread\r\n");
 }
 
+// Former fault: a write-protected AUTOEXEC.BAT was found only after every
+// file had been copied. It is checked before anything is done.
 TEST_F(InstallTest, ReadOnlyAutoexec) {
   chmod((root_ + "/c/AUTOEXEC.BAT").c_str(), 0444);
   RunResult r = Install("cy");
   EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
-                       kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
+                       kConfirm + "Y\n" + kBeginning +
                        Abort("C:\\autoexec.bat is write-protected"));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
-  EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
-  ExpectInstalledIn("c/VEXLOR");
+  EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS"}));
+}
+
+// Former fault: a symbolic link AUTOEXEC.BAT was replaced by a plain file,
+// and the file it named kept the old text. The file it names is updated
+// and the link stays; a link that leads off the DOS drives or to nothing is
+// refused before anything is copied.
+TEST_F(InstallTest, AutoexecThatIsALink) {
+  std::filesystem::remove(root_ + "/c/AUTOEXEC.BAT");
+  mkdir((root_ + "/c/CONFIG").c_str(), 0777);
+  mkdir((root_ + "/outside").c_str(), 0777);
+  WriteFile(root_ + "/c/CONFIG/boot.bat", kAutoexec);
+  WriteFile(root_ + "/outside/boot.bat", kAutoexec);
+  struct Case { const char* name; const char* target; std::string message; } cases[] = {
+      {"to a file on the drive", "c/CONFIG/boot.bat", ""},
+      {"to a file off the drives", "outside/boot.bat",
+       "C:\\autoexec.bat is a symbolic link to a file on no DOS drive -- put the file itself "
+       "there and run INSTALL again"},
+      {"to nothing", "c/CONFIG/none.bat",
+       "C:\\autoexec.bat is a symbolic link to a file that does not exist -- delete it or make "
+       "the file and run INSTALL again"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(root_ + "/c/VEXLOR");
+    std::filesystem::remove(root_ + "/c/AUTOEXEC.BAT");
+    std::filesystem::create_symlink(root_ + "/" + c.target, root_ + "/c/AUTOEXEC.BAT");
+    RunResult r = Install("cy");
+    EXPECT_TRUE(std::filesystem::is_symlink(root_ + "/c/AUTOEXEC.BAT"));
+    EXPECT_EQ(File("outside/boot.bat"), kAutoexec);
+    if (c.message.empty()) {
+      EXPECT_EQ(r.exit_code, 0);
+      EXPECT_EQ(File("c/CONFIG/boot.bat"), kAutoexecAfter);
+      EXPECT_EQ(Names("c/CONFIG"), std::vector<std::string>{"boot.bat"});
+    } else {
+      EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" +
+                           Summary("Create", 'C', c.target[0] == 'o' ? "Modify" : "Create", 'C') +
+                           kConfirm + "Y\n" + kBeginning + Abort(c.message));
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_FALSE(Exists("c/VEXLOR"));
+    }
+  }
 }
 
 // Former faults: each lost the contents of AUTOEXEC.BAT.
@@ -390,10 +434,12 @@ TEST_F(InstallTest, TemporaryFileOfAnotherRunIsLeftAlone) {
 }
 
 TEST_F(InstallTest, KilledAtAnyStepTheUsersLinesSurvive) {
-  // The program ends at one step of the update, then is run again; a
-  // temporary file left behind stops the second run until the user has
-  // looked at it and removed it. Through it all the boot drive holds the
-  // whole old or the whole new AUTOEXEC.BAT, under its own name.
+  // The program ends at one step of the update, then is run again. A
+  // temporary file left behind that holds the text the run would write, or
+  // the start of it (empty, when killed before it wrote), is this
+  // program's and is replaced. Through it all the boot drive holds the
+  // whole old or the whole new AUTOEXEC.BAT, under its own name. Former
+  // fault: such a file stopped every later run.
   struct Case { const char* step; const char* autoexec_name; std::string left, temp; } cases[] = {
       {"read", "AUTOEXEC.BAT", kAutoexec, ""},
       {"created", "AUTOEXEC.BAT", kAutoexec, "empty"},
@@ -418,17 +464,49 @@ TEST_F(InstallTest, KilledAtAnyStepTheUsersLinesSurvive) {
     EXPECT_EQ(File("c/" + autoexec), c.left);
     if (!c.temp.empty()) {
       EXPECT_EQ(File("c/VEXLAUT.NEW"), c.temp == "empty" ? "" : c.temp);
-      RunResult stopped = Install("cy");
-      EXPECT_EQ(stopped.exit_code, 1);
-      EXPECT_NE(stopped.out.find(Abort(kStale)), std::string::npos);
-      EXPECT_EQ(File("c/" + autoexec), c.left);
-      std::filesystem::remove(root_ + "/c/VEXLAUT.NEW");
     }
     RunResult again = Install("cy");
     EXPECT_EQ(again.exit_code, 0);
     EXPECT_EQ(Names("c"), (std::vector<std::string>{"AUTOEXEC.BAT", "IO.SYS", "VEXLOR"}));
     EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexecAfter);
   }
+}
+
+TEST_F(InstallTest, LeftoverTemporaryFileIsReplacedOnlyWhenItIsThisProgramsText) {
+  struct Case { const char* name; std::string leftover; bool replaced; } cases[] = {
+      {"the new text", kAutoexecAfter, true},
+      {"the start of it", kAutoexecAfter.substr(0, 30), true},
+      {"empty", "", true},
+      {"the new text and more", kAutoexecAfter + "rem mine\r\n", false},
+      {"the new text for another drive", "PATH=B:\\VEXLOR\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(root_ + "/c/VEXLOR");
+    WriteFile(root_ + "/c/AUTOEXEC.BAT", kAutoexec);
+    WriteFile(root_ + "/c/VEXLAUT.NEW", c.leftover);
+    RunResult r = Install("cy");
+    EXPECT_EQ(r.exit_code, c.replaced ? 0 : 1);
+    EXPECT_EQ(File("c/AUTOEXEC.BAT"), c.replaced ? kAutoexecAfter : kAutoexec);
+    EXPECT_EQ(Exists("c/VEXLAUT.NEW"), !c.replaced);
+    if (!c.replaced) {
+      EXPECT_NE(r.out.find(Abort(kStale)), std::string::npos);
+      EXPECT_EQ(File("c/VEXLAUT.NEW"), c.leftover);
+    }
+  }
+}
+
+TEST_F(InstallTest, TemporaryFileThatIsALinkToNothing) {
+  // Former fault: it got "Could not open ... No such file or directory".
+  std::filesystem::create_symlink(root_ + "/c/none", root_ + "/c/VEXLAUT.NEW");
+  RunResult r = Install("cy");
+  EXPECT_EQ(r.out, kOpening + kTargetQuestion + "C\n" + Summary("Create", 'C', "Modify", 'C') +
+                       kConfirm + "Y\n" + kBeginning + kCreating + Copies() + kUpdating +
+                       Abort("C:\\vexlaut.new is a symbolic link to a file that does not exist "
+                             "-- delete it and run INSTALL again"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(File("c/AUTOEXEC.BAT"), kAutoexec);
+  EXPECT_FALSE(Exists("c/none"));
 }
 
 // Without a mapped drive install says so at once, before any question,

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/run.h"
+#include "interpreter/listing.h"
 #include "interpreter/tests/e2e_support.h"
 #include "tests/support/run_program.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "interpreter/run.h"
+#include "interpreter/listing.h"
 #include "interpreter/tests/e2e_support.h"
 #include "interpreter/tests/json_compare.h"
 

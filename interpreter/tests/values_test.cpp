@@ -15,7 +15,7 @@
 
 #include "interpreter/parameters.h"
 #include "interpreter/rules_reader.h"
-#include "interpreter/run.h"
+#include "interpreter/listing.h"
 #include "interpreter/tests/e2e_support.h"
 #include "interpreter/walk.h"
 #include "tests/support/run_program.h"

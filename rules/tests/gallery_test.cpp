@@ -62,10 +62,27 @@ const Sample kSamples[] = {
     {"tar", "tar", "samples/tar/golang-1.19-src/v7.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/star.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/pax.tar"},
+    {"sqlite", "sqlite", "built/sqlite-1k-index.db"},
+    {"sqlite", "sqlite", "built/sqlite-wal-utf16-free.db"},
+    {"pe", "pe", "samples/pe/golang-1.19-src/gcc-386-mingw-exec"},
+    {"pe", "pe", "samples/pe/golang-1.19-src/gcc-386-mingw-no-symbols-exec"},
+    {"pe", "pe", "samples/pe/golang-1.19-src/vmlinuz-4.15.0-47-generic"},
+    {"pe", "pe", "samples/pe/systemd-boot-efi/linuxx64.efi.stub"},
+    {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap"},
+    {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_ethernet.pcap"},
+    {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_loopback.pcap"},
+    {"pcapmsb", "pcap", "built/pcap-msb-nano.pcap"},
+    {"fat", "fat", "built/fat12-floppy.img"},
+    {"fat", "fat", "built/fat16.img"},
+    {"fat", "fat", "built/fat32.img"},
+    {"fat", "fat", "built/fat32-4k-sectors.img"},
+    {"mbr", "mbr", "built/mbr-dos.img"},
+    {"mbr", "mbr", "built/mbr-gpt.img"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
-                                  "png", "gif", "tar"};
+                                  "png", "gif", "tar", "sqlite", "pe", "pcap",
+                                  "pcapmsb", "fat", "mbr"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -133,7 +150,8 @@ TEST_P(GalleryFormat, ListingShowsWhatIndependentReadersSee) {
 
 INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
-                                         "gif", "tar"));
+                                         "gif", "tar", "sqlite", "pe",
+                                         "pcap", "fat", "mbr"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -161,6 +179,20 @@ TEST(GalleryRules, ElfRuleFilesDifferOnlyInByteOrder) {
   EXPECT_EQ(lsb, msb);
 }
 
+// pcapmsb.rul is pcap.rul with the other byte order: past their first
+// comment line and the paragraph that says which order each is for, the
+// rules are the same.
+TEST(GalleryRules, PcapRuleFilesDifferOnlyInByteOrder) {
+  auto rules_of = [](const std::string& name) {
+    std::string text = ReadFile(SourcePath("rules/" + name + ".rul"));
+    return text.substr(text.find("\n(ORDER)"));
+  };
+  std::string lsb = rules_of("pcap");
+  ASSERT_NE(lsb.find("(ORDER) LSB"), std::string::npos);
+  lsb.replace(lsb.find("(ORDER) LSB"), 11, "(ORDER) MSB");
+  EXPECT_EQ(lsb, rules_of("pcapmsb"));
+}
+
 // A file of the other byte order, or no ELF file at all, lists its
 // identification bytes and ends there instead of walking garbage offsets.
 TEST(GalleryRules, ElfOfTheOtherByteOrderEndsAfterItsIdentification) {
@@ -180,6 +212,42 @@ TEST(GalleryRules, ElfOfTheOtherByteOrderEndsAfterItsIdentification) {
     ASSERT_FALSE(listed.empty());
     EXPECT_EQ(listed.back().path[0].name, "IDENT");
     EXPECT_EQ(listed.back().path.back().name, "PAD");
+  }
+}
+
+// A file whose signature or magic number is not the format's (another
+// kind of file, the other byte order) lists the fields that hold it and
+// ends there, with the last value named here.
+TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
+  struct Case {
+    const char* rules;
+    const char* file;
+    const char* last;  // the path of the last value listed
+  } cases[] = {
+      {"sqlite", "samples/png/golang-1.19-src/basn3p01.png",
+       "HEADER.SQLITEVERSION"},
+      {"pe", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec", "DOS.NTOFFSET"},
+      // "MZ" at the start, but no "PE\0\0" where the header points.
+      {"pe", "built/pe-dos-only.exe", "NT.SIGNATURE"},
+      {"pcap", "built/pcap-msb-nano.pcap", "HEADER.LINKTYPE"},
+      {"pcapmsb", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
+       "HEADER.LINKTYPE"},
+      {"fat", "samples/png/golang-1.19-src/basn3p01.png", "BOOT.SECTORSIZE"},
+      {"mbr", "samples/gif/golang-1.19-src/video-001.interlaced.gif",
+       "MBR.SIGNATURE"},
+      // An MBR without a GPT behind it.
+      {"mbr", "built/mbr-dos.img", "GPT.SIGNATURE2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
+    RunResult r = List(c.rules, FixturePath(c.file));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<Entry> listed = ReadListing(r.out);
+    ASSERT_FALSE(listed.empty());
+    std::string last;
+    for (const auto& part : listed.back().path)
+      last += (last.empty() ? "" : ".") + part.name;
+    EXPECT_EQ(last, c.last);
   }
 }
 

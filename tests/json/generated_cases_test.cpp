@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/run.h"
+#include "interpreter/listing.h"
 #include "interpreter/tests/json_compare.h"
 #include "tests/support/run_program.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "interpreter/run.h"
+#include "interpreter/listing.h"
 #include "interpreter/tests/e2e_support.h"
 #include "interpreter/tests/json_compare.h"
 #include "tests/support/run_program.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "format/options.h"
+#include "cli/options.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {
@@ -76,6 +76,13 @@ std::set<std::string> ExpectedFiles() {
       "share/doc/vexlor/copyright",
       "share/doc/vexlor/read.me",
       "share/doc/vexlor/vexlor.doc",
+      "share/bash-completion/completions/vexlor",
+      "share/bash-completion/completions/vexlfi",
+      "share/bash-completion/completions/vexl4gl",
+      "share/vim/vimfiles/ftdetect/vexlor.vim",
+      "share/vim/vimfiles/syntax/vexlor.vim",
+      "share/vim/vimfiles/ftplugin/vexlor.vim",
+      "share/vexlor/editors/vexlor-rules.tmLanguage.json",
   };
   for (const char* page : kManPages) files.insert(ManPage(page));
   for (const std::string& name : RuleFileNames())

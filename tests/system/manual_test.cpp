@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "format/options.h"
+#include "cli/options.h"
 #include "tests/support/messages.h"
 #include "tests/support/run_program.h"
 

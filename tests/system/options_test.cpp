@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "format/options.h"
+#include "cli/options.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/run.h"
+#include "interpreter/listing.h"
 #include "interpreter/tests/e2e_support.h"
 
 namespace vexlor::test {

@@ -1,16 +1,23 @@
 #!/usr/bin/python3
 """Writes the small files of rules/tests/fixtures/built/: the variants no
 Debian package holds (bitmaps with 12-, 52-, 56- and 108-byte headers, a
-GIF without colour tables, a PNG with iTXt chunks).
+GIF without colour tables, a PNG with iTXt chunks, a big-endian pcap)
+and the files made
+by a format's own tool (SQLite databases, FAT file systems, partition tables).
 
-    make_built.py DIRECTORY
+    make_built.py DIRECTORY [NAME...]
 
 The bitmaps are packed with struct as the format's documents lay them
-out; the GIF and PNG start from Pillow's own output. Run once; the files
+out; the GIF and PNG start from Pillow's own output; the databases are
+written by the sqlite3 tool (Debian package sqlite3), the FAT images by
+mkfs.fat (dosfstools), the partition tables by sfdisk (fdisk) and
+sgdisk (gdisk). Run once; the files
 are kept in the tree, so the tests do not depend on this script.
 """
 import io
+import os
 import struct
+import subprocess
 import sys
 
 
@@ -87,6 +94,123 @@ def png_with_itxt():
     return out.getvalue()
 
 
+def sqlite(sql):
+    # The sqlite3 tool writes the database; its bytes are the result.
+    path = "/tmp/make_built.%d.db" % os.getpid()
+    for leftover in (path, path + "-wal", path + "-shm"):
+        if os.path.exists(leftover):
+            os.remove(leftover)
+    subprocess.run(["sqlite3", path, sql], check=True, capture_output=True)
+    data = open(path, "rb").read()
+    os.remove(path)
+    return data
+
+
+def sqlite_index():
+    # 1024-byte pages: a table of 300 rows and an index over two columns,
+    # so both have interior pages.
+    return sqlite(
+        "PRAGMA page_size=1024; CREATE TABLE book(id INTEGER PRIMARY KEY,"
+        " title TEXT, year INT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL"
+        " SELECT i+1 FROM n WHERE i<300) INSERT INTO book(title,year)"
+        " SELECT 'Title number ' || i || ' of the shelf', 1900+i%120 FROM n;"
+        " CREATE INDEX book_year ON book(year, title);"
+        " PRAGMA user_version=7;")
+
+
+def sqlite_wal():
+    # 512-byte pages, UTF-16le text, write-ahead log (versions 2), an
+    # application id; deleted rows leave freelist pages, a 3000-byte blob
+    # overflow pages.
+    return sqlite(
+        "PRAGMA page_size=512; PRAGMA encoding='UTF-16le';"
+        " PRAGMA journal_mode=WAL; PRAGMA application_id=1096175955;"
+        " CREATE TABLE note(t TEXT); WITH RECURSIVE n(i) AS (SELECT 1"
+        " UNION ALL SELECT i+1 FROM n WHERE i<200) INSERT INTO note"
+        " SELECT printf('note %d %08X', i, i*2654435761 % 4294967296)"
+        " FROM n; DELETE FROM note WHERE rowid>80;"
+        " CREATE TABLE big(b BLOB); INSERT INTO big VALUES(zeroblob(3000));")
+
+
+def udp_frame(payload):
+    # Ethernet, IPv4 (no checksum) and UDP from 10.0.0.1:5353 to
+    # 10.0.0.2:53.
+    udp = struct.pack(">HHHH", 5353, 53, 8 + len(payload), 0) + payload
+    ip = struct.pack(">BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), 1, 0, 64, 17,
+                     0, bytes([10, 0, 0, 1]), bytes([10, 0, 0, 2]))
+    return bytes(6) + bytes([2, 0, 0, 0, 0, 1]) + b"\x08\x00" + ip + udp
+
+
+def pcap_msb_nano():
+    # What a big-endian machine writes: magic A1 B2 3C 4D (nanoseconds),
+    # every number most significant byte first; a snap length of 48 cuts
+    # the second packet, the third has no bytes captured.
+    out = struct.pack(">IHHiIII", 0xA1B23C4D, 2, 4, 0, 0, 48, 1)
+    packets = [(1700000000, 123456789, udp_frame(b"query one")),
+               (1700000001, 999999999, udp_frame(b"x" * 40)),
+               (1700000002, 5, b"")]
+    for seconds, nanos, frame in packets:
+        captured = frame[:48]
+        out += struct.pack(">IIII", seconds, nanos, len(captured),
+                           len(frame) or 60) + captured
+    return out
+
+
+def pe_dos_only():
+    # A DOS program: "MZ", a 64-byte header whose last field points at
+    # its own code, which holds no "PE" signature.
+    header = struct.pack("<2s13H8s2H20sI", b"MZ", 0x50, 1, 0, 4, 0, 0xFFFF,
+                         0, 0xB8, 0, 0, 0, 0x40, 0, bytes(8), 0, 0,
+                         bytes(20), 64)
+    code = bytes([0xB4, 0x4C, 0xCD, 0x21]) + bytes(12)  # mov ah,4Ch; int 21h
+    return header + code
+
+
+def fat(head, options, kib):
+    # mkfs.fat formats an image of KIB KiB; the first HEAD bytes (boot
+    # sector, FSInfo, the backup boot sector, the FATs' start) are kept.
+    path = "/tmp/make_built.%d.img" % os.getpid()
+    if os.path.exists(path):
+        os.remove(path)
+    subprocess.run(["mkfs.fat", "-C", "--invariant"] + options +
+                   [path, str(kib)], check=True, capture_output=True)
+    data = open(path, "rb").read()[:head]
+    os.remove(path)
+    return data
+
+
+def disk(mib, head, command, script=None):
+    # A partitioning tool writes the table on an empty disk image of MIB
+    # MiB; the first HEAD bytes are kept.
+    path = "/tmp/make_built.%d.disk" % os.getpid()
+    with open(path, "wb") as f:
+        f.truncate(mib << 20)
+    subprocess.run(command + [path], input=script, text=True, check=True,
+                   capture_output=True)
+    data = open(path, "rb").read()[:head]
+    os.remove(path)
+    return data
+
+
+def mbr():
+    # sfdisk: a DOS table with an active Linux partition, an NTFS and an
+    # EFI one, the fourth entry empty.
+    return disk(64, 1024, ["sfdisk"], "label: dos\nlabel-id: 0x5ca1ab1e\n"
+                "2048,20480,83,*\n22528,40960,7\n63488,,ef\n")
+
+
+def gpt():
+    # sgdisk: a protective MBR, the GPT header and 128 entries, two used:
+    # an EFI system partition and a Linux one with the legacy BIOS
+    # bootable attribute.
+    return disk(4, 17408, [
+        "sgdisk", "-o", "-U", "11111111-2222-3333-4444-555555555555",
+        "-n", "1:2048:4095", "-t", "1:ef00", "-c", "1:EFI system",
+        "-u", "1:AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE",
+        "-n", "2:4096:6143", "-t", "2:8300", "-c", "2:Linux root",
+        "-u", "2:12345678-1234-1234-1234-123456789ABC", "-A", "2:set:2"])
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -94,9 +218,27 @@ FILES = {
     "bmp-v4-24bit.bmp": v4_24bit,
     "gif-no-tables.gif": gif_without_tables,
     "png-itxt.png": png_with_itxt,
+    "sqlite-1k-index.db": sqlite_index,
+    "sqlite-wal-utf16-free.db": sqlite_wal,
+    "pcap-msb-nano.pcap": pcap_msb_nano,
+    "pe-dos-only.exe": pe_dos_only,
+    "fat12-floppy.img": lambda: fat(8192, ["-F", "12", "-n", "FLOPPY12",
+                                           "-i", "12345678"], 360),
+    "fat16.img": lambda: fat(8192, ["-F", "16", "-s", "1", "-n", "DISK16",
+                                    "-i", "0BADF00D", "-h", "63"], 4200),
+    "fat32.img": lambda: fat(65536, ["-F", "32", "-s", "1", "-n", "SYSTEM32",
+                                     "-i", "CAFEF00D"], 34000),
+    "fat32-4k-sectors.img": lambda: fat(32768, ["-F", "32", "-S", "4096",
+                                                "-s", "1", "-n", "BIGSECT",
+                                                "-i", "0000BEEF"], 300000),
+    "mbr-dos.img": mbr,
+    "mbr-gpt.img": gpt,
 }
 
 if __name__ == "__main__":
+    only = sys.argv[2:]
     for name, make in FILES.items():
+        if only and name not in only:
+            continue
         with open(sys.argv[1] + "/" + name, "wb") as f:
             f.write(make())

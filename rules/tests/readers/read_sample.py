@@ -16,8 +16,10 @@ The values come in file order, so a listing that shows them shows them
 in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
-wave, struct), readelf and Pillow (python3-pil), never from the rule
-files. Exit status 2 with a message when a reader this format needs is
+wave, struct, sqlite3), readelf, pefile (python3-pefile), dpkt
+(python3-dpkt), minfo (mtools), sfdisk (fdisk) and Pillow (python3-pil),
+never from
+the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
 import os
@@ -549,12 +551,288 @@ def read_tar(path):
                     out("TAIL", m.offset_data)
 
 
+# SQLite: the sqlite3 module's pragmas for the header's counts, its
+# dbstat table for which pages are b-tree pages and how many cells each
+# holds; struct for the fields no pragma gives.
+def read_sqlite(path):
+    import sqlite3
+    data = open(path, "rb").read()
+    db = sqlite3.connect("file:%s?mode=ro&immutable=1" % path, uri=True)
+    pragma = lambda name: db.execute("PRAGMA " + name).fetchone()[0]
+    page_size = pragma("page_size")
+    pages = pragma("page_count")
+    if struct.unpack_from(">H", data, 16)[0] != page_size % 65536:
+        sys.stderr.write("struct and sqlite3 disagree on the page size\n")
+        sys.exit(1)
+    for i, magic in enumerate(struct.unpack_from(">4I", data, 0)):
+        out("HEADER.MAGIC%d" % (i + 1), magic)
+    out("HEADER.PAGESIZE", page_size % 65536)
+    out("HEADER.WRITEVERSION", data[18])
+    out("HEADER.READVERSION", data[19])
+    out("HEADER.RESERVED", data[20])
+    out("HEADER.PAGES", pages)
+    out("HEADER.FREELISTTRUNK", struct.unpack_from(">I", data, 32)[0])
+    out("HEADER.FREELISTPAGES", pragma("freelist_count"))
+    out("HEADER.SCHEMACOOKIE", pragma("schema_version"))
+    out("HEADER.SCHEMAFORMAT", struct.unpack_from(">I", data, 44)[0])
+    encodings = {"UTF-8": 1, "UTF-16le": 2, "UTF-16be": 3}
+    out("HEADER.ENCODING", encodings[pragma("encoding")])
+    out("HEADER.USERVERSION", pragma("user_version"))
+    out("HEADER.APPLICATIONID", pragma("application_id") % 2 ** 32)
+    out("HEADER.SQLITEVERSION", struct.unpack_from(">I", data, 96)[0])
+    kinds = dict(db.execute("SELECT name, type FROM sqlite_schema"))
+    kinds["sqlite_schema"] = "table"
+    btree = {}
+    for name, pageno, pagetype, ncell in db.execute(
+            "SELECT name, pageno, pagetype, ncell FROM dbstat"):
+        if pagetype in ("internal", "leaf"):
+            table = kinds.get(name, "table") == "table"
+            btree[pageno] = ((5 if table else 2) if pagetype == "internal"
+                             else (13 if table else 10), ncell)
+    for pageno in sorted(btree):
+        kind, cells = btree[pageno]
+        at = 100 if pageno == 1 else (pageno - 1) * page_size
+        p = "FIRSTPAGE." if pageno == 1 else "PAGE(%d)." % (pageno - 2)
+        b = "FIRSTPAGE." if pageno == 1 else p + "BTREE."
+        freeblock, content, fragmented = struct.unpack_from(">H2xHB", data,
+                                                             at + 1)
+        out(p + "KIND", kind)
+        out(b + "FREEBLOCK", freeblock)
+        out(b + "CELLS", cells)
+        out(b + "CONTENT", content)
+        out(b + "FRAGMENTED", fragmented)
+        if kind < 8:
+            out(b + "RIGHTMOST", struct.unpack_from(">I", data, at + 8)[0])
+
+
+# PE: pefile's headers, data directories and section table.
+def read_pe(path):
+    try:
+        import pefile
+    except ImportError:
+        missing("pefile (Debian package python3-pefile) for /usr/bin/python3")
+    pe = pefile.PE(path, fast_load=True)
+    dos = pe.DOS_HEADER
+    out("DOS.MAGIC", dos.e_magic)
+    out("DOS.PAGES", dos.e_cp)
+    out("DOS.HEADERPARAS", dos.e_cparhdr)
+    out("DOS.NTOFFSET", dos.e_lfanew)
+    out("NT.SIGNATURE", pe.NT_HEADERS.Signature)
+    f = pe.FILE_HEADER
+    for name, value in (("MACHINE", f.Machine),
+                        ("SECTIONS", f.NumberOfSections),
+                        ("TIMESTAMP", f.TimeDateStamp),
+                        ("SYMBOLTABLE", f.PointerToSymbolTable),
+                        ("SYMBOLS", f.NumberOfSymbols),
+                        ("OPTIONALSIZE", f.SizeOfOptionalHeader),
+                        ("CHARACTERISTICS", f.Characteristics)):
+        out("NT.FILE." + name, value)
+    o = pe.OPTIONAL_HEADER
+    out("OPTIONAL.MAGIC", o.Magic)
+    out("OPTIONAL.LINKERMAJOR", o.MajorLinkerVersion)
+    out("OPTIONAL.CODESIZE", o.SizeOfCode)
+    out("OPTIONAL.ENTRY", o.AddressOfEntryPoint)
+    out("OPTIONAL.CODEBASE", o.BaseOfCode)
+    bits = "32" if o.Magic == 0x10B else "64"
+    if bits == "32":
+        out("OPTIONAL.PE32.DATABASE", o.BaseOfData)
+    out("OPTIONAL.PE%s.IMAGEBASE" % bits, o.ImageBase)
+    out("OPTIONAL.SECTIONALIGN", o.SectionAlignment)
+    out("OPTIONAL.FILEALIGN", o.FileAlignment)
+    out("OPTIONAL.OSMAJOR", o.MajorOperatingSystemVersion)
+    out("OPTIONAL.SUBSYSMAJOR", o.MajorSubsystemVersion)
+    out("OPTIONAL.IMAGESIZE", o.SizeOfImage)
+    out("OPTIONAL.HEADERSSIZE", o.SizeOfHeaders)
+    out("OPTIONAL.CHECKSUM", o.CheckSum)
+    out("OPTIONAL.SUBSYSTEM", o.Subsystem)
+    out("OPTIONAL.DLLFLAGS", o.DllCharacteristics)
+    out("OPTIONAL.SIZES%s.STACKRESERVE" % bits, o.SizeOfStackReserve)
+    out("OPTIONAL.SIZES%s.HEAPCOMMIT" % bits, o.SizeOfHeapCommit)
+    out("OPTIONAL.DIRECTORIES", o.NumberOfRvaAndSizes)
+    for i, d in enumerate(o.DATA_DIRECTORY):
+        out("OPTIONAL.DIRECTORY(%d).RVA" % i, d.VirtualAddress)
+        out("OPTIONAL.DIRECTORY(%d).SIZE" % i, d.Size)
+    for i, sec in enumerate(pe.sections):
+        p = "SECTION(%d)." % i
+        out(p + "NAME", sec.Name.rstrip(b"\0"))
+        out(p + "VIRTUALSIZE", sec.Misc_VirtualSize)
+        out(p + "VIRTUALADDR", sec.VirtualAddress)
+        out(p + "RAWSIZE", sec.SizeOfRawData)
+        out(p + "RAWOFFSET", sec.PointerToRawData)
+        out(p + "RELOCOFFSET", sec.PointerToRelocations)
+        out(p + "RELOCS", sec.NumberOfRelocations)
+        out(p + "CHARACTERISTICS", sec.Characteristics)
+
+
+# pcap: dpkt's reader for the header, the packets and their captured
+# bytes; struct for the one field dpkt does not hand out (the length on
+# the wire), at the offsets dpkt's packets give.
+def read_pcap(path):
+    try:
+        import dpkt
+    except ImportError:
+        missing("dpkt (Debian package python3-dpkt) for /usr/bin/python3")
+    data = open(path, "rb").read()
+    order = "<" if data[:4] in (b"\xD4\xC3\xB2\xA1", b"\x4D\x3C\xB2\xA1") \
+        else ">"
+    with open(path, "rb") as f:
+        r = dpkt.pcap.Reader(f)
+        head = r._Reader__fh
+        out("HEADER.MAGIC", struct.unpack_from(order + "I", data, 0)[0])
+        out("HEADER.MAJOR", head.v_major)
+        out("HEADER.MINOR", head.v_minor)
+        out("HEADER.THISZONE", head.thiszone)
+        out("HEADER.SIGFIGS", head.sigfigs)
+        out("HEADER.SNAPLEN", r.snaplen)
+        out("HEADER.LINKTYPE", r.datalink())
+        pos = 24
+        for ts, buf in r:
+            seconds, fraction, captured, length = struct.unpack_from(
+                order + "IIII", data, pos)
+            if seconds != int(ts) or captured != len(buf):
+                sys.stderr.write("struct and dpkt disagree at %d\n" % pos)
+                sys.exit(1)
+            out("PACKET.SECONDS", int(ts))
+            out("PACKET.FRACTION", fraction)
+            out("PACKET.CAPTURED", len(buf))
+            out("PACKET.LENGTH", length)
+            if buf:
+                out("PACKET.DATA", pos + 16)
+            pos += 16 + len(buf)
+
+
+# FAT: mtools' minfo for the boot sector and the FSInfo sector, printed
+# in the order the fields stand in the file.
+def read_fat(path):
+    try:
+        text = subprocess.run(["minfo", "-i", path, "::"],
+                              capture_output=True, text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C",
+                                       MTOOLS_SKIP_CHECK="1")).stdout
+    except FileNotFoundError:
+        missing("minfo (Debian package mtools)")
+    info = {}
+    for line in text.split("\n"):
+        cut = min((line.find(c) for c in ":=" if c in line), default=-1)
+        if cut > 0:
+            info.setdefault(line[:cut].strip(), line[cut + 1:].strip())
+    number = lambda key, base=10: int(info[key], base)
+    text_of = lambda key: info[key].strip('"').encode()
+    big = "Big fatlen" in info
+    ext = "BOOT.FAT32." if big else "BOOT.FAT16."
+    out("BOOT.OEMNAME", text_of("banner"))
+    out("BOOT.SECTORSIZE", int(info["sector size"].split()[0]))
+    out("BOOT.CLUSTERSIZE", int(info["cluster size"].split()[0]))
+    out("BOOT.RESERVED", number("reserved (boot) sectors"))
+    out("BOOT.FATS", number("fats"))
+    out("BOOT.ROOTENTRIES", number("max available root directory slots"))
+    out("BOOT.SECTORS16", int(info["small size"].split()[0]))
+    out("BOOT.MEDIA", number("media descriptor byte", 16))
+    out("BOOT.FATSIZE16", number("sectors per fat"))
+    out("BOOT.TRACKSIZE", number("sectors per track"))
+    out("BOOT.HEADS", number("heads"))
+    out("BOOT.HIDDEN", number("hidden sectors"))
+    if "big size" in info:
+        out("BOOT.SECTORS32", int(info["big size"].split()[0]))
+    if big:
+        out(ext + "FATSIZE32", number("Big fatlen"))
+        out(ext + "FLAGS", number("Extended flags", 16))
+        out(ext + "VERSION", number("FS version", 16))
+        out(ext + "ROOTCLUSTER", number("rootCluster"))
+        out(ext + "FSINFO", number("infoSector location"))
+        out(ext + "BACKUPBOOT", number("backup boot sector"))
+    out(ext + "DRIVE", number("physical drive id", 16))
+    out(ext + "BOOTSIG", number("dos4", 16))
+    out(ext + "SERIAL", number("serial number", 16))
+    out(ext + "LABEL", text_of("disk label"))
+    out(ext + "FSTYPE", text_of("disk type"))
+    out("BOOT.SIGNATURE", 0xAA55)
+    if big and "signature" in info:
+        out("FSINFO.LEADSIG", number("signature", 16))
+        out("FSINFO.FREECLUSTERS", number("free clusters"))
+        out("FSINFO.NEXTFREE", number("last allocated cluster"))
+
+
+# MBR and GPT: sfdisk's JSON dump of the partition table. A fixture keeps
+# only the disk's first sectors; sfdisk reads a sparse copy grown to the
+# disk's size (the GPT header's backup sector + 1), as it checks that
+# the partitions fit. struct gives the fields sfdisk does not print.
+def read_mbr(path):
+    import json
+    import shutil
+    import tempfile
+    data = open(path, "rb").read()
+    gpt = data[512:520] == b"EFI PART"
+    size = (struct.unpack_from("<Q", data, 512 + 32)[0] + 1) * 512 if gpt \
+        else max(len(data), 512 * (1 + max(
+            sum(struct.unpack_from("<II", data, 446 + 16 * i + 8))
+            for i in range(4))))
+    with tempfile.TemporaryDirectory() as tmp:
+        disk = tmp + "/disk"
+        shutil.copyfile(path, disk)
+        os.truncate(disk, size)
+        try:
+            text = subprocess.run(["sfdisk", "--json", disk],
+                                  capture_output=True, text=True,
+                                  check=True).stdout
+        except FileNotFoundError:
+            missing("sfdisk (Debian package fdisk)")
+    table = json.loads(text)["partitiontable"]
+    parts = {int(p["node"][len(disk):]) - 1: p for p in table["partitions"]}
+    if not gpt:
+        out("MBR.DISKID", int(table["id"], 16))
+    for i in range(4):
+        p = "MBR.PARTITION(%d)." % i
+        if gpt:
+            kind, first, sectors = (0xEE, 1, struct.unpack_from(
+                "<I", data, 446 + 16 * i + 12)[0]) if i == 0 else (0, 0, 0)
+            status = 0
+        elif i in parts:
+            kind, first, sectors = (int(parts[i]["type"], 16),
+                                    parts[i]["start"], parts[i]["size"])
+            status = 0x80 if parts[i].get("bootable") else 0
+        else:
+            status = kind = first = sectors = 0
+        out(p + "STATUS", status)
+        out(p + "TYPE", kind)
+        out(p + "FIRSTSECTOR", first)
+        out(p + "SECTORS", sectors)
+    out("MBR.SIGNATURE", 0xAA55)
+    if not gpt:
+        return
+    out("GPT.FIRSTUSABLE", table["firstlba"])
+    out("GPT.LASTUSABLE", table["lastlba"])
+    guid("GPT.DISKGUID.", table["id"])
+    out("GPT.ENTRIESSECTOR", 2)
+    for i in sorted(parts):
+        part = parts[i]
+        e = "ENTRY(%d)." % i
+        guid(e + "TYPEGUID.", part["type"])
+        guid(e + "GUID.", part["uuid"])
+        out(e + "FIRSTSECTOR", part["start"])
+        out(e + "LASTSECTOR", part["start"] + part["size"] - 1)
+        attrs = {"RequiredPartition": 1, "NoBlockIOProtocol": 2,
+                 "LegacyBIOSBootable": 4}
+        out(e + "ATTRIBUTES", sum(attrs[a] for a in
+                                  part.get("attrs", "").split()))
+
+
+def guid(prefix, text):
+    # The text form's first three parts, as the rules show them.
+    parts = text.split("-")
+    out(prefix + "DATA1", int(parts[0], 16))
+    out(prefix + "DATA2", int(parts[1], 16))
+    out(prefix + "DATA3", int(parts[2], 16))
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
-           "tar": read_tar}
+           "tar": read_tar, "sqlite": read_sqlite,
+           "pe": read_pe, "pcap": read_pcap,
+           "fat": read_fat, "mbr": read_mbr}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
-        sys.stderr.write("usage: read_sample.py bmp|wav|zip|elf|png|gif|tar FILE\n")
+        sys.stderr.write("usage: read_sample.py %s FILE\n" % "|".join(READERS))
         sys.exit(1)
     READERS[sys.argv[1]](sys.argv[2])

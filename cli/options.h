@@ -1,11 +1,11 @@
-// Options on the command lines of vexl4gl, vexlfi and vexlor, scanned the
-// same way by all three: they come before the file names, start with "--"
+// Options on the command lines of vexl4gl, vexlfi, vexlor and install,
+// scanned the same way by all four: they come before the file names, start with "--"
 // (or are -q), and "--" ends them, so that a file named "--help" can still
 // be given after it. Options do not count among the arguments whose number a
 // program checks, so a command line without options means what it always
 // has.
-#ifndef VEXLOR_FORMAT_OPTIONS_H_
-#define VEXLOR_FORMAT_OPTIONS_H_
+#ifndef VEXLOR_CLI_OPTIONS_H_
+#define VEXLOR_CLI_OPTIONS_H_
 
 #include <cstring>
 
@@ -24,8 +24,10 @@ enum OptionBit : unsigned {
   kOptionHelp = 1u << 0,
   kOptionVersion = 1u << 1,
   kOptionQuiet = 1u << 2,
-  kOptionJson = 1u << 3,
-  kOptionHtml = 1u << 4,
+  // The bits from here on select an output: one per row of vexlfi's table
+  // of outputs after the first (interpreter/outputs.h), whose words the
+  // program passes to ScanOptions.
+  kOptionFirstOutput = 1u << 3,
 };
 
 /// Every option word of the toolset and its bit; -q and --quiet are one.
@@ -38,32 +40,30 @@ constexpr OptionName kOptionNames[] = {
     {"--version", kOptionVersion},
     {"-q", kOptionQuiet},
     {"--quiet", kOptionQuiet},
-    {"--json", kOptionJson},
-    {"--html", kOptionHtml},
+};
+
+/// Option words a program adds to kOptionNames (the outputs' options).
+struct OptionNames {
+  const OptionName* names;
+  int count;
 };
 
 /// The word that stands for `bit` on a command line ("-q" for the quiet
-/// bit): what vexlor writes when it passes an option on to a tool.
-inline const char* OptionWord(unsigned bit) {
+/// bit), among kOptionNames and `extra`: what vexlor writes when it passes
+/// an option on to a tool.
+inline const char* OptionWord(unsigned bit, OptionNames extra = {nullptr, 0}) {
   for (const OptionName& name : kOptionNames) {
     if (name.bit == bit) return name.word;
+  }
+  for (int i = 0; i < extra.count; ++i) {
+    if (extra.names[i].bit == bit) return extra.names[i].word;
   }
   return "";
 }
 
-/// The lines of --help that explain the listing's parameters and the
-/// options, the same for vexlfi and vexlor, which hands them on to it.
-constexpr const char* kListingHelp =
-    "  binary file  the file to list\n"
-    "  L<length>    list <length> bytes from the start (default: to the end)\n"
-    "  S<start>     start at the first field that ends after offset <start>\n"
-    "  W<width>     characters of text per line, 1 to 1024 (default 35)\n"
-    "               Numbers are decimal or hexadecimal (S0x1A0).\n"
-    "  --json       write the listing as JSON Lines, one object per value,\n"
-    "               for programs such as jq (W has no effect)\n"
-    "  --html       write the listing as one HTML page: the bytes in hex,\n"
-    "               coloured by rule, beside the structure as a tree; at most\n"
-    "               1 MiB from the start, or L bytes up to 16 MiB\n"
+/// The lines of --help for the options every listing program has, after
+/// its parameters and its outputs' options.
+constexpr const char* kCommonOptionHelp =
     "  -q, --quiet  leave out the banners\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
@@ -85,8 +85,10 @@ inline bool LooksLikeOption(const char* word) {
 }
 
 /// Scans the options at the front of argv[1..argc-1]; `accepted` holds the
-/// bits the program knows. A lone "-" is a file name (standard input).
-inline ScannedOptions ScanOptions(int argc, char* const* argv, unsigned accepted) {
+/// bits the program knows, `extra` the words it adds. A lone "-" is a file
+/// name (standard input).
+inline ScannedOptions ScanOptions(int argc, char* const* argv, unsigned accepted,
+                                  OptionNames extra = {nullptr, 0}) {
   ScannedOptions scanned;
   for (; scanned.operands < argc; ++scanned.operands) {
     const char* word = argv[scanned.operands];
@@ -99,6 +101,9 @@ inline ScannedOptions ScanOptions(int argc, char* const* argv, unsigned accepted
     for (const OptionName& name : kOptionNames) {
       if (std::strcmp(word, name.word) == 0) bit = name.bit;
     }
+    for (int i = 0; i < extra.count; ++i) {
+      if (std::strcmp(word, extra.names[i].word) == 0) bit = extra.names[i].bit;
+    }
     if ((bit & accepted) == 0) {
       scanned.unknown = word;
       break;
@@ -110,4 +115,4 @@ inline ScannedOptions ScanOptions(int argc, char* const* argv, unsigned accepted
 
 }  // namespace vexlor
 
-#endif  // VEXLOR_FORMAT_OPTIONS_H_
+#endif  // VEXLOR_CLI_OPTIONS_H_

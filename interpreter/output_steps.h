@@ -1,0 +1,105 @@
+// The outputs' rows of routines and states, and how the walk calls a
+// sink's steps. Beside outputs.h, the one other place that names the
+// outputs.
+//
+// Each step goes to the routine of the sink's row, chosen by comparing the
+// row with each index of the table in turn (as a switch would): every
+// routine is a constant of the table, so the call is direct and the
+// compiler inlines it where it pays (the text listing's steps, called for
+// every field, are a few instructions each). A call through a pointer
+// would cost the text listing about a twentieth of its instructions, more
+// for what the walk must reload after it than for the call.
+#ifndef VEXLOR_INTERPRETER_OUTPUT_STEPS_H_
+#define VEXLOR_INTERPRETER_OUTPUT_STEPS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "interpreter/html_sink.h"
+#include "interpreter/json_sink.h"
+#include "interpreter/outputs.h"
+#include "interpreter/sink.h"
+#include "interpreter/text_sink.h"
+
+namespace vexlor {
+
+/// Each output's state; a run uses the one of its row.
+struct OutputStates {
+  TextSink text;
+  JsonSink json;
+  HtmlSink html;  // holds its own JSON listing, the page's model
+};
+
+/// The row of routines of each output, and where its state is in
+/// OutputStates (ORDER OUTPUT).
+inline constexpr const SinkSteps* kOutputSteps[] = {&kTextSteps, &kJsonSteps,
+                                                    &kHtmlSteps};
+inline constexpr size_t kOutputState[] = {offsetof(OutputStates, text),
+                                          offsetof(OutputStates, json),
+                                          offsetof(OutputStates, html)};
+static_assert(sizeof kOutputSteps / sizeof kOutputSteps[0] == kOutputCount &&
+                  sizeof kOutputState / sizeof kOutputState[0] == kOutputCount,
+              "a row for every output (ORDER OUTPUT)");
+
+/// The run's sink: the row it writes by (an index into the table of
+/// outputs), the output buffer, and the outputs' states.
+struct Sink {
+  SinkKind iRow;
+  Output out;
+  OutputStates states;
+};
+
+/// Calls `step(steps, state)` with row `iRow`'s routines and state.
+template <int kRow = 0, class Step>
+inline void ForRow(Sink& s, Step step) {
+  if constexpr (kRow < kOutputCount) {
+    if (s.iRow == kRow) {
+      step(*kOutputSteps[kRow],
+           static_cast<void*>(reinterpret_cast<char*>(&s.states) + kOutputState[kRow]));
+      return;
+    }
+    ForRow<kRow + 1>(s, step);
+  }
+}
+
+inline void SinkOpen(Sink& s, const char* sName) {
+  ForRow(s, [&](const SinkSteps& r, void* st) { r.Open(st, sName); });
+}
+
+inline void SinkStart(Sink& s, const ListingInfo& info) {
+  ForRow(s, [&](const SinkSteps& r, void* st) { r.Start(st, s.out, info); });
+}
+
+inline void SinkBeginRule(Sink& s, bool bPastStart) {
+  ForRow(s, [&](const SinkSteps& r, void* st) { r.BeginRule(st, s.out, bPastStart); });
+}
+
+inline void SinkListBlock(Sink& s, const Entry& e) {
+  ForRow(s, [&](const SinkSteps& r, void* st) { r.ListBlock(st, s.out, e); });
+}
+
+inline void SinkEndBlock(Sink& s, const Entry& e, uint32_t lEnd) {
+  ForRow(s, [&](const SinkSteps& r, void* st) { r.EndBlock(st, s.out, e, lEnd); });
+}
+
+inline void SinkListField(Sink& s, const Entry& e) {
+  ForRow(s, [&](const SinkSteps& r, void* st) { r.ListField(st, s.out, e); });
+}
+
+inline void SinkAfterField(Sink& s, uint32_t lOffset, bool bPastStart) {
+  ForRow(s, [&](const SinkSteps& r, void* st) {
+    r.AfterField(st, s.out, lOffset, bPastStart);
+  });
+}
+
+inline void SinkEndRule(Sink& s, uint16_t wRule, bool bListed) {
+  ForRow(s, [&](const SinkSteps& r, void* st) { r.EndRule(st, s.out, wRule, bListed); });
+}
+
+inline void SinkFinish(Sink& s, const EndStatus& end) {
+  ForRow(s, [&](const SinkSteps& r, void* st) { r.Finish(st, s.out, end); });
+}
+
+}  // namespace vexlor
+
+#endif  // VEXLOR_INTERPRETER_OUTPUT_STEPS_H_
