@@ -53,6 +53,39 @@ const Vexlor = (function () {
 
   // ---------------------------------------------------------------- model
 
+  // The hot loops of a big page, each a small function of its own so that
+  // it is optimised as one.
+
+  // Offsets of `count` values of `size` bytes one after another from `at`,
+  // into offset[from...]; returns the offset after them.
+  function runOffsets(offset, from, count, at, size) {
+    const end = from + count;
+    for (let j = from; j < end; j++, at += size) offset[j] = at;
+    return at;
+  }
+
+  // Marks the bytes of values i to j - 1 as theirs (owner holds entry + 1);
+  // returns how many of them lie wholly outside the bytes.
+  function markOwners(owner, offs, sizes, i, j, first, nb) {
+    let out = 0;
+    for (let x = i; x < j; x++) {
+      let a = offs[x] - first, b = a + sizes[x];
+      if (a < 0) a = 0;
+      if (b > nb) b = nb;
+      for (let o = a; o < b; o++) owner[o] = x + 1;
+      if (b <= a && sizes[x] > 0) out++;
+    }
+    return out;
+  }
+
+  // The entries of kind other than `skip`, in order, into out; returns
+  // how many.
+  function allBut(kind, n, skip, out) {
+    let len = 0;
+    for (let i = 0; i < n; i++) if (kind[i] !== skip) out[len++] = i;
+    return len;
+  }
+
   function decodeModel(text, bytes) {
     const lines = text.split("\n");
     const shapes = [], layouts = [];
@@ -68,14 +101,15 @@ const Vexlor = (function () {
       else if (c === 123) count++;
     }
     // Numbers need a second look at repeats: counted per entry below.
-    const offset = new Float64Array(count), size = new Float64Array(count);
+    // Offsets and sizes are 32-bit numbers (an entry may end at 2^32).
+    const offset = new Uint32Array(count), size = new Uint32Array(count);
     const shapeOf = new Int32Array(count), numAt = new Int32Array(count);
-    const rawAt = new Int32Array(count).fill(-1);
+    const rawAt = new Int32Array(count);
     let numbers = new Float64Array(1024);
     const raws = [], verbatim = [];  // verbatim: [line index in listing, text]
     const lineAt = [];               // non-entry listing lines, by entry position
     const stack = [];
-    let n = 0, cursor = 0, prevLine = "";
+    let n = 0, cursor = 0, prev = null;
     for (const line of lines) {
       if (line === "") continue;
       const c = line.charCodeAt(0);
@@ -99,14 +133,19 @@ const Vexlor = (function () {
         }
         continue;
       }
-      const times = c === 42 ? Number(line.slice(1)) : 1;
-      const code = c === 42 ? prevLine : line;
-      for (let t = 0; t < times; t++) decodeEntry(code);
-      prevLine = code;
+      if (c === 42) {
+        const times = Number(line.slice(1));
+        if (prev) repeat(prev, times);
+      } else {
+        prev = parseCode(line);
+        decodeEntry(prev);
+      }
     }
     count = n;
 
-    function decodeEntry(code) {
+    // An entry line's parts: shape, offset step and size where given, the
+    // numbers' steps, the own values.
+    function parseCode(code) {
       let p = 0;
       const len = code.length;
       let k = 0;
@@ -116,20 +155,43 @@ const Vexlor = (function () {
         k = k * 10 + d;
         p++;
       }
-      const sh = shapes[k];
-      let off = sh.isEnd && stack.length ? stack[stack.length - 1] : cursor;
-      let sz = sh.isEnd && stack.length ? cursor - off : sh.lastSize;
-      let deltas = null;
+      const parsed = { k, dOff: 0, sz: -1, deltas: null, parts: [] };
       while (p < len && code.charCodeAt(p) !== 9) {
         const tag = code[p++];
         let q = p;
         for (let c = code.charCodeAt(q); q < len && c !== 9 && c < 97; c = code.charCodeAt(++q));
         const arg = code.slice(p, q);
         p = q;
-        if (tag === "o") off += Number(arg);
-        else if (tag === "s") sz = Number(arg);
-        else if (tag === "n") deltas = arg.split(",").map(Number);
+        if (tag === "o") parsed.dOff = Number(arg);
+        else if (tag === "s") parsed.sz = Number(arg);
+        else if (tag === "n") parsed.deltas = arg.split(",").map(Number);
       }
+      if (p < len) parsed.parts = code.slice(p + 1).split("\t").map((x) => (x === "" ? x : unescapeLt(x)));
+      return parsed;
+    }
+
+    // The same entry line `times` times more; a plain run of one value
+    // after another in one loop.
+    function repeat(parsed, times) {
+      const sh = shapes[parsed.k];
+      if (sh.nums === 0 && sh.raws === 0 && !sh.isEnd && !sh.isRecord && parsed.dOff === 0 &&
+          sh.hasSize) {
+        const sz = sh.lastSize, k = parsed.k, end = n + times;
+        cursor = runOffsets(offset, n, times, cursor, sz);
+        size.fill(sz, n, end);
+        shapeOf.fill(k, n, end);
+        n = end;
+        return;
+      }
+      for (let t = 0; t < times; t++) decodeEntry(parsed);
+    }
+
+    function decodeEntry(parsed) {
+      const k = parsed.k, sh = shapes[k];
+      const open = sh.isEnd && stack.length;
+      const off = (open ? stack[stack.length - 1] : cursor) + parsed.dOff;
+      const sz = parsed.sz >= 0 ? parsed.sz : open ? cursor - (off - parsed.dOff) : sh.lastSize;
+      const deltas = parsed.deltas;
       offset[n] = off;
       size[n] = sh.hasSize ? sz : 0;
       if (sh.hasSize) sh.lastSize = sz;
@@ -150,10 +212,10 @@ const Vexlor = (function () {
         nums += m;
       }
       if (sh.raws > 0) {
-        const parts = p < len ? code.slice(p + 1).split("\t") : [];
+        const parts = parsed.parts;
         rawAt[n] = raws.length;
         for (let j = 0; j < sh.raws; j++) {
-          const v = j < parts.length && parts[j] !== "" ? unescapeLt(parts[j]) : sh.lastRaw[j];
+          const v = j < parts.length && parts[j] !== "" ? parts[j] : sh.lastRaw[j];
           sh.lastRaw[j] = v;
           raws.push(v);
         }
@@ -400,16 +462,22 @@ const Vexlor = (function () {
   }
 
   function decodeBase64(text) {
-    const bin = atob(text.replace(/\s+/g, ""));
+    if (typeof Uint8Array.fromBase64 === "function") return Uint8Array.fromBase64(text);
+    const bin = atob(text);  // which passes over the line ends
     const out = new Uint8Array(bin.length);
     for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
     return out;
   }
 
   function open(doc) {
+    const t0 = performance.now();
     const bytes = decodeBase64(doc.getElementById("bytes").textContent);
+    const t1 = performance.now();
     const model = decodeModel(doc.getElementById("model").textContent, bytes);
-    return mountView(doc, model, bytes, {});
+    const t2 = performance.now();
+    const view = mountView(doc, model, bytes, {});
+    view.timing = { bytes: t1 - t0, model: t2 - t1, view: performance.now() - t2 };
+    return view;
   }
 
   function mountView(doc, M, bytes, hooks) {
@@ -422,21 +490,24 @@ const Vexlor = (function () {
 
     // Nesting: a RECORD opens a level that its END closes; an instance cut
     // off by the end of the listing stays open to the last entry.
-    const kind = new Uint8Array(n), depth = new Int32Array(n), parent = new Int32Array(n);
-    const close = new Int32Array(n), recEnd = new Float64Array(n), rule = new Int32Array(n);
-    const owner = new Int32Array(bytes.length).fill(-1);
+    // owner: the value shown at each byte, plus one (0: none), so that the
+    // array needs no filling.
+    const kind = new Uint8Array(n), parent = new Int32Array(n);
+    const close = new Int32Array(n), recEnd = new Float64Array(n), rule = new Uint16Array(n);
+    const owner = new Int32Array(bytes.length);
     const rules = [];           // rule number -> {key, count, hidden}
+    const counts = [];          // rule number -> values, while they are counted
     const ruleOfKey = new Map();
     const shapeRule = new Int32Array(M.shapes.length).fill(-1);
-    let passes = false;
+    let passes = false, outside = 0;
     nest();
 
     const box = (id) => doc.getElementById(id);
     const treeBox = box("tree"), hexBox = box("hex"), status = box("status");
-    const folded = new Uint8Array(n), rowOf = new Int32Array(n);
+    const folded = new Uint8Array(n);
     let vis = new Int32Array(0);
     let sel = -1, selA = 0, selB = 0, cursor = first;
-    let hits = null, hitAt = -1;
+    let hits = null, hitAt = -1, hitWhat = "";
     const ruleClasses = new Set();
 
     const hexRows = Math.ceil((stop + (markAt === stop ? 1 : 0) - first) / 16);
@@ -462,39 +533,71 @@ const Vexlor = (function () {
 
     function nest() {
       const stack = [];
+      const shapeKind = M.shapes.map((sh) => (sh.isRecord ? KIND_RECORD : sh.isEnd ? KIND_END : KIND_VALUE));
+      const kindOf = (t) => (t === "RECORD" ? KIND_RECORD : t === "END" ? KIND_END : KIND_VALUE);
+      const offs = M.offset, sizes = M.size, shapeOf = M.shapeOf, nb = bytes.length;
+      let up = -1;  // the innermost open RECORD
       for (let i = 0; i < n; i++) {
-        const t = M.type(i);
-        kind[i] = t === "RECORD" ? KIND_RECORD : t === "END" ? KIND_END : KIND_VALUE;
-        if (kind[i] === KIND_END) {
-          let k = stack.length - 1;
+        const s = shapeOf[i];
+        const k = s >= 0 ? shapeKind[s] : kindOf(M.type(i));
+        kind[i] = k;
+        if (k === KIND_VALUE) {
+          // A run of values of one shape, the commonest entries, at once.
+          let j = i + 1;
+          if (s >= 0) while (j < n && shapeOf[j] === s) j++;
+          const r = s >= 0 && shapeRule[s] >= 0 ? shapeRule[s] : ruleNumber(i);
+          // (KIND_VALUE is 0, as the arrays start.)
+          if (up >= 0) parent.fill(up + 1, i, j);
+          if (r !== 0) rule.fill(r, i, j);
+          counts[r] += j - i;
+          let out = 0;
+                for (let x = i; x < j; x++) {
+            let a = offs[x] - first, b = a + sizes[x];
+            if (a < 0) a = 0;
+            if (b > nb) b = nb;
+            for (let o = a; o < b; o++) owner[o] = x + 1;
+            if (b <= a && sizes[x] > 0) out++;
+          }
+          outside += out;
+                i = j - 1;
+          continue;
+        }
+        if (k === KIND_END) {
+          let j = stack.length - 1;
           const p = M.path(i);
-          while (k >= 0 && M.path(stack[k]) !== p) k--;
-          if (k >= 0) {
-            recEnd[stack[k]] = M.offset[i] + M.size[i];
-            while (stack.length > k) close[stack.pop()] = i;
+          while (j >= 0 && M.path(stack[j]) !== p) j--;
+          if (j >= 0) {
+            recEnd[stack[j]] = offs[i] + sizes[i];
+            while (stack.length > j) close[stack.pop()] = i;
           }
         }
-        parent[i] = stack.length ? stack[stack.length - 1] : -1;
-        depth[i] = stack.length;
-        if (kind[i] === KIND_RECORD) {
+        parent[i] = stack.length ? stack[stack.length - 1] + 1 : 0;
+        if (k === KIND_RECORD) {
           stack.push(i);
           close[i] = n;
           recEnd[i] = -1;
-        } else if (kind[i] === KIND_VALUE) {
-          rule[i] = ruleNumber(i);
-          rules[rule[i]].count++;
-          const a = Math.max(M.offset[i], first), b = Math.min(M.offset[i] + M.size[i], stop);
-          if (b > a) owner.fill(i, a - first, b - first);
         }
+        up = stack.length ? stack[stack.length - 1] : -1;
       }
+      for (let r = 0; r < rules.length; r++) rules[r].count = counts[r];
       for (let i = 0; i < n; i++) {
         if (kind[i] !== KIND_RECORD || recEnd[i] >= 0) continue;
-        recEnd[i] = M.offset[i];
+        recEnd[i] = offs[i];
         for (let k = close[i] - 1; k > i; k--) {
-          if (kind[k] === KIND_VALUE) { recEnd[i] = M.offset[k] + M.size[k]; break; }
+          if (kind[k] === KIND_VALUE) { recEnd[i] = offs[k] + sizes[k]; break; }
         }
       }
       for (const sh of M.shapes) if (sh.keys.indexOf("pass") >= 0) passes = true;
+    }
+
+    // The entry of the value at byte o (-1: none), the RECORD around
+    // entry i (-1: none), and how deep i is nested.
+    function ownerAt(o) { return o >= first && o < stop ? owner[o - first] - 1 : -1; }
+    function parentOf(i) { return parent[i] - 1; }
+    function depthOf(i) {
+      let d = 0;
+      for (let p = parent[i] - 1; p >= 0; p = parent[p] - 1) d++;
+      return d;
     }
 
     function ruleNumber(i) {
@@ -502,11 +605,13 @@ const Vexlor = (function () {
       if (s >= 0 && shapeRule[s] >= 0) return shapeRule[s];
       const key = M.ruleKey(i);
       let r = ruleOfKey.get(key);
+      if (r === undefined && rules.length === 65535) r = 65534;  // rule is 16-bit: the rest share
       if (r === undefined) {
         r = rules.length;
         ruleOfKey.set(key, r);
         rules.push({ key, type: M.type(i), name: key.slice(key.indexOf(" ") + 1), count: 0,
                      hidden: false });
+        counts.push(0);
       }
       if (s >= 0) shapeRule[s] = r;
       return r;
@@ -665,7 +770,7 @@ const Vexlor = (function () {
         const o = base + k, b = kids[k + 1], c = chars[k];
         let cls;
         if (o < stop) {
-          const v = bytes[o - first], e = owner[o - first];
+          const v = bytes[o - first], e = owner[o - first] - 1;
           b.textContent = HEX[v];
           c.textContent = v >= 32 && v < 127 ? String.fromCharCode(v) : ".";
           b.setAttribute("data-o", o);
@@ -705,17 +810,36 @@ const Vexlor = (function () {
 
     function markTreeRow(row) { row.classList.toggle("sel", Number(row.dataset.i) === sel); }
 
-    function buildVisible() {
-      const out = [];
-      rowOf.fill(-1);
-      for (let i = 0; i < n;) {
-        if (kind[i] === KIND_END || (kind[i] === KIND_VALUE && rules[rule[i]].hidden)) { i++; continue; }
-        rowOf[i] = out.length;
-        out.push(i);
-        i = kind[i] === KIND_RECORD && folded[i] ? close[i] : i + 1;
+    // The tree row of entry i, -1 where it has none (vis is in order).
+    function rowOf(i) {
+      let lo = 0, hi = vis.length - 1;
+      while (lo <= hi) {
+        const mid = (lo + hi) >> 1;
+        if (vis[mid] === i) return mid;
+        if (vis[mid] < i) lo = mid + 1; else hi = mid - 1;
       }
-      vis = Int32Array.from(out);
-      tree.setCount(vis.length);
+      return -1;
+    }
+
+    function buildVisible() {
+      const out = new Int32Array(n);
+      const hidden = new Uint8Array(rules.length);
+      rules.forEach((r, k) => { hidden[k] = r.hidden ? 1 : 0; });
+      let len = 0;
+      if (!folded.includes(1) && !hidden.includes(1)) {
+        len = allBut(kind, n, KIND_END, out);
+        vis = out.subarray(0, len);
+        tree.setCount(len);
+        return;
+      }
+      for (let i = 0; i < n;) {
+        const k = kind[i];
+        if (k === KIND_END || (k === KIND_VALUE && hidden[rule[i]])) { i++; continue; }
+        out[len++] = i;
+        i = k === KIND_RECORD && folded[i] ? close[i] : i + 1;
+      }
+      vis = out.subarray(0, len);
+      tree.setCount(len);
     }
 
     function foldAll(fold) {
@@ -727,7 +851,8 @@ const Vexlor = (function () {
       const i = vis[r];
       const row = el("div", "trow");
       row.dataset.i = i;
-      row.style.paddingLeft = (6 + depth[i] * 14) + "px";
+      const depth = depthOf(i);
+      row.style.paddingLeft = (6 + depth * 14) + "px";
       if (kind[i] === KIND_RECORD) {
         row.classList.add("rec");
         const f = el("span", "f", folded[i] ? "\u25B8" : "\u25BE");
@@ -737,7 +862,7 @@ const Vexlor = (function () {
         row.appendChild(el("span", "f"));
         row.appendChild(el("span", "sw " + ruleClass(rule[i])));
       }
-      if (passes && depth[i] === 0 && M.has(i, "pass")) row.appendChild(el("span", "ps", "pass " + M.get(i, "pass")));
+      if (passes && depth === 0 && M.has(i, "pass")) row.appendChild(el("span", "ps", "pass " + M.get(i, "pass")));
       row.appendChild(el("span", "p", M.path(i)));
       const t = M.type(i);
       row.appendChild(el("span", "ty", t));
@@ -760,7 +885,7 @@ const Vexlor = (function () {
       else if (i >= 0) cursor = Math.max(selA, first);
       if (i >= 0) {
         let unfolded = false;
-        for (let p = parent[i]; p >= 0; p = parent[p]) {
+        for (let p = parentOf(i); p >= 0; p = parentOf(p)) {
           if (folded[p]) { folded[p] = 0; unfolded = true; }
         }
         if (kind[i] === KIND_VALUE && rules[rule[i]].hidden) {
@@ -769,7 +894,7 @@ const Vexlor = (function () {
           unfolded = true;
         }
         if (unfolded) buildVisible();
-        if (from !== "tree" && rowOf[i] >= 0) tree.show(rowOf[i]);
+        if (from !== "tree" && rowOf(i) >= 0) tree.show(rowOf(i));
         status.textContent = hex8(M.offset[i]) + "  " + describe(i);
       } else {
         status.textContent = byteText(cursor);
@@ -785,7 +910,7 @@ const Vexlor = (function () {
     // The entry covering offset o: the value there, else the innermost
     // RECORD whose bytes hold it.
     function covering(o) {
-      if (o >= first && o < stop && owner[o - first] >= 0) return owner[o - first];
+      if (ownerAt(o) >= 0) return ownerAt(o);
       let best = -1;
       for (let i = 0; i < n; i++) {
         if (kind[i] === KIND_VALUE ? M.offset[i] <= o && o < M.offset[i] + M.size[i]
@@ -830,11 +955,11 @@ const Vexlor = (function () {
     // to fold a RECORD (or go to the one around), right to unfold it, Enter
     // to fold or unfold.
     function onTreeKey(ev) {
-      if (sel < 0 || rowOf[sel] < 0) {
+      if (sel < 0 || rowOf(sel) < 0) {
         if ((ev.key === "ArrowDown" || ev.key === "Home") && vis.length) { select(vis[0], ""); ev.preventDefault(); }
         return;
       }
-      const r = rowOf[sel];
+      const r = rowOf(sel);
       if (ev.key === "ArrowDown" && r + 1 < vis.length) {
         select(vis[r + 1], "");
       } else if (ev.key === "ArrowUp" && r > 0) {
@@ -843,8 +968,8 @@ const Vexlor = (function () {
         if (kind[sel] === KIND_RECORD && !folded[sel]) {
           folded[sel] = 1;
           buildVisible();
-        } else if (parent[sel] >= 0) {
-          select(parent[sel], "");
+        } else if (parentOf(sel) >= 0) {
+          select(parentOf(sel), "");
         }
       } else if (ev.key === "ArrowRight" && kind[sel] === KIND_RECORD && folded[sel]) {
         folded[sel] = 0;
@@ -865,7 +990,7 @@ const Vexlor = (function () {
                      PageUp: -256, PageDown: 256 }[ev.key];
       if (step !== undefined) {
         const o = Math.min(Math.max(cursor + step, first), Math.max(first, stop - 1));
-        select(o >= first && o < stop ? owner[o - first] : -1, "", o);
+        select(ownerAt(o), "", o);
         hex.show(rowOfOffset(o));
       } else if (ev.key === "Enter") {
         const i = covering(cursor);
@@ -910,7 +1035,7 @@ const Vexlor = (function () {
     function byteText(o) {
       let text = hex8(o) + "  ";
       if (o >= first && o < stop) {
-        const e = owner[o - first];
+        const e = ownerAt(o);
         text += HEX[bytes[o - first]] + "  " + (e >= 0 ? describe(e) : "not covered by a listed value");
       }
       if (o === markAt) text += "  <- " + ended.message;
@@ -921,7 +1046,7 @@ const Vexlor = (function () {
       const cell = ev.target.closest("[data-o]");
       if (!cell) return;
       const o = Number(cell.dataset.o);
-      const e = o >= first && o < stop ? owner[o - first] : -1;
+      const e = ownerAt(o);
       select(e, "hex", o);
       hexBox.focus({ preventScroll: true });
     }
@@ -946,20 +1071,48 @@ const Vexlor = (function () {
       return "path";
     }
 
-    // Every match of the query over the whole model: [entry, from, to]
-    // triples in a flat array.
+    // The matches of a search: entry, and the bytes matched, in typed
+    // arrays that grow.
+    function makeHits() {
+      let cap = 1024, len = 0;
+      let ent = new Int32Array(cap), from = new Float64Array(cap), to = new Float64Array(cap);
+      return {
+        push(i, a, b) {
+          if (len === cap) {
+            cap *= 2;
+            const e2 = new Int32Array(cap), f2 = new Float64Array(cap), t2 = new Float64Array(cap);
+            e2.set(ent); f2.set(from); t2.set(to);
+            ent = e2; from = f2; to = t2;
+          }
+          ent[len] = i; from[len] = a; to[len] = b;
+          len++;
+        },
+        get length() { return len; },
+        at(k) { return [ent[k], from[k], to[k]]; },
+        flat() {
+          const out = [];
+          for (let k = 0; k < len; k++) out.push(ent[k], from[k], to[k]);
+          return out;
+        },
+      };
+    }
+
+    // Every match of the query over the whole model.
     function search(q, chosen) {
       const what = queryKind(q, chosen);
-      const out = [];
-      const push = (i) => { const [a, b] = extent(i); out.push(i, a, b); };
+      const out = makeHits();
+      const push = (i) => {
+        if (kind[i] === KIND_RECORD) out.push(i, M.offset[i], recEnd[i]);
+        else out.push(i, M.offset[i], M.offset[i] + M.size[i]);
+      };
       if (what === "bytes") {
         const pat = q.trim().split(/\s+/).map((h) => parseInt(h, 16));
-        if (pat.some((v) => !(v >= 0 && v < 256))) return { what, hits: new Float64Array(0) };
+        if (pat.some((v) => !(v >= 0 && v < 256))) return { what, hits: out };
         for (let at = bytes.indexOf(pat[0]); at >= 0 && at + pat.length <= bytes.length;
              at = bytes.indexOf(pat[0], at + 1)) {
           let k = 1;
           while (k < pat.length && bytes[at + k] === pat[k]) k++;
-          if (k === pat.length) out.push(owner[at], first + at, first + at + pat.length);
+          if (k === pat.length) out.push(owner[at] - 1, first + at, first + at + pat.length);
         }
       } else if (what === "text") {
         const want = q.replace(/^"(.*)"$/, "$1");
@@ -968,32 +1121,58 @@ const Vexlor = (function () {
           if (String(M.get(i, "text")).includes(want)) push(i);
         }
       } else if (what === "value") {
-        const t = q.trim();
-        const isInt = /^[-+]?(0x[0-9a-f]+|\d+)$/i.test(t);
-        let big = null;
-        if (isInt) {
-          big = BigInt(t.replace(/^[-+]/, ""));
-          if (t.charAt(0) === "-") big = -big;
-        }
-        const num = isInt ? Number(big) : Number(t);
-        for (let i = 0; i < n; i++) {
-          if (kind[i] !== KIND_VALUE) continue;
-          const v = M.number(i);
-          if (typeof v === "bigint" ? isInt && v === big : v === num) push(i);
-        }
+        valueSearch(q.trim(), push);
       } else {
         pathSearch(q.trim(), push);
       }
-      return { what, hits: Float64Array.from(out) };
+      return { what, hits: out };
+    }
+
+    // A number: each shape whose value the bytes give compares the bytes'
+    // number directly; the others their own value.
+    function valueSearch(t, push) {
+      const isInt = /^[-+]?(0x[0-9a-f]+|\d+)$/i.test(t);
+      let big = null;
+      if (isInt) {
+        big = BigInt(t.replace(/^[-+]/, ""));
+        if (t.charAt(0) === "-") big = -big;
+      }
+      const num = isInt ? Number(big) : Number(t);
+      if (!isInt && Number.isNaN(num)) return;
+      const plans = M.shapes.map((sh) => {
+        const j = sh.keys.indexOf("value");
+        if (j < 0) return null;
+        const t = NUMBER[sh.type];
+        if (sh.modes[j] !== "b" || t[0] > 4 || sh.keys.indexOf("order") >= 0) return "any";
+        return [t[0], t[1], M.order === "MSB"];
+      });
+      const offs = M.offset, shapeOf = M.shapeOf;
+      for (let i = 0; i < n; i++) {
+        if (kind[i] !== KIND_VALUE) continue;
+        const s = shapeOf[i];
+        const plan = s >= 0 ? plans[s] : "any";
+        if (plan === null) continue;
+        if (plan !== "any") {
+          const o = offs[i] - first, [k, signed, msb] = plan;
+          let v = 0;
+          for (let j = 0; j < k; j++) v = v * 256 + bytes[o + (msb ? j : k - 1 - j)];
+          if (signed && v >= 2 ** (8 * k - 1)) v -= 2 ** (8 * k);
+          if (v === num) push(i);
+          continue;
+        }
+        const v = M.number(i);
+        if (typeof v === "bigint" ? isInt && v === big : v === num) push(i);
+      }
     }
 
     // A label or path: a path of the query's form with the numbers given
     // (ROW[12].NAME), else every entry whose path holds the query, without
-    // regard to case.
+    // regard to case. A shape without numbers is tested once.
     function pathSearch(q, push) {
       const want = q.toUpperCase();
       if (want === "") return;
       const shapeHit = M.shapes.map((sh) => {
+        if (sh.nums === 0) return sh.decodedPieces[0].toUpperCase().includes(want) ? 1 : 0;
         if (!/[[\]0-9]/.test(want)) return sh.decodedPieces.some((p) => p.toUpperCase().includes(want)) ? 1 : 0;
         const parts = want.split(/\[(\d+)\]/);
         if (parts.length === sh.decodedPieces.length * 2 - 1 &&
@@ -1001,15 +1180,16 @@ const Vexlor = (function () {
         return 3;
       });
       const exact = want.split(/\[(\d+)\]/).filter((x, k) => k % 2).map(Number);
+      const numbers = M.numbers, numAt = M.numAt, shapeOf = M.shapeOf;
       for (let i = 0; i < n; i++) {
         if (kind[i] === KIND_END) continue;
-        const s = M.shapeOf[i];
+        const s = shapeOf[i];
         const how = s >= 0 ? shapeHit[s] : 3;
         if (how === 0) continue;
         if (how === 1) { push(i); continue; }
         if (how === 2) {
           let ok = true;
-          for (let k = 0; k < exact.length && ok; k++) ok = M.numbers[M.numAt[i] + k] === exact[k];
+          for (let k = 0; k < exact.length && ok; k++) ok = numbers[numAt[i] + k] === exact[k];
           if (ok) push(i);
           continue;
         }
@@ -1024,6 +1204,7 @@ const Vexlor = (function () {
       const found = search(q, box("kind").value);
       const ms = performance.now() - t;
       hits = found.hits;
+      hitWhat = found.what;
       hitAt = -1;
       box("count").dataset.ms = ms.toFixed(1);
       box("count").dataset.what = found.what;
@@ -1032,17 +1213,17 @@ const Vexlor = (function () {
     }
 
     function showCount() {
-      const total = hits ? hits.length / 3 : 0;
+      const total = hits ? hits.length : 0;
       box("count").textContent = !hits ? "" : total === 0 ? "no match" :
         (hitAt >= 0 ? hitAt + 1 : 0) + " of " + total;
     }
 
     function stepHit(dir) {
       if (!hits || !hits.length) return;
-      const total = hits.length / 3;
+      const total = hits.length;
       hitAt = hitAt < 0 ? (dir > 0 ? 0 : total - 1) : (hitAt + dir + total) % total;
-      const i = hits[3 * hitAt], a = hits[3 * hitAt + 1], b = hits[3 * hitAt + 2];
-      if (box("kind").value === "bytes" || box("count").dataset.what === "bytes") select(i, "", a, [a, b]);
+      const [i, a, b] = hits.at(hitAt);
+      if (hitWhat === "bytes") select(i, "", a, [a, b]);
       else select(i, "");
       showCount();
     }
@@ -1225,11 +1406,6 @@ const Vexlor = (function () {
                                    (stop - first) + " bytes" : "no bytes";
       const parts = [["Shown", shown], ["Listed from", hex8(M.page.start || 0)]];
       if (M.page.more) parts.push(["", "the file goes on beyond this page", "bad"]);
-      let outside = 0;
-      for (let i = 0; i < n; i++) {
-        if (kind[i] === KIND_VALUE && M.size[i] > 0 &&
-            (M.offset[i] + M.size[i] <= first || M.offset[i] >= stop)) outside++;
-      }
       if (outside) parts.push(["", outside + " listed values lie outside the bytes shown", "bad"]);
       line(...parts);
       line(["Covered by listed values", M.page.covered + " bytes"],
@@ -1254,7 +1430,8 @@ const Vexlor = (function () {
       return String(ended.end);
     }
 
-    return { select, goTo, search, model: M, rules, extent, valueText };
+    return { select, goTo, search: (q, k) => search(q, k || "auto"), model: M, rules, extent,
+             valueText };
   }
 
   return { decodeModel, mountView, open, quoteText };

@@ -180,17 +180,26 @@ def rule_of(entry):
     return entry["type"] + " " + re.sub(r"\[\d+\]", "", entry["path"])
 
 
+# The JSON listing of each page vexlfi made, by its path, where it is
+# small enough to compare whole.
+LISTINGS = {}
+
+
 class View:
-    def __init__(self, driver, path):
+    def __init__(self, driver, path, decode=True):
         self.driver = driver
         self.path = path
         started = time.monotonic()
         driver.get("file://" + os.path.abspath(path))
         self.seconds = time.monotonic() - started
-        # The model as the page decoded it.
-        self.model = parse_model(driver.execute_script(
-            "const m = window.vexlorView.model;"
-            "return m.listing() + JSON.stringify({page: m.page}) + '\\n';"))
+        if not decode:
+            return
+        # The model as the page decoded it, which is the JSON listing.
+        listing = driver.execute_script("return window.vexlorView.model.listing()")
+        if path in LISTINGS:
+            check(listing == LISTINGS[path], f"{path}: the page decodes to the JSON listing")
+        page = driver.execute_script("return JSON.stringify({page: window.vexlorView.model.page})")
+        self.model = parse_model(listing + page + "\n")
         self.page = self.model["page"]
         self.entries = self.model["entries"]
 
@@ -458,6 +467,12 @@ def vexlfi_page(args, out, binary, rules, *words, cwd=None):
         done = subprocess.run([os.path.abspath(os.path.join(args.bin, "vexlfi")), "--html",
                                binary, *words], stdin=r, stdout=f, stderr=subprocess.PIPE, cwd=cwd)
     check(done.returncode in (0, 3), f"{out}: vexlfi ran ({done.stderr[-200:]!r})")
+    if os.path.getsize(out) < 8 << 20:
+        length = [] if any(w[:1] in "Ll" for w in words) else ["L0x100000"]
+        with open(rules, "rb") as r:
+            LISTINGS[out] = subprocess.run(
+                [os.path.abspath(os.path.join(args.bin, "vexlfi")), "-q", "--json", binary, *words,
+                 *length], stdin=r, capture_output=True, cwd=cwd).stdout.decode("utf-8")
     return out
 
 
@@ -535,6 +550,37 @@ def run(args, driver):
         view = View(driver, path)
         check_large(name, view)
         check(not view.console_errors(), f"{name}: no console error {view.console_errors()}")
+
+    # SHORT pages by vexlfi of 1 and of 16 MiB: the big one opens within 3
+    # times the small one's time, and a search of each kind over its whole
+    # model answers within 0.5 s (medians of 5, timed inside the page).
+    random.seed(22)
+    noise = work("noise.bin")
+    with open(noise, "wb") as f:
+        f.write(random.randbytes(17 << 20))
+    rules = compiled(args, "REPEAT\nSHORT V\nEND\n", work("short.cmp"))
+    opened = {}
+    for length in (1 << 20, 16 << 20):
+        path = vexlfi_page(args, work(f"short{length >> 20}.html"), noise, rules, f"L{length}")
+        times = sorted(View(driver, path, decode=False).seconds for _ in range(5))
+        opened[length] = times[2]
+    view = View(driver, path, decode=False)
+    last = driver.execute_script("const m = window.vexlorView.model; return [m.n, m.offset[m.n - 1]]")
+    check(last == [8 << 20, (16 << 20) - 2], f"16 MiB: the page holds every value ({last})")
+    ratio = opened[16 << 20] / opened[1 << 20]
+    print(f"       SHORT pages open in {opened[1 << 20]:.2f} s (1 MiB) and "
+          f"{opened[16 << 20]:.2f} s (16 MiB), {ratio:.2f} times, medians of 5")
+    # Timings are checked where asked (VEXLOR_TIMING=1, on a quiet
+    # machine); a busy one makes them noise, so the suite only shows them.
+    timed = bool(os.environ.get("VEXLOR_TIMING"))
+    if timed:
+        check(ratio <= 3, f"16 MiB: the page opens within 3 times the time of 1 MiB ({ratio:.2f})")
+    speed = features.search_speed(view, ["V", "V[0]", "1234", "0x7FFF", "12 34 56", '"ab"'])
+    print("       search of 16 MiB, ms (medians of 5): " +
+          ", ".join(f"{q} {t:.0f}" for q, t in speed.items()))
+    if timed:
+        check(max(speed.values()) <= 500, f"16 MiB: every search answers within 0.5 s ({speed})")
+    check(not view.console_errors(), f"16 MiB: no console error {view.console_errors()}")
 
     # Pages that vexlfi writes: the example, whose model must be the one
     # made by hand above, and a dBASE table by the shipped rules.

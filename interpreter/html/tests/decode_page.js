@@ -1,5 +1,6 @@
 // Decodes a page's model by the page's own script, as the browser does, and
-// writes the JSON listing it gives: node decode_page.js page.html > listing.
+// writes the JSON listing it gives, then the page line:
+// node decode_page.js page.html > listing.
 "use strict";
 const fs = require("fs");
 const vm = require("vm");
@@ -16,4 +17,4 @@ vm.runInNewContext(scripts[scripts.length - 1][1], context);
 const Vexlor = context.module.exports;
 const bytes = new Uint8Array(Buffer.from(block("bytes").replace(/\s+/g, ""), "base64"));
 const model = Vexlor.decodeModel(block("model"), bytes);
-process.stdout.write(model.listing());
+process.stdout.write(model.listing() + JSON.stringify({ page: model.page }) + "\n");

@@ -9,7 +9,7 @@ import struct
 from page_support import check
 
 # The API the page leaves on window, for the checks that need every match.
-SEARCH = "return Array.from(window.vexlorView.search(arguments[0], arguments[1]).hits);"
+SEARCH = "return window.vexlorView.search(arguments[0], arguments[1]).hits.flat();"
 
 
 def triples(flat):
