@@ -630,7 +630,7 @@ def run(args, driver):
     # pictures of docs/.
     for kind, listed, rule_file, pick in (
             ("ZIP", "rules/tests/fixtures/samples/zip/golang-1.19-src/test.zip", "rules/zip.rul",
-             "LOCAL[1].NAME"),
+             "LOCAL.EXTRAS.FIELD[1].DATA"),
             ("ELF", "rules/tests/fixtures/samples/elf/golang-1.19-src/gcc-amd64-linux-exec",
              "rules/elf.rul", "SECTION[3].NAME")):
         rules = compiled(args, os.path.join(src, rule_file), work(kind + ".cmp"))
