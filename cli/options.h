@@ -1,7 +1,7 @@
 // Options on the command lines of vexl4gl, vexlfi, vexlor and install,
-// scanned the same way by all four: they come before the file names, start with "--"
-// (or are -q), and "--" ends them, so that a file named "--help" can still
-// be given after it. Options do not count among the arguments whose number a
+// scanned the same way by all four: they come before the file names and
+// start with "-" (a lone "-" is a file name: standard input), and "--" ends
+// them, so that a file named "--help" or "-x" can still be given after it. Options do not count among the arguments whose number a
 // program checks, so a command line without options means what it always
 // has.
 #ifndef VEXLOR_CLI_OPTIONS_H_
@@ -28,7 +28,15 @@ enum OptionBit : unsigned {
   // of outputs after the first (interpreter/outputs.h), whose words the
   // program passes to ScanOptions.
   kOptionFirstOutput = 1u << 3,
+  // Above the outputs' bits:
+  kOptionStrict = 1u << 12,     // a note makes the exit code 4
+  kOptionSchema = 1u << 13,     // --schema N: the JSON listing's schema
+  kOptionListRules = 1u << 14,  // vexlor: list the installed rule files
 };
+
+/// The JSON listing's schemas: 1, the first one, unless --schema says 2.
+constexpr int kSchemaFirst = 1;
+constexpr int kSchemaLast = 2;
 
 /// Every option word of the toolset and its bit; -q and --quiet are one.
 struct OptionName {
@@ -40,6 +48,9 @@ constexpr OptionName kOptionNames[] = {
     {"--version", kOptionVersion},
     {"-q", kOptionQuiet},
     {"--quiet", kOptionQuiet},
+    {"--strict", kOptionStrict},
+    {"--schema", kOptionSchema},
+    {"--list-rules", kOptionListRules},
 };
 
 /// Option words a program adds to kOptionNames (the outputs' options).
@@ -64,24 +75,40 @@ inline const char* OptionWord(unsigned bit, OptionNames extra = {nullptr, 0}) {
 /// The lines of --help for the options every listing program has, after
 /// its parameters and its outputs' options.
 constexpr const char* kCommonOptionHelp =
+    "  --schema 2   with --json: schema 2, every repeating rule's instance\n"
+    "               number in the path, and pass, label and index keys\n"
+    "  --strict     exit status 4 when a note says the listing went wrong\n"
     "  -q, --quiet  leave out the banners\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
-    "  --           end of the options (a file name may then start with --)\n";
+    "  --           end of the options (a file name may then start with -)\n";
 
 /// What ScanOptions found: the options given, the index in argv of the
-/// first word that is not an option (argc when there is none), and the
-/// first word that looks like an option but is not one the program accepts
-/// (null when there is none; scanning stops there).
+/// first word that is not an option (argc when there is none), the first
+/// word that looks like an option but is not one the program accepts (null
+/// when there is none; scanning stops there), and the JSON schema asked
+/// for. `bad_schema` is set when --schema has no value of 1 or 2 (scanning
+/// stops there too): the value given, "" when there is none.
 struct ScannedOptions {
   unsigned given = 0;
   int operands = 1;
   const char* unknown = nullptr;
+  int schema = kSchemaFirst;
+  const char* bad_schema = nullptr;
 };
 
-/// Whether `word` has the form of an option: "--" and more, or -q.
+/// Whether `word` has the form of an option: "-" and more. A lone "-" is a
+/// file name.
 inline bool LooksLikeOption(const char* word) {
-  return (word[0] == '-' && word[1] == '-') || std::strcmp(word, "-q") == 0;
+  return word[0] == '-' && word[1] != '\0';
+}
+
+/// The schema a --schema value names, 0 when it names none.
+inline int SchemaNumber(const char* value) {
+  for (int n = kSchemaFirst; n <= kSchemaLast; ++n) {
+    if (value[0] == '0' + n && value[1] == '\0') return n;
+  }
+  return 0;
 }
 
 /// Scans the options at the front of argv[1..argc-1]; `accepted` holds the
@@ -97,7 +124,10 @@ inline ScannedOptions ScanOptions(int argc, char* const* argv, unsigned accepted
       break;
     }
     if (!LooksLikeOption(word)) break;
-    unsigned bit = 0;
+    // --schema takes its value as the next word, or after "=".
+    const char* value = nullptr;
+    if (std::strncmp(word, "--schema=", 9) == 0) value = word + 9;
+    unsigned bit = value != nullptr ? unsigned{kOptionSchema} : 0u;
     for (const OptionName& name : kOptionNames) {
       if (std::strcmp(word, name.word) == 0) bit = name.bit;
     }
@@ -107,6 +137,14 @@ inline ScannedOptions ScanOptions(int argc, char* const* argv, unsigned accepted
     if ((bit & accepted) == 0) {
       scanned.unknown = word;
       break;
+    }
+    if (bit == kOptionSchema) {
+      if (value == nullptr) value = scanned.operands + 1 < argc ? argv[++scanned.operands] : "";
+      scanned.schema = SchemaNumber(value);
+      if (scanned.schema == 0) {
+        scanned.bad_schema = value;
+        break;
+      }
     }
     scanned.given |= bit;
   }

@@ -1,8 +1,6 @@
 // vexl4gl: compiles rule source files, read in order as one source, into a
 // compiled rule file on standard output. Banner, warnings and the error line
 // go to standard error; exit status 0, or 2 after an error.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "compiler/compiler.h"
+#include "compiler/source_files.h"
 #include "compiler/error.h"
 #include "cli/options.h"
 
@@ -17,105 +16,8 @@ namespace {
 
 using vexlor::compiler::Compilation;
 
-using vexlor::compiler::kMaxLineLength;
-
 void WriteError(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-bool IsBlank(int ch) { return ch == ' ' || ch == '\t'; }
-
-// The rest of a line whose first kept characters were all blanks, read as
-// it streams: true when it is blank or a comment to its end, false when it
-// holds anything else (the line is then over the limit and refused).
-bool RestIsSkipped(std::FILE* in) {
-  int ch;
-  while ((ch = getc_unlocked(in)) != EOF && IsBlank(ch)) {}
-  if (ch == '#') {
-    while ((ch = getc_unlocked(in)) != EOF && ch != '\n') {}
-    return true;
-  }
-  if (ch == '\r') {
-    // Only a CR that ends the line belongs to the line end.
-    ch = getc_unlocked(in);
-    if (ch != EOF && ch != '\n') ungetc(ch, in);
-  }
-  return ch == EOF || ch == '\n';
-}
-
-// Reads one line, without its line feed, into `line`, which never holds
-// more than kMaxLineLength + 2 characters: enough to show that a line is
-// too long, CR or not. False at the end of the input. Sets `overlong` for a
-// longer line, of which only the start is kept; its end is not read.
-bool ReadLine(std::FILE* in, std::string& line, bool& overlong) {
-  line.clear();
-  overlong = false;
-  int ch;
-  while ((ch = getc_unlocked(in)) != EOF && ch != '\n') {
-    if (line.size() == kMaxLineLength + 2) {
-      ungetc(ch, in);
-      overlong = true;
-      return true;
-    }
-    line += static_cast<char>(ch);
-  }
-  return ch != EOF || !line.empty();
-}
-
-// Hands an overlong line to the compiler. A blank or comment line of any
-// length is skipped as it streams, and counted; any other one is refused.
-int TakeOverlong(Compilation& c, std::FILE* in, const std::string& start) {
-  size_t first = start.find_first_not_of(" \t");
-  if (first == std::string::npos) {
-    if (!RestIsSkipped(in)) return vexlor::compiler::TakeOverlongLine(c);
-    return vexlor::compiler::TakeLine(c, "");
-  }
-  if (start[first] != '#') return vexlor::compiler::TakeOverlongLine(c);
-  int ch;
-  while ((ch = getc_unlocked(in)) != EOF && ch != '\n') {}
-  return vexlor::compiler::TakeLine(c, "#");
-}
-
-// Feeds every line of an open source through the compiler, up to the first
-// error. A read error would leave the compiled rules incomplete, so it ends
-// the run.
-int ReadSource(Compilation& c, std::FILE* in) {
-  std::string line;
-  line.reserve(kMaxLineLength + 2);
-  bool overlong;
-  bool first = true;
-  while (ReadLine(in, line, overlong)) {
-    // A byte-order mark is no part of the source's first line.
-    if (first && line.starts_with(vexlor::compiler::kByteOrderMark))
-      line.erase(0, vexlor::compiler::kByteOrderMark.size());
-    first = false;
-    int status = overlong ? TakeOverlong(c, in, line) : vexlor::compiler::TakeLine(c, line);
-    if (status != 0) return status;
-  }
-  if (std::ferror(in)) {
-    std::string message = std::string("Cannot read the rule source: ") + std::strerror(errno);
-    WriteError(vexlor::compiler::ErrorLine(c, c.LineNo, message));
-    return vexlor::compiler::kErrorStatus;
-  }
-  return 0;
-}
-
-// Opens a named source; on failure warns and returns null so that reading
-// goes on with the next file. A directory opens but cannot be read as lines.
-std::FILE* OpenSource(const char* name) {
-  std::FILE* in = std::fopen(name, "rb");
-  int err = errno;
-  struct stat st;
-  if (in && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(in);
-    in = nullptr;
-    err = EISDIR;
-  }
-  if (!in) {
-    std::fprintf(stderr, "Warning: cannot open rule source file %s: %s\n", name,
-                 std::strerror(err));
-  }
-  return in;
 }
 
 const char kHelp[] =
@@ -127,9 +29,12 @@ const char kHelp[] =
     "  rule source  a rule source file; line numbers count on through all the\n"
     "               files. Without one, standard input is read, named \"-\".\n"
     "  -q, --quiet  leave out the banner\n"
+    "  -w           also warn where a source may not say what it means\n"
+    "  --diagnostics  errors and warnings as FILE:LINE:COLUMN: error: message,\n"
+    "               for editors, going on after an error where it safely can\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
-    "  --           end of the options (a file name may then start with --)\n"
+    "  --           end of the options (a file name may then start with -)\n"
     "\n"
     "Exit status 0 when the compiled rules were written, 2 after an error.\n"
     "The rule language is described in vexlor-rules(5).\n";
@@ -146,6 +51,29 @@ const char kHelp[] =
     std::exit(vexlor::compiler::kErrorStatus);
   }
   std::exit(0);
+}
+
+// Takes -w and --diagnostics (vexl4gl's own options: more warnings, and
+// messages for editors) from among the options at the front of argv, where
+// they may stand in any place; the others are left in order for
+// ScanOptions.
+int TakeOwnOptions(int argc, char** argv, bool& warn, bool& diagnostics) {
+  int kept = 1;
+  int i = 1;
+  for (; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-w") == 0) {
+      warn = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--diagnostics") == 0) {
+      diagnostics = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--") == 0 || !vexlor::LooksLikeOption(argv[i])) break;
+    argv[kept++] = argv[i];
+  }
+  for (; i < argc; ++i) argv[kept++] = argv[i];
+  return kept;
 }
 
 // Handles --help, --version and a word that is no option of ours; returns
@@ -177,21 +105,15 @@ int TakeOptions(int argc, char** argv, bool& quiet) {
 
 int main(int argc, char** argv) {
   bool quiet = false;
+  bool warn = false;
+  bool diagnostics = false;
+  argc = TakeOwnOptions(argc, argv, warn, diagnostics);
   int first = TakeOptions(argc, argv, quiet);
   if (!quiet) std::fputs(vexlor::compiler::kBanner, stderr);
   std::unique_ptr<Compilation> c = vexlor::compiler::BeginRun();
-  int status = 0;
-  if (first >= argc) status = ReadSource(*c, stdin);
-  bool opened = false;
-  for (int i = first; i < argc && status == 0; ++i) {
-    std::FILE* in = OpenSource(argv[i]);
-    // Until some file is read, errors name the last file tried.
-    if (in || !opened) vexlor::compiler::SetSourceName(*c, argv[i]);
-    if (!in) continue;
-    opened = true;
-    status = ReadSource(*c, in);
-    std::fclose(in);
-  }
+  c->bWarnAll = warn;
+  c->bDiagnostics = diagnostics;
+  int status = vexlor::compiler::ReadSources(*c, argv + first, argc - first);
   // A read error has been reported; an error in the source is the outcome
   // of the run.
   if (status != 0 && !c->Abend) return status;

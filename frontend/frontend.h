@@ -6,6 +6,7 @@
 #define VEXLOR_FRONTEND_FRONTEND_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vexlor::frontend {
@@ -30,15 +31,46 @@ std::string ToolPath(const std::string& self, const char* name);
 /// The name a program was started under, without directory and extension.
 std::string ProgramName(const char* argv0);
 
+/// Like Fatal, with exit status `status`.
+[[noreturn]] void FatalWith(int status, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+
 /// Keyboard-interrupt and quit signals go to the tools alone while they
-/// run: the front end ignores them and passes the tool's status on.
+/// run: the front end notes them, lives on and passes the tool's status on.
 /// Termination and hang-up signals sent to the front end are passed on to
 /// the running tool, which ends by them.
 void HoldSignals();
 
+/// The last signal HoldSignals has noted or passed on; 0 when none came.
+int StopSignal();
+
+/// What a child process does: it never returns.
+using ChildBody = void (*)(void* data);
+
+/// Starts a child process that runs `body(data)`, with the signals as they
+/// were when the front end started, its standard input taken from `in_fd`
+/// and its standard output sent to `out_fd` when these are not -1; it is
+/// the running tool until Wait. `what` names it in a message.
+pid_t Spawn(const char* what, ChildBody body, void* data, int in_fd, int out_fd);
+
+/// Waits for the child `pid` to end; returns its wait status. It is
+/// forgotten as the running tool before it is reaped, while its pid cannot
+/// yet belong to another process.
+int Wait(int pid);
+
+/// A pipe whose two ends are closed on exec.
+void MakePipe(int fds[2]);
+
+/// Reads `fd` to its end into `bytes`.
+void ReadAll(int fd, std::string& bytes);
+
 /// The directory of installed rule sources that belongs to the program
 /// `self`: <its directory>/../share/vexlor/rules, written without "..".
 std::string RulesDirectory(const std::string& self);
+
+/// The directories a bare rule name is looked for in, in order: the current
+/// directory ("."), RulesDirectory(self), and the directory of `self`.
+std::vector<std::string> RuleDirectories(const std::string& self);
 
 /// The file the rule source argument `name` stands for: `name` itself when
 /// it is a file (or "-"); for a bare name (no /) else the first file of
@@ -46,8 +78,17 @@ std::string RulesDirectory(const std::string& self);
 /// RulesDirectory(self), then the same two in the directory of `self` in
 /// any letter case (where the DOS distribution keeps them). `name`
 /// unchanged when there is none, so that the compiler reports it as it
-/// reports any file it cannot open.
-std::string RuleSourcePath(const std::string& self, const std::string& name);
+/// reports any file it cannot open; `found`, when given, is then false for
+/// a bare name.
+std::string RuleSourcePath(const std::string& self, const std::string& name,
+                           bool* found = nullptr);
+
+/// The installed rule files: those in RulesDirectory(self) and beside
+/// `self`, each as its name without ".rul" in lower case (what one gives
+/// vexlor) and the first line of its comment; one entry per name (the
+/// first directory wins), in order of names.
+std::vector<std::pair<std::string, std::string>> InstalledRules(
+    const std::string& self);
 
 /// Runs `compiler` with `options` on the rule source `source` ("-":
 /// standard input) and collects what it writes to standard output in

@@ -1,17 +1,23 @@
-// vexlor [options] <rule source> <binary file> [L<length>] [S<start>]
-// [W<width>]: compile and list in one step.
+// vexlor [options] <rule source> <binary file>... [L<length>] [S<start>]
+// [W<width>]: compile and list in one step. One binary file is listed by
+// the two tools, started beside vexlor; several (or standard input) are
+// listed by the tools' cores, each in a process of its own (each_file.h).
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
+#include "frontend/each_file.h"
 #include "frontend/frontend.h"
 #include "interpreter/outputs.h"
+#include "interpreter/parameters.h"
+#include "interpreter/run.h"
 
 using namespace vexlor::frontend;
 
@@ -41,24 +47,36 @@ const char kUsageLine[] =
 
 void Help(const char* argv0, const std::string& self) {
   std::string name = ProgramName(argv0);
-  printf("Usage:  %s  [options]  <rule source>  <binary file>  [L<length>]\n"
+  printf("Usage:  %s  [options]  <rule source>  <binary file>...  [L<length>]\n"
          "        [S<start>]  [W<width>]\n",
          name.c_str());
   printf(
       "Compiles the rule source with vexl4gl and lists the binary file with\n"
       "vexlfi: the listing goes to standard output, banners and messages to\n"
-      "standard error.\n"
+      "standard error. Several binary files (\"-\": standard input) are listed\n"
+      "one after another, each with its own header, by the same rules.\n"
       "\n"
       "  rule source  a rule source file, or \"-\" for standard input. A bare\n"
       "               name (no /) is also looked for with .rul added, in the\n"
       "               current directory first, then among the installed rules\n"
       "               (%s)\n"
       "%s"
+      "  --list-rules list the installed rule files and exit\n"
       "\n"
-      "Exit status: the compiler's (2 after an error in the rule source), else\n"
-      "the interpreter's (0 listed, 3 after an error); 1 after the usage text.\n"
+      "Exit status: 1 after the usage text; the compiler's (2 after an error in\n"
+      "the rule source); else the interpreter's: 0 listed, 3 after an error\n"
+      "(in any of the files), 4 after a note under --strict.\n"
       "See vexlor(1), vexl4gl(1), vexlfi(1) and vexlor-rules(5).\n",
       RulesDirectory(self).c_str(), vexlor::ListingHelp().c_str());
+}
+
+// --list-rules: one line per installed rule file.
+void ListRules(const std::string& self) {
+  std::vector<std::pair<std::string, std::string>> rules = InstalledRules(self);
+  for (const auto& [name, comment] : rules)
+    printf("%-12s %s\n", name.c_str(), comment.c_str());
+  if (rules.empty())
+    fprintf(stderr, "No rule files are installed in %s\n", RulesDirectory(self).c_str());
 }
 
 std::string FindTool(const std::string& self, const char* name) {
@@ -73,18 +91,89 @@ std::string FindTool(const std::string& self, const char* name) {
 // The options of vexlor's command line that it hands on to each tool.
 constexpr unsigned kCompilerOptions = vexlor::kOptionQuiet;
 constexpr unsigned kInterpreterOptions =
-    vexlor::kOptionQuiet | vexlor::OutputOptionBits();
+    vexlor::kOptionQuiet | vexlor::kOptionStrict | vexlor::kOptionSchema |
+    vexlor::OutputOptionBits();
 
 // The words for the options in `given` that go to a tool, then "--" before
 // a file name that the tool would otherwise take for an option; an
 // ordinary command line reaches the tools unchanged.
-std::vector<std::string> ToolOptions(unsigned given, const char* file) {
+std::vector<std::string> ToolOptions(unsigned given, int schema, const char* file) {
   std::vector<std::string> words;
   for (unsigned bit = 1; bit != 0; bit <<= 1) {
-    if (given & bit) words.push_back(vexlor::OptionWord(bit, vexlor::kOutputOptions));
+    if ((given & bit) == 0) continue;
+    words.push_back(vexlor::OptionWord(bit, vexlor::kOutputOptions));
+    if (bit == vexlor::kOptionSchema) words.push_back(std::to_string(schema));
   }
   if (vexlor::LooksLikeOption(file)) words.push_back("--");
   return words;
+}
+
+// Whether `word` is a parameter the interpreter takes (L, S, W with a
+// good number), tried on a run of its own.
+bool IsParameter(const char* word) {
+  static vexlor::RunState scratch;
+  static std::string unused;
+  vexlor::InitRun(scratch, vexlor::SINK_TEXT, -1, &unused);
+  return vexlor::SetParameter(scratch, word);
+}
+
+// The words after the options: the rule source, the binary files and the
+// parameters. The first word after the rule source is a binary file, as it
+// has always been; of the later ones, a good parameter is a parameter, "-"
+// or a name of an existing file that does not look like an option is a
+// binary file, and any other word is a parameter, refused as the
+// interpreter refuses it.
+struct Operands {
+  const char* source;
+  std::vector<const char*> files;
+  std::vector<const char*> parameters;
+};
+
+Operands SortOperands(int count, char** words) {
+  Operands sorted{count > 0 ? words[0] : "", {}, {}};
+  struct stat st;
+  for (int i = 1; i < count; ++i) {
+    const char* word = words[i];
+    bool file = i == 1 || strcmp(word, "-") == 0 ||
+                (!IsParameter(word) && !vexlor::LooksLikeOption(word) &&
+                 stat(word, &st) == 0);
+    (file ? sorted.files : sorted.parameters).push_back(word);
+  }
+  return sorted;
+}
+
+// Reports the first bad parameter as vexlfi would, before anything is
+// compiled; returns when every parameter is good.
+void CheckParameters(const vexlor::FileRequest& base, const Operands& sorted,
+                     bool quiet) {
+  for (const char* word : sorted.parameters) {
+    if (IsParameter(word)) continue;
+    vexlor::FileRequest request = base;
+    request.name = sorted.files[0];
+    request.from_stdin = strcmp(request.name, "-") == 0;
+    request.words = sorted.parameters.data();
+    request.nWords = static_cast<int>(sorted.parameters.size());
+    vexlor::PrepareProcessRun(request);
+    if (!quiet) InterpreterBanner();
+    // No rule is read: the parameters are checked first.
+    static vexlor::Input none;
+    vexlor::InitMemoryInput(none, "", 0);
+    exit(vexlor::ListFile(request, none));
+  }
+}
+
+// After the compiler's own report on a bare rule name found nowhere: where
+// it was looked for, and how to see what there is.
+[[noreturn]] void MissingRules(const std::string& self, const char* name) {
+  std::vector<std::string> dirs = RuleDirectories(self);
+  std::string where = "the current directory";
+  for (size_t i = 1; i < dirs.size(); ++i)
+    where += (i + 1 == dirs.size() ? " and " : ", ") + dirs[i];
+  bool has_extension = strlen(name) > 4 && strcasecmp(name + strlen(name) - 4, ".rul") == 0;
+  FatalWith(2, "No rule source %s%s%s in %s; vexlor --list-rules lists "
+               "the installed rule files",
+            name, has_extension ? "" : " or ", has_extension ? "" : (std::string(name) + ".rul").c_str(),
+            where.c_str());
 }
 
 }  // namespace
@@ -93,10 +182,15 @@ int main(int argc, char** argv) {
   using namespace vexlor;
   ScannedOptions options =
       ScanOptions(argc, argv,
-                  kOptionHelp | kOptionVersion | kOptionQuiet | OutputOptionBits(),
+                  kOptionHelp | kOptionVersion | kOptionQuiet | kOptionStrict |
+                      kOptionSchema | kOptionListRules | OutputOptionBits(),
                   kOutputOptions);
   if (options.unknown) {
     fprintf(stderr, "Unknown option: %s\n", options.unknown);
+    Usage(argv[0]);
+  }
+  if (options.bad_schema) {
+    fprintf(stderr, "--schema takes 1 or 2, not \"%s\"\n", options.bad_schema);
     Usage(argv[0]);
   }
   std::string self = SelfPath(argv[0]);
@@ -110,6 +204,10 @@ int main(int argc, char** argv) {
            kPackageVersion);
     EndAnswer();
   }
+  if (options.given & kOptionListRules) {
+    ListRules(self);
+    EndAnswer();
+  }
   // One listing, one form: refused here, before the compiler runs.
   int other;
   SinkKind kind = ChosenOutput(options.given, &other);
@@ -118,21 +216,61 @@ int main(int argc, char** argv) {
             kOutputs[kind].sOption);
     Usage(argv[0]);
   }
+  if ((options.given & kOptionSchema) && kind != SINK_JSON) {
+    fputs("--schema goes with --json\n", stderr);
+    Usage(argv[0]);
+  }
   int count = argc - options.operands;
-  if (count < 2 || count > 5) Usage(argv[0]);
   char** operands = argv + options.operands;
+  Operands sorted = SortOperands(count, operands);
+  if (sorted.files.empty() || sorted.parameters.size() > 3) Usage(argv[0]);
+  // The view is one page of one file.
+  if (kind == SINK_HTML && sorted.files.size() > 1) {
+    fputs("--html takes one binary file\n", stderr);
+    Usage(argv[0]);
+  }
+  int from_stdin = strcmp(sorted.source, "-") == 0;
+  for (const char* file : sorted.files) from_stdin += strcmp(file, "-") == 0;
+  if (from_stdin > 1) {
+    fputs("Standard input can be read once: give - once\n", stderr);
+    Usage(argv[0]);
+  }
+  bool quiet = (options.given & kOptionQuiet) != 0;
+  FileRequest request;
+  request.kind = kind;
+  request.schema = options.schema;
+  request.strict = (options.given & kOptionStrict) != 0;
+  request.words = sorted.parameters.data();
+  request.nWords = static_cast<int>(sorted.parameters.size());
+  CheckParameters(request, sorted, quiet);
+  bool found;
+  std::string source = RuleSourcePath(self, sorted.source, &found);
+
+  // Several files, or standard input: the cores, each file in a process of
+  // its own.
+  if (sorted.files.size() > 1 || strcmp(sorted.files[0], "-") == 0) {
+    HoldSignals();
+    std::string rules;
+    int status = CompileRules(source.c_str(), quiet, rules);
+    if (status == 2 && !found) MissingRules(self, sorted.source);
+    if (status != 0) return status;
+    if (!quiet) InterpreterBanner();
+    return ListEachFile(rules, request, sorted.files);
+  }
   std::string compiler = FindTool(self, "vexl4gl");
   std::string interpreter = FindTool(self, "vexlfi");
-  std::string source = RuleSourcePath(self, operands[0]);
-
   HoldSignals();
   std::string rules;
   int status = RunCompiler(compiler,
-                           ToolOptions(options.given & kCompilerOptions, source.c_str()),
+                           ToolOptions(options.given & kCompilerOptions, options.schema,
+                                       source.c_str()),
                            source.c_str(), rules);
   // A compile error has been reported by the compiler; nothing is listed.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 2 && !found)
+    MissingRules(self, sorted.source);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) EndLike(status);
   EndLike(RunInterpreter(interpreter,
-                         ToolOptions(options.given & kInterpreterOptions, operands[1]),
+                         ToolOptions(options.given & kInterpreterOptions, options.schema,
+                                     operands[1]),
                          count - 1, operands + 1, rules));
 }

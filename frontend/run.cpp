@@ -6,6 +6,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,9 +25,28 @@ struct sigaction saved_int, saved_quit, saved_pipe, saved_term, saved_hup;
 // passed on to it, so that no tool is left running without its caller.
 volatile sig_atomic_t running_tool = 0;
 
+// The last interrupt or termination signal the front end got while it held
+// them, so that a run of several files stops after the file it was in.
+volatile sig_atomic_t stop_signal = 0;
+
 void PassOn(int sig) {
+  stop_signal = sig;
   pid_t pid = static_cast<pid_t>(running_tool);
   if (pid > 0) kill(pid, sig);
+}
+
+void Note(int sig) { stop_signal = sig; }
+
+// Keeps `sig` from ending the front end, noting it, unless it was ignored
+// at the start.
+void Hold(int sig, struct sigaction* saved) {
+  sigaction(sig, nullptr, saved);
+  if (saved->sa_handler == SIG_IGN) return;
+  struct sigaction note;
+  memset(&note, 0, sizeof note);
+  note.sa_handler = Note;
+  sigemptyset(&note.sa_mask);
+  sigaction(sig, &note, nullptr);
 }
 
 // Passes `sig` on to the running tool, unless it was ignored at the start.
@@ -65,6 +85,50 @@ void RestoreSignals() {
   sigaction(SIGHUP, &saved_hup, nullptr);
 }
 
+}  // namespace
+
+pid_t Spawn(const char* what, ChildBody body, void* data, int in_fd,
+            int out_fd) {
+  // A termination signal waits until the new child is known, so that it
+  // cannot fall between the fork and the note of the child's pid.
+  sigset_t hold, before;
+  sigemptyset(&hold);
+  sigaddset(&hold, SIGTERM);
+  sigaddset(&hold, SIGHUP);
+  sigprocmask(SIG_BLOCK, &hold, &before);
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) Fatal("Cannot start %s: %s", what, strerror(errno));
+  if (pid == 0) {
+    // A front end killed outright (kill -9) passes nothing on: the kernel
+    // then ends the tool, which would otherwise list on without a caller.
+    // A parent already gone before this took effect is seen here.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(3);
+    RestoreSignals();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (!Wire(in_fd, 0) || !Wire(out_fd, 1)) ChildFails(what);
+    body(data);
+    _exit(3);
+  }
+  running_tool = pid;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return pid;
+}
+
+namespace {
+
+struct Exec {
+  const std::string* program;
+  std::vector<char*>* args;
+};
+
+// In the child: becomes the tool.
+void ExecBody(void* data) {
+  Exec& e = *static_cast<Exec*>(data);
+  execv(e.program->c_str(), e.args->data());
+  ChildFails(e.program->c_str());
+}
+
 // Starts `program` with `args` (args[0] is the program path), its standard
 // input taken from `in_fd` and standard output sent to `out_fd` when these
 // are not -1. Every pipe is made close-on-exec, so only the two wired
@@ -72,33 +136,16 @@ void RestoreSignals() {
 pid_t Start(const std::string& program, std::vector<char*>& args, int in_fd,
             int out_fd) {
   args.push_back(nullptr);
-  // A termination signal waits until the new tool is known, so that it
-  // cannot fall between the fork and the note of the tool's pid.
-  sigset_t hold, before;
-  sigemptyset(&hold);
-  sigaddset(&hold, SIGTERM);
-  sigaddset(&hold, SIGHUP);
-  sigprocmask(SIG_BLOCK, &hold, &before);
-  pid_t pid = fork();
-  if (pid < 0) Fatal("Cannot start %s: %s", program.c_str(), strerror(errno));
-  if (pid == 0) {
-    RestoreSignals();
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (!Wire(in_fd, 0) || !Wire(out_fd, 1)) ChildFails(program.c_str());
-    execv(program.c_str(), args.data());
-    ChildFails(program.c_str());
-  }
-  running_tool = pid;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  return pid;
+  Exec exec{&program, &args};
+  return Spawn(program.c_str(), ExecBody, &exec, in_fd, out_fd);
 }
+
+}  // namespace
 
 void MakePipe(int fds[2]) {
   if (pipe2(fds, O_CLOEXEC) != 0) Fatal("Cannot make a pipe: %s", strerror(errno));
 }
 
-// Waits for the tool to end. It is forgotten as the running tool before it
-// is reaped, while its pid cannot yet belong to another process.
 int Wait(pid_t pid) {
   siginfo_t info;
   while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) < 0) {
@@ -112,6 +159,8 @@ int Wait(pid_t pid) {
   return status;
 }
 
+namespace {
+
 // Writes all of `bytes`; stops quietly when the reader has gone (a tool
 // that ended before it read its rules has already said why).
 void WriteAll(int fd, const std::string& bytes) {
@@ -124,6 +173,8 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
+}  // namespace
+
 void ReadAll(int fd, std::string& bytes) {
   char buf[4096];
   for (;;) {
@@ -134,16 +185,27 @@ void ReadAll(int fd, std::string& bytes) {
   }
 }
 
+namespace {
+
+[[noreturn]] void Report(int status, const char* fmt, va_list args) {
+  char message[1024];
+  vsnprintf(message, sizeof message, fmt, args);
+  fprintf(stderr, "ERROR: %s\n", message);
+  exit(status);
+}
+
 }  // namespace
 
 void Fatal(const char* fmt, ...) {
-  char message[1024];
   va_list args;
   va_start(args, fmt);
-  vsnprintf(message, sizeof message, fmt, args);
-  va_end(args);
-  fprintf(stderr, "ERROR: %s\n", message);
-  exit(3);
+  Report(3, fmt, args);
+}
+
+void FatalWith(int status, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  Report(status, fmt, args);
 }
 
 void HoldSignals() {
@@ -151,8 +213,8 @@ void HoldSignals() {
   memset(&ignore, 0, sizeof ignore);
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &saved_int);
-  sigaction(SIGQUIT, &ignore, &saved_quit);
+  Hold(SIGINT, &saved_int);
+  Hold(SIGQUIT, &saved_quit);
   sigaction(SIGPIPE, &ignore, &saved_pipe);
   Forward(SIGTERM, &saved_term);
   Forward(SIGHUP, &saved_hup);
@@ -190,6 +252,8 @@ int RunInterpreter(const std::string& interpreter,
   close(in[1]);
   return Wait(pid);
 }
+
+int StopSignal() { return stop_signal; }
 
 void EndLike(int status) {
   if (WIFEXITED(status)) exit(WEXITSTATUS(status));

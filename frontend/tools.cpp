@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -89,7 +93,18 @@ std::string RulesDirectory(const std::string& self) {
   return prefix + "/share/vexlor/rules";
 }
 
-std::string RuleSourcePath(const std::string& self, const std::string& name) {
+std::vector<std::string> RuleDirectories(const std::string& self) {
+  std::vector<std::string> dirs{"."};
+  std::string installed = RulesDirectory(self);
+  if (!installed.empty()) dirs.push_back(installed);
+  size_t slash = self.rfind('/');
+  if (slash != std::string::npos) dirs.push_back(self.substr(0, slash == 0 ? 1 : slash));
+  return dirs;
+}
+
+std::string RuleSourcePath(const std::string& self, const std::string& name,
+                           bool* found) {
+  if (found != nullptr) *found = true;
   if (name == "-" || IsFile(name, false)) return name;
   if (name.empty() || name.find('/') != std::string::npos) return name;
   std::string with_extension = EndsWithNoCase(name, ".rul") ? "" : name + ".rul";
@@ -106,13 +121,76 @@ std::string RuleSourcePath(const std::string& self, const std::string& name) {
   // The DOS distribution keeps its rule files beside the programs, under
   // names of any letter case (install makes them upper case).
   size_t slash = self.rfind('/');
-  if (slash == std::string::npos) return name;
-  std::string own = self.substr(0, slash + 1);
-  for (const std::string& form : {name, with_extension}) {
-    std::string path = form.empty() ? "" : FindFile(own, form, false);
-    if (!path.empty()) return path;
+  if (slash != std::string::npos) {
+    std::string own = self.substr(0, slash + 1);
+    for (const std::string& form : {name, with_extension}) {
+      std::string path = form.empty() ? "" : FindFile(own, form, false);
+      if (!path.empty()) return path;
+    }
   }
+  if (found != nullptr) *found = false;
   return name;
+}
+
+namespace {
+
+// The first comment line of the rule source at `path`, without its "#",
+// the blanks around it, and a "NAME.RUL:" that only repeats the file's
+// name `name`; "" when the file has no comment before its first rule.
+std::string FirstCommentLine(const std::string& path, const std::string& name) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return "";
+  std::string text;
+  char line[1024];
+  while (std::fgets(line, sizeof line, in) != nullptr) {
+    std::string l = line;
+    size_t first = l.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) continue;
+    if (l[first] != '#') break;
+    size_t from = l.find_first_not_of("# \t", first);
+    size_t to = l.find_last_not_of(" \t\r\n");
+    if (from == std::string::npos || to < from) continue;
+    text = l.substr(from, to - from + 1);
+    break;
+  }
+  std::fclose(in);
+  std::string label = name + ".rul:";
+  if (text.size() > label.size() &&
+      strncasecmp(text.c_str(), label.c_str(), label.size()) == 0) {
+    size_t rest = text.find_first_not_of(" \t", label.size());
+    text = rest == std::string::npos ? "" : text.substr(rest);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> InstalledRules(
+    const std::string& self) {
+  std::vector<std::string> dirs = RuleDirectories(self);
+  std::map<std::string, std::pair<std::string, std::string>> found;
+  // The current directory holds the user's own files, not installed ones.
+  for (size_t i = 1; i < dirs.size(); ++i) {
+    DIR* d = opendir(dirs[i].c_str());
+    if (d == nullptr) continue;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& file : names) {
+      std::string path = dirs[i] + "/" + file;
+      if (file.size() <= 4 || !EndsWithNoCase(file, ".rul") || !IsFile(path, false))
+        continue;
+      std::string name = file.substr(0, file.size() - 4);
+      std::string key = name;
+      for (char& ch : key) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+      // The first directory that holds a name is the one vexlor reads.
+      if (found.count(key) == 0) found[key] = {key, FirstCommentLine(path, name)};
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> rules;
+  for (const auto& entry : found) rules.push_back(entry.second);
+  return rules;
 }
 
 std::string ProgramName(const char* argv0) {

@@ -1,7 +1,7 @@
 // install: puts the distribution into X:\VEXLOR and that directory on the
 // PATH of AUTOEXEC.BAT. It takes no arguments but --help and --version
-// (others are ignored); it is started from the directory that holds the
-// distribution files.
+// (other words are ignored, an unknown option refused); it is started from
+// the directory that holds the distribution files.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +31,15 @@ const char kHelp[] =
     "Exit status 0 after an installation or the answer N, 1 after an error.\n";
 
 // --help and --version answer at once; install takes no other argument
-// and has always ignored what it was given.
+// and has always ignored what it was given, but a word that looks like an
+// option it does not know is a mistake it says so of, before it starts.
 void take_options(int argc, char** argv) {
   using namespace vexlor;
   ScannedOptions options = ScanOptions(argc, argv, kOptionHelp | kOptionVersion);
+  if (options.unknown) {
+    fprintf(stderr, "Unknown option: %s\nUsage:  install\n", options.unknown);
+    exit(1);
+  }
   if (options.given & kOptionHelp) {
     fputs(kHelp, stdout);
     exit(0);

@@ -3,9 +3,6 @@
 // interrupt handler, the banner, the command line, the binary file; then the
 // listing, and the one place where the program writes its last line break
 // and exits.
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,49 +10,13 @@
 
 #include "cli/options.h"
 #include "interpreter/attached.h"
+#include "interpreter/list_file.h"
 #include "interpreter/listing.h"
 #include "interpreter/outputs.h"
 #include "interpreter/parameters.h"
 
 namespace vexlor {
 namespace {
-
-RunState run;
-// The listing the interrupt handler drops; set once the run is initialised.
-Output* volatile pListing = nullptr;
-// Whether an interrupt ends the listing with a line break (the text
-// listing; JSON Lines end after their last complete object): the output's
-// row says.
-volatile sig_atomic_t bBreakLine = 1;
-
-// The keyboard interrupt (SIGINT, SIGTERM): drops the pending listing, ends
-// it with a line break, exit code 3.
-void OnBreak(int sig) {
-  // A JSON listing being written out finishes its line first, then comes
-  // back here (Output's iStopSignal).
-  Output* out = pListing;
-  if (out != nullptr && out->bWriting && out->iStopSignal == 0) {
-    out->iStopSignal = sig;
-    return;
-  }
-  signal(SIGINT, SIG_IGN);
-  signal(SIGTERM, SIG_IGN);
-  if (pListing != nullptr) DiscardOutput(*pListing);
-  if (bBreakLine) {
-    ssize_t ignored = write(1, "\n", 1);
-    (void)ignored;
-  }
-  _exit(3);
-}
-
-void InstallBreakHandler() {
-  struct sigaction sa;
-  memset(&sa, 0, sizeof sa);
-  sa.sa_handler = OnBreak;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-}
 
 const char kUsage[] = "Usage:  %s  <binary file>  [L<length>]  [S<start>]  [W<width>]\n";
 
@@ -66,7 +27,7 @@ void PrintUsage(const char* argv0) {
 }
 
 // --help and --version answer at once, before the banner.
-[[noreturn]] void Answer(const char* argv0, unsigned given) {
+[[noreturn]] void Answer(const char* argv0, unsigned given, RunState& run) {
   if (given & kOptionHelp) {
     char name[256];
     ProgramBaseName(argv0, name, sizeof name);
@@ -79,7 +40,8 @@ void PrintUsage(const char* argv0) {
            "%s"
            "\n"
            "Exit status 0 when the listing ended normally, 1 after the usage text,\n"
-           "3 after an error or Ctrl-C. See vexlfi(1) and vexlor-rules(5).\n",
+           "3 after an error or Ctrl-C, 4 after a note under --strict.\n"
+           "See vexlfi(1) and vexlor-rules(5).\n",
            name, ListingHelp().c_str());
   } else {
     printf("Vexlor File Interpreter, Version 1.0a\n"
@@ -100,20 +62,22 @@ void PrintUsage(const char* argv0) {
 }
 
 int Main(int argc, char** argv) {
-  InstallBreakHandler();
+  RunState& run = ProcessRun();
   ScannedOptions options =
       ScanOptions(argc, argv,
-                  kOptionHelp | kOptionVersion | kOptionQuiet | OutputOptionBits(),
+                  kOptionHelp | kOptionVersion | kOptionQuiet | kOptionStrict |
+                      kOptionSchema | OutputOptionBits(),
                   kOutputOptions);
   int other;
-  SinkKind kind = ChosenOutput(options.given, &other);
-  bBreakLine = kOutputs[kind].bBreakLine;
-  InitRun(run, kind, 1, nullptr);
-  run.sink.out.bWholeLines = kOutputs[kind].bWholeLines;
-  pListing = &run.sink.out;
+  FileRequest request;
+  request.kind = ChosenOutput(options.given, &other);
+  request.schema = options.schema;
+  request.strict = (options.given & kOptionStrict) != 0;
+  PrepareProcessRun(request);
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
-  if (!options.unknown && (options.given & (kOptionHelp | kOptionVersion)))
-    Answer(argv0, options.given);
+  bool refused = options.unknown || options.bad_schema;
+  if (!refused && (options.given & (kOptionHelp | kOptionVersion)))
+    Answer(argv0, options.given, run);
   bool quiet = (options.given & kOptionQuiet) != 0;
   int attached = OpenAttachedRules(run, argv0, !quiet);
   if (attached < 0) return CloseListing(run, nullptr);
@@ -123,6 +87,8 @@ int Main(int argc, char** argv) {
     fprintf(stderr, "Lists a binary file by its compiled rules; Ctrl-C stops.\n\n");
   }
   if (options.unknown) fprintf(stderr, "Unknown option: %s\n", options.unknown);
+  if (options.bad_schema)
+    fprintf(stderr, "--schema takes 1 or 2, not \"%s\"\n", options.bad_schema);
   // Options do not count among the arguments.
   int first = options.operands;
   int count = argc - first;
@@ -130,23 +96,20 @@ int Main(int argc, char** argv) {
   bool both = other != kOutputCount;
   if (both)
     fprintf(stderr, "%s and %s cannot be given together\n", kOutputs[other].sOption,
-            kOutputs[kind].sOption);
-  if (options.unknown || both || count < 1 || count > 4) {
+            kOutputs[request.kind].sOption);
+  // A schema is the JSON listing's.
+  bool stray = (options.given & kOptionSchema) && request.kind != SINK_JSON;
+  if (stray) fputs("--schema goes with --json\n", stderr);
+  if (refused || both || stray || count < 1 || count > 4) {
     PrintUsage(argv0);
     return 1;
   }
-  const char* name = argv[first];
-  NameBinary(run, name);
-  if (!OpenBinary(run.binary, name)) {
-    run.iSysError = errno;
-    Fail(run, "Cannot open %s", name);
-    return CloseListing(run, nullptr);
-  }
-  PrepareRun(run);
+  request.name = argv[first];
+  request.words = argv + first + 1;
+  request.nWords = count - 1;
   static Input rules;
   InitInput(rules, 0);
-  RunListing(run, argv + first + 1, count - 1, rules);
-  return CloseListing(run, nullptr);
+  return ListFile(request, rules);
 }
 
 }  // namespace

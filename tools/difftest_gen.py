@@ -583,10 +583,15 @@ def make_case(seed, index):
     args = command_line(rng, len(data), name)
     if profile == "hex" and args and rng.random() < 0.4:
         args = [rng.choice(["--json", "--json", "--json", "--html", "-q"])] + args
+    json_text = profile in ("text", "long") and args and rng.random() < 0.3
     if profile in ("text", "long") and rng.random() < 0.7 and len(args) >= 1:
         widths = [1, 7, 35, 64, 500, 1024] if profile == "text" else [1, 2, 10, 35, 40, 48, 64, 100]
         args.append("W" + str(rng.choice(widths)))
         args = args[:4]
+    if json_text:
+        # Long runs of text as JSON objects: sizes that gain a digit, runs
+        # cut every 2,048 bytes.
+        args = ["--json"] + args
     attached = rng.random() < 0.01
     # A listing that cannot be written: standard output is a full disk.
     stdout_full = rng.random() < 0.01

@@ -75,6 +75,11 @@ std::vector<Case> CommandLine() {
       {"no_argument_usage", kHex, kHexData, {}, "", usage, 1},
       {"five_arguments_usage", kHex, kHexData,
        {"data.bin", "L1", "S1", "W1", "L2"}, "", usage, 1},
+      // The binary file is the rules' own input: refused, not listed as
+      // the rules.
+      {"binary_file_is_standard_input", kHex, kHexData, {"/dev/stdin"}, "\n",
+       Error("0", "Cannot list /dev/stdin: it is standard input, where the rules "
+                  "are read from"), 3},
       {"length_hex", kHex, kHexData, with("L0x2"), kHexTwo, "", 0},
       {"length_decimal_lower_case", kHex, kHexData, with("l2"), kHexTwo, "", 0},
       {"length_beyond_file", kHex, kHexData, with("L100"), kHexAll, "", 0},
@@ -174,7 +179,7 @@ std::vector<Case> RuleFile() {
        Error("0", "Error reading rule information"), 3},
       {"header_short", "-1 T 0 1\n", one, kDefault, "\n",
        Error("0", "Error reading rule information"), 3},
-      {"version_before_count", "-1 T 1 400 0\n", one, kDefault, "\n",
+      {"version_before_count", "-1 T 2 5000 0\n", one, kDefault, "\n",
        Error("0", "Version mismatch"), 3},
       {"rule_count_301", ManyRules(301), one, kDefault, "\n",
        Error("0", "Too many rules"), 3},

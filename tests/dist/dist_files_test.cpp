@@ -90,7 +90,7 @@ TEST(DistFiles, ManualListsEveryMessage) {
   } sources[] = {
       {"interpreter", {"Fail("}, {}},
       {"compiler", {"Error("}, {"SizeField"}},
-      {"frontend", {"Fatal(", "dprintf("}, {}},
+      {"frontend", {"Fatal(", "FatalWith(", "dprintf("}, {}},
       {"installer", {"abort_install("}, {}},
   };
   for (const auto& source : sources) {

@@ -48,7 +48,7 @@ TEST(Manual, PagesDescribeEveryMessage) {
   } sources[] = {
       {"interpreter", {"Fail("}, {}, {"vexlfi.1", "vexlor-rules.5"}},
       {"compiler", {"Error("}, {"SizeField"}, {"vexl4gl.1", "vexlor-rules.5"}},
-      {"frontend", {"Fatal(", "dprintf("}, {}, {"vexlor.1"}},
+      {"frontend", {"Fatal(", "FatalWith(", "dprintf("}, {}, {"vexlor.1"}},
   };
   for (const Source& source : sources) {
     std::string pages;

@@ -193,5 +193,24 @@ TEST(Options, PlaceAndCount) {
   });
 }
 
+// A word before the file names that starts with "-" and is no option is
+// refused by every program, not taken for a file; "--" before it makes it
+// a file name again.
+TEST(Options, EveryUnknownDashWordIsRefused) {
+  RunCases({
+      {"vexl4gl -x", "vexl4gl", {"-x", "r.rul"}, 2, {}, {"Unknown option: -x\n"},
+       {kCompilerBanner}, true},
+      {"vexlfi -x", "vexlfi", {"-x", "d.bin"}, 1, {},
+       {"Unknown option: -x\nUsage:  vexlfi  <binary file>"}, {}, true, kCompiled},
+      {"vexlor -x", "vexlor", {"-x", "r.rul", "d.bin"}, 1, {},
+       {"Unknown option: -x\nUsage:  vexlor  <rule source>"}, {kCompilerBanner}, true},
+      {"install -x", "install", {"-x"}, 1, {}, {"Unknown option: -x\nUsage:  install\n"},
+       {}, true},
+      {"vexlfi -- -x", "vexlfi", {"--", "-x"}, 3, {},
+       {"ERROR(offset 0x0): Cannot open -x: No such file"}, {"Unknown option"}, false,
+       kCompiled},
+  });
+}
+
 }  // namespace
 }  // namespace vexlor::test

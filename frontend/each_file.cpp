@@ -1,0 +1,97 @@
+#include "frontend/each_file.h"
+
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "compiler/compiler.h"
+#include "compiler/source_files.h"
+#include "frontend/frontend.h"
+#include "interpreter/binary_file.h"
+
+namespace vexlor::frontend {
+namespace {
+
+void WriteError(const std::string& text) { fwrite(text.data(), 1, text.size(), stderr); }
+
+struct Child {
+  const std::string* rules;
+  FileRequest* request;
+  int capture_fd;  // the read end of the capture pipe, or -1
+};
+
+// In the child: one listing, then the process ends with its exit code.
+void ListBody(void* data) {
+  Child& child = *static_cast<Child*>(data);
+  if (child.capture_fd >= 0) close(child.capture_fd);
+  PrepareProcessRun(*child.request);
+  static Input in;
+  InitMemoryInput(in, child.rules->data(), child.rules->size());
+  int code = ListFile(*child.request, in);
+  fflush(stderr);
+  _exit(code);
+}
+
+}  // namespace
+
+int CompileRules(const char* source, bool quiet, std::string& rules) {
+  if (!quiet) fputs(compiler::kBanner, stderr);
+  std::unique_ptr<compiler::Compilation> c = compiler::BeginRun();
+  bool from_stdin = strcmp(source, "-") == 0;
+  int status = compiler::ReadSources(*c, &source, from_stdin ? 0 : 1);
+  // A read error has been reported.
+  if (status != 0 && !c->Abend) return status;
+  compiler::Outcome outcome = compiler::FinishRun(*c);
+  if (outcome.status != 0) {
+    WriteError(outcome.error);
+    return outcome.status;
+  }
+  WriteError(outcome.warnings);
+  rules = std::move(outcome.rules);
+  return 0;
+}
+
+void InterpreterBanner() {
+  fprintf(stderr, "Vexlor File Interpreter, Version 1.0%c\n", 'a');
+  fprintf(stderr, "Lists a binary file by its compiled rules; Ctrl-C stops.\n\n");
+}
+
+FileOutcome ListInChild(const std::string& rules, FileRequest request,
+                        const char* name, std::string* capture) {
+  request.name = name;
+  request.from_stdin = strcmp(name, "-") == 0;
+  int out[2] = {-1, -1};
+  if (capture != nullptr) MakePipe(out);
+  Child child{&rules, &request, out[0]};
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = Spawn("a listing", ListBody, &child, -1, out[1]);
+  if (capture != nullptr) {
+    close(out[1]);
+    ReadAll(out[0], *capture);
+    close(out[0]);
+  }
+  int status = Wait(pid);
+  if (WIFEXITED(status)) return {WEXITSTATUS(status), 0, status};
+  return {3, WIFSIGNALED(status) ? WTERMSIG(status) : SIGABRT, status};
+}
+
+int ListEachFile(const std::string& rules, const FileRequest& request,
+                 const std::vector<const char*>& names) {
+  bool failed = false, noted = false;
+  for (const char* name : names) {
+    if (StopSignal() != 0) return 3;
+    FileOutcome outcome = ListInChild(rules, request, name);
+    if (outcome.signal != 0) EndLike(outcome.wait_status);
+    failed |= outcome.exit_code != 0 && outcome.exit_code != kExitNoted;
+    noted |= outcome.exit_code == kExitNoted;
+  }
+  if (failed || StopSignal() != 0) return 3;
+  return noted ? kExitNoted : 0;
+}
+
+}  // namespace vexlor::frontend

@@ -1,0 +1,105 @@
+#include "interpreter/list_file.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "interpreter/listing.h"
+#include "interpreter/outputs.h"
+#include "interpreter/run.h"
+
+namespace vexlor {
+namespace {
+
+RunState run;
+// The listing the interrupt handler drops; set once the run is prepared.
+Output* volatile pListing = nullptr;
+// Whether an interrupt ends the listing with a line break (the text
+// listing; JSON Lines end after their last complete object): the output's
+// row says.
+volatile sig_atomic_t bBreakLine = 1;
+bool bHandlerInstalled = false;
+
+// The keyboard interrupt (SIGINT, SIGTERM): drops the pending listing, ends
+// it with a line break when the output's row says so, exit code 3.
+void OnBreak(int sig) {
+  // A JSON listing being written out finishes its line first, then comes
+  // back here (Output's iStopSignal).
+  Output* out = pListing;
+  if (out != nullptr && out->bWriting && out->iStopSignal == 0) {
+    out->iStopSignal = sig;
+    return;
+  }
+  signal(SIGINT, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
+  if (pListing != nullptr) DiscardOutput(*pListing);
+  if (bBreakLine) {
+    ssize_t ignored = write(1, "\n", 1);
+    (void)ignored;
+  }
+  _exit(3);
+}
+
+void InstallBreakHandler() {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnBreak;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+// Whether the open descriptors `a` and `b` are the same file: a binary file
+// named /dev/stdin while the rules come from standard input would be read
+// by both at once.
+bool SameFile(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+RunState& ProcessRun() {
+  if (!bHandlerInstalled) {
+    bHandlerInstalled = true;
+    InstallBreakHandler();
+  }
+  return run;
+}
+
+void PrepareProcessRun(const FileRequest& request) {
+  ProcessRun();
+  pListing = nullptr;
+  bBreakLine = kOutputs[request.kind].bBreakLine;
+  InitRun(run, request.kind, 1, nullptr);
+  run.sink.out.bWholeLines = kOutputs[request.kind].bWholeLines;
+  pListing = &run.sink.out;
+}
+
+int ListFile(const FileRequest& request, Input& rules) {
+  const char* name = request.name;
+  NameBinary(run, name);
+  if (request.from_stdin) {
+    InitInput(run.binary, 0);
+  } else if (!OpenBinary(run.binary, name)) {
+    run.iSysError = errno;
+    Fail(run, "Cannot open %s", name);
+    return CloseListing(run, nullptr);
+  }
+  if (rules.fd >= 0 && SameFile(run.binary.fd, rules.fd)) {
+    Fail(run, "Cannot list %s: it is standard input, where the rules are read from",
+         name);
+    return CloseListing(run, nullptr);
+  }
+  PrepareRun(run);
+  RunListing(run, request.words, request.nWords, rules);
+  int code = CloseListing(run, nullptr);
+  if (code == 0 && request.strict && run.end.sNote[0] != '\0') return kExitNoted;
+  return code;
+}
+
+}  // namespace vexlor
