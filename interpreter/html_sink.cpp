@@ -19,13 +19,17 @@ void OutUnsigned(Output& out, uint64_t v) {
 }
 
 // The page's bytes of [offset, offset + size) for the model writer, where
-// the window holds them: a pipe's as kept, a file's read again a piece at a
-// time. Every value the model writer asks for has been read by the walk.
+// the page will show them: a pipe's as kept, a file's read again a piece at
+// a time. Every value the model writer asks for has been read by the walk.
 const unsigned char* WindowBytes(void* data, uint64_t offset, uint64_t size) {
   HtmlSink& h = *static_cast<HtmlSink*>(data);
   const ByteWindow* w = h.info.pWindow;
   if (w == nullptr || offset < w->lFrom || offset + size > w->lTo || size > kHtmlCheckChunk)
     return nullptr;
+  // Only bytes the page will show: it shows at least the range and the
+  // values listed so far (PageStop).
+  uint64_t shown = h.lRangeEnd > h.lLastEnd ? h.lRangeEnd : h.lLastEnd;
+  if (offset + size > shown) return nullptr;
   if (h.info.bSizeKnown && offset + size > h.info.lFileSize) return nullptr;
   if (w->p != nullptr) return w->p + (offset - w->lFrom);
   if (w->Read == nullptr) return nullptr;

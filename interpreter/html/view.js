@@ -1406,7 +1406,8 @@ const Vexlor = (function () {
                                    (stop - first) + " bytes" : "no bytes";
       const parts = [["Shown", shown], ["Listed from", hex8(M.page.start || 0)]];
       if (M.page.more) parts.push(["", "the file goes on beyond this page", "bad"]);
-      if (outside) parts.push(["", outside + " listed values lie outside the bytes shown", "bad"]);
+      const away = M.page.outside !== undefined ? M.page.outside : outside;
+      if (away) parts.push(["", away + " listed values lie outside the bytes shown", "bad"]);
       line(...parts);
       line(["Covered by listed values", M.page.covered + " bytes"],
            ["Not covered", M.page.uncovered + " bytes"],
