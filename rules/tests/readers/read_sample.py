@@ -16,7 +16,7 @@ The values come in file order, so a listing that shows them shows them
 in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
-wave, struct, sqlite3), readelf, pefile (python3-pefile), dpkt
+wave, struct, sqlite3, gzip), gzip, readelf, pefile (python3-pefile), dpkt
 (python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage),
 tiffinfo (libtiff-tools), midicsv and Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
@@ -947,8 +947,9 @@ def read_tiff(path):
 
 
 # MIDI: midicsv for the header's format, track count and division and
-# for the tracks themselves; struct for the chunks' lengths, which
-# midicsv does not print.
+# for every event's time; struct walks the events (with running status)
+# and must find the same events at the same times, and gives the bytes
+# midicsv turns into words (the status, the data bytes, the lengths).
 def read_midi(path):
     try:
         text = subprocess.run(["midicsv", path], capture_output=True,
@@ -958,26 +959,87 @@ def read_midi(path):
     rows = [[f.strip() for f in line.split(",")] for line in
             text.split("\n") if line]
     header = next(r for r in rows if r[2] == "Header")
-    tracks = sum(1 for r in rows if r[2] == "Start_track")
+    times = {}
+    for r in rows:
+        track = int(r[0])
+        if track and r[2] not in ("Start_track",):
+            times.setdefault(track, []).append(int(r[1]))
     data = open(path, "rb").read()
     length = struct.unpack_from(">I", data, 4)[0]
-    out("HEADER.ID", 0x4D546864)
+    out("HEADER.ID", b"MThd")
     out("HEADER.LENGTH", length)
     out("HEADER.BODY.FORMAT", int(header[3]))
     out("HEADER.BODY.TRACKS", int(header[4]))
     out("HEADER.BODY.DIVISION", int(header[5]))
     pos = 8 + length
-    seen = 0
+    track = 0
     while pos + 8 <= len(data):
-        cid, clen = struct.unpack_from(">II", data, pos)
+        cid, clen = struct.unpack_from(">4sI", data, pos)
         out("CHUNK.ID", cid)
         out("CHUNK.LENGTH", clen)
-        out("CHUNK.DATA", pos + 8)
-        seen += cid == 0x4D54726B
+        if cid != b"MTrk":
+            out("CHUNK.DATA", pos + 8)
+        else:
+            track += 1
+            found = read_midi_track(data, pos + 8, pos + 8 + clen)
+            if found != times.get(track, []):
+                sys.stderr.write("struct and midicsv disagree on track %d\n"
+                                 % track)
+                sys.exit(1)
         pos += 8 + clen
-    if seen != tracks:
+    if track != int(header[4]):
         sys.stderr.write("struct and midicsv disagree on the tracks\n")
         sys.exit(1)
+
+
+def vlq(data, pos):
+    value = 0
+    while True:
+        byte = data[pos]
+        pos += 1
+        value = value << 7 | byte & 0x7F
+        if byte < 0x80:
+            return value, pos
+
+
+def read_midi_track(data, pos, end):
+    # The events' times, as midicsv counts them; the values as the rules
+    # list them, in runs of one status.
+    e = "CHUNK.EVENTS."
+    time, status, times = 0, 0, []
+    delta, pos = vlq(data, pos)
+    out(e + "DELTA", delta)
+    while pos < end:
+        time += delta
+        times.append(time)
+        if data[pos] >= 0x80:
+            status = data[pos]
+            out(e + "RUN.STATUS", status)
+            pos += 1
+            where = e + "RUN."
+        else:
+            where = e + "RUN.NEXT."
+        if status == 0xFF:
+            kind = data[pos]
+            size, pos = vlq(data, pos + 1)
+            out(where + "META.TYPE", kind)
+            out(where + "META.LENGTH", size)
+            pos += size
+        elif status >= 0xF0:
+            size, pos = vlq(data, pos)
+            out(where + "SYSEX.LENGTH", size)
+            pos += size
+        else:
+            out(where + "DATA1", data[pos])
+            pos += 1
+            if not 0xC0 <= status < 0xE0:
+                out(where + "DATA2", data[pos])
+                pos += 1
+        if pos >= end:
+            break
+        delta, pos = vlq(data, pos)
+        out(e + "RUN.NEXT.DELTA", delta)
+    return times
 
 
 # ICO and CUR: struct reads the directory in file order; Pillow's icon
@@ -1025,6 +1087,67 @@ def read_ico(path):
         out("IMAGE.DATA", first + 40)
 
 
+# gzip: Python's gzip module reads the member's header (its end is where
+# the compressed data starts) and decompresses the file; gzip -lvN gives
+# the stored name; struct the header's fields and the optional ones.
+def read_gzip(path):
+    import gzip
+    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        gzip._read_gzip_header(f)
+        start = f.tell()
+    with gzip.open(path) as f:
+        f.read()
+    try:
+        text = subprocess.run(["gzip", "-lvN", path], capture_output=True,
+                              text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C")).stdout
+    except FileNotFoundError:
+        missing("gzip (Debian package gzip)")
+    listed = text.split("\n")[1].split(None, 8)[8]
+    flags = data[3]
+    for name, value in zip(("ID1", "ID2", "METHOD", "FLAGS"), data[:4]):
+        out("HEADER." + name, value)
+    out("HEADER.MTIME", struct.unpack_from("<I", data, 4)[0])
+    out("HEADER.XFL", data[8])
+    out("HEADER.OS", data[9])
+    pos = 10
+    if flags & 4:
+        xlen = struct.unpack_from("<H", data, pos)[0]
+        out("XLEN", xlen)
+        sub = pos + 2
+        while sub + 4 <= pos + 2 + xlen:
+            length = struct.unpack_from("<H", data, sub + 2)[0]
+            out("EXTRA.FIELD.SI1", data[sub:sub + 1])
+            out("EXTRA.FIELD.SI2", data[sub + 1:sub + 2])
+            out("EXTRA.FIELD.LENGTH", length)
+            if length:
+                out("EXTRA.FIELD.DATA", sub + 4)
+            sub += 4 + length
+        pos += 2 + xlen
+    if flags & 8:
+        end = data.index(b"\0", pos)
+        name = data[pos:end]
+        # gzip -N puts the stored name beside the file's own directory.
+        if not listed.endswith("/" + name.decode("latin-1")) and \
+                listed != name.decode("latin-1"):
+            sys.stderr.write("struct and gzip disagree on the name\n")
+            sys.exit(1)
+        out("NAME", name)
+        pos = end + 1
+    if flags & 16:
+        end = data.index(b"\0", pos)
+        out("COMMENT", data[pos:end])
+        pos = end + 1
+    if flags & 2:
+        out("HCRC", struct.unpack_from("<H", data, pos)[0])
+        pos += 2
+    if pos != start:
+        sys.stderr.write("struct and gzip disagree on the header's end\n")
+        sys.exit(1)
+    out("DATA", start)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
@@ -1032,7 +1155,7 @@ READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "fat": read_fat, "mbr": read_mbr,
            "iso9660": read_iso9660,
            "tiff": read_tiff, "midi": read_midi,
-           "ico": read_ico}
+           "ico": read_ico, "gzip": read_gzip}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
