@@ -108,7 +108,8 @@ inline uint32_t Div10000(uint32_t m) {
 // widths the listing uses (4 for SHORT, 6 for LONG) take a shortcut without
 // branches on the sign or the number of digits, which random data would
 // mispredict; p has room for 12 bytes whatever the length.
-inline size_t FormatDecimal(char* p, int32_t value, int digits) {
+[[gnu::always_inline]] inline size_t FormatDecimal(char* p, int32_t value,
+                                              int digits) {
   uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value)
                          : static_cast<uint32_t>(value);
   size_t k = static_cast<uint32_t>(value) >> 31;
@@ -579,8 +580,7 @@ void TextListFieldSlow(TextSink& t, Output& out, const Entry& e) {
         PrintQuoted(out, e.pText, e.lSize);
         return;
       }
-      PrintInteger(out, e);
-      break;
+      [[fallthrough]];
     default: PrintInteger(out, e); break;
   }
   PrintName(out, e);

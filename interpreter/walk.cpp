@@ -130,7 +130,7 @@ inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
       e.bNumbered = lCount > 1;
     }
   }
-  if (v.plan.wNameCount != 0) e.sName = NameOf(run, v.plan, rule);
+  if (e.bNames) e.sName = NameOf(run, e.wRule, rule);
   SinkListField(run.sink, e);
   return MoveOn(run, n);
 }
@@ -459,6 +459,28 @@ int16_t DoUndefine(RunState& run, uint16_t wIndex) {
   return STATUS_GO_ON;
 }
 
+// The rules of version 1, and every code that is none: kept out of the
+// walk's own routine, whose registers the first types' short ways share.
+[[gnu::noinline]] int16_t DoNewerRule(RunState& run, Visit& v,
+                                      uint32_t lInstance, uint32_t lCount) {
+  // The codes of version 1 are valid only in a file of version 1.
+  if (run.rules.raRule[v.e.wRule].info.kind != KIND_INVALID) {
+    switch (static_cast<RuleTypeCodeV1>(v.e.wType)) {
+      case TYPE_ORDER: return DoOrder(run, v.e.wRule);
+      case TYPE_AT: return DoAt(run, v.plan, v.e, lInstance, lCount);
+      case TYPE_BITS: case TYPE_CODE: case TYPE_OCTAL: case TYPE_DECIMAL:
+      case TYPE_VLQ: case TYPE_LEB128: case TYPE_SLEB128: case TYPE_UTF8:
+      case TYPE_UTF16LE: case TYPE_UTF16BE:
+        return DoModernField(run, v.plan, v.e, lInstance, lCount);
+      case TYPE_LET: case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH:
+      case TYPE_CASE: case TYPE_DEFAULT: case TYPE_CHECK:
+        break;
+    }
+  }
+  Fail(run, "(internal) Illegal rule type %d", v.e.wType);
+  return STATUS_END;
+}
+
 int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
                uint32_t lCount) {
   switch (static_cast<RuleTypeCode>(v.e.wType)) {
@@ -480,22 +502,7 @@ int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
     case TYPE_BREAK: return STATUS_BREAK;
     case TYPE_RESCIND: return STATUS_RESCIND;
   }
-  // The codes of version 1 are valid only in a file of version 1.
-  if (run.rules.raRule[v.e.wRule].info.kind != KIND_INVALID) {
-    switch (static_cast<RuleTypeCodeV1>(v.e.wType)) {
-      case TYPE_ORDER: return DoOrder(run, v.e.wRule);
-      case TYPE_AT: return DoAt(run, v.plan, v.e, lInstance, lCount);
-      case TYPE_BITS: case TYPE_CODE: case TYPE_OCTAL: case TYPE_DECIMAL:
-      case TYPE_VLQ: case TYPE_LEB128: case TYPE_SLEB128: case TYPE_UTF8:
-      case TYPE_UTF16LE: case TYPE_UTF16BE:
-        return DoModernField(run, v.plan, v.e, lInstance, lCount);
-      case TYPE_LET: case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH:
-      case TYPE_CASE: case TYPE_DEFAULT: case TYPE_CHECK:
-        break;
-    }
-  }
-  Fail(run, "(internal) Illegal rule type %d", v.e.wType);
-  return STATUS_END;
+  return DoNewerRule(run, v, lInstance, lCount);
 }
 
 // An operand's number; false when it is a reference whose value is
@@ -620,6 +627,8 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
   run.iSysError = 0;
   int16_t wStatus = STATUS_GO_ON;
   while (wIndex < run.rules.wRuleCount) {
+    // Rule 0 again is a new pass, which starts in the file's order.
+    if (wIndex == 0 && run.rules.bOrderRules) StartPassOrder(run);
     if (!BeginVisit(run, wIndex, run.lOffset > run.params.lStart))
       return STATUS_END;
     const RulePlan& plan = run.rules.aPlan[wIndex];
@@ -667,7 +676,7 @@ void PlanEntries(RunState& run) {
     e.bCountByRef = !plan.bFixedCount;
     e.bLabelFailed = 0;
     e.bBit = e.bBits = e.bNoNumber = 0;
-    e.bNames = plan.wNameCount != 0;
+    e.bNames = run.rules.waNameCount[i] != 0;
     e.bContinues = e.bTerminated = 0;
     e.sName = nullptr;
     e.pText = nullptr;
