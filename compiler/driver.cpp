@@ -1,6 +1,7 @@
 // The driver: start-up state, line dispatch, and the order of the work done
 // after the last line.
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "compiler/commands.h"
@@ -57,12 +58,21 @@ Handler HandlerFor(std::string_view keyword) {
 
 }  // namespace
 
+namespace {
+
+// A compilation state as BeginRun makes it, in memory already held.
+void StartRun(Compilation& c) {
+  c.ByteForward = ORDER_HOST;
+  c.Version = kFormatVersion;
+  c.Block.push_back(-1);
+  InitLabels(c);
+}
+
+}  // namespace
+
 std::unique_ptr<Compilation> BeginRun() {
   auto c = std::make_unique<Compilation>();
-  c->ByteForward = ORDER_HOST;
-  c->Version = kFormatVersion;
-  c->Block.push_back(-1);
-  InitLabels(*c);
+  StartRun(*c);
   return c;
 }
 
@@ -224,7 +234,18 @@ Outcome FinishRun(Compilation& c) {
 }
 
 Outcome Compile(std::string_view name, std::string_view text) {
-  std::unique_ptr<Compilation> c = BeginRun();
+  // One state for every call, cleared as a new one would be: handing a
+  // fresh megabyte over page by page cost more than compiling a short
+  // source (the fuzz targets compile one per input).
+  static thread_local std::unique_ptr<Compilation> kept;
+  if (!kept) {
+    kept = std::make_unique<Compilation>();
+  } else {
+    kept->~Compilation();
+    new (kept.get()) Compilation();
+  }
+  Compilation* c = kept.get();
+  StartRun(*c);
   SetSourceName(*c, name);
   TakeText(*c, text);
   return FinishRun(*c);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "interpreter/outputs.h"
@@ -19,6 +20,15 @@ namespace vexlor {
 namespace {
 
 const OutputRow& Row(const RunState& run) { return kOutputs[run.sink.iRow]; }
+
+// ByteWindow::Read for a file: its bytes read a second time.
+long ReadAgain(void* pSource, uint64_t lAt, unsigned char* dst, size_t size) {
+  const Input& in = *static_cast<const Input*>(pSource);
+  ssize_t r;
+  do r = pread(in.fd, dst, size, static_cast<off_t>(lAt));
+  while (r < 0 && errno == EINTR);
+  return r < 0 ? 0 : static_cast<long>(r);
+}
 
 // The window an output that shows the bytes asks for, once the range is
 // set: from the start offset's row of 16 to the row's slack past the
@@ -38,22 +48,21 @@ void OpenWindow(RunState& run) {
   w.Read = nullptr;
   w.pSource = nullptr;
   Input& in = run.binary;
-  if (in.fd >= 0 && p.lSize == kUnknownSize) {
+  // During the walk the bytes it has read can be had already: in memory,
+  // as kept from a pipe, or read again from a file.
+  if (in.fd < 0) {
+    if (p.lSize > w.lFrom) w.p = in.p + w.lFrom;
+  } else if (p.lSize == kUnknownSize) {
     run.pWindowBytes = static_cast<unsigned char*>(malloc(w.lTo - w.lFrom));
     in.pKeep = run.pWindowBytes;
     in.lKeepFrom = w.lFrom;
     in.lKeepTo = w.lTo;
     in.nKept = 0;
+    w.p = run.pWindowBytes;
+  } else {
+    w.Read = ReadAgain;
+    w.pSource = &in;
   }
-}
-
-// ByteWindow::Read for a file: its bytes read a second time.
-long ReadAgain(void* pSource, uint64_t lAt, unsigned char* dst, size_t size) {
-  const Input& in = *static_cast<const Input*>(pSource);
-  ssize_t r;
-  do r = pread(in.fd, dst, size, static_cast<off_t>(lAt));
-  while (r < 0 && errno == EINTR);
-  return r < 0 ? 0 : static_cast<long>(r);
 }
 
 // Completes the window after the walk: the bytes in memory, a pipe read on
@@ -100,6 +109,21 @@ void FillWindow(RunState& run) {
 void FinishSink(RunState& run, bool bStarted) {
   if (bStarted && Row(run).bWindow) FillWindow(run);
   SinkFinish(run.sink, run.end);
+}
+
+// A fresh state for an in-memory listing, cleared as a new one would be,
+// so that nothing passes from one listing to the next; but the same memory
+// each time: handing a new quarter megabyte over page by page cost the
+// fuzz targets more than a short listing itself.
+template <typename T>
+T& Fresh(std::unique_ptr<T>& kept) {
+  if (!kept) {
+    kept = std::make_unique<T>();
+  } else {
+    kept->~T();
+    new (kept.get()) T();
+  }
+  return *kept;
 }
 
 // Standard error's text, or the caller's string.
@@ -216,12 +240,14 @@ MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
                            const std::vector<std::string>& words,
                            SinkKind kind, const char* name) {
   MemoryListing result;
-  auto run = std::make_unique<RunState>();
+  static thread_local std::unique_ptr<RunState> kept_run;
+  static thread_local std::unique_ptr<Input> kept_in;
+  RunState* run = &Fresh(kept_run);
   InitRun(*run, kind, -1, &result.listing);
   NameBinary(*run, name);
   InitMemoryInput(run->binary, bytes.data(), bytes.size());
   PrepareRun(*run);
-  auto in = std::make_unique<Input>();
+  Input* in = &Fresh(kept_in);
   InitMemoryInput(*in, rules.data(), rules.size());
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
