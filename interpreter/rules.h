@@ -85,9 +85,6 @@ struct RulePlan {
   // size or target, FLAG_KEEP, FLAG_MEASURE, the head of a log, a
   // computing rule): it takes the general path.
   bool bComputed;
-  // Version 1: the rule's names, aName[wNameFirst .. + wNameCount).
-  uint16_t wNameFirst;
-  uint16_t wNameCount;
 };
 
 /// The tables as loaded, plus the values' states the walk keeps in them.
@@ -111,6 +108,10 @@ struct RuleTable {
   uint32_t nTexts;
   ValueName aName[kMaxNames];
   uint32_t nNames;
+  // Each rule's names: aName[waNameFirst[r] .. + waNameCount[r]). Beside
+  // the plans, not in them: a plan stays small for the walk's short ways.
+  uint16_t waNameFirst[kRuleTable];
+  uint16_t waNameCount[kRuleTable];
 };
 
 /// The rule's record-size field as a signed 32-bit number.
@@ -155,8 +156,6 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
   p.bFixedInstance = false;
   p.lInstanceBytes = 0;
   p.bComputed = false;
-  p.wNameFirst = 0;
-  p.wNameCount = 0;
   return p;
 }
 
