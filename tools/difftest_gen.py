@@ -647,6 +647,10 @@ class XBuild:
         self.repeated = []  # fields read more than once in a visit
 
     def program(self, code):
+        # Jumps are built relative to their instruction; the file holds the
+        # target's place in the program.
+        code = [(op, i + ref, v) if op in (EX_AND, EX_OR) else (op, ref, v)
+                for i, (op, ref, v) in enumerate(code)]
         self.programs.append(code)
         return len(self.programs) - 1
 
@@ -661,8 +665,7 @@ class XBuild:
         if r < 0.55:
             left, right = self.expr(depth - 1, small), self.expr(depth - 1, small)
             op = rng.choice([EX_AND, EX_OR])
-            jump = len(left) + 1 + len(right) + 1
-            return left + [(op, jump, 0)] + right + [(EX_BOOL, 0, 0)]
+            return left + [(op, len(right) + 2, 0)] + right + [(EX_BOOL, 0, 0)]
         op = rng.choice(BINARY_OPS)
         right = self.operand(True) if op in (EX_SHL, EX_SHR) else self.expr(depth - 1, small)
         return self.expr(depth - 1, small) + right + [(op, 0, 0)]
