@@ -75,6 +75,8 @@ inline void AfterFieldStep(void* state, Output& out, uint32_t, bool bPastStart) 
   JsonAfterField(static_cast<HtmlSink*>(state)->json, out, bPastStart);
 }
 inline void EndRuleStep(void*, Output&, uint16_t, bool) {}
+// Each value reaches the page's model the ordinary way.
+inline uint32_t ListRunStep(void*, Output&, const ValueRun&) { return 0; }
 inline void FinishStep(void* state, Output& out, const EndStatus& end) {
   HtmlFinish(*static_cast<HtmlSink*>(state), out, end);
 }
@@ -85,7 +87,8 @@ inline void FinishStep(void* state, Output& out, const EndStatus& end) {
 inline constexpr SinkSteps kHtmlSteps = {
     html_steps::OpenStep,      html_steps::StartStep,      html_steps::BeginRuleStep,
     html_steps::ListBlockStep, html_steps::EndBlockStep,   html_steps::ListFieldStep,
-    html_steps::AfterFieldStep, html_steps::EndRuleStep,   html_steps::FinishStep};
+    html_steps::AfterFieldStep, html_steps::EndRuleStep,   html_steps::ListRunStep,
+    html_steps::FinishStep};
 
 }  // namespace vexlor
 

@@ -214,7 +214,7 @@ char* PutHead(JsonSink& j, char* p, const Entry& e) {
 // listing's "%d" with at least `digits` digits (at most 6). Below 100,000
 // (every TINY and SHORT) from one conversion without branches on the sign
 // or the length, which random data would mispredict.
-char* PutSignedPair(char* p, int32_t v, size_t digits) {
+inline char* PutSignedPair(char* p, int32_t v, size_t digits) {
   uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   size_t neg = static_cast<uint32_t>(v) >> 31;
   p = Put(p, ",\"value\":");
@@ -229,21 +229,27 @@ char* PutSignedPair(char* p, int32_t v, size_t digits) {
     p += neg;
     return PutBytes(p, q, n);
   }
-  // Eight digits with leading zeros, and 8 more bytes, so that 8 bytes can
-  // be copied from any digit on.
-  char t[16];
-  memset(t, '0', sizeof t);
-  uint32_t hi = m / 10000;
-  t[3] = static_cast<char>('0' + hi);
-  Put4(t + 4, m - 10000 * hi);
+  // Eight digits with leading zeros, made in a register (the first in its
+  // low byte), so that no load waits for the stores of a byte array; each
+  // text is the register shifted to its first digit, stored whole (the
+  // bytes past it are written over next).
+  uint32_t hi = m / 10000, lo = m - 10000 * hi;
+  uint32_t a = lo / 100, b = lo - 100 * a;
+  uint16_t pa, pb;
+  memcpy(&pa, kDigitPairs + 2 * a, 2);
+  memcpy(&pb, kDigitPairs + 2 * b, 2);
+  uint64_t t = 0x303030u | uint64_t{'0' + hi} << 24 | uint64_t{pa} << 32 |
+               uint64_t{pb} << 48;
   size_t n = DecimalDigits(m);
   size_t w = n < digits ? digits : n;
-  memcpy(p, t + 8 - n, 8);
+  uint64_t x = t >> (8 * (8 - n));
+  memcpy(p, &x, 8);
   p += n;
   p = Put(p, ",\"shown\":\"");
   *p = '-';
   p += neg;
-  memcpy(p, t + 8 - w, 8);
+  x = t >> (8 * (8 - w));
+  memcpy(p, &x, 8);
   return p + w;
 }
 
@@ -595,6 +601,68 @@ void JsonListField(JsonSink& j, Output& out, const Entry& e) {
     return;
   }
   ListNumber(j, out, e);
+}
+
+namespace {
+
+// The objects of a run whose path does not change: the offset, the shared
+// `head`, then each value by `put`.
+template <class PutValue>
+uint32_t PlainRun(Output& out, const ValueRun& r, const char* head,
+                  size_t nHead, PutValue put) {
+  uint32_t lOffset = r.first.lOffset;
+  uint32_t i = 0;
+  for (; i < r.lValues && OutRoom(out) >= kObjectMax; ++i) {
+    char* start = out.saBuf + out.nPending;
+    char* p = PutU32(Put(start, "{\"offset\":"), lOffset);
+    if (nHead <= kJsonHeadMax)
+      memcpy(p, head, kJsonHeadMax);
+    else
+      memcpy(p, head, nHead);
+    p = put(p + nHead, r.pValues + size_t{i} * r.lStep);
+    p = Put(p, "\"}\n");
+    OutCommit(out, static_cast<size_t>(p - start));
+    lOffset += r.lStep;
+  }
+  return i;
+}
+
+}  // namespace
+
+uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
+  // Every object of a number closes a run of text; the blocks around the
+  // values (with bVisits) are unnamed and write nothing.
+  j.bInRun = 0;
+  if (r.first.bLabelFailed) return 0;
+  Entry e = r.first;
+  uint32_t i = 0;
+  if (e.bNumbered && !r.bVisits) {
+    // The path changes with every value: each object the ordinary way.
+    for (; i < r.lValues && OutRoom(out) >= kObjectMax; ++i) {
+      e.pValue = r.pValues + size_t{i} * r.lStep;
+      ListNumber(j, out, e);
+      e.lOffset += r.lStep;
+      ++e.lInstance;
+    }
+    return i;
+  }
+  // All but the offset and the value is the same for every object: made
+  // once; the offset's digits count up by the step.
+  char head[kObjectMax];
+  char* q = PutSizeAndPath(j, head, e);
+  const Keyword& k = kKeywords.of[e.wType < kKeywordCodes ? e.wType : 8];
+  memcpy(q, k.text, sizeof k.text);
+  size_t nHead = static_cast<size_t>(q + k.len - head);
+  if (e.wType == TYPE_SHORT)
+    return PlainRun(out, r, head, nHead, [](char* p, const unsigned char* v) {
+      int16_t x;
+      memcpy(&x, v, 2);
+      return PutSignedPair(p, x, 4);
+    });
+  return PlainRun(out, r, head, nHead, [&e](char* p, const unsigned char* v) {
+    e.pValue = v;
+    return PutNumber(p, e);
+  });
 }
 
 void JsonDropBeforeStart(JsonSink& j, Output& out) {

@@ -57,6 +57,11 @@ void TextListFieldSlow(TextSink& t, Output& out, const Entry& e);
 /// the room left holds it; false (nothing written) otherwise, and always
 /// for a HEX line or an ASCIIZ text.
 bool TextNumberLine(TextSink& t, Output& out, const Entry& e);
+/// The values of a run, each as TextNumberLine writes it (and with
+/// bVisits the line break its visit ends with), while no header or offset
+/// line is due and the room left holds a value without meeting a point
+/// where a step would write the buffer out.
+uint32_t TextListRun(TextSink& t, Output& out, const ValueRun& r);
 
 inline void TextBeginRule(TextSink& t, Output& out, bool bPastStart) {
   if (bPastStart && OutRoom(out) < t.lWidth) FlushOutput(out);
@@ -109,6 +114,9 @@ inline void AfterFieldStep(void* state, Output& out, uint32_t, bool bPastStart) 
 inline void EndRuleStep(void* state, Output& out, uint16_t, bool bListed) {
   TextEndRule(State(state), out, bListed);
 }
+inline uint32_t ListRunStep(void* state, Output& out, const ValueRun& r) {
+  return TextListRun(State(state), out, r);
+}
 // The listing's last line break.
 inline void FinishStep(void*, Output& out, const EndStatus&) { OutChar(out, '\n'); }
 
@@ -118,7 +126,8 @@ inline void FinishStep(void*, Output& out, const EndStatus&) { OutChar(out, '\n'
 inline constexpr SinkSteps kTextSteps = {
     text_steps::OpenStep,      text_steps::StartStep,      text_steps::BeginRuleStep,
     text_steps::ListBlockStep, text_steps::EndBlockStep,   text_steps::ListFieldStep,
-    text_steps::AfterFieldStep, text_steps::EndRuleStep,   text_steps::FinishStep};
+    text_steps::AfterFieldStep, text_steps::EndRuleStep,   text_steps::ListRunStep,
+    text_steps::FinishStep};
 
 }  // namespace vexlor
 
