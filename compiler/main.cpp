@@ -30,6 +30,8 @@ const char kHelp[] =
     "               files. Without one, standard input is read, named \"-\".\n"
     "  -q, --quiet  leave out the banner\n"
     "  -w           also warn where a source may not say what it means\n"
+    "  --diagnostics  errors and warnings as FILE:LINE:COLUMN: error: message,\n"
+    "               for editors, going on after an error where it safely can\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of the options (a file name may then start with -)\n"
@@ -51,15 +53,20 @@ const char kHelp[] =
   std::exit(0);
 }
 
-// Takes -w (vexl4gl's own option: more warnings) from among the options
-// at the front of argv, where it may stand in any place; the others are
-// left in order for ScanOptions.
-int TakeWarnOption(int argc, char** argv, bool& warn) {
+// Takes -w and --diagnostics (vexl4gl's own options: more warnings, and
+// messages for editors) from among the options at the front of argv, where
+// they may stand in any place; the others are left in order for
+// ScanOptions.
+int TakeOwnOptions(int argc, char** argv, bool& warn, bool& diagnostics) {
   int kept = 1;
   int i = 1;
   for (; i < argc; ++i) {
     if (std::strcmp(argv[i], "-w") == 0) {
       warn = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--diagnostics") == 0) {
+      diagnostics = true;
       continue;
     }
     if (std::strcmp(argv[i], "--") == 0 || !vexlor::LooksLikeOption(argv[i])) break;
@@ -99,11 +106,13 @@ int TakeOptions(int argc, char** argv, bool& quiet) {
 int main(int argc, char** argv) {
   bool quiet = false;
   bool warn = false;
-  argc = TakeWarnOption(argc, argv, warn);
+  bool diagnostics = false;
+  argc = TakeOwnOptions(argc, argv, warn, diagnostics);
   int first = TakeOptions(argc, argv, quiet);
   if (!quiet) std::fputs(vexlor::compiler::kBanner, stderr);
   std::unique_ptr<Compilation> c = vexlor::compiler::BeginRun();
   c->bWarnAll = warn;
+  c->bDiagnostics = diagnostics;
   int status = vexlor::compiler::ReadSources(*c, argv + first, argc - first);
   // A read error has been reported; an error in the source is the outcome
   // of the run.

@@ -69,6 +69,12 @@ constexpr int kPeekEntry = 2;
 /// that uses no addition is still refused past kMaxRules.
 constexpr int kRuleRoom = kMaxRulesV1;
 
+/// Where a source file begins in the run's line count (--diagnostics).
+struct SourceStart {
+  Count firstLine;  // the run's number of the file's first line
+  std::string name;
+};
+
 struct Compilation {
   // Per-rule table. Rules past kRuleRoom are counted in Rule and checked
   // while reading, but not stored: such a run ends in "Too many rules".
@@ -147,6 +153,15 @@ struct Compilation {
   // taken and the work after the last line is not done.
   bool Abend;
   std::string ErrorText;  // its error line, for main to write
+
+  // --diagnostics: every error and warning as a FILE:LINE:COLUMN line for
+  // an editor, and the run goes on after an error where it safely can.
+  // The line texts let an error found after the last line be placed.
+  bool bDiagnostics;
+  bool bFailed;  // an error was reported and the run went on
+  std::vector<SourceStart> SourceStarts;  // in the order the files were read
+  std::vector<std::string> LineTexts;     // every line read, as in messages
+  std::string DiagnosticText;             // the lines for standard error
 };
 
 /// Type of a referenced rule; .OFFSET (-1) counts as XLONG and .PEEK (-2)

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "interpreter/modern.h"
 #include "interpreter/run.h"
 #include "interpreter/values.h"
 #include "interpreter/walk_fast.h"
@@ -49,10 +50,15 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
   ++run.wDepth;
   uint16_t wFirst = static_cast<uint16_t>(e.wRule + 1);
   uint16_t wIndent = MemberIndent(v.plan, e);
+  // A RECORD instance starts at a whole byte; an ORDER inside the block
+  // lasts to its END.
+  if (v.plan.bNamed) run.nBitsUsed = 0;
+  int wOrder = run.rules.wFileOrder;
   int16_t wStatus = v.plan.bFixedInstance
                         ? WalkChain<true>(run, wFirst, wIndent, lBlockEnd)
                         : WalkRules(run, wFirst, wIndent, lBlockEnd);
   --run.wDepth;
+  if (run.rules.wFileOrder != wOrder) SetOrder(run, wOrder);
   if (wStatus != STATUS_END) SinkEndBlock(run.sink, e, run.lOffset);
   return wStatus;
 }
@@ -124,6 +130,7 @@ inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
       e.bNumbered = lCount > 1;
     }
   }
+  if (v.plan.wNameCount != 0) e.sName = NameOf(run, v.plan, rule);
   SinkListField(run.sink, e);
   return MoveOn(run, n);
 }
@@ -473,6 +480,20 @@ int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
     case TYPE_BREAK: return STATUS_BREAK;
     case TYPE_RESCIND: return STATUS_RESCIND;
   }
+  // The codes of version 1 are valid only in a file of version 1.
+  if (run.rules.raRule[v.e.wRule].info.kind != KIND_INVALID) {
+    switch (static_cast<RuleTypeCodeV1>(v.e.wType)) {
+      case TYPE_ORDER: return DoOrder(run, v.e.wRule);
+      case TYPE_AT: return DoAt(run, v.plan, v.e, lInstance, lCount);
+      case TYPE_BITS: case TYPE_CODE: case TYPE_OCTAL: case TYPE_DECIMAL:
+      case TYPE_VLQ: case TYPE_LEB128: case TYPE_SLEB128: case TYPE_UTF8:
+      case TYPE_UTF16LE: case TYPE_UTF16BE:
+        return DoModernField(run, v.plan, v.e, lInstance, lCount);
+      case TYPE_LET: case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH:
+      case TYPE_CASE: case TYPE_DEFAULT: case TYPE_CHECK:
+        break;
+    }
+  }
   Fail(run, "(internal) Illegal rule type %d", v.e.wType);
   return STATUS_END;
 }
@@ -645,7 +666,19 @@ void PlanEntries(RunState& run) {
     e.bNumbered = 0;
     e.bCountByRef = !plan.bFixedCount;
     e.bLabelFailed = 0;
+    e.bBit = e.bBits = e.bNoNumber = 0;
+    e.bNames = plan.wNameCount != 0;
+    e.bContinues = e.bTerminated = 0;
+    e.sName = nullptr;
+    e.pText = nullptr;
   }
+}
+
+int16_t FieldDone(RunState& run, uint32_t n) { return MoveOn(run, n); }
+
+Shown ShownAt(const RunState& run, uint16_t wFlags, uint32_t lFrom, uint32_t n,
+              bool bZero) {
+  return EntryShown(run, wFlags, bZero, lFrom + n);
 }
 
 int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,

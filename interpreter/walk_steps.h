@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "interpreter/modern.h"
 #include "interpreter/run.h"
 #include "interpreter/values.h"
 #include "interpreter/walk.h"
@@ -19,14 +20,8 @@
 namespace vexlor {
 namespace {
 
-// Statuses of the control rules. A positive status loses one level in the
-// instance loop that receives it and one when its chain returns, so every
-// block it leaves costs 2.
-constexpr int16_t STATUS_GO_ON = 0;
-constexpr int16_t STATUS_RETURN = -1;
-constexpr int16_t STATUS_NEXT = 3;
-constexpr int16_t STATUS_BREAK = 4;
-constexpr int16_t STATUS_RESCIND = 6;
+// The statuses of the control rules are in walk.h: the walk's parts for
+// the newer commands (modern.cpp) return them too.
 
 // What a rule visit decides once for all its instances: the plan, and the
 // entry that each instance fills in.
@@ -56,6 +51,8 @@ inline bool BeginVisit(RunState& run, uint16_t wIndex, bool bPastStart) {
       return false;
     }
     run.wMatched = kNoRule;
+    // Rule 0 again is a new pass, which starts in the file's order.
+    if (wIndex == 0 && run.rules.bOrderRules) StartPassOrder(run);
   }
   run.wLastRule = wIndex;
   SinkBeginRule(run.sink, bPastStart);

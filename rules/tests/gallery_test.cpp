@@ -1,7 +1,8 @@
 // The gallery's rule files on real files: each file lists to its end and
 // shows, in order, the values that an independent reader (Python's
-// standard library, readelf, Pillow) sees in it. Then every rule file on
-// the other formats' files, an empty file and cut copies: a listing or a
+// standard library, readelf, pefile, dpkt, mtools, sfdisk, isoinfo,
+// tiffinfo, midicsv, Pillow) sees in it. Then every rule file on the
+// other formats' files, an empty file and cut copies: a listing or a
 // clear message, never a hang or a crash.
 #include <gtest/gtest.h>
 
@@ -90,12 +91,23 @@ const Sample kSamples[] = {
     {"tiff", "tiff", "samples/tiff/libpython3.11-testsuite/python.tiff"},
     {"tiff", "tiff", "built/tiff-big.tif"},
     {"tiffmsb", "tiff", "built/tiff-mm-two-pages.tif"},
+    {"midi", "midi", "samples/midi/planetblupi-music-midi/music003.mid"},
+    {"midi", "midi", "built/midi-format0.mid"},
+    {"ico", "ico", "samples/ico/cgit/favicon.ico"},
+    {"ico", "ico", "built/ico-png.ico"},
+    {"ico", "ico", "built/cur-1bit.cur"},
+    {"gzip", "gzip", "samples/gzip/golang-1.19-src/sign.input.gz"},
+    {"gzip", "gzip", "samples/gzip/golang-1.19-src/hello-world-core.gz"},
+    {"gzip", "gzip", "samples/gzip/golang-github-google-gopacket-dev/changelog.Debian.gz"},
+    {"gzip", "gzip", "built/gzip-bgzf.gz"},
+    {"gzip", "gzip", "built/gzip-all-fields.gz"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap",
                                   "pcapmsb", "fat", "mbr", "iso9660",
-                                  "tiff", "tiffmsb"};
+                                  "tiff", "tiffmsb", "midi", "ico",
+                                  "gzip"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -165,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
-                                         "tiff"));
+                                         "tiff", "midi", "ico", "gzip"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -269,6 +281,9 @@ TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
       {"mbr", "built/mbr-dos.img", "GPT.SIGNATURE2"},
       {"iso9660", "built/fat32.img", "DESCRIPTOR.VERSION"},
       {"tiff", "built/tiff-mm-two-pages.tif", "HEADER.VERSION"},
+      {"midi", "built/tiff-mm-two-pages.tif", "HEADER.LENGTH"},
+      {"ico", "built/midi-format0.mid", "HEADER.IMAGES"},
+      {"gzip", "built/midi-format0.mid", "HEADER.OS"},
       {"tiffmsb", "samples/tiff/golang-golang-x-image-dev/bw-packbits.tiff",
        "HEADER.VERSION"},
   };
