@@ -54,14 +54,10 @@ void TextStart(TextSink& t, const ListingInfo& info);
 void TextListBlock(TextSink& t, Output& out, const Entry& e);
 /// Any entry, the general way.
 void TextListFieldSlow(TextSink& t, Output& out, const Entry& e);
-/// A listed number's whole line, when no header or offset line is due and
-/// the room left holds it; false (nothing written) otherwise, and always
-/// for a HEX line or an ASCIIZ text.
-bool TextNumberLine(TextSink& t, Output& out, const Entry& e);
-/// The values of a run, each as TextNumberLine writes it (and with
-/// bVisits the line break its visit ends with), while no header or offset
-/// line is due and the room left holds a value without meeting a point
-/// where a step would write the buffer out.
+/// The values of a run, each as a listed number's line (and with bVisits
+/// the line break its visit ends with), while no header or offset line is
+/// due and the room left holds a value without meeting a point where a
+/// step would write the buffer out.
 uint32_t TextListRun(TextSink& t, Output& out, const ValueRun& r);
 
 inline void TextBeginRule(TextSink& t, Output& out, bool bPastStart) {
