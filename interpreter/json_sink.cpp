@@ -120,6 +120,23 @@ inline char* PutU32(char* p, uint32_t m) {
   return Put4(Put4(PutUpTo4(p, hi), mid / 10000), lo);
 }
 
+// m (below 100,000) in decimal: five digits made in a register, the first
+// in its low byte, shifted to the first significant one and stored whole
+// (the bytes past them are written over next).
+inline char* PutBelow100000(char* p, uint32_t m) {
+  uint32_t hi = m / 10000, lo = m - 10000 * hi;
+  uint32_t a = lo / 100, b = lo - 100 * a;
+  uint16_t pa, pb;
+  memcpy(&pa, kDigitPairs + 2 * a, 2);
+  memcpy(&pb, kDigitPairs + 2 * b, 2);
+  uint64_t t = 0x303030u | uint64_t{'0' + hi} << 24 | uint64_t{pa} << 32 |
+               uint64_t{pb} << 48;
+  size_t n = DecimalDigits(m);
+  uint64_t x = t >> (8 * (8 - n));
+  memcpy(p, &x, 8);
+  return p + n;
+}
+
 char* PutUnsigned(char* p, uint64_t v) {
   if (v <= 0xFFFFFFFFu) return PutU32(p, static_cast<uint32_t>(v));
   return p + JsonUnsigned(p, v);
@@ -221,7 +238,15 @@ inline char* PutNumberOf(char* p, const Entry& e) {
   using namespace shown_detail;
   constexpr TypeInfo t = kRowOf<kCode>;
   p = Put(p, ",\"value\":");
-  if constexpr (t.shown == SHOWN_DECIMAL && t.number == NUM_SIGNED) {
+  if constexpr (t.shown == SHOWN_DECIMAL && t.number == NUM_SIGNED &&
+                t.size <= 2) {
+    // Below 100,000: the digits without branches on their number, which
+    // random data would mispredict.
+    int32_t v = ValueAs<IntOf<t.size, true>>(e);
+    *p = '-';
+    p += v < 0;
+    p = PutBelow100000(p, v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v));
+  } else if constexpr (t.shown == SHOWN_DECIMAL && t.number == NUM_SIGNED) {
     int32_t v = ValueAs<IntOf<t.size, true>>(e);
     *p = '-';
     p += v < 0;

@@ -87,9 +87,6 @@ struct RulePlan {
   // An unnamed block of fixed instances whose one member is such a field,
   // once an instance: its instances can go as a run of visits.
   bool bRunBlock;
-  // Version 1: the rule's names, aName[wNameFirst .. + wNameCount).
-  uint16_t wNameFirst;
-  uint16_t wNameCount;
 };
 
 /// The tables as loaded, plus the values' states the walk keeps in them.
@@ -113,6 +110,10 @@ struct RuleTable {
   uint32_t nTexts;
   ValueName aName[kMaxNames];
   uint32_t nNames;
+  // Each rule's names: aName[waNameFirst[r] .. + waNameCount[r]). Beside
+  // the plans, not in them: a plan stays small for the walk's short ways.
+  uint16_t waNameFirst[kRuleTable];
+  uint16_t waNameCount[kRuleTable];
 };
 
 /// The rule's record-size field as a signed 32-bit number.
@@ -172,8 +173,6 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
   p.bValueRun = IsRunType(rule.wType) &&
                 !(rule.wFlags & (FLAG_OMIT | FLAG_OMIT0));
   p.bRunBlock = false;
-  p.wNameFirst = 0;
-  p.wNameCount = 0;
   return p;
 }
 

@@ -234,7 +234,7 @@ inline uint32_t TakeRunOf(RunState& run, Entry& e, uint32_t lSize, uint32_t k,
 inline uint32_t FieldRun(RunState& run, Visit& v, uint32_t lInstance,
                          uint32_t lCount, uint32_t lLimit) {
   // A value that may have a name is listed the ordinary way.
-  if (v.plan.wNameCount != 0) return 0;
+  if (v.e.bNames) return 0;
   uint32_t k = RunLength(run, v.plan.lSize, lInstance, lCount, lLimit);
   if (k < 2) return 0;
   Entry& e = v.e;
@@ -251,7 +251,7 @@ inline uint32_t FieldRun(RunState& run, Visit& v, uint32_t lInstance,
 inline uint32_t BlockRun(RunState& run, Visit& v, uint32_t lInstance,
                          uint32_t lCount, uint32_t lLimit) {
   uint16_t m = static_cast<uint16_t>(v.e.wRule + 1);
-  if (run.rules.aPlan[m].wNameCount != 0) return 0;
+  if (run.aEntry[m].bNames) return 0;
   uint32_t k = RunLength(run, v.plan.lInstanceBytes, lInstance, lCount, lLimit);
   if (k < 2) return 0;
   Entry& f = run.aEntry[m];
