@@ -460,6 +460,7 @@ bool PlanRuleComputed(RunState& run, uint16_t i) {
     p.bComputed = true;
     p.bField = false;
     p.bSteady = false;
+    p.bValueRun = false;
   }
   if (rule.wFlags & FLAG_LEN_EXPR) {
     p.bFixedCount = false;
