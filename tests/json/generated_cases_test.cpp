@@ -32,6 +32,10 @@ for i in range(n):
     c = g.make_case("json", i)
     if c["missing"] or c["attached"] or c["binary_name"] != "data.bin":
         continue
+    # Version 1's texts and visits are checked in all three outputs by
+    # tests/language/modern_test.cpp; this comparer reads the first types.
+    if c["profile"] == "modern":
+        continue
     if len(c["data"]) > 16384:  # long listings cost time, not coverage here
         continue
     d = os.path.join(out, str(i))
