@@ -49,7 +49,7 @@ TEST(JsonListing, GeneratedCasesAgreeWithTheText) {
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3";
   std::string dir = MakeTempDir();
   RunResult made = RunProgram("/usr/bin/python3",
-                              {"-c", kMakeCases, SourcePath("tools"), dir, "400"});
+                              {"-c", kMakeCases, SourcePath("tools"), dir, "440"});
   ASSERT_EQ(made.exit_code, 0) << made.err;
   int cases = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
