@@ -457,7 +457,7 @@ def read_gif(path):
     out("SCREEN.ASPECT", data[12])
     pos = 13
     if data[10] & 0x80:
-        out("GLOBAL%d" % (2 << (data[10] & 7)), pos)
+        out("GLOBAL", pos)
         pos += 3 * (2 << (data[10] & 7))
     # struct follows the blocks.
     while pos < len(data):
@@ -564,8 +564,8 @@ def read_sqlite(path):
     if struct.unpack_from(">H", data, 16)[0] != page_size % 65536:
         sys.stderr.write("struct and sqlite3 disagree on the page size\n")
         sys.exit(1)
-    for i, magic in enumerate(struct.unpack_from(">4I", data, 0)):
-        out("HEADER.MAGIC%d" % (i + 1), magic)
+    for i in range(4):
+        out("HEADER.MAGIC%d" % (i + 1), data[4 * i:4 * i + 4])
     out("HEADER.PAGESIZE", page_size % 65536)
     out("HEADER.WRITEVERSION", data[18])
     out("HEADER.READVERSION", data[19])
@@ -613,11 +613,11 @@ def read_pe(path):
         missing("pefile (Debian package python3-pefile) for /usr/bin/python3")
     pe = pefile.PE(path, fast_load=True)
     dos = pe.DOS_HEADER
-    out("DOS.MAGIC", dos.e_magic)
+    out("DOS.MAGIC", struct.pack("<H", dos.e_magic))
     out("DOS.PAGES", dos.e_cp)
     out("DOS.HEADERPARAS", dos.e_cparhdr)
     out("DOS.NTOFFSET", dos.e_lfanew)
-    out("NT.SIGNATURE", pe.NT_HEADERS.Signature)
+    out("NT.SIGNATURE", struct.pack("<I", pe.NT_HEADERS.Signature))
     f = pe.FILE_HEADER
     for name, value in (("MACHINE", f.Machine),
                         ("SECTIONS", f.NumberOfSections),
@@ -678,7 +678,8 @@ def read_pcap(path):
     with open(path, "rb") as f:
         r = dpkt.pcap.Reader(f)
         head = r._Reader__fh
-        out("HEADER.MAGIC", struct.unpack_from(order + "I", data, 0)[0])
+        # The rules read the magic least significant byte first.
+        out("MAGIC", struct.unpack_from("<I", data, 0)[0])
         out("HEADER.MAJOR", head.v_major)
         out("HEADER.MINOR", head.v_minor)
         out("HEADER.THISZONE", head.thiszone)
@@ -913,7 +914,7 @@ def read_tiff(path):
     o = "<" if data[:2] == b"II" else ">"
     version = struct.unpack_from(o + "H", data, 2)[0]
     big = version == 43
-    out("HEADER.BYTEORDER", struct.unpack_from(o + "H", data, 0)[0])
+    out("BYTEORDER", struct.unpack_from(o + "H", data, 0)[0])
     out("HEADER.VERSION", version)
     out("HEADER.BIG.IFDOFFSET" if big else "HEADER.IFDOFFSET", offsets[0])
     im = Image.open(path)
@@ -1106,8 +1107,12 @@ def read_gzip(path):
         missing("gzip (Debian package gzip)")
     listed = text.split("\n")[1].split(None, 8)[8]
     flags = data[3]
-    for name, value in zip(("ID1", "ID2", "METHOD", "FLAGS"), data[:4]):
+    for name, value in zip(("ID1", "ID2", "METHOD"), data[:3]):
         out("HEADER." + name, value)
+    for bit, name in enumerate(("FTEXT", "FHCRC", "FEXTRA", "FNAME",
+                                "FCOMMENT")):
+        out("HEADER.FLAGS." + name, flags >> bit & 1)
+    out("HEADER.FLAGS.RESERVED", flags >> 5)
     out("HEADER.MTIME", struct.unpack_from("<I", data, 4)[0])
     out("HEADER.XFL", data[8])
     out("HEADER.OS", data[9])
