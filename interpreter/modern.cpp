@@ -1,5 +1,7 @@
 #include "interpreter/modern.h"
 
+#include "interpreter/expressions.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -213,10 +215,10 @@ void ListUtfPiece(RunState& run, const RulePlan& plan, Entry& e,
 bool TextBytes(RunState& run, const RulePlan& plan, const Rule& rule,
                uint32_t* lBytes) {
   *lBytes = static_cast<uint32_t>(rule.lRecSize);
-  if (plan.wFlags & FLAG_SIZE_EXPR) {
-    Fail(run, "(internal) Illegal rule type %d", rule.wType);
-    return false;
-  }
+  if (plan.wFlags & FLAG_SIZE_EXPR)
+    return Evaluate32(run, static_cast<uint32_t>(rule.lRecSize),
+                      static_cast<uint16_t>(&rule - run.rules.raRule),
+                      PLACE_SIZE, lBytes);
   if (!(plan.wFlags & FLAG_SIZE_REF)) return true;
   uint16_t wState = RuleValue32(run, RefIndex(rule.lRecSize), lBytes, nullptr);
   if (wState == VALUE_UNDEFINED) *lBytes = 0xFFFFFFFFu;
@@ -314,10 +316,10 @@ bool AtTarget(RunState& run, const RulePlan& plan, const Rule& rule,
               uint32_t* lTarget, bool* bNone) {
   *bNone = false;
   *lTarget = static_cast<uint32_t>(rule.lRecSize);
-  if (plan.wFlags & FLAG_SIZE_EXPR) {
-    Fail(run, "(internal) Illegal rule type %d", rule.wType);
-    return false;
-  }
+  if (plan.wFlags & FLAG_SIZE_EXPR)
+    return Evaluate32(run, static_cast<uint32_t>(rule.lRecSize),
+                      static_cast<uint16_t>(&rule - run.rules.raRule),
+                      PLACE_TARGET, lTarget);
   if (!(plan.wFlags & FLAG_SIZE_REF)) return true;
   uint16_t wState = RuleValue32(run, RefIndex(rule.lRecSize), lTarget, nullptr);
   *bNone = wState == VALUE_UNDEFINED;
@@ -338,6 +340,7 @@ bool MoveReader(RunState& run, uint32_t lFrom, uint32_t lTo) {
   (void)lInstance;
   (void)lCount;
   const Rule& rule = run.rules.raRule[e.wRule];
+  if (PassAtEnd(run)) return STATUS_END;
   // Only a file that can be read again can be visited; the first AT finds
   // out.
   if (!run.bSeekChecked) {

@@ -639,6 +639,8 @@ def command_line(rng, size, name):
 
 def make_case(seed, index):
     """The case (seed, index): a dict of rules, data, args and a short note."""
+    if str(seed).startswith("x"):
+        return make_x_case(seed, index)
     rng = random.Random("%s:%d" % (seed, index))
     r = rng.random()
     if r < 0.12:
@@ -698,4 +700,262 @@ def make_case(seed, index):
         "missing": missing, "attached": attached, "stdout_full": stdout_full,
         "pipe": pipe,
         "title": rng.choice(["Title of the rules", "", "T" * 256, "T" * 300]),
+    }
+
+
+# --- version 1: the computing additions -------------------------------------------
+#
+# Seeds that start with "x" (--seed x1) make cases of version-1 rule files
+# that use expressions, LET, IF/ELSE, SWITCH/CASE/DEFAULT, CHECK, WHILE
+# (expression), LABEL[i], COUNT() and SIZEOF(). The reference build of the
+# main comparison (e21e47d) refuses version 1, so these cases are run
+# against a newer build that reads it: later changes are checked on them.
+
+LET, IF, ELSE, SWITCH, CASE, DEFAULT, CHECK = 41, 42, 43, 44, 45, 46, 47
+FLAG_LEN_EXPR, FLAG_SIZE_EXPR, FLAG_KEEP, FLAG_MEASURE = 16, 32, 64, 128
+OP_EXPR = 7
+# Instruction codes of an expression program, in the order of the table.
+(EX_CONST, EX_REF, EX_ITEM, EX_COUNT, EX_SIZEOF, EX_INDEX, EX_FILESIZE, EX_NEG,
+ EX_BNOT, EX_LNOT, EX_MUL, EX_DIV, EX_MOD, EX_ADD, EX_SUB, EX_SHL, EX_SHR, EX_LT,
+ EX_LE, EX_GT, EX_GE, EX_EQ, EX_NE, EX_BAND, EX_BXOR, EX_BOR, EX_AND, EX_OR,
+ EX_BOOL) = range(29)
+BINARY_OPS = [EX_MUL, EX_DIV, EX_MOD, EX_ADD, EX_SUB, EX_SHL, EX_SHR, EX_LT, EX_LE,
+              EX_GT, EX_GE, EX_EQ, EX_NE, EX_BAND, EX_BXOR, EX_BOR]
+X_FIELD_TYPES = [ASCII, TINY, SHORT, LONG, XTINY, XSHORT, XLONG, UTINY, USHORT,
+                 ULONG, QUAD, UQUAD, XQUAD, SFLOAT]
+
+
+class XRule:
+    def __init__(self, rtype, label="."):
+        self.type, self.label = rtype, label
+        self.flags, self.len, self.size, self.next = 0, 1, 0, -1
+        self.whileline = [0, 0, 0, 0, 0]
+
+
+class XBuild:
+    """The rules, programs and texts of one version-1 case as they grow."""
+
+    def __init__(self, rng):
+        self.rng = rng
+        self.rules = []
+        self.programs = []
+        self.texts = []
+        self.values = []   # rules whose values expressions may read
+        self.repeated = []  # fields read more than once in a visit
+
+    def program(self, code):
+        # Jumps are built relative to their instruction; the file holds the
+        # target's place in the program.
+        code = [(op, i + ref, v) if op in (EX_AND, EX_OR) else (op, ref, v)
+                for i, (op, ref, v) in enumerate(code)]
+        self.programs.append(code)
+        return len(self.programs) - 1
+
+    def expr(self, depth, small=False):
+        """A random expression as postfix code: [(op, ref, value), ...]."""
+        rng = self.rng
+        r = rng.random()
+        if depth <= 0 or r < 0.35:
+            return self.operand(small)
+        if r < 0.45:
+            return self.expr(depth - 1, small) + [(rng.choice([EX_NEG, EX_BNOT, EX_LNOT]), 0, 0)]
+        if r < 0.55:
+            left, right = self.expr(depth - 1, small), self.expr(depth - 1, small)
+            op = rng.choice([EX_AND, EX_OR])
+            return left + [(op, len(right) + 2, 0)] + right + [(EX_BOOL, 0, 0)]
+        op = rng.choice(BINARY_OPS)
+        right = self.operand(True) if op in (EX_SHL, EX_SHR) else self.expr(depth - 1, small)
+        return self.expr(depth - 1, small) + right + [(op, 0, 0)]
+
+    def operand(self, small):
+        rng = self.rng
+        r = rng.random()
+        if r < 0.3 or not self.values:
+            if small or rng.random() < 0.8:
+                return [(EX_CONST, 0, rng.choice([0, 1, 2, 3, 4, 7, 8, 16, 255, 1000]))]
+            return [(EX_CONST, 0, rng.choice([2 ** 31, 2 ** 32, 2 ** 63, 2 ** 64 - 1, 0x89504E47]))]
+        if r < 0.65:
+            return [(EX_REF, rng.choice(self.values), 0)]
+        if r < 0.72:
+            return [(EX_REF, rng.choice([65535, 65534]), 0)]
+        if r < 0.77:
+            return [(EX_INDEX, 0, 0)]
+        if r < 0.8:
+            return [(EX_FILESIZE, 0, 0)]
+        if r < 0.9 and self.repeated:
+            target = rng.choice(self.repeated)
+            self.rules[target].flags |= FLAG_KEEP
+            return self.operand(True) + [(EX_ITEM, target, 1)]
+        target = rng.choice(self.values)
+        self.rules[target].flags |= FLAG_MEASURE
+        return [(rng.choice([EX_COUNT, EX_SIZEOF]), target, 0)]
+
+    def count_program(self):
+        """A count or size that mostly stays small: (e & 7) + 1 and the like."""
+        rng = self.rng
+        code = self.expr(2, small=True)
+        if rng.random() < 0.85:
+            code = code + [(EX_CONST, 0, rng.choice([3, 7, 15])), (EX_BAND, 0, 0)]
+            if rng.random() < 0.7:
+                code += [(EX_CONST, 0, 1), (EX_ADD, 0, 0)]
+        return self.program(code)
+
+    def add(self, rule):
+        self.rules.append(rule)
+        return len(self.rules) - 1
+
+    def chain(self, depth, budget):
+        """Rules of one level; returns their indices (the chain's order)."""
+        rng = self.rng
+        out = []
+        for _ in range(rng.randint(1, 4)):
+            if len(self.rules) >= budget:
+                break
+            out.append(self.one(depth, budget))
+        return out
+
+    def link(self, members):
+        """Members chain to one another; the last one ends the chain."""
+        for a, b in zip(members, members[1:]):
+            self.rules[a].next = b
+        if members:
+            self.rules[members[-1]].next = -1
+
+    def block(self, rtype, label, depth, budget):
+        n = self.add(XRule(rtype, label))
+        members = self.chain(depth - 1, budget) or [self.add(XRule(TINY, "F"))]
+        self.link(members)
+        return n, members
+
+    def one(self, depth, budget):
+        rng = self.rng
+        r = rng.random()
+        if depth <= 0 or r < 0.4:
+            rtype = rng.choice(X_FIELD_TYPES)
+            n = self.add(XRule(rtype, rng.choice(["A", "B", "LEN", "V", "N"]) + str(len(self.rules))))
+            rule = self.rules[n]
+            if rng.random() < 0.35:
+                rule.len, rule.flags = self.count_program(), FLAG_LEN_EXPR
+                self.repeated.append(n)
+            elif rng.random() < 0.2:
+                rule.len = rng.choice([2, 3, 5])
+                self.repeated.append(n)
+            if rng.random() < 0.15:
+                rule.whileline = [OP_EXPR, 0, 0, self.program(self.expr(2)), 0]
+            self.values.append(n)
+            return n
+        if r < 0.55:
+            n = self.add(XRule(LET, rng.choice(["S", "T", "SUM"]) + str(len(self.rules))))
+            rule = self.rules[n]
+            rule.len, rule.flags, rule.size = self.program(self.expr(3)), FLAG_LEN_EXPR, n
+            if rng.random() < 0.1:
+                rule.flags |= rng.choice([FLAG_OMIT, FLAG_OMIT0])
+            self.values.append(n)
+            return n
+        if r < 0.65:
+            n = self.add(XRule(IF))
+            rule = self.rules[n]
+            rule.len, rule.flags = self.program(self.expr(2)), FLAG_LEN_EXPR
+            members = self.chain(depth - 1, budget) or [self.add(XRule(TINY, "G"))]
+            self.link(members)
+            rule.size = -1
+            if rng.random() < 0.5:
+                e = self.add(XRule(ELSE))
+                rule.size = e
+                others = self.chain(depth - 1, budget) or [self.add(XRule(TINY, "H"))]
+                self.link(others)
+                self.rules[e].next = -1
+            return n
+        if r < 0.72:
+            n = self.add(XRule(SWITCH))
+            rule = self.rules[n]
+            rule.len, rule.flags, rule.size = self.program(self.expr(2, small=True)), FLAG_LEN_EXPR, -1
+            parts = []
+            for k in range(rng.randint(1, 3)):
+                default = k > 0 and rng.random() < 0.3
+                c = self.add(XRule(DEFAULT if default else CASE))
+                if not default:
+                    values = [(EX_CONST, 0, v) for v in rng.sample(range(6), rng.randint(1, 3))]
+                    self.rules[c].len, self.rules[c].flags = self.program(values), FLAG_LEN_EXPR
+                members = self.chain(depth - 1, budget) if rng.random() < 0.8 else []
+                self.link(members)
+                self.rules[c].size = len(self.rules)
+                parts.append(c)
+                if default:
+                    break
+            self.link(parts)
+            return n
+        if r < 0.76:
+            n = self.add(XRule(CHECK))
+            rule = self.rules[n]
+            rule.len, rule.flags = self.program(self.expr(2)), FLAG_LEN_EXPR
+            self.texts.append(rng.choice(["Not a file of this kind", "bad \"magic\"", "x" * 200]))
+            rule.size = len(self.texts) - 1
+            return n
+        if r < 0.8:
+            return self.add(XRule(rng.choice([NEXT, BREAK, RESCIND, RETURN])))
+        rtype_label = rng.choice(["REC", "ITEM", ".."])
+        n, members = self.block(BLOCK, rtype_label + (str(len(self.rules)) if rtype_label != ".." else ""),
+                                depth, budget)
+        rule = self.rules[n]
+        r = rng.random()
+        if r < 0.5:
+            rule.len, rule.flags = self.count_program(), FLAG_LEN_EXPR
+        elif r < 0.7:
+            rule.len = -1
+            rule.whileline = [OP_EXPR, 0, 0, self.program(self.expr(2)), 0]
+        rule.size = -1
+        if rng.random() < 0.3:
+            rule.size, rule.flags = self.count_program(), rule.flags | FLAG_SIZE_EXPR
+        return n
+
+
+def _fix_nexts(b, top):
+    """Each rule's `next` past its members, where the builder left it for
+    the chain; structures lead past their ends. `top` is the top level."""
+    rules = b.rules
+    b.link(top)
+    rules[top[-1]].next = 0
+
+
+def _exact(v):
+    return str(v)
+
+
+def x_rule_file_bytes(rng, b, order):
+    lines = ["-1 X.RUL 1 %d %d" % (len(b.rules), order)]
+    for r in b.rules:
+        lines.append("%d %s %d %d %d %d" % (r.type, r.label, r.flags, r.len, r.size, r.next))
+    for r in b.rules:
+        lines.append(" ".join(str(x) for x in r.whileline))
+    lines.append("X %d" % len(b.programs))
+    for code in b.programs:
+        lines.append(" ".join([str(len(code))] + ["%d %d %s" % (op, ref, _exact(v)) for op, ref, v in code]))
+    lines.append("T %d" % len(b.texts))
+    for t in b.texts:
+        lines.append('"' + "".join(c if "!" <= c <= "~" and c not in '"\\' else "\\x%02X" % ord(c)
+                                   for c in t) + '"')
+    lines.append("N 0")
+    return ("\r\n".join(lines) + "\r\n").encode("latin-1")
+
+
+def make_x_case(seed, index):
+    """A case of the version-1 family (seeds starting with "x")."""
+    rng = random.Random("%s:%d" % (seed, index))
+    b = XBuild(rng)
+    budget = rng.choice([6, 12, 30, 80])
+    top = []
+    while len(b.rules) < budget and (not top or rng.random() < 0.7):
+        top.append(b.one(3, budget))
+    _fix_nexts(b, top)
+    rules = x_rule_file_bytes(rng, b, rng.choice([0, 1, -1]))
+    data = binary_bytes(rng, rng.choice(["plain", "plain", "text"]))
+    args = command_line(rng, len(data), "data.bin")
+    if args and rng.random() < 0.3:
+        args = [rng.choice(["--json", "--html", "-q"])] + args
+    return {
+        "seed": seed, "index": index, "profile": "x", "damaged": False,
+        "rules": rules, "data": data, "args": args, "binary_name": "data.bin",
+        "missing": False, "attached": False, "stdout_full": False, "pipe": False,
+        "title": "",
     }
