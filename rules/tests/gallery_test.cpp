@@ -299,10 +299,11 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
   }
 }
 
-// gif.rul names every value of the flags that selects a colour table's
-// size: each of the 128 values of a screen's flags with the table bit, and
-// the 32 of an image's with the reserved bits clear, must be followed by
-// a table of 3 * 2^(n+1) bytes and then the next block.
+// gif.rul computes the global colour table's size and names every value of
+// an image's flags that selects a local table's: each of the 128 values of
+// a screen's flags with the table bit, and the 32 of an image's with the
+// reserved bits clear, must be followed by a table of 3 * 2^(n+1) bytes and
+// then the next block.
 TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
   std::string dir = MakeTempDir();
   auto gif = [](int screen_flags, int image_flags) {
@@ -325,9 +326,7 @@ TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
   };
   std::vector<Case> cases;
   for (int flags = 0x80; flags <= 0xFF; ++flags)
-    cases.push_back({flags, 0,
-                     "GLOBAL" + std::to_string(2 << (flags & 7)) +
-                         "\t13\nBLOCK.INTRODUCER\t59\n"});
+    cases.push_back({flags, 0, "GLOBAL\t13\nBLOCK.INTRODUCER\t59\n"});
   for (int flags = 0x80; flags <= 0xFF; ++flags) {
     if (flags & 0x18) continue;  // reserved bits
     cases.push_back({0, flags,

@@ -460,7 +460,7 @@ def read_gif(path):
     out("SCREEN.ASPECT", data[12])
     pos = 13
     if data[10] & 0x80:
-        out("GLOBAL%d" % (2 << (data[10] & 7)), pos)
+        out("GLOBAL", pos)
         pos += 3 * (2 << (data[10] & 7))
     # struct follows the blocks.
     while pos < len(data):
