@@ -80,6 +80,9 @@ struct RulePlan {
   // A block whose members are fields of fixed counts without WHILE and
   // whose size (if any) holds them: each instance reads lInstanceBytes.
   bool bFixedInstance;
+  // A BITS field of a fixed count without WHILE: its instances go the bit
+  // fields' own loop.
+  bool bBitsLoop;
   uint32_t lInstanceBytes;
   // Version 1: the rule takes part in expressions (an expression count,
   // size or target, FLAG_KEEP, FLAG_MEASURE, the head of a log, a
@@ -173,6 +176,8 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
     p.bSteady = p.bSteady && SteadyRef(wIndex, w.wRef1 != 0, w.lOp1) &&
                 SteadyRef(wIndex, w.wRef2 != 0, w.lOp2);
   p.bFixedInstance = false;
+  p.bBitsLoop = rule.wType == TYPE_BITS && rule.info.kind == KIND_FIELD &&
+                p.bFixedCount && !p.bWhile;
   p.lInstanceBytes = 0;
   p.bComputed = false;
   p.bValueRun = IsRunType(rule.wType) &&

@@ -192,6 +192,10 @@ size_t ShownNewerText(char* p, const Entry& e);
     else return ShownOf<code>(p, e);
     VEXLOR_RULE_TYPES(VEXLOR_SHOWN_CASE)
   }
+  // A bit field's small value in line: a flag of one bit costs no more
+  // than a TINY.
+  if (e.wType == TYPE_BITS && ValueAs<uint64_t>(e) < 1000)
+    return FormatDecimal(p, static_cast<int32_t>(ValueAs<uint64_t>(e)), 1);
   switch (static_cast<RuleTypeCodeV1>(e.wType)) {
     VEXLOR_RULE_TYPES_V1(VEXLOR_SHOWN_CASE)
 #undef VEXLOR_SHOWN_CASE

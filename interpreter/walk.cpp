@@ -812,6 +812,8 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
       wStatus = FieldLoop(run, v, lLimit);
     else if (plan.bFixedCount && !plan.bWhile && plan.bBlock && !plan.bComputed)
       wStatus = FixedLoop<false>(run, v, lLimit);
+    else if (plan.bBitsLoop)
+      wStatus = BitsLoop(run, plan, e, lLimit);
     else
       wStatus = InstanceLoop(run, v, lLimit);
     if (wStatus == STATUS_END) return STATUS_END;

@@ -26,6 +26,12 @@ BAD_TYPES = [8, 11, 12, 13, 14, 21, 255, 65535]
 
 FLAG_LEN_REF, FLAG_SIZE_REF, FLAG_OMIT, FLAG_OMIT0 = 1, 2, 4, 8
 
+# Version 1: what modern formats hold (the "modern" kind of case).
+ORDER, AT = 48, 49
+BITS, CODE, OCTAL, DECIMAL, VLQ, LEB128, SLEB128, UTF8, UTF16LE, UTF16BE = range(50, 60)
+MODERN_TYPES = [BITS, BITS, BITS, CODE, OCTAL, DECIMAL, VLQ, LEB128, SLEB128, UTF8,
+                UTF16LE, UTF16BE]
+
 WORDS = ["ID", "LEN", "COUNT", "NAME", "HDR", "ITEM", "VALUE", "X", "Y", "REC",
          "FLAGS", "SIZE", "TEXT", "PAD", "CRC", "A", "B", "n", "b", "field_1",
          "Rec.Sub", "LONGLABELNAME", "v", "DATA", "MAGIC"]
@@ -68,7 +74,9 @@ def _build(rng, depth, budget, profile):
             break
         budget[0] -= 1
         r = rng.random()
-        if profile == "text" and r < 0.6:
+        if profile == "modern":
+            node = _modern_node(rng, r, depth, budget)
+        elif profile == "text" and r < 0.6:
             node = Node("data", ASCII)
         elif profile == "hex" and r < 0.45:
             node = Node("data", HEX)
@@ -112,6 +120,69 @@ def _build(rng, depth, budget, profile):
         chain.append(Node("data", rng.choice(DATA_TYPES)))
         budget[0] -= 1
     return chain
+
+
+def _modern_node(rng, r, depth, budget):
+    """A node of the "modern" kind: the newer types, ORDER and AT among the
+    first types' fields and blocks."""
+    if r < 0.45 or depth >= 5:
+        return Node("data", rng.choice(MODERN_TYPES + DATA_TYPES))
+    if r < 0.6:
+        node = Node("block", BLOCK)
+        node.block = rng.choice(["RECORD", "BEGIN", "REPEAT"])
+        node.members = _build(rng, depth + 1, budget, "modern")
+        return node
+    if r < 0.72:
+        node = Node("block", AT)
+        node.block = "AT"
+        node.members = _build(rng, depth + 1, budget, "modern")
+        return node
+    if r < 0.85:
+        return Node("control", ORDER)
+    return Node("control", rng.choice(JUMPS + [NEXT, BREAK]))
+
+
+def _modern_fields(rng, node, rules):
+    """The count and size of a node of a newer type, ORDER or AT."""
+    earlier = [x for x in rules if x.index < node.index and x.kind == "data"]
+    t = node.type
+    if t == ORDER:
+        node.size = rng.choice([0, 1, 0, 1, 5])
+    elif t == AT:
+        node.label = ".."
+        node.len = rng.choice([1, 1, 1, 2, 3, -1])
+        if earlier and rng.random() < 0.5:
+            node.flags |= FLAG_SIZE_REF
+            node.size = rng.choice(earlier).index
+        else:
+            node.size = rng.choice([0, 1, 2, 4, 8, 16, 33, 100, 300, 5000, 70000])
+    elif t == BITS:
+        node.size = rng.choice([1, 1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 31, 33, 63, 64, 0, 65])
+    elif t == CODE:
+        node.size = rng.choice([1, 2, 4, 4, 8, 0, 9])
+    elif t in (OCTAL, DECIMAL):
+        node.size = rng.choice([1, 3, 6, 8, 12, 12, 20, 64])
+    elif t in (UTF8, UTF16LE, UTF16BE):
+        if earlier and rng.random() < 0.3:
+            node.flags |= FLAG_SIZE_REF
+            node.size = rng.choice(earlier).index
+        else:
+            node.size = rng.choice([-1, -1, 0, 1, 2, 5, 16, 40, 3000])
+    if t in (VLQ, LEB128, SLEB128) and rng.random() < 0.3:
+        node.len = rng.choice([2, 3, -1])
+
+
+def _names(rng, rules):
+    """NAMES of a "modern" case: (rule, value, text) and the texts."""
+    named = [x for x in rules if x.kind == "data" and x.type not in
+             (ASCII, SFLOAT, DFLOAT, UTF8, UTF16LE, UTF16BE)]
+    texts, names = [], []
+    for x in named:
+        if rng.random() < 0.4:
+            for v in rng.sample([0, 1, 2, 3, 7, 255, -1, 65535], rng.randint(1, 3)):
+                texts.append(rng.choice(["ONE", "zero", "a name", "x" * 40, "EXEC"]))
+                names.append((x.index, v, len(texts) - 1))
+    return texts, names
 
 
 def _flatten(chain, out):
@@ -327,7 +398,11 @@ def make_rules(rng, profile):
     _flatten(chain, rules)
     _link(chain, True)
     for node in rules:
-        if node.kind == "data":
+        if node.type >= ORDER:
+            if node.kind == "data":
+                node.label = _label(rng)
+            _modern_fields(rng, node, rules)
+        elif node.kind == "data":
             node.label = _label(rng)
             _count(rng, node, rules, profile)
         elif node.kind == "block":
@@ -374,9 +449,11 @@ def _num(rng, value, bits, style):
     return str(value)
 
 
-def render(rng, rules, order, name, style):
-    """The compiled rule file as a list of lines of tokens."""
-    lines = [["-1", name, "0", str(len(rules)), _num(rng, order, 16, style)]]
+def render(rng, rules, order, name, style, names=None):
+    """The compiled rule file as a list of lines of tokens; with `names`
+    (texts and NAMES of a "modern" case), a version-1 file."""
+    version = "0" if names is None else "1"
+    lines = [["-1", name, version, str(len(rules)), _num(rng, order, 16, style)]]
     for n in rules:
         lines.append([_num(rng, n.type, 16, style), n.label, _num(rng, n.flags, 16, style),
                       _num(rng, n.len, 32, style), _num(rng, n.size, 32, style),
@@ -386,6 +463,16 @@ def render(rng, rules, order, name, style):
         lines.append([_num(rng, op, 16, style), _num(rng, f1, 16, style),
                       _num(rng, f2, 16, style), _num(rng, o1, 32, style),
                       _num(rng, o2, 32, style)])
+    if names is not None:
+        texts, pairs = names
+        lines.append(["X", "0"])
+        lines.append(["T", str(len(texts))])
+        for text in texts:
+            lines.append(['"' + "".join(c if "!" <= c <= "~" and c not in '"\\'
+                                        else "\\x%02X" % ord(c) for c in text) + '"'])
+        lines.append(["N", str(len(pairs))])
+        for rule, value, text in pairs:
+            lines.append([str(rule), str(value), str(text)])
     return lines
 
 
@@ -417,9 +504,9 @@ def _damage(rng, lines):
             line.insert(i, rng.choice(["0", "7", "LABEL"]))
 
 
-def rule_file_bytes(rng, rules, order, name, damaged):
+def rule_file_bytes(rng, rules, order, name, damaged, names=None):
     style = rng.random() < 0.2
-    lines = render(rng, rules, order, name, style)
+    lines = render(rng, rules, order, name, style, names)
     if damaged:
         _damage(rng, lines)
     r = rng.random()
@@ -564,13 +651,16 @@ def make_case(seed, index):
         profile = "long"
     elif r < 0.4:
         profile = "hex"
+    elif r < 0.48:
+        profile = "modern"
     else:
         profile = "plain"
     rules = make_rules(rng, profile)
     order = rng.choice([0, 0, 1, 1, -1])
     damaged = profile != "long" and rng.random() < 0.08
     rule_name = rng.choice(["SAMPLE.RUL", "-", "rules/x.rul", "a" * 20])
-    rules_data = rule_file_bytes(rng, rules, order, rule_name, damaged)
+    names = _names(rng, rules) if profile == "modern" else None
+    rules_data = rule_file_bytes(rng, rules, order, rule_name, damaged, names)
     if rng.random() < 0.01:
         # A rule source where the compiled rules belong: the usual slip.
         rules_data = rng.choice([b"TINY a\r\n", b"# rules\nRECORD R 2\n  SHORT X\nEND\n",
