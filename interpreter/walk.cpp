@@ -509,7 +509,9 @@ int16_t DoLet(RunState& run, Visit& v) {
   p[8] = n.bNegative;
   e.pValue = p;
   SinkListField(run.sink, e);
-  return MoveOn(run, 0);
+  // It lies within the range (at S itself too): its line is kept.
+  SinkAfterField(run.sink, run.lOffset, true);
+  return ListingWritten(run) ? STATUS_GO_ON : STATUS_END;
 }
 
 // CHECK: where the condition is 0 the listing ends with its message.
