@@ -80,7 +80,20 @@ struct RulePlan {
   // A block whose members are fields of fixed counts without WHILE and
   // whose size (if any) holds them: each instance reads lInstanceBytes.
   bool bFixedInstance;
+  // A BITS field of a fixed count without WHILE: its instances go the bit
+  // fields' own loop.
+  bool bBitsLoop;
   uint32_t lInstanceBytes;
+  // Version 1: the rule takes part in expressions (an expression count,
+  // size or target, FLAG_KEEP, FLAG_MEASURE, the head of a log, a
+  // computing rule): it takes the general path.
+  bool bComputed;
+  // A number field of 1, 2, 4 or 8 bytes without (OMIT) or (OMIT0): its
+  // listed values can go to the sink as a run (ListRun).
+  bool bValueRun;
+  // An unnamed block of fixed instances whose one member is such a field,
+  // once an instance: its instances can go as a run of visits.
+  bool bRunBlock;
 };
 
 /// The tables as loaded, plus the values' states the walk keeps in them.
@@ -130,6 +143,19 @@ inline bool SteadyRef(uint16_t wIndex, bool bRef,
          wRef != RefIndex(REF_PEEK);
 }
 
+/// Whether a value of type `wType` is a number of 1, 2, 4 or 8 bytes that
+/// a run of values can take (ValueRun).
+inline bool IsRunType(uint16_t wType) {
+  switch (wType) {
+    case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG: case TYPE_XTINY:
+    case TYPE_XSHORT: case TYPE_XLONG: case TYPE_SFLOAT: case TYPE_DFLOAT:
+    case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG: case TYPE_QUAD:
+    case TYPE_UQUAD: case TYPE_XQUAD:
+      return true;
+  }
+  return false;
+}
+
 /// The plan of rule `wIndex` of `t`, from its rule and WHILE lines.
 inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
   const Rule& rule = t.raRule[wIndex];
@@ -150,7 +176,13 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
     p.bSteady = p.bSteady && SteadyRef(wIndex, w.wRef1 != 0, w.lOp1) &&
                 SteadyRef(wIndex, w.wRef2 != 0, w.lOp2);
   p.bFixedInstance = false;
+  p.bBitsLoop = rule.wType == TYPE_BITS && rule.info.kind == KIND_FIELD &&
+                p.bFixedCount && !p.bWhile;
   p.lInstanceBytes = 0;
+  p.bComputed = false;
+  p.bValueRun = IsRunType(rule.wType) &&
+                !(rule.wFlags & (FLAG_OMIT | FLAG_OMIT0));
+  p.bRunBlock = false;
   return p;
 }
 
@@ -159,7 +191,9 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
 inline void PlanFixedInstance(RuleTable& t, uint16_t wIndex) {
   RulePlan& p = t.aPlan[wIndex];
   const Rule& rule = t.raRule[wIndex];
-  if (!p.bBlock || (rule.wFlags & FLAG_SIZE_REF)) return;
+  if (!p.bBlock || (rule.wFlags & (FLAG_SIZE_REF | FLAG_SIZE_EXPR)) ||
+      p.bComputed)
+    return;
   uint64_t bytes = 0;
   uint32_t m = wIndex + 1u;
   for (; m < t.wRuleCount; m = t.raRule[m].wNext) {
@@ -176,6 +210,10 @@ inline void PlanFixedInstance(RuleTable& t, uint16_t wIndex) {
     return;
   p.bFixedInstance = true;
   p.lInstanceBytes = static_cast<uint32_t>(bytes);
+  uint16_t wOnly = static_cast<uint16_t>(wIndex + 1);
+  p.bRunBlock = !p.bNamed && t.aPlan[wOnly].bValueRun &&
+                t.aPlan[wOnly].lCount == 1 &&
+                t.raRule[wOnly].wNext >= t.wRuleCount;
 }
 
 }  // namespace vexlor

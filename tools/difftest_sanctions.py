@@ -218,3 +218,19 @@ SANCTIONS.append(Sanction(
     "their models decode to the same listing and page line and they show "
     "the same bytes under the same title",
     normalize=_page_shown))
+
+
+def _html_page_form(case, ref, new):
+    # The HTML view's page keeps its model in a compact form the page's
+    # script decodes (its own tests compare that with --json); what the page
+    # shows is checked there. Without Node to decode it (html_page_model),
+    # only how the run ended must agree.
+    return ("--html" in case["args"] and _node == [None] and ref["rc"] == new["rc"] and
+            ref["stderr"] == new["stderr"] and ref["timeout"] == new["timeout"])
+
+
+SANCTIONS.append(Sanction(
+    "compact_html_page",
+    "the HTML page's model is in a compact form; its exit status and "
+    "standard error stay as they were",
+    excuse=_html_page_form))
