@@ -45,6 +45,9 @@ struct Entry {
                        // not (OMIT), else SHOW_OMIT (an unnamed one too)
   uint8_t bNumbered;   // the label carries the instance number: the rule's
                        // instance count, as it stands now, is above 1
+  uint8_t bRepeats;    // the rule can repeat within its block: its count is
+                       // a reference or a number other than 1, or it has a
+                       // WHILE (so bNumbered implies it)
   uint8_t bCountByRef; // the instance count is a rule reference (a text
                        // listing writes such a line before the start offset
                        // too, and discards it, so that its buffer is written
@@ -53,6 +56,9 @@ struct Entry {
                          // failed; the walk ends with that error after this
                          // step. A text listing writes the line's start up
                          // to the label column.
+  const uint32_t* pPass;  // the pass over the rules the entry belongs to
+                          // (0 first; each start again at rule 0 is the
+                          // next), read during the step
 };
 
 /// A number entry's value bytes as T, in the machine's byte order as the
@@ -93,6 +99,7 @@ struct ListingInfo {
   uint32_t lWidth;          // W: text characters per line
   const ByteWindow* pWindow;  // the bytes kept for the output, complete at
                               // Finish; null when its row asks for none
+  int iSchema;              // the JSON listing's schema (1 or 2)
 };
 
 /// Longest message an end status holds (a longer one is cut).
@@ -108,13 +115,21 @@ enum EndKind : uint8_t {
   END_ERROR,    // an error; sMessage says which
 };
 
+/// Most notes a listing keeps; later ones are not kept.
+constexpr int kMaxNotes = 16;
+
+/// Longest note (one line, without its line end).
+constexpr int kNoteMax = 2 * kMessageMax;
+
 struct EndStatus {
   EndKind kind;
   uint32_t lOffset;             // the current offset when it ended
   int iSysError;                // errno behind an error, 0 when none
   char sMessage[kMessageMax];   // an error's message, without the prefix
-  char sNote[2 * kMessageMax];  // a note standard error gets after it
-                                // (one line, without its line end); "" none
+  // The notes standard error gets after the listing (and after the error,
+  // if any), in order: where the listing may be out of step with the file.
+  int nNotes;
+  char saNote[kMaxNotes][kNoteMax];
 };
 
 }  // namespace vexlor

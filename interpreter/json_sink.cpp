@@ -14,7 +14,9 @@ namespace {
 // sizes, the longest path, the longest value and shown text.
 constexpr size_t kLabelMax = kLabelField * kJsonByteMax;
 constexpr size_t kPathObjectMax = kJsonPathMax + kLabelMax + 12;  // "[N]"
-constexpr size_t kObjectMax = 224 + kPathObjectMax + 2 * kJsonNumberMax;
+// Schema 2's ,"pass":N,"label":"L","index":[I,N].
+constexpr size_t kSchema2Max = 20 + 12 + kLabelMax + 12 + kJsonIndexMax + 12;
+constexpr size_t kObjectMax = 224 + kPathObjectMax + 2 * kJsonNumberMax + kSchema2Max;
 // An ASCII object at its longest must fit the buffer with room to spare.
 static_assert(kObjectMax + kJsonRunMax * kJsonByteMax < kOutputBufferSize);
 
@@ -137,12 +139,18 @@ uint16_t Level(const Entry& e) {
   return e.wIndent < kMaxRules ? e.wIndent : kMaxRules;
 }
 
-// The entry's label with "[N]" when the text listing numbers it.
+// Whether the entry's path segment carries its instance number: where the
+// text listing numbers it, and in schema 2 wherever the rule can repeat.
+inline bool Numbered(const JsonSink& j, const Entry& e) {
+  return (e.bNumbered | (e.bRepeats & j.bRepeatMask)) != 0;
+}
+
+// The entry's label with "[N]" when it is Numbered.
 char* PutSegment(JsonSink& j, char* p, const Entry& e) {
   size_t len;
   const char* label = Label(j, e, &len);
   p = PutShort(p, label, len);
-  if (e.bNumbered) {
+  if (Numbered(j, e)) {
     *p++ = '[';
     p = PutU32(p, e.lInstance);
     *p++ = ']';
@@ -194,20 +202,43 @@ inline char* PutSizeAndPath(JsonSink& j, char* p, const Entry& e) {
   return MakeSizeAndPath(j, p, e);
 }
 
+// Schema 2's keys after "type": ,"pass":N,"label":"L","index":[...], the
+// instance numbers of the path.
+[[gnu::noinline]] char* PutSchema2(JsonSink& j, char* p, const Entry& e) {
+  p = Put(p, ",\"pass\":");
+  p = PutU32(p, *e.pPass);
+  p = Put(p, ",\"label\":\"");
+  size_t len;
+  const char* label = Label(j, e, &len);
+  p = PutShort(p, label, len);
+  p = Put(p, "\",\"index\":[");
+  size_t n = j.waIndexEnd[Level(e)];
+  p = PutBytes(p, j.saIndex, n);
+  if (Numbered(j, e)) {
+    p = PutU32(p, e.lInstance);
+  } else if (n > 0) {
+    --p;  // the last number's comma
+  }
+  *p++ = ']';
+  return p;
+}
+
 // The start every entry object shares: offset, size, path and type, up to
-// the type keyword's closing quote.
+// the type keyword's closing quote (and schema 2's keys after it).
 char* PutHead(JsonSink& j, char* p, const Entry& e) {
   p = Put(p, "{\"offset\":");
   p = PutU32(p, e.lOffset);
   p = PutSizeAndPath(j, p, e);
-  if (e.bNumbered) {
+  if (Numbered(j, e)) {
     *p++ = '[';
     p = PutU32(p, e.lInstance);
     *p++ = ']';
   }
   const Keyword& k = kKeywords.of[e.wType < kKeywordCodes ? e.wType : 8];
   memcpy(p, k.text, sizeof k.text);
-  return p + k.len;
+  p += k.len;
+  if (j.bSchema2) p = PutSchema2(j, p, e);
+  return p;
 }
 
 // "value" and "shown" of a signed number: the number, then the text
@@ -407,7 +438,9 @@ void StartRun(JsonSink& j, Output& out, const Entry& e) {
   j.nRunDigits = 1;
   p = Put(p, ",\"path\":\"");
   p = PutPath(j, p, e);
-  p = Put(p, "\",\"type\":\"ASCII\",\"text\":\"");
+  p = Put(p, "\",\"type\":\"ASCII\"");
+  if (j.bSchema2) p = PutSchema2(j, p, e);
+  p = Put(p, ",\"text\":\"");
   p += JsonTextByte(p, e.pValue[0]);
   p = Put(p, "\"}\n");
   OutCommit(out, static_cast<size_t>(p - start));
@@ -479,6 +512,7 @@ void ListRecordLine(JsonSink& j, Output& out, const Entry& e, const char* type,
   p = Put(p, "\",\"type\":\"");
   p = PutBytes(p, type, strlen(type));
   *p++ = '"';
+  if (j.bSchema2) p = PutSchema2(j, p, e);
   if (bSize) {
     p = Put(p, ",\"size\":");
     p = PutUnsigned(p, lSize);
@@ -525,6 +559,16 @@ const char* EndName(EndKind kind) {
     j.laPathGen[d + 1] = ++j.lPathGens;
     j.laPathBase[d + 1] = j.laPathGen[d];
   }
+  if (j.bSchema2) {
+    // The members' instance numbers: this block's, and its own when its
+    // segment carries one.
+    size_t k = j.waIndexEnd[d];
+    if (n != 0 && Numbered(j, e) && k + 11 <= kJsonIndexMax) {
+      k = static_cast<size_t>(PutU32(j.saIndex + k, e.lInstance) - j.saIndex);
+      j.saIndex[k++] = ',';
+    }
+    j.waIndexEnd[d + 1] = static_cast<uint16_t>(k);
+  }
   j.laRecordMade[d] = 0;
   if (e.wShown != SHOW_LISTED) return;
   ListRecordLine(j, out, e, "RECORD", false, 0);
@@ -534,7 +578,10 @@ const char* EndName(EndKind kind) {
 }  // namespace
 
 void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
+  j.bSchema2 = info.iSchema == 2;
+  j.bRepeatMask = j.bSchema2;
   j.waPathEnd[0] = 0;
+  j.waIndexEnd[0] = 0;
   memset(j.laPathGen, 0, sizeof j.laPathGen);
   memset(j.laPathBase, 0xFF, sizeof j.laPathBase);
   j.lPathGens = 0;
@@ -552,6 +599,7 @@ void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
   p = info.wFileOrder != ORDER_LSB ? Put(p, "MSB") : Put(p, "LSB");
   p = Put(p, "\",\"size\":");
   p = info.bSizeKnown ? PutUnsigned(p, info.lFileSize) : Put(p, "null");
+  if (j.bSchema2) p = Put(p, ",\"schema\":2");
   p = Put(p, "}\n");
   OutCommit(out, static_cast<size_t>(p - start));
   FlushOutput(out);
@@ -607,8 +655,8 @@ void JsonDropBeforeStart(JsonSink& j, Output& out) {
 
 void JsonFinish(JsonSink& j, Output& out, const EndStatus& end) {
   j.bInRun = 0;
-  // The message with its system text, and the note.
-  char* start = OutSpace(out, kObjectMax + 5 * kMessageMax * kJsonByteMax);
+  // The message with its system text; then the first note, and every note.
+  char* start = OutSpace(out, kObjectMax + 2 * kMessageMax * kJsonByteMax);
   char* p = Put(start, "{\"end\":\"");
   const char* name = EndName(end.kind);
   p = PutBytes(p, name, strlen(name));
@@ -624,12 +672,26 @@ void JsonFinish(JsonSink& j, Output& out, const EndStatus& end) {
     }
     *p++ = '"';
   }
-  if (end.sNote[0] != '\0') {
-    p = Put(p, ",\"note\":\"");
-    p += JsonName(p, sizeof end.sNote * kJsonByteMax, end.sNote);
+  OutCommit(out, static_cast<size_t>(p - start));
+  // Each note in a piece of its own, the buffer being far smaller than all
+  // of them at their longest.
+  constexpr size_t kNoteText = kNoteMax * kJsonByteMax;
+  for (int i = 0; i < end.nNotes; ++i) {
+    start = OutSpace(out, 2 * kNoteText + 32);
+    p = start;
+    if (i == 0) {
+      p = Put(p, ",\"note\":\"");
+      p += JsonName(p, kNoteText, end.saNote[0]);
+      p = Put(p, "\",\"notes\":[\"");
+    } else {
+      p = Put(p, ",\"");
+    }
+    p += JsonName(p, kNoteText, end.saNote[i]);
     *p++ = '"';
+    OutCommit(out, static_cast<size_t>(p - start));
   }
-  p = Put(p, "}\n");
+  start = OutSpace(out, 4);
+  p = end.nNotes > 0 ? Put(start, "]}\n") : Put(start, "}\n");
   OutCommit(out, static_cast<size_t>(p - start));
 }
 

@@ -102,8 +102,16 @@ void FinishSink(RunState& run, bool bStarted) {
   SinkFinish(run.sink, run.end);
 }
 
+// Every note, each on its line.
+std::string NotesText(const EndStatus& end) {
+  std::string text;
+  for (int i = 0; i < end.nNotes; ++i) text += std::string(end.saNote[i]) + "\n";
+  return text;
+}
+
 // Standard error's text, or the caller's string.
 void Report(const std::string& text, std::string* error) {
+  if (text.empty()) return;
   if (error != nullptr) {
     *error += text;
   } else {
@@ -135,6 +143,7 @@ void StartSink(RunState& run) {
   info.lLength = p.lLength;
   info.lWidth = p.lWidth;
   info.pWindow = nullptr;
+  info.iSchema = p.iSchema;
   if (Row(run).bWindow) {
     OpenWindow(run);
     info.pWindow = &run.window;
@@ -169,6 +178,7 @@ void RunListing(RunState& run, const char* const* words, int nWords,
   StartSink(run);
   while (WalkRules(run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
   }
+  FinishNotes(run);
 }
 
 int CloseListing(RunState& run, std::string* error) {
@@ -185,8 +195,9 @@ int CloseListing(RunState& run, std::string* error) {
     FinishSink(run, run.bStarted);
     FlushOutput(out);
     if (out.iError == 0) {
-      // The listing is whole; standard error says what cut it short.
-      if (run.end.sNote[0] != '\0') Report(std::string(run.end.sNote) + "\n", error);
+      // The listing is whole; standard error says where it may be out of
+      // step with the file.
+      Report(NotesText(run.end), error);
       return 0;
     }
     run.iSysError = out.iError;
@@ -199,12 +210,11 @@ int CloseListing(RunState& run, std::string* error) {
   std::string text = line;
   // A rule source fed in place of its compiled rules is the usual slip.
   if (run.bRuleSource)
-    snprintf(run.end.sNote, sizeof run.end.sNote,
-             "Standard input holds a rule source: compile it with vexl4gl first "
-             "(vexl4gl rules.rul > rules.cmp), or list with vexlor "
-             "(vexlor rules.rul %s)", run.params.sBinaryName);
-  if (run.end.sNote[0] != '\0') text += std::string(run.end.sNote) + "\n";
-  Report(text, error);
+    AddNote(run.end,
+            "Standard input holds a rule source: compile it with vexl4gl first "
+            "(vexl4gl rules.rul > rules.cmp), or list with vexlor "
+            "(vexlor rules.rul %s)", run.params.sBinaryName);
+  Report(text + NotesText(run.end), error);
   FinishSink(run, run.bStarted);
   FlushOutput(out);
   return 3;
@@ -212,10 +222,11 @@ int CloseListing(RunState& run, std::string* error) {
 
 MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
                            const std::vector<std::string>& words,
-                           SinkKind kind, const char* name) {
+                           SinkKind kind, const char* name, int schema) {
   MemoryListing result;
   auto run = std::make_unique<RunState>();
   InitRun(*run, kind, -1, &result.listing);
+  run->params.iSchema = schema;
   NameBinary(*run, name);
   InitMemoryInput(run->binary, bytes.data(), bytes.size());
   PrepareRun(*run);

@@ -69,7 +69,8 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
   uint32_t lBlockEnd = static_cast<uint32_t>(lSize);
   // A size that reaches past the last 32-bit offset ends with the offsets,
   // instead of wrapping round to an end behind the block's start.
-  if ((lSize >= 0 || bUnsigned) && lBlockEnd > 0xFFFFFFFFu - run.lOffset)
+  bool bSized = lSize >= 0 || bUnsigned;
+  if (bSized && lBlockEnd > 0xFFFFFFFFu - run.lOffset)
     lBlockEnd = 0xFFFFFFFFu;
   else if (lSize != SIZE_NONE || bUnsigned)
     lBlockEnd += run.lOffset;
@@ -80,7 +81,15 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
                         ? WalkChain<true>(run, wFirst, wIndent, lBlockEnd)
                         : WalkRules(run, wFirst, wIndent, lBlockEnd);
   --run.wDepth;
-  if (wStatus != STATUS_END) SinkEndBlock(run.sink, e, run.lOffset);
+  if (wStatus == STATUS_END) {
+    if (bSized) NoteCutInside(run, e, static_cast<uint32_t>(lSize));
+    return wStatus;
+  }
+  // A member that starts within the size still reads whole: the instance
+  // then ends past it, and what follows is read out of step.
+  if (bSized && run.lOffset > lBlockEnd)
+    NoteOverrun(run, e, static_cast<uint32_t>(lSize), run.lOffset - lBlockEnd);
+  SinkEndBlock(run.sink, e, run.lOffset);
   return wStatus;
 }
 
@@ -869,6 +878,11 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
         return STATUS_END;
       }
       run.wMatched = kNoRule;
+      // Rule 0 at the top level: the next pass over the rules.
+      if (wIndex == 0 && run.wDepth == 0) {
+        ++run.lPass;
+        run.lPassStart = run.lOffset;
+      }
     }
     run.wLastRule = wIndex;
     SinkBeginRule(run.sink, run.lOffset > run.params.lStart);
@@ -917,8 +931,10 @@ void PlanEntries(RunState& run) {
                    ? SHOW_LISTED
                    : SHOW_OMIT;
     e.bNumbered = 0;
+    e.bRepeats = !plan.bFixedCount || plan.lCount != 1 || plan.bWhile;
     e.bCountByRef = !plan.bFixedCount;
     e.bLabelFailed = 0;
+    e.pPass = &run.lPass;
   }
 }
 
