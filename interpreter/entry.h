@@ -45,9 +45,6 @@ struct Entry {
                        // not (OMIT), else SHOW_OMIT (an unnamed one too)
   uint8_t bNumbered;   // the label carries the instance number: the rule's
                        // instance count, as it stands now, is above 1
-  uint8_t bRepeats;    // the rule can repeat within its block: its count is
-                       // a reference or a number other than 1, or it has a
-                       // WHILE (so bNumbered implies it)
   uint8_t bCountByRef; // the instance count is a rule reference (a text
                        // listing writes such a line before the start offset
                        // too, and discards it, so that its buffer is written
@@ -56,9 +53,9 @@ struct Entry {
                          // failed; the walk ends with that error after this
                          // step. A text listing writes the line's start up
                          // to the label column.
-  const uint32_t* pPass;  // the pass over the rules the entry belongs to
-                          // (0 first; each start again at rule 0 is the
-                          // next), read during the step
+  uint8_t bRepeats;    // the rule can repeat within its block: its count is
+                       // a reference or a number other than 1, or it has a
+                       // WHILE (so bNumbered implies it)
 };
 
 /// A number entry's value bytes as T, in the machine's byte order as the
@@ -100,6 +97,9 @@ struct ListingInfo {
   const ByteWindow* pWindow;  // the bytes kept for the output, complete at
                               // Finish; null when its row asks for none
   int iSchema;              // the JSON listing's schema (1 or 2)
+  const uint32_t* pPass;    // the pass over the rules that the entries of a
+                            // step belong to (0 first; each start again at
+                            // rule 0 is the next), read during the step
 };
 
 /// Longest message an end status holds (a longer one is cut).

@@ -206,7 +206,7 @@ inline char* PutSizeAndPath(JsonSink& j, char* p, const Entry& e) {
 // instance numbers of the path.
 [[gnu::noinline]] char* PutSchema2(JsonSink& j, char* p, const Entry& e) {
   p = Put(p, ",\"pass\":");
-  p = PutU32(p, *e.pPass);
+  p = PutU32(p, *j.pPass);
   p = Put(p, ",\"label\":\"");
   size_t len;
   const char* label = Label(j, e, &len);
@@ -580,6 +580,7 @@ const char* EndName(EndKind kind) {
 void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
   j.bSchema2 = info.iSchema == 2;
   j.bRepeatMask = j.bSchema2;
+  j.pPass = info.pPass;
   j.waPathEnd[0] = 0;
   j.waIndexEnd[0] = 0;
   memset(j.laPathGen, 0, sizeof j.laPathGen);

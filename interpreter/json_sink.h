@@ -66,6 +66,7 @@ struct JsonSink {
   // index.
   uint8_t bSchema2;
   uint8_t bRepeatMask;
+  const uint32_t* pPass;  // the pass the entries belong to
   // The path of the enclosing labelled blocks, as JSON string text: the
   // members at nesting level n start their path at saPath[waPathEnd[n]].
   char saPath[kJsonPathMax];

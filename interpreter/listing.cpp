@@ -144,6 +144,7 @@ void StartSink(RunState& run) {
   info.lWidth = p.lWidth;
   info.pWindow = nullptr;
   info.iSchema = p.iSchema;
+  info.pPass = &run.lPass;
   if (Row(run).bWindow) {
     OpenWindow(run);
     info.pWindow = &run.window;

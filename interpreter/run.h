@@ -75,8 +75,9 @@ struct RunState {
   bool bStarted;       // the sink has started
   uint32_t lPass;      // the pass over the rules under way (0 first; each
                        // visit of rule 0 at the top level starts one)
-  uint32_t lPassStart; // the offset where it began
   WalkNotes notes;
+  uint32_t lPassStart; // the offset where it began (apart from lPass, so
+                       // that the two stores stay plain ones)
   EndStatus end;
   HexLine hex;         // the HEX line being gathered
   unsigned char saPiece[kRunPiece + 1];  // the ASCIIZ piece being read
@@ -102,7 +103,7 @@ bool EndAtEof(RunState& run);
 
 /// Adds a note (one line, cut at kNoteMax) to how the run ends; past
 /// kMaxNotes notes, none is kept.
-void AddNote(EndStatus& end, const char* fmt, ...)
+[[gnu::cold]] void AddNote(EndStatus& end, const char* fmt, ...)
     __attribute__((format(printf, 2, 3)));
 
 /// While the walk unwinds from the end of the file: rule `wIndex` was
@@ -112,22 +113,22 @@ void AddNote(EndStatus& end, const char* fmt, ...)
 /// read a byte, the outermost rule of a limited count other than the
 /// number 1 that was in its first instance ("ends inside the first of"),
 /// then the outermost block with a size that was under way (NoteCutInside).
-void NoteCutShort(RunState& run, uint16_t wIndex, uint32_t lInstance,
+[[gnu::cold]] void NoteCutShort(RunState& run, uint16_t wIndex, uint32_t lInstance,
                   uint32_t lCount);
 
 /// While the walk unwinds from the end of the file: the block instance `e`
 /// of `lSize` bytes was under way.
-void NoteCutInside(RunState& run, const Entry& e, uint32_t lSize);
+[[gnu::cold]] void NoteCutInside(RunState& run, const Entry& e, uint32_t lSize);
 
 /// The block instance `e` of `lSize` bytes has read `lPast` bytes past its
 /// size: the first such instance of each block gets a note at once, the
 /// others are counted for a note at the end.
-void NoteOverrun(RunState& run, const Entry& e, uint32_t lSize, uint32_t lPast);
+[[gnu::cold]] void NoteOverrun(RunState& run, const Entry& e, uint32_t lSize, uint32_t lPast);
 
 /// After the walk: the note on where the end of the file came, then for
 /// each block that read past its size more than once, the count of the
 /// instances after the first.
-void FinishNotes(RunState& run);
+[[gnu::cold]] void FinishNotes(RunState& run);
 
 /// The error as standard error shows it:
 /// "\nERROR(offset 0x<offset>): <message>[: <system text>]\n".

@@ -878,8 +878,9 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
         return STATUS_END;
       }
       run.wMatched = kNoRule;
-      // Rule 0 at the top level: the next pass over the rules.
-      if (wIndex == 0 && run.wDepth == 0) {
+      // Rule 0 again: the next pass over the rules (only a crafted table
+      // leads a block's members there).
+      if (wIndex == 0) {
         ++run.lPass;
         run.lPassStart = run.lOffset;
       }
@@ -934,7 +935,6 @@ void PlanEntries(RunState& run) {
     e.bRepeats = !plan.bFixedCount || plan.lCount != 1 || plan.bWhile;
     e.bCountByRef = !plan.bFixedCount;
     e.bLabelFailed = 0;
-    e.pPass = &run.lPass;
   }
 }
 
