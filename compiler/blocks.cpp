@@ -4,6 +4,7 @@
 
 #include "compiler/commands.h"
 #include "compiler/error.h"
+#include "compiler/expressions.h"
 #include "compiler/labels.h"
 #include "compiler/source_lines.h"
 
@@ -109,6 +110,7 @@ void EndCommand(Compilation& c) {
     c.LastAddr = kRuleRoom;
     return;
   }
+  if (EndBranch(c)) return;
   // The structure opened later has the higher rule number; with nothing
   // open both are -1 and EndRecord reports the END as illegal.
   Count block = c.Block.back();
@@ -119,8 +121,30 @@ void EndCommand(Compilation& c) {
   }
 }
 
+// WHILE (expression): one parenthesised field. The criterion is stored as
+// for the three-field form, with OP_EXPR and the expression as operand 1.
+void WhileExpression(Compilation& c) {
+  const SourceLine& line = c.Line;
+  if (c.IfPending) {
+    Error(c, c.LineNo, "WHILE criteria already specified: %s",
+          line.text.c_str());
+  }
+  UseAddition(c);
+  if (c.Rule < kRuleRoom) {
+    c.IfType[c.Rule] = OP_EXPR;
+    c.IfOp1Text[c.Rule] = line.field[1];
+    c.IfOp2Text[c.Rule].clear();
+    c.IfLine[c.Rule] = c.LineNo;
+  }
+  c.IfPending = c.LineNo;
+}
+
 void WhileCommand(Compilation& c) {
   const SourceLine& line = c.Line;
+  if (line.count == 2 && IsExpressionText(line.field[1])) {
+    WhileExpression(c);
+    return;
+  }
   std::string_view op = line.count >= 3 ? line.field[2] : std::string_view();
   uint16_t type = IfXlat(op);
   if (type == OP_NONE) {
@@ -158,6 +182,7 @@ void UndefineCommand(Compilation& c) {
 void SeekCommand(Compilation& c) {
   RequireFields(c, 2, 2);
   Count n = SimpleRule(c, TYPE_SEEK, "1");
+  if (IsExpressionText(c.Line.field[1])) UseAddition(c);
   if (n < kRuleRoom) c.RecSizeText[n] = c.Line.field[1];
   FinishRule(c);
 }
@@ -204,8 +229,39 @@ void ResolveUndefine(Compilation& c, int x) {
 
 void ResolveWhile(Compilation& c, int x) {
   if (c.IfType[x] == OP_NONE) return;
+  if (c.IfType[x] == OP_EXPR) {
+    c.IfOp1[x] = CompileExpression(c, c.IfOp1Text[x], c.IfLine[x]);
+    return;
+  }
   ResolveOperand(c, x, 1, c.IfOp1Text[x], &c.IfOp1[x], &c.IfFlag1[x]);
   ResolveOperand(c, x, 2, c.IfOp2Text[x], &c.IfOp2[x], &c.IfFlag2[x]);
+  if (c.bWarnAll) WarnSignedCompare(c, x);
+}
+
+void WarnSignedCompare(Compilation& c, int x) {
+  uint16_t op = c.IfType[x];
+  if (op != OP_EQ && op != OP_NE) return;
+  for (int which = 0; which < 2; ++which) {
+    bool ref = which == 0 ? c.IfFlag1[x] : c.IfFlag2[x];
+    bool other_ref = which == 0 ? c.IfFlag2[x] : c.IfFlag1[x];
+    int64_t rule = which == 0 ? c.IfOp1[x] : c.IfOp2[x];
+    int64_t number = which == 0 ? c.IfOp2[x] : c.IfOp1[x];
+    const std::string& label = which == 0 ? c.IfOp1Text[x] : c.IfOp2Text[x];
+    const std::string& hex = which == 0 ? c.IfOp2Text[x] : c.IfOp1Text[x];
+    if (!ref || other_ref || rule < 0 || hex.size() < 2 || hex[0] != '0' ||
+        (hex[1] != 'x' && hex[1] != 'X'))
+      continue;
+    // An XTINY or XSHORT compares sign-extended to 32 bits: the hex numbers
+    // between its top bit and the 32-bit values it extends to are never met.
+    uint16_t type = c.RuleType[rule];
+    int64_t top = type == TYPE_XTINY ? 0x80 : type == TYPE_XSHORT ? 0x8000 : 0;
+    if (top == 0 || number < top || number >= 0x100000000LL - top) continue;
+    c.Warnings.push_back("Line " + std::to_string(c.IfLine[x]) + ", " +
+                         (type == TYPE_XTINY ? "XTINY " : "XSHORT ") + label +
+                         " compares as a signed number: " + hex +
+                         " never equals it; write WHILE (" + label +
+                         (op == OP_EQ ? " == " : " != ") + hex + ")");
+  }
 }
 
 void ApplyOmits(Compilation& c) {

@@ -47,6 +47,19 @@ bool UnquoteCode(std::string_view text, int64_t* bits, bool* quoted);
 /// After all rules are resolved: each NAMES pair's label and value.
 void ResolveNames(Compilation& c);
 
+// The computing commands (branches.cpp).
+void LetCommand(Compilation& c);        // LET name expression
+void CheckCommand(Compilation& c);      // CHECK (expression) "message"
+void IfCommand(Compilation& c);         // IF (expression)
+void ElseCommand(Compilation& c);       // ELSE
+void SwitchCommand(Compilation& c);     // SWITCH (expression)
+void CaseCommand(Compilation& c);       // CASE value..., DEFAULT
+/// END closing the innermost structure when that is an IF or SWITCH; false
+/// when it is another (or none).
+bool EndBranch(Compilation& c);
+/// Refuses a rule directly in a SWITCH, before its first CASE or DEFAULT.
+void RefuseOutsideCase(const Compilation& c);
+
 /// After the last line, for rule x in this order: its size and instance
 /// count (fields.cpp), then its UNDEFINE target and WHILE operands
 /// (blocks.cpp). A block without size gets SIZE_NONE.
@@ -54,6 +67,12 @@ void ResolveSize(Compilation& c, int x);
 void ResolveCount(Compilation& c, int x);
 void ResolveUndefine(Compilation& c, int x);
 void ResolveWhile(Compilation& c, int x);
+/// With -w: a three-field WHILE that compares an XTINY or XSHORT with a
+/// hex number it can never equal (it compares sign-extended) gets a
+/// warning.
+void WarnSignedCompare(Compilation& c, int x);
+/// The expression of a LET, IF, SWITCH or CHECK, and a CASE's values.
+void ResolveComputed(Compilation& c, int x);
 
 /// After all rules are resolved: the (OMIT) marks, then the (OMIT0) marks.
 void ApplyOmits(Compilation& c);

@@ -1,5 +1,7 @@
 // The driver: start-up state, line dispatch, and the order of the work done
 // after the last line.
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "compiler/commands.h"
@@ -32,6 +34,10 @@ constexpr Command kCommands[] = {
     {"END", EndCommand},       {"(OMIT)", OmitCommand},
     {"(OMIT0)", Omit0Command}, {"ORDER", OrderRuleCommand},
     {"AT", AtCommand},         {"NAMES", NamesCommand},
+    {"LET", LetCommand},       {"CHECK", CheckCommand},
+    {"IF", IfCommand},         {"ELSE", ElseCommand},
+    {"SWITCH", SwitchCommand}, {"CASE", CaseCommand},
+    {"DEFAULT", CaseCommand},
 };
 
 Handler HandlerFor(std::string_view keyword) {
@@ -52,12 +58,21 @@ Handler HandlerFor(std::string_view keyword) {
 
 }  // namespace
 
+namespace {
+
+// A compilation state as BeginRun makes it, in memory already held.
+void StartRun(Compilation& c) {
+  c.ByteForward = ORDER_HOST;
+  c.Version = kFormatVersion;
+  c.Block.push_back(-1);
+  InitLabels(c);
+}
+
+}  // namespace
+
 std::unique_ptr<Compilation> BeginRun() {
   auto c = std::make_unique<Compilation>();
-  c->ByteForward = ORDER_HOST;
-  c->Version = kFormatVersion;
-  c->Block.push_back(-1);
-  InitLabels(*c);
+  StartRun(*c);
   return c;
 }
 
@@ -65,18 +80,43 @@ void SetSourceName(Compilation& c, std::string_view name) { c.Name = name; }
 
 namespace {
 
+// What a step is, for --diagnostics: after an error in a line the run goes
+// on with the next line, unless the line opens or closes a block (the
+// nesting of what follows is then unknown); after an error in one rule's
+// references, with the next rule; after any other error it stops.
+enum StepKind { STEP_LINE, STEP_RULE, STEP_WHOLE };
+
+// Commands whose lines shape the nesting of the rules after them.
+bool IsBlockCommand(std::string_view word) {
+  for (std::string_view block : {"RECORD", "BEGIN", "REPEAT", "END", "IF", "ELSE",
+                                 "SWITCH", "CASE", "DEFAULT", "AT"}) {
+    if (word == block) return true;
+  }
+  return false;
+}
+
 // Runs one step of the run; an error raised inside becomes the run's
-// status, and after the first error no step runs any more.
+// status, and after the first error no step runs any more. Under
+// --diagnostics the error is reported in the editor's form and the run may
+// go on (StepKind), ending with the error status all the same.
 template <typename Step>
-int Guarded(Compilation& c, Step step) {
+int Guarded(Compilation& c, StepKind kind, Step step) {
   if (c.Abend) return kErrorStatus;
   try {
     step();
     return 0;
   } catch (const SourceError& e) {
-    c.Abend = true;
-    c.ErrorText = e.line;
-    return kErrorStatus;
+    if (!c.bDiagnostics) {
+      c.Abend = true;
+      c.ErrorText = e.line;
+      return kErrorStatus;
+    }
+    ReportDiagnostic(c, e.lineNo, "error", e.message);
+    c.bFailed = true;
+    bool goOn = kind == STEP_RULE ||
+                (kind == STEP_LINE && c.Line.count > 0 && !IsBlockCommand(c.Line.field[0]));
+    if (!goOn) c.Abend = true;
+    return goOn ? 0 : kErrorStatus;
   }
 }
 
@@ -95,20 +135,25 @@ void RefuseOverlong(Compilation& c) {
 }  // namespace
 
 int TakeLine(Compilation& c, std::string_view raw) {
-  return Guarded(c, [&] {
+  return Guarded(c, STEP_LINE, [&] {
     ++c.LineNo;
+    c.Line.count = 0;
     std::string_view line = raw;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > kMaxLineLength && !IsSkipped(line)) RefuseOverlong(c);
     ReadFields(raw, c.Line);
+    if (c.bDiagnostics) c.LineTexts.push_back(c.Line.text);
     if (c.Line.count == 0 || c.Line.field[0][0] == '#') return;
+    if (!c.Line.balanced) Error(c, c.LineNo, "Unbalanced parentheses or quotes");
     HandlerFor(c.Line.field[0])(c);
   });
 }
 
 int TakeOverlongLine(Compilation& c) {
-  return Guarded(c, [&] {
+  return Guarded(c, STEP_LINE, [&] {
     ++c.LineNo;
+    c.Line.count = 0;
+    if (c.bDiagnostics) c.LineTexts.emplace_back();
     RefuseOverlong(c);
   });
 }
@@ -124,29 +169,62 @@ int TakeText(Compilation& c, std::string_view text) {
   return c.Abend ? kErrorStatus : 0;
 }
 
+namespace {
+
+// --diagnostics: every error and warning in the editor's form goes to
+// standard error in place of the usual lines; the compiled rules only when
+// there was no error.
+Outcome DiagnosticOutcome(Compilation& c, std::string rules) {
+  for (const std::string& warning : c.Warnings) {
+    // A warning reads "Line N, message".
+    Count line = std::strtoll(warning.c_str() + 5, nullptr, 10);
+    size_t comma = warning.find(", ");
+    ReportDiagnostic(c, line, "warning",
+                     comma == std::string::npos ? warning : warning.substr(comma + 2));
+  }
+  if (c.bFailed || c.Abend) return {kErrorStatus, "", c.DiagnosticText, ""};
+  return {0, std::move(rules), "", c.DiagnosticText};
+}
+
+}  // namespace
+
 Outcome FinishRun(Compilation& c) {
   std::string rules;
-  int status = Guarded(c, [&] {
+  // The errors after the last line come in the order of the checks, then
+  // rule by rule; only the first counts without --diagnostics.
+  c.Line.count = 0;
+  int status = Guarded(c, STEP_WHOLE, [&] {
     if (c.Rule == 0) Error(c, c.LineNo, "No rules specified");
     if (c.Rule > MaxRulesIn(c.Version)) Error(c, c.LineNo, "Too many rules");
     if (c.IfPending) Error(c, c.IfPending, "No rule specified after WHILE command");
     // The top level is a ring: its last rule leads back to rule 0.
     SetNext(c, c.LastAddr, 0);
+    if (!c.Branches.empty()) {
+      Error(c, c.RuleLine[c.Branches.back().rule], "No corresponding END");
+    }
     if (c.Block.size() > 1) {
       Error(c, c.RuleLine[c.Block.back()], "No corresponding END");
     }
     if (RemoveLabel(c)) Error(c, c.RuleLine[c.LastAddr], "No corresponding END");
-    for (int x = 0; x < c.Rule; ++x) {
+  });
+  for (int x = 0; x < c.Rule && status == 0; ++x) {
+    status = Guarded(c, STEP_RULE, [&] {
       ResolveSize(c, x);
       ResolveCount(c, x);
       ResolveUndefine(c, x);
       ResolveWhile(c, x);
+      ResolveComputed(c, x);
       WarnSelfReference(c, x);
-    }
-    ApplyOmits(c);
-    ResolveNames(c);
-    rules = WriteRules(c);
-  });
+    });
+  }
+  if (status == 0 && !c.bFailed) {
+    status = Guarded(c, STEP_WHOLE, [&] {
+      ApplyOmits(c);
+      ResolveNames(c);
+      rules = WriteRules(c);
+    });
+  }
+  if (c.bDiagnostics) return DiagnosticOutcome(c, std::move(rules));
   if (status != 0) return {status, "", c.ErrorText, ""};
   std::string warnings;
   for (const std::string& warning : c.Warnings) {
@@ -156,7 +234,18 @@ Outcome FinishRun(Compilation& c) {
 }
 
 Outcome Compile(std::string_view name, std::string_view text) {
-  std::unique_ptr<Compilation> c = BeginRun();
+  // One state for every call, cleared as a new one would be: handing a
+  // fresh megabyte over page by page cost more than compiling a short
+  // source (the fuzz targets compile one per input).
+  static thread_local std::unique_ptr<Compilation> kept;
+  if (!kept) {
+    kept = std::make_unique<Compilation>();
+  } else {
+    kept->~Compilation();
+    new (kept.get()) Compilation();
+  }
+  Compilation* c = kept.get();
+  StartRun(*c);
   SetSourceName(*c, name);
   TakeText(*c, text);
   return FinishRun(*c);

@@ -20,6 +20,8 @@ std::string ErrorLine(const Compilation& c, Count line, std::string_view message
 /// (TakeLine, FinishRun) catch it; it never leaves the core.
 struct SourceError {
   std::string line;
+  Count lineNo;         // the line the message names
+  std::string message;  // the message alone, for --diagnostics
 };
 
 /// Reports the first error of the run and leaves the handler at once: the
@@ -29,6 +31,14 @@ struct SourceError {
 /// and standard output then stays empty.
 [[noreturn]] void Error(const Compilation& c, Count line, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
+
+/// --diagnostics: adds "FILE:LINE:COLUMN: severity: message" to the run's
+/// diagnostics, FILE and LINE those of the source file that holds run line
+/// `lineNo` (line 0, before any line, is given as 1). COLUMN is the 1-based
+/// byte of the field the message names when the error is in the line being
+/// handled (its command when it names none), else 1.
+void ReportDiagnostic(Compilation& c, Count lineNo, const char* severity,
+                      std::string_view message);
 
 }  // namespace vexlor::compiler
 

@@ -4,6 +4,7 @@
 
 #include "compiler/commands.h"
 #include "compiler/error.h"
+#include "compiler/expressions.h"
 #include "compiler/labels.h"
 #include "compiler/source_lines.h"
 
@@ -43,6 +44,11 @@ constexpr SizeField kTextBytes = {"Invalid text size: ",
 // FLAG_SIZE_REF.
 void ResolveSizeField(Compilation& c, int x, const SizeField& f) {
   const std::string& text = c.RecSizeText[x];
+  if (IsExpressionText(text)) {
+    c.RecSize[x] = CompileExpression(c, text, c.RuleLine[x]);
+    c.RecFlag[x] = FLAG_SIZE_EXPR;
+    return;
+  }
   ValueKind kind = ReadValue(c, text, &c.RecSize[x]);
   bool number = kind == VALUE_NUMBER;
   if (kind == VALUE_INVALID || (number && !f.zero_ok && c.RecSize[x] == 0) ||
@@ -82,6 +88,7 @@ void FieldCommand(Compilation& c) {
   Count n = c.Rule;
   if (modern) TakeModernWidth(c, n, type, third, &count);
   n = StoreRule(c, static_cast<uint16_t>(type), label, count);
+  if (asciiz && IsExpressionText(third)) UseAddition(c);
   if (asciiz && n < kRuleRoom) c.RecSizeText[n] = third;
   if (n >= kRuleRoom) {
     PassLabel(c, label, type == TYPE_RECORD);
@@ -116,6 +123,11 @@ void ResolveSize(Compilation& c, int x) {
 void ResolveCount(Compilation& c, int x) {
   std::string_view count = c.RuleLenText[x];
   if (count.empty()) count = "1";
+  if (IsExpressionText(count)) {
+    c.RuleLen[x] = CompileExpression(c, count, c.RuleLine[x]);
+    c.RuleFlag[x] = FLAG_LEN_EXPR;
+    return;
+  }
   ValueKind kind = ReadValue(c, count, &c.RuleLen[x]);
   if (kind == VALUE_INVALID || (kind == VALUE_NUMBER && c.RuleLen[x] == 0)) {
     Error(c, c.RuleLine[x], "Invalid instance count: %.*s",

@@ -65,6 +65,11 @@ void AddLabel(Compilation& c, std::string_view label) {
   c.LastAddr = -1;
 }
 
+Count LevelLabel(const Compilation& c, std::string_view label) {
+  int entry = Child(c, c.AbsLabel, label);
+  return entry < 0 ? -2 : c.Addr[entry].rule;
+}
+
 int RemoveLabel(Compilation& c) {
   c.LastAddr = c.Addr[c.AbsLabel].rule;
   if (c.AbsLabel == kTopLevel) {

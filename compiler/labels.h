@@ -18,6 +18,10 @@ void InitLabels(Compilation& c);
 /// opens its level; "Label already defined: " if the absolute label exists.
 void AddLabel(Compilation& c, std::string_view label);
 
+/// The rule that `label` names on the innermost open level (without the
+/// enclosing RECORDs), or -2 when it names none there.
+Count LevelLabel(const Compilation& c, std::string_view label);
+
 /// For a rule past the table: checks `label` against the open RECORD's
 /// labels, as AddLabel does, while that RECORD is in the table, but keeps
 /// nothing. A RECORD (`opens`) is counted in OpenPastTable.

@@ -29,6 +29,9 @@ const char kHelp[] =
     "  rule source  a rule source file; line numbers count on through all the\n"
     "               files. Without one, standard input is read, named \"-\".\n"
     "  -q, --quiet  leave out the banner\n"
+    "  -w           also warn where a source may not say what it means\n"
+    "  --diagnostics  errors and warnings as FILE:LINE:COLUMN: error: message,\n"
+    "               for editors, going on after an error where it safely can\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of the options (a file name may then start with -)\n"
@@ -48,6 +51,29 @@ const char kHelp[] =
     std::exit(vexlor::compiler::kErrorStatus);
   }
   std::exit(0);
+}
+
+// Takes -w and --diagnostics (vexl4gl's own options: more warnings, and
+// messages for editors) from among the options at the front of argv, where
+// they may stand in any place; the others are left in order for
+// ScanOptions.
+int TakeOwnOptions(int argc, char** argv, bool& warn, bool& diagnostics) {
+  int kept = 1;
+  int i = 1;
+  for (; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-w") == 0) {
+      warn = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--diagnostics") == 0) {
+      diagnostics = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--") == 0 || !vexlor::LooksLikeOption(argv[i])) break;
+    argv[kept++] = argv[i];
+  }
+  for (; i < argc; ++i) argv[kept++] = argv[i];
+  return kept;
 }
 
 // Handles --help, --version and a word that is no option of ours; returns
@@ -79,9 +105,14 @@ int TakeOptions(int argc, char** argv, bool& quiet) {
 
 int main(int argc, char** argv) {
   bool quiet = false;
+  bool warn = false;
+  bool diagnostics = false;
+  argc = TakeOwnOptions(argc, argv, warn, diagnostics);
   int first = TakeOptions(argc, argv, quiet);
   if (!quiet) std::fputs(vexlor::compiler::kBanner, stderr);
   std::unique_ptr<Compilation> c = vexlor::compiler::BeginRun();
+  c->bWarnAll = warn;
+  c->bDiagnostics = diagnostics;
   int status = vexlor::compiler::ReadSources(*c, argv + first, argc - first);
   // A read error has been reported; an error in the source is the outcome
   // of the run.

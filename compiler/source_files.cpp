@@ -95,7 +95,7 @@ int ReadSource(Compilation& c, std::FILE* in) {
 
 // Opens a named source; on failure warns and returns null so that reading
 // goes on with the next file. A directory opens but cannot be read as lines.
-std::FILE* OpenSource(const char* name) {
+std::FILE* OpenSource(Compilation& c, const char* name) {
   std::FILE* in = std::fopen(name, "rb");
   int err = errno;
   struct stat st;
@@ -104,7 +104,10 @@ std::FILE* OpenSource(const char* name) {
     in = nullptr;
     err = EISDIR;
   }
-  if (!in) {
+  if (!in && c.bDiagnostics) {
+    std::fprintf(stderr, "%s:1:1: warning: cannot open rule source file: %s\n", name,
+                 std::strerror(err));
+  } else if (!in) {
     std::fprintf(stderr, "Warning: cannot open rule source file %s: %s\n", name,
                  std::strerror(err));
   }
@@ -118,11 +121,12 @@ int ReadSources(Compilation& c, const char* const* names, int count) {
   bool opened = false;
   int status = 0;
   for (int i = 0; i < count && status == 0; ++i) {
-    std::FILE* in = OpenSource(names[i]);
+    std::FILE* in = OpenSource(c, names[i]);
     // Until some file is read, errors name the last file tried.
     if (in || !opened) SetSourceName(c, names[i]);
     if (!in) continue;
     opened = true;
+    if (c.bDiagnostics) c.SourceStarts.push_back({c.LineNo + 1, names[i]});
     status = ReadSource(c, in);
     std::fclose(in);
   }

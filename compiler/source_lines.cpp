@@ -80,20 +80,54 @@ void ShowLine(std::string_view raw, std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The end of the field that starts at `start`: the first blank outside
+// parentheses and quotes. Text from "(" to its matching ")", and from '"'
+// to the next '"' not escaped by a backslash, belongs to the field whatever
+// it holds. `balanced` is cleared when the line ends inside either.
+size_t FieldEnd(std::string_view text, size_t start, bool* balanced) {
+  int depth = 0;
+  size_t i = start;
+  for (; i < text.size(); ++i) {
+    char ch = text[i];
+    if (ch == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) ++i;
+      }
+      if (i == text.size()) {
+        *balanced = false;
+        return i;
+      }
+    } else if (ch == '(') {
+      ++depth;
+    } else if (ch == ')' && depth > 0) {
+      --depth;
+    } else if (IsBlank(ch) && depth == 0) {
+      break;
+    }
+  }
+  if (depth > 0) *balanced = false;
+  return i;
+}
+
+}  // namespace
+
 void ReadFields(std::string_view raw, SourceLine& line) {
   if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
   ShowLine(raw, line.text);
   line.count = 0;
+  line.all.clear();
+  line.balanced = true;
   std::string_view rest = line.text;
   while (true) {
     size_t start = 0;
     while (start < rest.size() && IsBlank(rest[start])) ++start;
     if (start == rest.size()) break;
-    size_t end = start;
-    while (end < rest.size() && !IsBlank(rest[end])) ++end;
-    if (line.count < kKeptFields) {
-      line.field[line.count] = rest.substr(start, end - start);
-    }
+    size_t end = FieldEnd(rest, start, &line.balanced);
+    std::string_view field = rest.substr(start, end - start);
+    if (line.count < kKeptFields) line.field[line.count] = field;
+    line.all.push_back(field);
     ++line.count;
     rest.remove_prefix(end);
   }

@@ -15,7 +15,9 @@ namespace vexlor::compiler {
 /// return at its end, shows control characters other than tab in caret form
 /// (so no message can carry a NUL or a terminal escape; no keyword, label or
 /// number contains either, so every check gives the same verdict), and
-/// splits it into fields at blanks and tabs.
+/// splits it into fields at blanks and tabs outside parentheses and quotes:
+/// "(" to its matching ")" and '"' to the next unescaped '"' stay in one
+/// field. A line that ends inside either is not `balanced`.
 void ReadFields(std::string_view raw, SourceLine& line);
 
 /// Keyword to rule type code (RuleXlat), or -1 when `word` is none.

@@ -2,6 +2,8 @@
 // table are counted only, so no input can write beyond it.
 #include "compiler/state.h"
 
+#include "compiler/commands.h"
+
 namespace vexlor::compiler {
 
 uint16_t TypeOf(const Compilation& c, Count rule) {
@@ -19,7 +21,10 @@ int AddText(Compilation& c, std::string_view text) {
 
 Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
                 std::string_view len_text) {
+  if (type != TYPE_CASE && type != TYPE_DEFAULT && type != TYPE_ELSE)
+    RefuseOutsideCase(c);
   Count n = c.Rule;
+  if (IsExpressionText(len_text)) UseAddition(c);
   if (n < kRuleRoom) {
     c.RuleType[n] = type;
     label.copy(c.RuleLabel[n], kMaxLabelWritten);
@@ -39,6 +44,7 @@ void SetNext(Compilation& c, Count rule, int next) {
 }
 
 void CloseBlock(Compilation& c, Count rule, std::string_view size) {
+  if (IsExpressionText(size)) UseAddition(c);
   if (rule < 0 || rule >= kRuleRoom) return;
   c.RuleNext[rule] = c.RuleEnd[rule] = static_cast<int>(c.Rule);
   // An AT's size field holds its target, given on its own line.

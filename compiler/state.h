@@ -20,10 +20,6 @@ namespace vexlor::compiler {
 /// version-1 file: 4,096).
 using Count = long long;
 
-/// Rules the tables hold: as many as a version-1 file may have. A source
-/// without additions still ends in "Too many rules" past 300.
-constexpr int kRuleRoom = kMaxRulesV1;
-
 /// A NAMES pair as written, resolved after the last line.
 struct NamesEntry {
   std::string label;  // the field, LET or BITS it names values of
@@ -32,8 +28,9 @@ struct NamesEntry {
   Count line;
 };
 
-/// Only the first four fields of a line are ever looked at (WHILE has the
-/// most); the rest are only counted, so a line of any length needs no table.
+/// The first four fields of a line are kept apart (WHILE has the most of
+/// the first commands); every field is in `all` too, for the commands that
+/// take a list (CASE).
 constexpr int kKeptFields = 4;
 
 /// One source line as the handlers see it.
@@ -42,6 +39,16 @@ struct SourceLine {
                      // characters shown in caret form (^@, ^[ ...)
   std::string_view field[kKeptFields];  // views into text
   int count;                            // number of fields, all of them
+  std::vector<std::string_view> all;    // every field, views into text
+  bool balanced;  // no "(" without its ")", no '"' without its end
+};
+
+/// An IF or SWITCH whose END has not come yet.
+struct OpenBranch {
+  Count rule;       // the IF or SWITCH
+  uint16_t type;    // TYPE_IF or TYPE_SWITCH
+  Count part;       // the ELSE, or the CASE or DEFAULT being filled; -1 none
+  bool bDefault;    // a SWITCH: its DEFAULT has come
 };
 
 /// One entry of the label table. Absolute labels are kept as a tree (parent
@@ -57,6 +64,16 @@ struct LabelEntry {
 constexpr int kTopLevel = 0;
 constexpr int kOffsetEntry = 1;
 constexpr int kPeekEntry = 2;
+
+/// Rules the tables hold: as many as a version-1 file may have. A source
+/// that uses no addition is still refused past kMaxRules.
+constexpr int kRuleRoom = kMaxRulesV1;
+
+/// Where a source file begins in the run's line count (--diagnostics).
+struct SourceStart {
+  Count firstLine;  // the run's number of the file's first line
+  std::string name;
+};
 
 struct Compilation {
   // Per-rule table. Rules past kRuleRoom are counted in Rule and checked
@@ -76,6 +93,11 @@ struct Compilation {
   int RuleEnd[kRuleRoom];  // blocks: first rule after the closing END
   uint16_t RuleFlag[kRuleRoom];
   uint16_t RecFlag[kRuleRoom];
+  uint16_t ExprFlag[kRuleRoom];  // FLAG_KEEP, FLAG_MEASURE: what the
+                                 // expressions read of the rule
+  // LET, IF, SWITCH, CHECK: the expression as written; CASE: its values.
+  std::string RuleExprText[kRuleRoom];
+  std::vector<ExprOp> CaseValues[kRuleRoom];
 
   // WHILE table; IfType 0 means the rule has no criterion.
   uint16_t IfType[kRuleRoom];
@@ -90,6 +112,12 @@ struct Compilation {
 
   // Warnings found after the last line, written only when the run succeeds.
   std::vector<std::string> Warnings;
+  bool bWarnAll;  // -w: also the warnings about sources that may be meant
+
+  // Version 1: the expression programs and the open IF and SWITCH.
+  std::vector<ExprOp> Code;           // every program, one after another
+  std::vector<uint32_t> ExprFirst;    // each program's first instruction
+  std::vector<OpenBranch> Branches;   // open IF and SWITCH, innermost last
 
   Count Rule;       // rules so far: the number of the next rule
   int ByteForward;  // ORDER_LSB, ORDER_MSB, or ORDER_HOST when not given
@@ -125,21 +153,37 @@ struct Compilation {
   // taken and the work after the last line is not done.
   bool Abend;
   std::string ErrorText;  // its error line, for main to write
+
+  // --diagnostics: every error and warning as a FILE:LINE:COLUMN line for
+  // an editor, and the run goes on after an error where it safely can.
+  // The line texts let an error found after the last line be placed.
+  bool bDiagnostics;
+  bool bFailed;  // an error was reported and the run went on
+  std::vector<SourceStart> SourceStarts;  // in the order the files were read
+  std::vector<std::string> LineTexts;     // every line read, as in messages
+  std::string DiagnosticText;             // the lines for standard error
 };
 
 /// Type of a referenced rule; .OFFSET (-1) counts as XLONG and .PEEK (-2)
 /// as UTINY, so neither is ever a RECORD.
 uint16_t TypeOf(const Compilation& c, Count rule);
 
-/// Marks the run as one that uses an addition of the language: its
-/// compiled file has version 1.
+/// Marks the run as using an addition of the language: it compiles to
+/// version 1.
 void UseAddition(Compilation& c);
+
+/// Whether a count, size or target as written is an expression: it starts
+/// with "(" (no label or number does).
+inline bool IsExpressionText(std::string_view text) {
+  return !text.empty() && text[0] == '(';
+}
 
 /// Adds a text to the text section; its index.
 int AddText(Compilation& c, std::string_view text);
 
 /// Stores a new rule with number Rule (when it fits in the table) and
-/// returns that number; FinishRule then counts it.
+/// returns that number; FinishRule then counts it. A count that is an
+/// expression makes the run version 1.
 Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
                 std::string_view len_text);
 void FinishRule(Compilation& c);

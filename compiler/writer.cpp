@@ -19,9 +19,15 @@ std::string HeaderName(std::string_view name) {
 
 namespace {
 
-// The sections of a version-1 file: expressions, texts, names.
+// The three sections of a version-1 file: expressions, texts, names.
 void WriteSections(const Compilation& c, std::string& out) {
-  WriteSectionHead(out, 'X', 0);
+  size_t n = c.ExprFirst.size();
+  WriteSectionHead(out, 'X', static_cast<unsigned>(n));
+  for (size_t i = 0; i < n; ++i) {
+    size_t end = i + 1 < n ? c.ExprFirst[i + 1] : c.Code.size();
+    WriteExprLine(out, c.Code.data() + c.ExprFirst[i],
+                  static_cast<unsigned>(end - c.ExprFirst[i]));
+  }
   WriteSectionHead(out, 'T', static_cast<unsigned>(c.Texts.size()));
   for (const std::string& text : c.Texts)
     WriteTextLine(out, text.data(), text.size());
@@ -45,7 +51,8 @@ std::string WriteRules(const Compilation& c) {
     RuleLine line{};
     line.type = c.RuleType[x];
     std::memcpy(line.label, c.RuleLabel[x], sizeof c.RuleLabel[x]);
-    line.flags = static_cast<uint16_t>(c.RuleFlag[x] + c.RecFlag[x]);
+    line.flags = static_cast<uint16_t>(c.RuleFlag[x] | c.RecFlag[x] |
+                                       c.ExprFlag[x]);
     line.len = c.RuleLen[x];
     line.size = c.RecSize[x];
     line.next = static_cast<uint16_t>(c.RuleNext[x]);

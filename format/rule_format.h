@@ -122,7 +122,7 @@ enum NumberKind : uint8_t {
   X(49, AT, BLOCK, 0, NONE)                 \
   X(50, BITS, FIELD, 0, UQUAD)              \
   X(51, CODE, FIELD, 0, UQUAD)              \
-  X(52, OCTAL, FIELD, 0, UQUAD)             \
+  X(52, OCTAL, FIELD, 0, QUAD)              \
   X(53, DECIMAL, FIELD, 0, UQUAD)           \
   X(54, VLQ, FIELD, 0, UQUAD)               \
   X(55, LEB128, FIELD, 0, UQUAD)            \

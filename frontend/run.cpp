@@ -6,6 +6,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,9 +96,14 @@ pid_t Spawn(const char* what, ChildBody body, void* data, int in_fd,
   sigaddset(&hold, SIGTERM);
   sigaddset(&hold, SIGHUP);
   sigprocmask(SIG_BLOCK, &hold, &before);
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) Fatal("Cannot start %s: %s", what, strerror(errno));
   if (pid == 0) {
+    // A front end killed outright (kill -9) passes nothing on: the kernel
+    // then ends the tool, which would otherwise list on without a caller.
+    // A parent already gone before this took effect is seen here.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(3);
     RestoreSignals();
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (!Wire(in_fd, 0) || !Wire(out_fd, 1)) ChildFails(what);

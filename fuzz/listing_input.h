@@ -56,18 +56,22 @@ inline ListingInput SplitInput(const uint8_t* data, size_t size) {
 
 // A JSON listing is one JSON object a line, the last one saying how the
 // listing ended (`ended`, such as "eof").
+// The lines before the last are looked at only as far as their braces:
+// reading each as JSON would cost more than listing it, and fuzz_json
+// checks every line of every JSON listing with a full reader.
 inline void CheckJsonLines(const std::string& lines, const char* ended) {
-  size_t p = 0;
-  nlohmann::json last;
-  while (p < lines.size()) {
+  if (lines.empty()) return;
+  Check(lines.back() == '\n');
+  size_t last = lines.rfind('\n', lines.size() - 2);
+  last = last == std::string::npos ? 0 : last + 1;
+  for (size_t p = 0; p < last;) {
     size_t eol = lines.find('\n', p);
-    Check(eol != std::string::npos);
-    last = nlohmann::json::parse(lines.begin() + static_cast<long>(p),
-                                 lines.begin() + static_cast<long>(eol), nullptr, false);
-    Check(last.is_object());
+    Check(eol > p + 1 && lines[p] == '{' && lines[eol - 1] == '}');
     p = eol + 1;
   }
-  if (!lines.empty()) Check(last.contains("end") && last["end"] == ended);
+  nlohmann::json end = nlohmann::json::parse(lines.begin() + static_cast<long>(last),
+                                             lines.end() - 1, nullptr, false);
+  Check(end.is_object() && end.contains("end") && end["end"] == ended);
 }
 
 const char* const kEnds[] = {"", "", "eof", "range", "exit", "error"};
@@ -97,7 +101,9 @@ inline void CheckHtmlPage(const MemoryListing& a) {
 // What holds for every listing: an end status that matches the exit code
 // and the error text, a listing that ends with its line break, and the same
 // result when the same input is listed again (no state left from one run
-// to the next).
+// to the next). The second listing is made for one input in four, chosen
+// by its size so that a finding reproduces: it would double the cost of
+// every input, and state left behind shows on any of them.
 inline MemoryListing CheckListing(const ListingInput& in) {
   MemoryListing a = ListInMemory(in.rules, in.bytes, in.words, in.kind);
   Check(a.end.kind != END_NONE);
@@ -124,8 +130,10 @@ inline MemoryListing CheckListing(const ListingInput& in) {
     case kOutputCount:
       break;
   }
-  MemoryListing b = ListInMemory(in.rules, in.bytes, in.words, in.kind);
-  Check(a.listing == b.listing && a.error == b.error && a.exit_code == b.exit_code);
+  if ((in.rules.size() + in.bytes.size()) % 4 == 0) {
+    MemoryListing b = ListInMemory(in.rules, in.bytes, in.words, in.kind);
+    Check(a.listing == b.listing && a.error == b.error && a.exit_code == b.exit_code);
+  }
   return a;
 }
 

@@ -56,6 +56,20 @@ struct Entry {
   uint8_t bRepeats;    // the rule can repeat within its block: its count is
                        // a reference or a number other than 1, or it has a
                        // WHILE (so bNumbered implies it)
+  // The newer types only, set by the walk for their rules (and sName for a
+  // rule with NAMES); every other entry keeps them as PlanEntries made them.
+  uint8_t bBit;        // BITS: the first bit's place in its byte, 0 to 7,
+                       // in the order the bits are taken
+  uint8_t bBits;       // BITS: the bits
+  uint8_t bNoNumber;   // OCTAL, DECIMAL: the text holds no number
+  uint8_t bNames;      // the rule has NAMES (constant for the rule)
+  uint8_t bContinues;  // UTF8, UTF16LE, UTF16BE: this piece goes on from
+                       // the one before it, of the same field
+  uint8_t bTerminated; // ... and it ends with the zero character that ends
+                       // a text of -1 bytes (not shown)
+  const char* sName;   // the value's name (NAMES); null when it has none
+  const unsigned char* pText;  // OCTAL, DECIMAL: the field's lSize bytes
+                               // (pValue holds the number)
 };
 
 /// A number entry's value bytes as T, in the machine's byte order as the
@@ -100,6 +114,10 @@ struct ListingInfo {
   const uint32_t* pPass;    // the pass over the rules that the entries of a
                             // step belong to (0 first; each start again at
                             // rule 0 is the next), read during the step
+  uint16_t wRules;          // rules in the table (a sink's per-rule state
+                            // needs no more)
+  bool bNewer;              // a version-1 file: entries may be of the newer
+                            // types, have names, or come in another order
 };
 
 /// Longest message an end status holds (a longer one is cut).

@@ -77,6 +77,11 @@ void WritePageLine(HtmlSink& h, Output& out, uint32_t stop, bool bMore) {
   OutUnsigned(out, h.lCovered);
   OutText(out, ",\"uncovered\":");
   OutUnsigned(out, stop - h.lFirst - h.lCovered);
+  // Only AT visits list values away from the page's bytes.
+  if (h.lOutside != 0) {
+    OutText(out, ",\"outside\":");
+    OutUnsigned(out, h.lOutside);
+  }
   OutText(out, bMore ? ",\"more\":true}}\n" : ",\"more\":false}}\n");
 }
 
@@ -88,6 +93,17 @@ void HtmlInit(HtmlSink& h, const char* sName) {
   h.bStarted = false;
   h.lFirst = h.lRangeEnd = h.lLastEnd = 0;
   h.lCovered = 0;
+  h.nVisits = 0;
+  h.lOutside = 0;
+}
+
+void HtmlJump(HtmlSink& h, bool bBack) {
+  h.json.bInRun = 0;
+  if (bBack) {
+    if (h.nVisits > 0) --h.nVisits;
+  } else {
+    ++h.nVisits;
+  }
 }
 
 void HtmlStart(HtmlSink& h, Output& out, const ListingInfo& info) {
@@ -104,7 +120,13 @@ void HtmlStart(HtmlSink& h, Output& out, const ListingInfo& info) {
 void HtmlListField(HtmlSink& h, Output& out, const Entry& e) {
   // The bytes of listed values within the page; a listed field ends past
   // the start offset, so its object is never discarded.
-  if (e.wShown == SHOW_LISTED && !e.bLabelFailed) {
+  if (e.wShown == SHOW_LISTED && !e.bLabelFailed && h.nVisits != 0) {
+    // A visit's values may lie anywhere, and over bytes the main pass
+    // lists too: they are counted apart, and only where they miss the
+    // window.
+    if (e.lOffset >= PageStop(h) || uint64_t{e.lOffset} + e.lSize <= h.lFirst)
+      ++h.lOutside;
+  } else if (e.wShown == SHOW_LISTED && !e.bLabelFailed) {
     uint64_t end = uint64_t{e.lOffset} + e.lSize;
     if (end > PageCap(h)) end = PageCap(h);
     uint32_t from = e.lOffset > h.lFirst ? e.lOffset : h.lFirst;

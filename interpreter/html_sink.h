@@ -6,8 +6,10 @@
 //            "more":false}}
 //
 // "first" and "stop" bound the bytes shown (from the row of 16 that holds
-// the start offset), "covered" counts those that listed values cover, and
-// "more" says that the file goes on beyond them. Then come the bytes shown.
+// the start offset), "covered" counts those that listed values of the main
+// pass cover, "outside" (only when there are any) the listed values of AT
+// visits that lie wholly outside them, and "more" says that the file goes
+// on beyond them. Then come the bytes shown.
 // A listing that ends before it starts (a bad parameter or rule file) has
 // no JSON header; the page gives it one with the name alone.
 //
@@ -38,6 +40,8 @@ struct HtmlSink {
   uint32_t lCap;       // one past the last byte the page may show
   uint32_t lLastEnd;   // one past the last listed value
   uint64_t lCovered;   // bytes shown that listed values cover
+  uint32_t nVisits;    // AT visits in progress
+  uint64_t lOutside;   // listed values of visits wholly outside the window
   PageBase64 b64;
 };
 
@@ -50,6 +54,9 @@ void HtmlStart(HtmlSink& h, Output& out, const ListingInfo& info);
 void HtmlListField(HtmlSink& h, Output& out, const Entry& e);
 /// The model's last lines, the bytes and the rest of the page.
 void HtmlFinish(HtmlSink& h, Output& out, const EndStatus& end);
+/// An AT visit starts (or, `bBack`, returns): its values are in the model
+/// but count for the page only where they lie in its window.
+void HtmlJump(HtmlSink& h, bool bBack);
 
 namespace html_steps {
 
@@ -78,6 +85,12 @@ inline void EndRuleStep(void*, Output&, uint16_t, bool) {}
 inline void FinishStep(void* state, Output& out, const EndStatus& end) {
   HtmlFinish(*static_cast<HtmlSink*>(state), out, end);
 }
+inline void OrderStep(void* state, Output&, int wOrder) {
+  JsonOrder(static_cast<HtmlSink*>(state)->json, wOrder);
+}
+inline void JumpStep(void* state, Output&, uint16_t, uint32_t, bool bBack) {
+  HtmlJump(*static_cast<HtmlSink*>(state), bBack);
+}
 
 }  // namespace html_steps
 
@@ -85,7 +98,8 @@ inline void FinishStep(void* state, Output& out, const EndStatus& end) {
 inline constexpr SinkSteps kHtmlSteps = {
     html_steps::OpenStep,      html_steps::StartStep,      html_steps::BeginRuleStep,
     html_steps::ListBlockStep, html_steps::EndBlockStep,   html_steps::ListFieldStep,
-    html_steps::AfterFieldStep, html_steps::EndRuleStep,   html_steps::FinishStep};
+    html_steps::AfterFieldStep, html_steps::EndRuleStep,   html_steps::FinishStep,
+    html_steps::OrderStep,     html_steps::JumpStep};
 
 }  // namespace vexlor
 

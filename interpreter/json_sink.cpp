@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "interpreter/decode.h"
 #include "interpreter/digits.h"
 #include "interpreter/floats.h"
 
@@ -34,6 +35,7 @@ constexpr Keyword KeywordOf(uint16_t wType) {
 #define VEXLOR_KEYWORD_CASE(code, name, ...) \
   case code: return {VEXLOR_TYPE_KEY(name), sizeof VEXLOR_TYPE_KEY(name) - 1};
     VEXLOR_RULE_TYPES(VEXLOR_KEYWORD_CASE)
+    VEXLOR_RULE_TYPES_V1(VEXLOR_KEYWORD_CASE)
 #undef VEXLOR_KEYWORD_CASE
   }
   return {VEXLOR_TYPE_KEY(?), sizeof VEXLOR_TYPE_KEY(?) - 1};
@@ -126,7 +128,7 @@ char* PutUnsigned(char* p, uint64_t v) {
 
 // The label as JSON string text, made once per rule.
 const char* Label(JsonSink& j, const Entry& e, size_t* len) {
-  uint16_t r = e.wRule < kMaxRules ? e.wRule : kMaxRules - 1;
+  uint16_t r = e.wRule < kMaxRulesV1 ? e.wRule : kMaxRulesV1 - 1;
   if (!j.baLabelMade[r]) {
     j.baLabelLen[r] = static_cast<uint8_t>(JsonName(j.saLabel[r], kLabelMax, e.sLabel));
     j.baLabelMade[r] = 1;
@@ -136,7 +138,7 @@ const char* Label(JsonSink& j, const Entry& e, size_t* len) {
 }
 
 uint16_t Level(const Entry& e) {
-  return e.wIndent < kMaxRules ? e.wIndent : kMaxRules;
+  return e.wIndent < kMaxRulesV1 ? e.wIndent : kMaxRulesV1;
 }
 
 // Whether the entry's path segment carries its instance number: where the
@@ -167,7 +169,7 @@ char* PutPath(JsonSink& j, char* p, const Entry& e) {
 // Makes ,"size":N,"path":"<path> without "[N]" at p, and keeps it for
 // the rule when it fits.
 [[gnu::noinline]] char* MakeSizeAndPath(JsonSink& j, char* p, const Entry& e) {
-  uint16_t r = e.wRule < kMaxRules ? e.wRule : kMaxRules - 1;
+  uint16_t r = e.wRule < kMaxRulesV1 ? e.wRule : kMaxRulesV1 - 1;
   uint16_t d = Level(e);
   char* start = p;
   p = Put(p, ",\"size\":");
@@ -192,7 +194,7 @@ char* PutPath(JsonSink& j, char* p, const Entry& e) {
 // ,"size":N,"path":"<path> without "[N]": most entries of a rule share
 // it, so it is made once and then copied while it stays the same.
 inline char* PutSizeAndPath(JsonSink& j, char* p, const Entry& e) {
-  uint16_t r = e.wRule < kMaxRules ? e.wRule : kMaxRules - 1;
+  uint16_t r = e.wRule < kMaxRulesV1 ? e.wRule : kMaxRulesV1 - 1;
   uint16_t d = Level(e);
   if (j.baHeadLen[r] != 0 && j.laHeadGen[r] == j.laPathGen[d] &&
       j.waHeadLevel[r] == d && j.laHeadSize[r] == e.lSize) {
@@ -393,6 +395,25 @@ char* PutFloatValue(char* p, double x, bool single) {
     case TYPE_HEX: case TYPE_ASCIIZ: case TYPE_SEEK:
       break;
   }
+  switch (static_cast<RuleTypeCodeV1>(e.wType)) {
+    case TYPE_BITS: case TYPE_CODE: case TYPE_DECIMAL: case TYPE_VLQ:
+    case TYPE_LEB128: {
+      uint64_t x = ValueAs<uint64_t>(e);
+      return PutShownDecimal64(PutUnsignedValue(p, x), false, x, 1);
+    }
+    case TYPE_OCTAL: case TYPE_SLEB128: {
+      int64_t x = ValueAs<int64_t>(e);
+      p = Put(p, ",\"value\":");
+      p += JsonSigned(p, x);
+      p = Put(p, ",\"shown\":\"");
+      uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
+      return PutShownDecimal64(p, x < 0, m, 1);
+    }
+    case TYPE_LET: case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH:
+    case TYPE_CASE: case TYPE_DEFAULT: case TYPE_CHECK: case TYPE_ORDER:
+    case TYPE_AT: case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
+      break;
+  }
   // Not a number: the walk lists no such field.
   return Put(p, ",\"value\":null,\"shown\":\"");
 }
@@ -424,6 +445,95 @@ void ListBytes(JsonSink& j, Output& out, const Entry& e) {
   p = Put(p, ",\"text\":\"");
   p += JsonText(p, e.pValue, n);
   p = Put(p, "\"}\n");
+  OutCommit(out, static_cast<size_t>(p - start));
+}
+
+// A UTF text's characters as JSON string text: an invalid sequence as
+// U+FFFD; the terminator of a text of -1 bytes left out.
+size_t PutUtfText(char* out, const Entry& e) {
+  bool bUtf16 = e.wType != TYPE_UTF8, bBig = e.wType == TYPE_UTF16BE;
+  const unsigned char* p = e.pValue;
+  size_t k = 0;
+  for (uint32_t i = 0, n = e.lSize; i < n;) {
+    DecodedChar c = bUtf16 ? Utf16Char(p + i, n - i, bBig) : Utf8Char(p + i, n - i);
+    i += c.nBytes;
+    if (c.bValid && c.cp == 0 && i == n && e.bTerminated) break;
+    if (!c.bValid) {
+      memcpy(out + k, "\xEF\xBF\xBD", 3);
+      k += 3;
+    } else if (c.cp < 0x80) {
+      k += JsonTextByte(out + k, static_cast<unsigned char>(c.cp));
+    } else {
+      k += Utf8Encode(out + k, c.cp);
+    }
+  }
+  return k;
+}
+
+// An object of a newer type, or of any type in a file that has names or
+// orders: the value's keys, then "name" and "order" where they apply.
+// The most its value, text and name take: a text piece (which has no
+// name), or a number written as text with its name.
+constexpr size_t kNewerMax = kRunPiece > 64 + kMaxTextBytes
+                                 ? kRunPiece * kJsonByteMax
+                                 : (64 + kMaxTextBytes) * kJsonByteMax;
+static_assert(kObjectMax + kNewerMax < kOutputBufferSize);
+[[gnu::noinline]] void ListNewer(JsonSink& j, Output& out, const Entry& e) {
+  char* start = OutSpace(out, kObjectMax + kNewerMax);
+  char* p = PutHead(j, start, e);
+  switch (e.wType) {
+    case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
+      p = Put(p, ",\"text\":\"");
+      p += PutUtfText(p, e);
+      *p++ = '"';
+      break;
+    case TYPE_HEX: case TYPE_ASCIIZ: {
+      uint32_t n = e.lSize;
+      if (e.wType == TYPE_ASCIIZ && n > 0 && e.pValue[n - 1] == 0) --n;
+      p = Put(p, ",\"text\":\"");
+      p += JsonText(p, e.pValue, n);
+      *p++ = '"';
+      break;
+    }
+    case TYPE_OCTAL: case TYPE_DECIMAL:
+      if (e.bNoNumber) {
+        p = Put(p, ",\"value\":null");
+      } else {
+        p = PutNumber(p, e);
+        *p++ = '"';
+      }
+      p = Put(p, ",\"text\":\"");
+      p += JsonText(p, e.pText, e.lSize);
+      *p++ = '"';
+      break;
+    case TYPE_CODE:
+      // The text is what the text listing shows: no "shown".
+      p = Put(p, ",\"value\":");
+      p = PutUnsigned(p, ValueAs<uint64_t>(e));
+      p = Put(p, ",\"text\":\"");
+      p += JsonText(p, e.pText, e.lSize);
+      *p++ = '"';
+      break;
+    case TYPE_BITS:
+      p = PutNumber(p, e);
+      p = Put(p, "\",\"bit\":");
+      *p++ = static_cast<char>('0' + e.bBit);
+      p = Put(p, ",\"bits\":");
+      p = PutU32(p, e.bBits);
+      break;
+    default:
+      p = PutNumber(p, e);
+      *p++ = '"';
+      break;
+  }
+  if (e.sName != nullptr) {
+    p = Put(p, ",\"name\":\"");
+    p += JsonName(p, kMaxTextBytes * kJsonByteMax, e.sName);
+    *p++ = '"';
+  }
+  if (j.bOtherOrder) p = j.wHeaderOrder == ORDER_LSB ? Put(p, ",\"order\":\"MSB\"")
+                                                   : Put(p, ",\"order\":\"LSB\"");
+  p = Put(p, "}\n");
   OutCommit(out, static_cast<size_t>(p - start));
 }
 
@@ -542,7 +652,7 @@ const char* EndName(EndKind kind) {
 // round each) cost a test only.
 [[gnu::noinline]] void ListNamedBlock(JsonSink& j, Output& out, const Entry& e) {
   uint16_t d = Level(e);
-  if (d >= kMaxRules) return;
+  if (d >= kMaxRulesV1) return;
   // The members' path: this block's, and a dot. A path that would not fit
   // keeps the outer labels only.
   char segment[kPathObjectMax];
@@ -591,6 +701,9 @@ void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
   memset(j.laRecordMade, 0, sizeof j.laRecordMade);
   j.lDiscards = 1;
   j.bInRun = 0;
+  j.bNewer = info.bNewer;
+  j.bOtherOrder = false;
+  j.wHeaderOrder = info.wFileOrder;
   // The header goes out at once, so that discarding what lies before the
   // start offset never takes it along.
   char* start = OutSpace(out, kOutputBufferSize);
@@ -617,7 +730,7 @@ void JsonEndBlock(JsonSink& j, Output& out, const Entry& e, uint32_t lEnd) {
   j.bInRun = 0;
   if (!IsNamed(e)) return;
   uint16_t d = Level(e);
-  if (d >= kMaxRules || j.laRecordMade[d] != j.lDiscards) return;
+  if (d >= kMaxRulesV1 || j.laRecordMade[d] != j.lDiscards) return;
   j.laRecordMade[d] = 0;
   ListRecordLine(j, out, e, "END", true, lEnd - e.lOffset);
 }
@@ -639,6 +752,10 @@ void JsonListField(JsonSink& j, Output& out, const Entry& e) {
     return;
   }
   j.bInRun = 0;
+  if (j.bNewer) {
+    ListNewer(j, out, e);
+    return;
+  }
   if (e.wType == TYPE_HEX || e.wType == TYPE_ASCIIZ) {
     ListBytes(j, out, e);
     return;
@@ -652,6 +769,11 @@ void JsonDropBeforeStart(JsonSink& j, Output& out) {
   DiscardOutput(out);
   j.bInRun = 0;
   ++j.lDiscards;
+}
+
+void JsonOrder(JsonSink& j, int wOrder) {
+  j.bInRun = 0;
+  j.bOtherOrder = wOrder != j.wHeaderOrder;
 }
 
 void JsonFinish(JsonSink& j, Output& out, const EndStatus& end) {

@@ -70,35 +70,40 @@ struct JsonSink {
   // The path of the enclosing labelled blocks, as JSON string text: the
   // members at nesting level n start their path at saPath[waPathEnd[n]].
   char saPath[kJsonPathMax];
-  uint16_t waPathEnd[kMaxRules + 1];
+  uint16_t waPathEnd[kMaxRulesV1 + 1];
   // Schema 2: the instance numbers in that path, as JSON text ("0,3,"):
   // the members at level n start with saIndex[0 .. waIndexEnd[n]).
   char saIndex[kJsonIndexMax];
-  uint16_t waIndexEnd[kMaxRules + 1];
+  uint16_t waIndexEnd[kMaxRulesV1 + 1];
   // A number for each nesting level's path, new whenever that path
   // changes, and the number of the level above it was made on.
-  uint32_t laPathGen[kMaxRules + 1];
-  uint32_t laPathBase[kMaxRules + 1];
+  uint32_t laPathGen[kMaxRulesV1 + 1];
+  uint32_t laPathBase[kMaxRulesV1 + 1];
   uint32_t lPathGens;
   // Each rule's label as JSON string text, made at its first entry.
-  char saLabel[kMaxRules][kLabelField * kJsonByteMax];
-  uint8_t baLabelLen[kMaxRules];
-  uint8_t baLabelMade[kMaxRules];
+  char saLabel[kMaxRulesV1][kLabelField * kJsonByteMax];
+  uint8_t baLabelLen[kMaxRulesV1];
+  uint8_t baLabelMade[kMaxRulesV1];
   // Each rule's object text from "size" to the end of its path (without
   // "[N]"), kept while the path and the size stay the same; 0: none.
-  char saHead[kMaxRules][kJsonHeadMax];
-  uint8_t baHeadLen[kMaxRules];
-  uint16_t waHeadLevel[kMaxRules];
-  uint32_t laHeadGen[kMaxRules];
-  uint32_t laHeadSize[kMaxRules];
+  char saHead[kMaxRulesV1][kJsonHeadMax];
+  uint8_t baHeadLen[kMaxRulesV1];
+  uint16_t waHeadLevel[kMaxRulesV1];
+  uint32_t laHeadGen[kMaxRulesV1];
+  uint32_t laHeadSize[kMaxRulesV1];
   // Labelled blocks whose RECORD object is pending or written: the number
   // of discards when it was made; 0 for none. A discard drops the objects
   // made since the last one, so their END is not written either.
-  uint32_t laRecordMade[kMaxRules + 1];
+  uint32_t laRecordMade[kMaxRulesV1 + 1];
   uint32_t lDiscards;
   // The ASCII run that can still grow: the pending output ends with its
   // object, which is always complete.
   int bInRun;
+  // Version 1: values of the newer types, names and orders go the general
+  // way; "order" is written while the order in force is not the header's.
+  bool bNewer;
+  bool bOtherOrder;
+  int wHeaderOrder;
   uint16_t wRunRule;
   uint32_t lRunNext;    // the instance that would continue it
   uint32_t lRunBytes;   // bytes of text so far
@@ -149,6 +154,9 @@ inline bool JsonExtendPlain(JsonSink& j, Output& out, const Entry& e) {
 
 /// The end line; also when the listing ends before Start.
 void JsonFinish(JsonSink& j, Output& out, const EndStatus& end);
+/// The byte order in force: values read in another order than the
+/// header's carry "order".
+void JsonOrder(JsonSink& j, int wOrder);
 
 namespace json_steps {
 
@@ -174,6 +182,13 @@ inline void EndRuleStep(void*, Output&, uint16_t, bool) {}
 inline void FinishStep(void* state, Output& out, const EndStatus& end) {
   JsonFinish(State(state), out, end);
 }
+inline void OrderStep(void* state, Output&, int wOrder) {
+  JsonOrder(State(state), wOrder);
+}
+// A visit's values stand at their own offsets: nothing to mark.
+inline void JumpStep(void* state, Output&, uint16_t, uint32_t, bool) {
+  State(state).bInRun = 0;
+}
 
 }  // namespace json_steps
 
@@ -181,7 +196,8 @@ inline void FinishStep(void* state, Output& out, const EndStatus& end) {
 inline constexpr SinkSteps kJsonSteps = {
     json_steps::OpenStep,      json_steps::StartStep,      json_steps::BeginRuleStep,
     json_steps::ListBlockStep, json_steps::EndBlockStep,   json_steps::ListFieldStep,
-    json_steps::AfterFieldStep, json_steps::EndRuleStep,   json_steps::FinishStep};
+    json_steps::AfterFieldStep, json_steps::EndRuleStep,   json_steps::FinishStep,
+    json_steps::OrderStep,     json_steps::JumpStep};
 
 }  // namespace vexlor
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "interpreter/outputs.h"
@@ -109,6 +110,21 @@ std::string NotesText(const EndStatus& end) {
   return text;
 }
 
+// A fresh state for an in-memory listing, cleared as a new one would be,
+// so that nothing passes from one listing to the next; but the same memory
+// each time: handing a new quarter megabyte over page by page cost the
+// fuzz targets more than a short listing itself.
+template <typename T>
+T& Fresh(std::unique_ptr<T>& kept) {
+  if (!kept) {
+    kept = std::make_unique<T>();
+  } else {
+    kept->~T();
+    new (kept.get()) T();
+  }
+  return *kept;
+}
+
 // Standard error's text, or the caller's string.
 void Report(const std::string& text, std::string* error) {
   if (text.empty()) return;
@@ -136,7 +152,9 @@ void StartSink(RunState& run) {
   const RunParams& p = run.params;
   ListingInfo info;
   info.sBinaryName = p.sBinaryName;
-  info.wFileOrder = run.rules.wFileOrder;
+  info.wFileOrder = run.rules.wStartOrder;
+  info.wRules = run.rules.wRuleCount;
+  info.bNewer = run.rules.wVersion == kFormatVersion1;
   info.lFileSize = p.lSize;
   info.bSizeKnown = p.lSize != kUnknownSize;
   info.lStart = p.lStart;
@@ -225,13 +243,15 @@ MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
                            const std::vector<std::string>& words,
                            SinkKind kind, const char* name, int schema) {
   MemoryListing result;
-  auto run = std::make_unique<RunState>();
+  static thread_local std::unique_ptr<RunState> kept_run;
+  static thread_local std::unique_ptr<Input> kept_in;
+  RunState* run = &Fresh(kept_run);
   InitRun(*run, kind, -1, &result.listing);
   run->params.iSchema = schema;
   NameBinary(*run, name);
   InitMemoryInput(run->binary, bytes.data(), bytes.size());
   PrepareRun(*run);
-  auto in = std::make_unique<Input>();
+  Input* in = &Fresh(kept_in);
   InitMemoryInput(*in, rules.data(), rules.size());
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());

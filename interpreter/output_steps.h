@@ -96,6 +96,16 @@ inline void SinkEndRule(Sink& s, uint16_t wRule, bool bListed) {
   ForRow(s, [&](const SinkSteps& r, void* st) { r.EndRule(st, s.out, wRule, bListed); });
 }
 
+inline void SinkOrder(Sink& s, int wOrder) {
+  ForRow(s, [&](const SinkSteps& r, void* st) { r.Order(st, s.out, wOrder); });
+}
+
+inline void SinkJump(Sink& s, uint16_t wIndent, uint32_t lOffset, bool bBack) {
+  ForRow(s, [&](const SinkSteps& r, void* st) {
+    r.Jump(st, s.out, wIndent, lOffset, bBack);
+  });
+}
+
 inline void SinkFinish(Sink& s, const EndStatus& end) {
   ForRow(s, [&](const SinkSteps& r, void* st) { r.Finish(st, s.out, end); });
 }

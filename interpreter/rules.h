@@ -1,6 +1,7 @@
 // The loaded rule file: the rule table, the WHILE table and the state of
-// each rule's value. Fixed arrays indexed by rule number; kMaxRules (300)
-// never names a rule.
+// each rule's value, and a version-1 file's expressions, texts and names.
+// Fixed arrays indexed by rule number, as many as a version-1 file may hold;
+// kRuleTable never names a rule.
 #ifndef VEXLOR_INTERPRETER_RULES_H_
 #define VEXLOR_INTERPRETER_RULES_H_
 
@@ -43,9 +44,22 @@ struct While {
 constexpr uint16_t VALUE_UNDEFINED = 0;
 constexpr uint16_t VALUE_DEFINED = 1;
 constexpr uint16_t VALUE_NOT_FINITE = 2;  // a float listed as INF or NAN
+constexpr uint16_t VALUE_NO_NUMBER = 3;   // OCTAL, DECIMAL: text without a
+                                          // number
+
+/// Rules the tables hold: the most a file of any version may have.
+constexpr int kRuleTable = kMaxRulesV1;
 
 /// The walk's "no rule at all".
-constexpr uint16_t kNoRule = kMaxRules;
+constexpr uint16_t kNoRule = kRuleTable;
+
+/// A name of a value (NAMES), as loaded: sorted by rule, then value.
+struct ValueName {
+  uint16_t wRule;
+  bool bNegative;   // the value is below zero (uValue in two's complement)
+  uint64_t uValue;
+  const char* sName;  // zero-terminated, in the text pool
+};
 
 /// What the walk needs to know of a rule on every visit, worked out once
 /// when the rules are loaded.
@@ -67,16 +81,32 @@ struct RulePlan {
   // whose size (if any) holds them: each instance reads lInstanceBytes.
   bool bFixedInstance;
   uint32_t lInstanceBytes;
+  // Version 1: the rule's names, aName[wNameFirst .. + wNameCount).
+  uint16_t wNameFirst;
+  uint16_t wNameCount;
 };
 
 /// The tables as loaded, plus the values' states the walk keeps in them.
 struct RuleTable {
-  Rule raRule[kMaxRules];
-  While raWhile[kMaxRules];
-  RulePlan aPlan[kMaxRules];
-  uint16_t waDefined[kMaxRules];
+  Rule raRule[kRuleTable];
+  While raWhile[kRuleTable];
+  RulePlan aPlan[kRuleTable];
+  uint16_t waDefined[kRuleTable];
   uint16_t wRuleCount;
-  int wFileOrder;  // ORDER_LSB or ORDER_MSB, never ORDER_HOST
+  int wFileOrder;   // the byte order in force: ORDER_LSB or ORDER_MSB, never
+                    // ORDER_HOST; ORDER rules change it as the walk goes
+  int wStartOrder;  // the order each pass starts in (the file's order)
+  unsigned wVersion;  // kFormatVersion or kFormatVersion1
+  bool bOrderRules;   // the file has ORDER rules
+  // Version 1: the expression programs, the texts and the names.
+  ExprOp aExprCode[kMaxExprCode];
+  uint32_t laExprAt[kMaxExpressions + 1];  // program i: [laExprAt[i], [i+1])
+  uint32_t nExprs;
+  char saTextPool[kTextPool + kMaxTexts];  // each text zero-terminated
+  uint32_t laTextAt[kMaxTexts];
+  uint32_t nTexts;
+  ValueName aName[kMaxNames];
+  uint32_t nNames;
 };
 
 /// The rule's record-size field as a signed 32-bit number.
@@ -120,6 +150,8 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
                 SteadyRef(wIndex, w.wRef2 != 0, w.lOp2);
   p.bFixedInstance = false;
   p.lInstanceBytes = 0;
+  p.wNameFirst = 0;
+  p.wNameCount = 0;
   return p;
 }
 

@@ -26,15 +26,17 @@ int NextByte(void* context) {
   return r.in.p[r.in.nPos++];
 }
 
-void TakeRule(Rule& rule, const RuleLine& line) {
+void TakeRule(Rule& rule, const RuleLine& line, unsigned version) {
   rule.wType = line.type;
   memcpy(rule.sLabel, line.label, sizeof rule.sLabel);
-  rule.wFlags = line.flags;
+  // Flag bits a file's version gives no meaning to mean nothing.
+  rule.wFlags = version == kFormatVersion ? line.flags
+                                          : line.flags & FlagsIn(version);
   rule.lLen = Fold32(line.len);
   rule.lRecSize = Fold32(line.size);
   memcpy(rule.uValue, &rule.lRecSize, sizeof rule.lRecSize);
   rule.wNext = line.next;
-  rule.info = TypeInfoOf(line.type);
+  rule.info = TypeInfoIn(line.type, version);
 }
 
 // Whether a reference names a value that makes a comparison exact: .PEEK
@@ -43,9 +45,9 @@ void TakeRule(Rule& rule, const RuleLine& line) {
 bool IsNewerNumber(const RuleTable& t, uint16_t wRef) {
   if (wRef == RefIndex(REF_PEEK)) return true;
   if (wRef >= t.wRuleCount) return false;
-  NumberKind n = TypeInfoOf(t.raRule[wRef].wType).number;
+  NumberKind n = t.raRule[wRef].info.number;
   return n == NUM_UNSIGNED || n == NUM_QUAD || n == NUM_UQUAD ||
-         n == NUM_LENGTH;
+         n == NUM_LENGTH || n == NUM_EXACT;
 }
 
 void TakeWhile(const RuleTable& t, While& w, const WhileLine& line) {
@@ -64,6 +66,84 @@ bool Failed(RunState& run, RuleReadError error) {
   return Fail(run, "%s", RuleReadMessage(error));
 }
 
+// The expression section: each program checked as it is read.
+RuleReadError ReadExpressions(RuleSource& src, RuleTable& t) {
+  unsigned n;
+  RuleReadError error =
+      ReadSectionHead(src, 'X', kMaxExpressions, READ_BAD_EXPR, &n);
+  if (error != READ_OK) return error;
+  uint32_t at = 0;
+  static int16_t scratch[kMaxExprCode];
+  for (unsigned i = 0; i < n; ++i) {
+    unsigned len;
+    error = ReadExprLine(src, t.aExprCode + at, kMaxExprCode - at, &len);
+    if (error != READ_OK) return error;
+    if (!CheckProgram(t.aExprCode + at, len, t.wRuleCount, scratch, nullptr))
+      return READ_BAD_EXPR;
+    t.laExprAt[i] = at;
+    at += len;
+  }
+  t.laExprAt[n] = at;
+  t.nExprs = n;
+  return READ_OK;
+}
+
+RuleReadError ReadTexts(RuleSource& src, RuleTable& t) {
+  unsigned n;
+  RuleReadError error = ReadSectionHead(src, 'T', kMaxTexts, READ_BAD_TEXT, &n);
+  if (error != READ_OK) return error;
+  uint32_t at = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    char text[kMaxTextBytes + 1];
+    size_t len;
+    if ((error = ReadTextLine(src, text, &len)) != READ_OK) return error;
+    if (at + len > kTextPool + i) return READ_BAD_TEXT;
+    memcpy(t.saTextPool + at, text, len);
+    t.saTextPool[at + len] = '\0';
+    t.laTextAt[i] = at;
+    at += static_cast<uint32_t>(len) + 1;
+  }
+  t.nTexts = n;
+  return READ_OK;
+}
+
+bool NameBefore(const ValueName& a, const ValueName& b) {
+  if (a.wRule != b.wRule) return a.wRule < b.wRule;
+  if (a.bNegative != b.bNegative) return a.bNegative;
+  return a.uValue < b.uValue;
+}
+
+// The names section, sorted by rule and value, and each rule's range.
+RuleReadError ReadNames(RuleSource& src, RuleTable& t) {
+  unsigned n;
+  RuleReadError error = ReadSectionHead(src, 'N', kMaxNames, READ_BAD_NAME, &n);
+  if (error != READ_OK) return error;
+  for (unsigned i = 0; i < n; ++i) {
+    NameLine line;
+    if ((error = ReadNameLine(src, line)) != READ_OK) return error;
+    if (line.rule >= t.wRuleCount || line.text >= t.nTexts) return READ_BAD_NAME;
+    ValueName v{line.rule, line.bNegative, line.uValue,
+                t.saTextPool + t.laTextAt[line.text]};
+    // Insertion keeps them sorted; NAMES lines are few.
+    unsigned k = i;
+    while (k > 0 && NameBefore(v, t.aName[k - 1])) {
+      t.aName[k] = t.aName[k - 1];
+      --k;
+    }
+    t.aName[k] = v;
+  }
+  t.nNames = n;
+  return READ_OK;
+}
+
+// A version-1 file's sections, after its WHILE lines.
+RuleReadError ReadSections(RuleSource& src, RuleTable& t) {
+  RuleReadError error = ReadExpressions(src, t);
+  if (error == READ_OK) error = ReadTexts(src, t);
+  if (error == READ_OK) error = ReadNames(src, t);
+  return error;
+}
+
 }  // namespace
 
 bool ReadRules(RunState& run, Input& in) {
@@ -72,27 +152,43 @@ bool ReadRules(RunState& run, Input& in) {
   RuleTable& t = run.rules;
   HeaderLine header;
   RuleReadError error = ReadHeaderLine(src, header);
-  // The walk does not run version 1 yet: such a file is refused as before.
-  if (header.version != kFormatVersion) error = READ_VERSION;
   // A wrong version or too many rules is found after the count and order
   // were taken, as before.
   if (error == READ_OK || error == READ_TOO_MANY) {
     t.wRuleCount = static_cast<uint16_t>(header.count);
     t.wFileOrder =
         header.order == ORDER_HOST ? run.params.wHostOrder : header.order;
+    t.wStartOrder = t.wFileOrder;
   }
   if (error != READ_OK) return Failed(run, error);
+  t.wVersion = header.version;
   RuleLine rule;
   for (uint16_t i = 0; i < t.wRuleCount; ++i) {
     if ((error = ReadRuleLine(src, rule)) != READ_OK) return Failed(run, error);
-    TakeRule(t.raRule[i], rule);
+    TakeRule(t.raRule[i], rule, t.wVersion);
   }
   WhileLine when;
   for (uint16_t i = 0; i < t.wRuleCount; ++i) {
     if ((error = ReadWhileLine(src, when)) != READ_OK) return Failed(run, error);
     TakeWhile(t, t.raWhile[i], when);
   }
-  for (uint16_t i = 0; i < t.wRuleCount; ++i) t.aPlan[i] = PlanRule(t, i);
+  t.nExprs = t.nTexts = t.nNames = 0;
+  t.bOrderRules = false;
+  if (t.wVersion == kFormatVersion1) {
+    if ((error = ReadSections(src, t)) != READ_OK) return Failed(run, error);
+  }
+  for (uint16_t i = 0; i < t.wRuleCount; ++i) {
+    t.aPlan[i] = PlanRule(t, i);
+    if (t.raRule[i].wType == TYPE_ORDER) t.bOrderRules = true;
+  }
+  for (uint32_t k = 0; k < t.nNames; ++k) {
+    RulePlan& p = t.aPlan[t.aName[k].wRule];
+    if (p.wNameCount == 0) p.wNameFirst = static_cast<uint16_t>(k);
+    ++p.wNameCount;
+    // A value that may have a name is looked up as it is read: the rule
+    // leaves the short ways of plain fields.
+    p.bField = false;
+  }
   for (uint16_t i = 0; i < t.wRuleCount; ++i) PlanFixedInstance(t, i);
   memset(t.waDefined, 0, sizeof t.waDefined);
   return true;

@@ -31,7 +31,16 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   p.wHostOrder = HostOrder();
   p.iSchema = 1;
   run.rules.wRuleCount = 0;
-  run.rules.wFileOrder = ORDER_LSB;
+  run.rules.wFileOrder = run.rules.wStartOrder = ORDER_LSB;
+  run.rules.wVersion = kFormatVersion;
+  run.rules.bOrderRules = false;
+  run.rules.nExprs = run.rules.nTexts = run.rules.nNames = 0;
+  run.nBitsUsed = 0;
+  run.lBitsAt = 0;
+  run.bBitByte = 0;
+  run.wVisits = 0;
+  run.bSeekable = run.bSeekChecked = false;
+  ResetVisits(run.visits);
   InitInput(run.binary, -1);
   run.sink.iRow = kind;
   InitOutput(run.sink.out, fd, capture);

@@ -16,6 +16,7 @@
 #include "interpreter/entry.h"
 #include "interpreter/rules.h"
 #include "interpreter/output_steps.h"
+#include "interpreter/visits.h"
 
 namespace vexlor {
 
@@ -59,7 +60,7 @@ struct WalkNotes {
 struct RunState {
   RunParams params;
   RuleTable rules;
-  Entry aEntry[kMaxRules];  // each rule's entry, as far as it is fixed
+  Entry aEntry[kRuleTable];  // each rule's entry, as far as it is fixed
   Input binary;
   Sink sink;
   ByteWindow window;     // the bytes kept for the output, when its row asks
@@ -81,6 +82,18 @@ struct RunState {
   EndStatus end;
   HexLine hex;         // the HEX line being gathered
   unsigned char saPiece[kRunPiece + 1];  // the ASCIIZ piece being read
+  // Bit fields: the last byte read for BITS, while bits of it are left.
+  // They are taken while the offset stays where they left it (lBitsAt);
+  // nBitsUsed 0: none left.
+  uint32_t lBitsAt;
+  uint8_t nBitsUsed;
+  uint8_t bBitByte;
+  // AT: visits in progress; whether the input was found to be one that can
+  // be read again; the offsets each AT rule visited.
+  uint16_t wVisits;
+  bool bSeekable;
+  bool bSeekChecked;
+  VisitTable visits;
 };
 
 /// Default parameters, an empty walk state, no end yet; the sink writes by

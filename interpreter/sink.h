@@ -20,6 +20,10 @@
 //                and before the offset moves past them.
 //   AfterField   after the offset has moved past a field.
 //   EndRule      after the instance loop of every rule visit.
+//   Order        when the byte order in force changes (ORDER, and where a
+//                block or pass gives back the order before it).
+//   Jump         when an AT visit of a listed part starts, and when it
+//                returns.
 //   Finish       called by the driver only, once, after the walk has
 //                stopped: writes how the listing ended (the text listing: its
 //                last line break). Also after an error before Start (a bad
@@ -85,6 +89,13 @@ struct SinkSteps {
   /// visit, and it is not (OMIT).
   void (*EndRule)(void* state, Output& out, uint16_t wRule, bool bListed);
   void (*Finish)(void* state, Output& out, const EndStatus& end);
+  /// The byte order in force changed (ORDER): values listed from here on
+  /// are read in `wOrder`.
+  void (*Order)(void* state, Output& out, int wOrder);
+  /// A visit (AT) of a listed part jumps to `lOffset` or, `bBack`, returns
+  /// there; `wIndent` is the AT's nesting level.
+  void (*Jump)(void* state, Output& out, uint16_t wIndent, uint32_t lOffset,
+               bool bBack);
 };
 
 }  // namespace vexlor

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "format/rule_format.h"
+#include "interpreter/decode.h"
 #include "interpreter/digits.h"
 #include "interpreter/floats.h"
 
@@ -244,6 +245,13 @@ size_t FormatHex64(char* p, uint64_t value) {
     }
     case TYPE_UQUAD: return FormatDecimal64(p, false, ValueAs<uint64_t>(e), 6);
     case TYPE_XQUAD: return FormatHex64(p, ValueAs<uint64_t>(e));
+    case TYPE_BITS: case TYPE_VLQ: case TYPE_LEB128: case TYPE_DECIMAL:
+      return FormatDecimal64(p, false, ValueAs<uint64_t>(e), 1);
+    case TYPE_SLEB128: case TYPE_OCTAL: {
+      int64_t x = ValueAs<int64_t>(e);
+      uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
+      return FormatDecimal64(p, x < 0, m, 1);
+    }
   }
   return 0;
 }
@@ -365,14 +373,97 @@ void PrintFloat(Output& out, const Entry& e) {
   OutBytes(out, text, FormatFloatValue(text, e));
 }
 
+// Whether a type's listed value is a plain number (the newer types that are
+// text, or may be, are not).
+bool HasNumberLine(uint16_t wType) {
+  switch (wType) {
+    case TYPE_CODE: case TYPE_OCTAL: case TYPE_DECIMAL: case TYPE_UTF8:
+    case TYPE_UTF16LE: case TYPE_UTF16BE:
+      return false;
+  }
+  return true;
+}
+
+// Bytes as one quoted string, as an ASCIIZ piece is shown.
+void PrintQuoted(Output& out, const unsigned char* p, uint32_t n) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  OutChar(out, '"');
+  for (uint32_t i = 0; i < n; ++i) {
+    unsigned char c = p[i];
+    char* q = OutSpace(out, 4);
+    size_t k = 0;
+    if (c == '\\' || c == '"') {
+      q[k++] = '\\';
+      q[k++] = static_cast<char>(c);
+    } else if (c >= 32 && c <= 126) {
+      q[k++] = static_cast<char>(c);
+    } else {
+      q[k++] = '\\';
+      q[k++] = 'x';
+      q[k++] = kDigits[c >> 4];
+      q[k++] = kDigits[c & 15];
+    }
+    OutCommit(out, k);
+  }
+  OutChar(out, '"');
+}
+
+// A piece of a UTF text: its characters quoted, at most lWidth to a line,
+// each line under the label as a run of ASCII text is. A piece that goes on
+// from the one before continues its open line. The terminator (a zero
+// character ending a text of -1 bytes) is not shown.
+void PrintUtf(TextSink& t, Output& out, const Entry& e) {
+  bool bUtf16 = e.wType != TYPE_UTF8, bBig = e.wType == TYPE_UTF16BE;
+  const unsigned char* p = e.pValue;
+  uint32_t n = e.lSize, i = 0;
+  if (!e.bContinues || !t.wInString) t.nTextChars = 0;
+  bool bOpen = e.bContinues && t.wInString && t.nTextChars > 0;
+  if (bOpen) RetractOutput(out);
+  if (e.lSize == 0 && !bOpen) {
+    if (PrintLabel(t, out, e)) OutBytes(out, "\"\"", 2);
+    return;
+  }
+  while (i < n) {
+    DecodedChar c = bUtf16 ? Utf16Char(p + i, n - i, bBig) : Utf8Char(p + i, n - i);
+    if (c.bValid && c.cp == 0 && i + c.nBytes == n && e.bTerminated) break;
+    if (t.nTextChars == t.lWidth || (t.nTextChars == 0 && !bOpen)) {
+      if (t.nTextChars == t.lWidth) OutChar(out, '"');
+      if (!PrintLabel(t, out, e)) return;
+      OutChar(out, '"');
+      t.nTextChars = 0;
+      bOpen = true;
+    }
+    char text[kShownCharMax];
+    OutBytes(out, text, ShowChar(text, c, p + i));
+    ++t.nTextChars;
+    i += c.nBytes;
+  }
+  if (!bOpen) {
+    if (!PrintLabel(t, out, e)) return;
+    OutChar(out, '"');
+  }
+  OutChar(out, '"');
+  t.wInString = 1;
+}
+
+// The value's name after it, if it has one.
+void PrintName(Output& out, const Entry& e) {
+  if (e.sName == nullptr) return;
+  OutChar(out, ' ');
+  OutText(out, e.sName);
+}
+
 // Makes rule e.wRule's line start for e.wIndent; false when it does not fit
 // kLineHeadMax.
 bool MakeHead(LineHead& h, const Entry& e) {
   h.wIndent = e.wIndent;
   h.nLabelEnd = 0;
-  // A HEX line or an ASCIIZ text is no number line: its start is built
+  // A HEX line, a text, a code, a number written as text or a value
+  // that may have a name is no plain number line: its start is built
   // piece by piece.
-  if (e.wType == TYPE_HEX || e.wType == TYPE_ASCIIZ) return false;
+  if (e.wType == TYPE_HEX || e.wType == TYPE_ASCIIZ || e.bNames ||
+      !HasNumberLine(e.wType))
+    return false;
   size_t indent = 3 * static_cast<size_t>(e.wIndent);
   size_t label = strlen(e.sLabel);
   size_t column = label + 2 < kLabelColumn ? kLabelColumn : label + 2;
@@ -437,7 +528,10 @@ void TextStart(TextSink& t, const ListingInfo& info) {
   t.wOffsetMark = 1;
   t.wInString = 0;
   t.lStringEnd = 0;
-  for (LineHead& h : t.aHead) h.wIndent = 0xFFFF;
+  t.nTextChars = 0;
+  // Only the rules of the table: a file of 300 rules touches no more.
+  for (uint32_t i = 0; i < info.wRules && i < kMaxRulesV1; ++i)
+    t.aHead[i].wIndent = 0xFFFF;
 }
 
 void TextListBlock(TextSink& t, Output& out, const Entry& e) {
@@ -469,13 +563,41 @@ void TextListFieldSlow(TextSink& t, Output& out, const Entry& e) {
   // The walk gathers a HEX rule's listed bytes into lines; a byte before the
   // start offset is not listed.
   if (e.wType == TYPE_HEX && e.wShown == SHOW_BEFORE_START) return;
+  if (e.wType == TYPE_UTF8 || e.wType == TYPE_UTF16LE ||
+      e.wType == TYPE_UTF16BE) {
+    PrintUtf(t, out, e);
+    return;
+  }
   if (!PrintLabel(t, out, e)) return;
   switch (e.wType) {
-    case TYPE_SFLOAT: case TYPE_DFLOAT: PrintFloat(out, e); return;
+    case TYPE_SFLOAT: case TYPE_DFLOAT: PrintFloat(out, e); break;
     case TYPE_HEX: PrintHexLine(out, e); return;
     case TYPE_ASCIIZ: PrintAsciiz(out, e); return;
-    default: PrintInteger(out, e); return;
+    case TYPE_CODE: PrintQuoted(out, e.pText, e.lSize); break;
+    case TYPE_OCTAL: case TYPE_DECIMAL:
+      if (e.bNoNumber) {
+        PrintQuoted(out, e.pText, e.lSize);
+        return;
+      }
+      PrintInteger(out, e);
+      break;
+    default: PrintInteger(out, e); break;
   }
+  PrintName(out, e);
+}
+
+void TextJump(TextSink& t, Output& out, uint16_t wIndent, uint32_t lOffset,
+              bool bBack) {
+  if (t.wShowHeader) {
+    t.wShowHeader = 0;
+    PrintHeader(t, out);
+  }
+  t.wOffsetMark = 0;
+  t.wInString = 0;
+  OutChar(out, '\n');
+  OutIndent(out, wIndent);
+  OutHex(out, ".OFFSET:  0x", lOffset, 8);
+  OutText(out, bBack ? " (back)\n" : " (AT)\n");
 }
 
 void TextListField(TextSink& t, Output& out, const Entry& e) {

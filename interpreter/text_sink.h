@@ -46,7 +46,8 @@ struct TextSink {
                          // line directly followed by the label
   int wInString;         // a quoted text is open on this line
   uint32_t lStringEnd;   // the instance at which that text needs a new line
-  LineHead aHead[kMaxRules];
+  uint32_t nTextChars;  // characters on the open line of a UTF text
+  LineHead aHead[kMaxRulesV1];
 };
 
 void TextStart(TextSink& t, const ListingInfo& info);
@@ -80,6 +81,10 @@ inline void TextAfterField(TextSink& t, Output& out, bool bPastStart) {
   }
 }
 
+/// The .OFFSET line of an AT's jump, "(AT)", or of its return, "(back)".
+void TextJump(TextSink& t, Output& out, uint16_t wIndent, uint32_t lOffset,
+              bool bBack);
+
 inline void TextEndRule(TextSink& t, Output& out, bool bListed) {
   if (!bListed) return;
   OutChar(out, '\n');
@@ -111,6 +116,12 @@ inline void EndRuleStep(void* state, Output& out, uint16_t, bool bListed) {
 }
 // The listing's last line break.
 inline void FinishStep(void*, Output& out, const EndStatus&) { OutChar(out, '\n'); }
+// The header keeps naming the starting order; values need no mark.
+inline void OrderStep(void*, Output&, int) {}
+inline void JumpStep(void* state, Output& out, uint16_t wIndent, uint32_t lOffset,
+                     bool bBack) {
+  TextJump(State(state), out, wIndent, lOffset, bBack);
+}
 
 }  // namespace text_steps
 
@@ -118,7 +129,8 @@ inline void FinishStep(void*, Output& out, const EndStatus&) { OutChar(out, '\n'
 inline constexpr SinkSteps kTextSteps = {
     text_steps::OpenStep,      text_steps::StartStep,      text_steps::BeginRuleStep,
     text_steps::ListBlockStep, text_steps::EndBlockStep,   text_steps::ListFieldStep,
-    text_steps::AfterFieldStep, text_steps::EndRuleStep,   text_steps::FinishStep};
+    text_steps::AfterFieldStep, text_steps::EndRuleStep,   text_steps::FinishStep,
+    text_steps::OrderStep,     text_steps::JumpStep};
 
 }  // namespace vexlor
 

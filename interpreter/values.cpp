@@ -62,6 +62,12 @@ bool ReadField(RunState& run, uint16_t wIndex, uint32_t n, bool* bZero) {
   unsigned char any = 0;
   for (uint32_t i = 0; i < n; ++i) any |= rule.uValue[i];
   *bZero = any == 0;
+  if (!ReadComplete(run, r, n, 0)) return false;
+  run.rules.waDefined[wIndex] = VALUE_DEFINED;
+  return true;
+}
+
+bool ReadComplete(RunState& run, long r, uint32_t n, uint32_t lBefore) {
   if (r < 0) {
     run.iSysError = errno;
     return Fail(run, "Cannot read %s", run.params.sBinaryName);
@@ -69,15 +75,28 @@ bool ReadField(RunState& run, uint16_t wIndex, uint32_t n, bool* bZero) {
   if (static_cast<uint32_t>(r) < n &&
       FileChanged(run, uint64_t{run.lOffset} + static_cast<uint32_t>(r)))
     return Fail(run, "File changed while it was listed");
-  if (r == 0) return EndAtEof(run);
+  if (r == 0 && lBefore == 0) return EndAtEof(run);
   // Offsets are 32-bit: a file larger than 4 GiB is listed up to offset
   // 0xFFFFFFFF, and a field reaching past it is an error, never a wrap.
   if (static_cast<uint32_t>(r) > 0xFFFFFFFFu - run.lOffset)
     return Fail(run,
                 "Offsets beyond 0xFFFFFFFF cannot be listed (file too large)");
   if (static_cast<uint32_t>(r) < n) return Fail(run, "Unexpected EOF on read");
-  run.rules.waDefined[wIndex] = VALUE_DEFINED;
   return true;
+}
+
+bool ReadBytes(RunState& run, unsigned char* dst, uint32_t n,
+               uint32_t lBefore) {
+  Input& in = run.binary;
+  long r;
+  if (in.nLen - in.nPos >= n) {
+    memcpy(dst, in.p + in.nPos, n);
+    in.nPos += n;
+    r = n;
+  } else {
+    r = InputRead(in, dst, n);
+  }
+  return ReadComplete(run, r, n, lBefore);
 }
 
 namespace {
@@ -114,6 +133,19 @@ uint16_t NewerValue(RunState& run, uint16_t wRef, int32_t* lValue);
 
 }  // namespace
 
+Number ShownNumber(const Rule& rule) {
+  const unsigned char* v = rule.uValue;
+  switch (rule.wType) {
+    case TYPE_ASCII: case TYPE_TINY: { int8_t x; memcpy(&x, v, 1); return SignedNumber(x); }
+    case TYPE_SHORT: { int16_t x; memcpy(&x, v, 2); return SignedNumber(x); }
+    case TYPE_LONG: { int32_t x; memcpy(&x, v, 4); return SignedNumber(x); }
+    case TYPE_XTINY: return {false, v[0]};
+    case TYPE_XSHORT: { uint16_t x; memcpy(&x, v, 2); return {false, x}; }
+    case TYPE_XLONG: { uint32_t x; memcpy(&x, v, 4); return {false, x}; }
+  }
+  return StoredNumber(rule, rule.info.number);
+}
+
 double FloatField(const Rule& rule) {
   if (rule.wType == TYPE_SFLOAT) {
     float v;
@@ -138,6 +170,8 @@ uint16_t RuleValue(RunState& run, uint16_t wRef, int32_t* lValue) {
   uint16_t wState = run.rules.waDefined[wRef];
   if (wState == VALUE_UNDEFINED) return VALUE_UNDEFINED;
   const Rule& rule = run.rules.raRule[wRef];
+  if (rule.info.kind == KIND_FIELD && rule.wType > TYPE_SEEK)
+    return NewerValue(run, wRef, lValue);
   switch (rule.wType) {
     case TYPE_ASCII: case TYPE_TINY: case TYPE_XTINY: {
       int8_t v;
@@ -177,9 +211,13 @@ uint16_t RuleNumber(RunState& run, uint16_t wRef, Number* value) {
   }
   if (wRef < run.rules.wRuleCount) {
     const Rule& rule = run.rules.raRule[wRef];
-    NumberKind kind = TypeInfoOf(rule.wType).number;
+    NumberKind kind = rule.info.number;
     if (kind != NUM_SIGNED && kind != NUM_FLOAT && kind != NUM_NONE) {
       uint16_t wState = run.rules.waDefined[wRef];
+      if (wState == VALUE_NO_NUMBER) {
+        Fail(run, "No number in %s", rule.sLabel);
+        return VALUE_ERROR;
+      }
       if (wState != VALUE_UNDEFINED) *value = StoredNumber(rule, kind);
       return wState;
     }
@@ -198,8 +236,7 @@ uint16_t RuleValue32(RunState& run, uint16_t wRef, uint32_t* lValue,
   if (wState == VALUE_UNDEFINED || wState == VALUE_ERROR) return wState;
   bool bNewer = wRef == RefIndex(REF_PEEK) ||
                 (wRef < run.rules.wRuleCount &&
-                 !IsClassicNumber(
-                     TypeInfoOf(run.rules.raRule[wRef].wType).number));
+                 !IsClassicNumber(run.rules.raRule[wRef].info.number));
   if (!bNewer) {
     // The first types' values keep their old meaning: -1 is no limit.
     *lValue = static_cast<uint32_t>(n.uBits);
@@ -308,7 +345,7 @@ bool CountIsLimited(const RunState& run, uint16_t wIndex, uint32_t lCount) {
   if (!(rule.wFlags & FLAG_LEN_REF)) return !bNegative;
   uint16_t wRef = RefIndex(rule.lLen);
   if (wRef >= run.rules.wRuleCount) return !bNegative;  // .OFFSET, .PEEK
-  if (IsClassicNumber(TypeInfoOf(run.rules.raRule[wRef].wType).number))
+  if (IsClassicNumber(run.rules.raRule[wRef].info.number))
     return !bNegative;
   return lCount != 0xFFFFFFFFu || run.rules.waDefined[wRef] != VALUE_UNDEFINED;
 }

@@ -21,6 +21,17 @@ constexpr uint16_t VALUE_ERROR = 0xFFFF;
 /// of the file (END_EOF) or on a short or failed read (an error).
 bool ReadField(RunState& run, uint16_t wIndex, uint32_t n, bool* bZero);
 
+/// Reads the next `n` bytes into `dst`, as they stand in the file, for a
+/// field `lBefore` bytes of which were read already (a bit field's byte).
+/// False when the run has ended, as for ReadField: at the end of the file
+/// before any byte of the field (END_EOF), on a short read (an error).
+bool ReadBytes(RunState& run, unsigned char* dst, uint32_t n,
+               uint32_t lBefore);
+
+/// The end of a read of `n` bytes that got `r`: true when it is whole,
+/// else the run ends as ReadBytes says.
+bool ReadComplete(RunState& run, long r, uint32_t n, uint32_t lBefore);
+
 void Swap2(unsigned char* p);
 void Swap4(unsigned char* p);
 void Swap8(unsigned char* p);
@@ -48,6 +59,11 @@ inline int CompareNumbers(Number a, Number b) {
   if (a.bNegative != b.bNegative) return a.bNegative ? -1 : 1;
   return a.uBits < b.uBits ? -1 : a.uBits > b.uBits ? 1 : 0;
 }
+
+/// A field's value as it is listed, as an exact number (NAMES compare with
+/// it): the X types unsigned, TINY, SHORT and LONG signed, the rest as
+/// RuleNumber reads them.
+Number ShownNumber(const Rule& rule);
 
 /// RuleValue's exact reading: unsigned types zero-extended, 8-byte types in
 /// full, the first types' values as RuleValue gives them.

@@ -1,35 +1,20 @@
+// The general path of the walk: every rule visit, every instance loop and
+// every rule type. The short ways it takes where a loop or a block
+// instance allows them are in walk_fast.h; the decisions both make are in
+// walk_steps.h.
 #include "interpreter/walk.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
-#include <type_traits>
 
+#include "interpreter/modern.h"
 #include "interpreter/run.h"
 #include "interpreter/values.h"
+#include "interpreter/walk_fast.h"
+#include "interpreter/walk_steps.h"
 
 namespace vexlor {
 namespace {
-
-// Statuses of the control rules. A positive status loses one level in the
-// instance loop that receives it and one when its chain returns, so every
-// block it leaves costs 2.
-constexpr int16_t STATUS_GO_ON = 0;
-constexpr int16_t STATUS_RETURN = -1;
-constexpr int16_t STATUS_NEXT = 3;
-constexpr int16_t STATUS_BREAK = 4;
-constexpr int16_t STATUS_RESCIND = 6;
-
-// What a rule visit decides once for all its instances: the plan, and the
-// entry that each instance fills in.
-struct Visit {
-  const RulePlan& plan;
-  Entry& e;
-};
-
-template <bool kFields>
-int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
-                  uint32_t lLimit);
 
 int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
                 uint32_t lCount) {
@@ -41,18 +26,7 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
     Fail(run, "No rule(s) match");
     return STATUS_END;
   }
-  // A block's members follow it in the table, so a legitimate table nests
-  // fewer levels than it has rules; a deeper walk means a crafted chain that
-  // leads back into its own block.
-  if (run.wDepth >= run.rules.wRuleCount) {
-    Fail(run, "(internal) Rule blocks nested too deeply");
-    return STATUS_END;
-  }
-  bool bNamed = v.plan.bNamed;
-  e.lOffset = run.lOffset;
-  e.lInstance = lInstance;
-  e.bNumbered = lCount > 1;
-  SinkListBlock(run.sink, e);
+  if (!BeginBlockInstance(run, e, lInstance, lCount)) return STATUS_END;
   int32_t lSize = RuleRecSize(rule);
   // A size of a newer unsigned type may use all 32 bits: it is never "none"
   // or negative.
@@ -76,11 +50,16 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
     lBlockEnd += run.lOffset;
   ++run.wDepth;
   uint16_t wFirst = static_cast<uint16_t>(e.wRule + 1);
-  uint16_t wIndent = static_cast<uint16_t>(bNamed ? e.wIndent + 1 : e.wIndent);
+  uint16_t wIndent = MemberIndent(v.plan, e);
+  // A RECORD instance starts at a whole byte; an ORDER inside the block
+  // lasts to its END.
+  if (v.plan.bNamed) run.nBitsUsed = 0;
+  int wOrder = run.rules.wFileOrder;
   int16_t wStatus = v.plan.bFixedInstance
                         ? WalkChain<true>(run, wFirst, wIndent, lBlockEnd)
                         : WalkRules(run, wFirst, wIndent, lBlockEnd);
   --run.wDepth;
+  if (run.rules.wFileOrder != wOrder) SetOrder(run, wOrder);
   if (wStatus == STATUS_END) {
     if (bSized) NoteCutInside(run, e, static_cast<uint32_t>(lSize));
     return wStatus;
@@ -91,25 +70,6 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
     NoteOverrun(run, e, static_cast<uint32_t>(lSize), run.lOffset - lBlockEnd);
   SinkEndBlock(run.sink, e, run.lOffset);
   return wStatus;
-}
-
-// Takes a field of sizeof(T) bytes, known to be buffered, into `value` in
-// the machine's order; whether all its bytes are zero.
-template <typename T>
-inline bool TakeBufferedAs(RunState& run, unsigned char* value) {
-  Input& in = run.binary;
-  constexpr uint32_t n = sizeof(T);
-  T x;
-  memcpy(&x, in.p + in.nPos, n);
-  bool bZero = x == 0;
-  if (n > 1 && run.rules.wFileOrder != run.params.wHostOrder) {
-    if constexpr (n == 2) x = __builtin_bswap16(x);
-    if constexpr (n == 4) x = __builtin_bswap32(x);
-    if constexpr (n == 8) x = __builtin_bswap64(x);
-  }
-  memcpy(value, &x, n);
-  in.nPos += n;
-  return bZero;
 }
 
 // Reads a field of `n` bytes into `value` in the machine's order when it
@@ -142,11 +102,7 @@ inline bool ReadBuffered(RunState& run, unsigned char* value, uint32_t n,
 inline int16_t MoveOn(RunState& run, uint32_t n) {
   run.lOffset += n;
   SinkAfterField(run.sink, run.lOffset, run.lOffset > run.params.lStart);
-  if (run.sink.out.iError != 0) {
-    run.iSysError = run.sink.out.iError;
-    Fail(run, "Cannot write the listing");
-    return STATUS_END;
-  }
+  if (!ListingWritten(run)) return STATUS_END;
   if (run.lOffset > run.params.lEnd) {
     EndWith(run, END_RANGE);
     return STATUS_END;
@@ -154,17 +110,7 @@ inline int16_t MoveOn(RunState& run, uint32_t n) {
   return STATUS_GO_ON;
 }
 
-// Whether the entry is listed; the precedence of (OMIT0), (OMIT) and the
-// start offset is the listing's.
-inline Shown FieldShown(const RunState& run, uint16_t wFlags, uint32_t n,
-                        bool bZero) {
-  if ((wFlags & FLAG_OMIT0) && bZero) return SHOW_ZERO;
-  if (wFlags & FLAG_OMIT) return SHOW_OMIT;
-  if (run.lOffset + n <= run.params.lStart) return SHOW_BEFORE_START;
-  return SHOW_LISTED;
-}
-
-template <uint32_t kSize = 0>
+template <uint32_t kSize>
 inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
                        uint32_t lCount) {
   Entry& e = v.e;
@@ -178,13 +124,10 @@ inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
   }
   e.lOffset = run.lOffset;
   e.lInstance = lInstance;
-  e.wShown = FieldShown(run, v.plan.wFlags, n, bZero);
+  e.wShown = EntryShown(run, v.plan.wFlags, bZero, run.lOffset + n);
   e.bNumbered = lCount > 1;
   if (e.wShown >= SHOW_BEFORE_START) {
-    // A float listed as INF or NAN is never taken as a number later.
-    if ((e.wType == TYPE_SFLOAT || e.wType == TYPE_DFLOAT) &&
-        !std::isfinite(FloatField(rule)))
-      run.rules.waDefined[e.wRule] = VALUE_NOT_FINITE;
+    NoteNotFinite(run, e, rule);
     // The count as it stands now, after the read; only a count of the
     // rule's own value can have changed since the instance loop took it.
     if (v.plan.bSelfCount) {
@@ -196,43 +139,9 @@ inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
       e.bNumbered = lCount > 1;
     }
   }
+  if (v.plan.wNameCount != 0) e.sName = NameOf(run, v.plan, rule);
   SinkListField(run.sink, e);
   return MoveOn(run, n);
-}
-
-// DoField for an instance of `kSize` bytes (1, 2, 4 or 8) in a block
-// instance that InstanceFits: its bytes are buffered, it lies past the start
-// offset and within the range, and its count is a number.
-template <uint32_t kSize>
-inline int16_t DoFittedField(RunState& run, Visit& v, uint32_t lInstance) {
-  using T = std::conditional_t<
-      kSize == 1, uint8_t,
-      std::conditional_t<kSize == 2, uint16_t,
-                         std::conditional_t<kSize == 4, uint32_t, uint64_t>>>;
-  Entry& e = v.e;
-  Rule& rule = run.rules.raRule[e.wRule];
-  bool bZero = TakeBufferedAs<T>(run, rule.uValue);
-  run.rules.waDefined[e.wRule] = VALUE_DEFINED;
-  e.lOffset = run.lOffset;
-  e.lInstance = lInstance;
-  if ((v.plan.wFlags & FLAG_OMIT0) && bZero)
-    e.wShown = SHOW_ZERO;
-  else
-    e.wShown = v.plan.wFlags & FLAG_OMIT ? SHOW_OMIT : SHOW_LISTED;
-  e.bNumbered = v.plan.lCount > 1;
-  if (e.wShown == SHOW_LISTED && (e.wType == TYPE_SFLOAT ||
-                                  e.wType == TYPE_DFLOAT) &&
-      !std::isfinite(FloatField(rule)))
-    run.rules.waDefined[e.wRule] = VALUE_NOT_FINITE;
-  SinkListField(run.sink, e);
-  run.lOffset += kSize;
-  SinkAfterField(run.sink, run.lOffset, true);
-  if (run.sink.out.iError != 0) {
-    run.iSysError = run.sink.out.iError;
-    Fail(run, "Cannot write the listing");
-    return STATUS_END;
-  }
-  return STATUS_GO_ON;
 }
 
 // Hands the sink the HEX line gathered so far, if any.
@@ -258,7 +167,7 @@ int16_t DoHexByte(RunState& run, Visit& v, uint32_t lInstance,
   e.lOffset = run.lOffset;
   e.lInstance = lInstance;
   e.lSize = 1;
-  e.wShown = FieldShown(run, v.plan.wFlags, 1, bZero);
+  e.wShown = EntryShown(run, v.plan.wFlags, bZero, run.lOffset + 1);
   e.bNumbered = lCount > 1;
   if (e.wShown == SHOW_OMIT || e.wShown == SHOW_BEFORE_START) {
     SinkListField(run.sink, e);
@@ -455,14 +364,7 @@ void ListPiece(RunState& run, Visit& v, uint32_t lInstance, uint32_t lCount,
   e.pValue = run.saPiece;
   e.lSize = n;
   e.bNumbered = lCount > 1;
-  if ((v.plan.wFlags & FLAG_OMIT0) && bZero)
-    e.wShown = SHOW_ZERO;
-  else if (v.plan.wFlags & FLAG_OMIT)
-    e.wShown = SHOW_OMIT;
-  else if (e.lOffset + n <= run.params.lStart)
-    e.wShown = SHOW_BEFORE_START;
-  else
-    e.wShown = SHOW_LISTED;
+  e.wShown = EntryShown(run, v.plan.wFlags, bZero, e.lOffset + n);
   SinkListField(run.sink, e);
 }
 
@@ -587,6 +489,20 @@ int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
     case TYPE_BREAK: return STATUS_BREAK;
     case TYPE_RESCIND: return STATUS_RESCIND;
   }
+  // The codes of version 1 are valid only in a file of version 1.
+  if (run.rules.raRule[v.e.wRule].info.kind != KIND_INVALID) {
+    switch (static_cast<RuleTypeCodeV1>(v.e.wType)) {
+      case TYPE_ORDER: return DoOrder(run, v.e.wRule);
+      case TYPE_AT: return DoAt(run, v.plan, v.e, lInstance, lCount);
+      case TYPE_BITS: case TYPE_CODE: case TYPE_OCTAL: case TYPE_DECIMAL:
+      case TYPE_VLQ: case TYPE_LEB128: case TYPE_SLEB128: case TYPE_UTF8:
+      case TYPE_UTF16LE: case TYPE_UTF16BE:
+        return DoModernField(run, v.plan, v.e, lInstance, lCount);
+      case TYPE_LET: case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH:
+      case TYPE_CASE: case TYPE_DEFAULT: case TYPE_CHECK:
+        break;
+    }
+  }
   Fail(run, "(internal) Illegal rule type %d", v.e.wType);
   return STATUS_END;
 }
@@ -656,163 +572,6 @@ int TestWhile(RunState& run, uint16_t wIndex) {
   return -1;
 }
 
-// How many instances, each of `lBytes` from the current offset on, can be
-// passed over unread: they end at or before the start offset, so nothing of
-// them is listed; their bytes are already buffered; and the instance after
-// them still runs (it is below the count and the limit), so that the values
-// and the listing's state it leaves are those the skipped ones would have
-// left. Called only after the visit's first instance has run.
-uint32_t Skippable(const RunState& run, uint32_t lBytes, uint32_t lInstance,
-                   uint32_t lCount, uint32_t lLimit) {
-  uint32_t lStart = run.params.lStart, lOffset = run.lOffset;
-  if (lOffset >= lStart || lOffset >= lLimit) return 0;
-  uint32_t k = (lStart - lOffset) / lBytes;
-  uint32_t n = static_cast<uint32_t>(
-      (run.binary.nLen - run.binary.nPos) / lBytes);
-  if (k > n) k = n;
-  if (k > lCount - 1 - lInstance) k = lCount - 1 - lInstance;
-  n = (lLimit - lOffset - 1) / lBytes;
-  return k < n ? k : n;
-}
-
-void Skip(RunState& run, uint32_t lInstances, uint32_t lBytes) {
-  run.binary.nPos += size_t{lInstances} * lBytes;
-  run.lOffset += lInstances * lBytes;
-}
-
-// Whether the next instance of a block of fixed instances can go the short
-// way: it starts past the start offset and ends within the range, and all
-// its bytes are buffered, so none of its fields meets the start offset, the
-// end of the range, the end of the file or the block's size (which holds
-// the instance).
-inline bool InstanceFits(const RunState& run, const RulePlan& plan) {
-  const Input& in = run.binary;
-  return run.lOffset > run.params.lStart && run.lOffset <= run.params.lEnd &&
-         plan.lInstanceBytes <= run.params.lEnd - run.lOffset &&
-         in.nLen - in.nPos >= plan.lInstanceBytes;
-}
-
-// All instances of a member of a block instance that InstanceFits.
-template <uint32_t kSize>
-inline int16_t FieldInstances(RunState& run, Visit& v) {
-  for (uint32_t i = 0; i < v.plan.lCount; ++i) {
-    run.wMatched = v.e.wRule;
-    int16_t wStatus;
-    if constexpr (kSize != 0)
-      wStatus = DoFittedField<kSize>(run, v, i);
-    else
-      wStatus = DoField(run, v, i, v.plan.lCount);
-    if (wStatus != STATUS_GO_ON) return STATUS_END;
-  }
-  return STATUS_GO_ON;
-}
-
-// FieldInstances made for the member's size.
-inline int16_t MemberInstances(RunState& run, Visit& v) {
-  switch (v.plan.lSize) {
-    case 1: return FieldInstances<1>(run, v);
-    case 2: return FieldInstances<2>(run, v);
-    case 4: return FieldInstances<4>(run, v);
-    case 8: return FieldInstances<8>(run, v);
-  }
-  return FieldInstances<0>(run, v);
-}
-
-// One instance of a block of fixed instances that InstanceFits: the same
-// sink steps and state changes as DoBlock and its members' loops, in the
-// same order, without the checks that cannot fail here. Such a block's
-// members are fields of fixed counts, chained forward, with no WHILE.
-int16_t DoFixedInstance(RunState& run, Visit& v, uint32_t lInstance,
-                        uint32_t lCount) {
-  Entry& e = v.e;
-  if (run.wDepth >= run.rules.wRuleCount) {
-    Fail(run, "(internal) Rule blocks nested too deeply");
-    return STATUS_END;
-  }
-  e.lOffset = run.lOffset;
-  e.lInstance = lInstance;
-  e.bNumbered = lCount > 1;
-  SinkListBlock(run.sink, e);
-  uint16_t wIndent = static_cast<uint16_t>(v.plan.bNamed ? e.wIndent + 1
-                                                         : e.wIndent);
-  run.iSysError = 0;
-  RuleTable& rules = run.rules;
-  for (uint16_t m = static_cast<uint16_t>(e.wRule + 1); m < rules.wRuleCount;
-       m = rules.raRule[m].wNext) {
-    if (m <= run.wLastRule) {
-      if (run.wMatched == kNoRule) {
-        Fail(run, "No rule(s) match");
-        return STATUS_END;
-      }
-      run.wMatched = kNoRule;
-    }
-    run.wLastRule = m;
-    SinkBeginRule(run.sink, true);
-    rules.waDefined[m] = VALUE_UNDEFINED;
-    const RulePlan& plan = rules.aPlan[m];
-    Entry& f = run.aEntry[m];
-    f.wIndent = wIndent;
-    Visit member{plan, f};
-    if (MemberInstances(run, member) != STATUS_GO_ON) return STATUS_END;
-    SinkEndRule(run.sink, m,
-                m == run.wMatched && !(plan.wFlags & FLAG_OMIT) &&
-                    rules.raRule[m].info.kind == KIND_FIELD);
-  }
-  SinkEndBlock(run.sink, e, run.lOffset);
-  return STATUS_GO_ON;
-}
-
-// The instance loop of a field or block whose count is a number and that
-// has no WHILE criterion: nothing but the count, the enclosing block's size
-// and the status can stop it. Instances wholly before the start offset are
-// passed over where they cannot be told apart from listed-and-dropped ones.
-template <bool kField, uint32_t kSize = 0>
-int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
-  uint32_t lCount = v.plan.lCount;
-  uint32_t lBytes = kField ? v.plan.lSize : v.plan.lInstanceBytes;
-  bool bSkips = kField || v.plan.bFixedInstance;
-  for (uint32_t lInstance = 0; lInstance < lCount; ++lInstance) {
-    if (run.lOffset >= lLimit) break;
-    if (bSkips && lInstance > 0 && run.lOffset < run.params.lStart) {
-      uint32_t k = Skippable(run, lBytes, lInstance, lCount, lLimit);
-      Skip(run, k, lBytes);
-      lInstance += k;
-    }
-    if (kField) {
-      run.wMatched = v.e.wRule;
-      int16_t wStatus = DoField<kSize>(run, v, lInstance, lCount);
-      if (wStatus != STATUS_GO_ON) [[unlikely]] {
-        if (wStatus == STATUS_END)
-          NoteCutShort(run, v.e.wRule, lInstance, lCount);
-        return wStatus;
-      }
-    } else {
-      int16_t wStatus =
-          v.plan.bFixedInstance && InstanceFits(run, v.plan)
-              ? DoFixedInstance(run, v, lInstance, lCount)
-              : DoBlock(run, v, lInstance, lCount);
-      if (wStatus == STATUS_END) {
-        NoteCutShort(run, v.e.wRule, lInstance, lCount);
-        return STATUS_END;
-      }
-      if (wStatus > 0) --wStatus;
-      if (wStatus != STATUS_GO_ON) return wStatus;
-    }
-  }
-  return STATUS_GO_ON;
-}
-
-// A field's fixed loop, made for its size.
-int16_t FieldLoop(RunState& run, Visit& v, uint32_t lLimit) {
-  switch (v.plan.lSize) {
-    case 1: return FixedLoop<true, 1>(run, v, lLimit);
-    case 2: return FixedLoop<true, 2>(run, v, lLimit);
-    case 4: return FixedLoop<true, 4>(run, v, lLimit);
-    case 8: return FixedLoop<true, 8>(run, v, lLimit);
-  }
-  return FixedLoop<true>(run, v, lLimit);
-}
-
 // The instance loop of any other rule: the count and the criterion are
 // evaluated again before every instance.
 int16_t InstanceLoop(RunState& run, Visit& v, uint32_t lLimit) {
@@ -870,24 +629,8 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
   run.iSysError = 0;
   int16_t wStatus = STATUS_GO_ON;
   while (wIndex < run.rules.wRuleCount) {
-    // A step back starts a new pass or block instance; since the last one,
-    // some data rule must have started, or the walk makes no progress.
-    if (wIndex <= run.wLastRule) {
-      if (run.wMatched == kNoRule) {
-        Fail(run, "No rule(s) match");
-        return STATUS_END;
-      }
-      run.wMatched = kNoRule;
-      // Rule 0 again: the next pass over the rules (only a crafted table
-      // leads a block's members there).
-      if (wIndex == 0) {
-        ++run.lPass;
-        run.lPassStart = run.lOffset;
-      }
-    }
-    run.wLastRule = wIndex;
-    SinkBeginRule(run.sink, run.lOffset > run.params.lStart);
-    run.rules.waDefined[wIndex] = VALUE_UNDEFINED;
+    if (!BeginVisit(run, wIndex, run.lOffset > run.params.lStart))
+      return STATUS_END;
     const RulePlan& plan = run.rules.aPlan[wIndex];
     // A field's entry is filled in anew for each instance, so the rule's
     // own serves; a block's must outlast the visits of its members, which
@@ -903,9 +646,7 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
     else
       wStatus = InstanceLoop(run, v, lLimit);
     if (wStatus == STATUS_END) return STATUS_END;
-    SinkEndRule(run.sink, wIndex,
-                wIndex == run.wMatched && !(plan.wFlags & FLAG_OMIT) &&
-                    run.rules.raRule[wIndex].info.kind == KIND_FIELD);
+    SinkEndRule(run.sink, wIndex, VisitListed(run, wIndex, plan));
     if (wStatus > 0) --wStatus;
     wIndex = run.rules.raRule[wIndex].wNext;
     if (wStatus != STATUS_GO_ON) return wStatus;
@@ -935,7 +676,19 @@ void PlanEntries(RunState& run) {
     e.bRepeats = !plan.bFixedCount || plan.lCount != 1 || plan.bWhile;
     e.bCountByRef = !plan.bFixedCount;
     e.bLabelFailed = 0;
+    e.bBit = e.bBits = e.bNoNumber = 0;
+    e.bNames = plan.wNameCount != 0;
+    e.bContinues = e.bTerminated = 0;
+    e.sName = nullptr;
+    e.pText = nullptr;
   }
+}
+
+int16_t FieldDone(RunState& run, uint32_t n) { return MoveOn(run, n); }
+
+Shown ShownAt(const RunState& run, uint16_t wFlags, uint32_t lFrom, uint32_t n,
+              bool bZero) {
+  return EntryShown(run, wFlags, bZero, lFrom + n);
 }
 
 int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "interpreter/entry.h"
+
 namespace vexlor {
 
 struct RunState;
@@ -12,6 +14,15 @@ struct RunState;
 /// WalkRules' status when the listing has ended (run.end says how); no
 /// further step of the walk or the sink runs.
 constexpr int16_t STATUS_END = INT16_MIN;
+
+/// Statuses of the control rules. A positive status loses one level in the
+/// instance loop that receives it and one when its chain returns, so every
+/// block it leaves costs 2.
+constexpr int16_t STATUS_GO_ON = 0;
+constexpr int16_t STATUS_RETURN = -1;
+constexpr int16_t STATUS_NEXT = 3;
+constexpr int16_t STATUS_BREAK = 4;
+constexpr int16_t STATUS_RESCIND = 6;
 
 /// Makes each rule's entry as far as it is the same for every instance;
 /// once, after the rules have loaded and before the walk.
@@ -23,6 +34,15 @@ void PlanEntries(RunState& run);
 /// a control rule still has to unwind, or STATUS_END.
 int16_t WalkRules(RunState& run, uint16_t wIndex, uint16_t wIndent,
                   uint32_t lLimit);
+
+/// After a field of the newer types has been handed to the sink: the offset
+/// moves on by `n` bytes, as after any field (the range, a failed write).
+int16_t FieldDone(RunState& run, uint32_t n);
+
+/// Whether an entry of `n` bytes from `lFrom` is listed, by the rule's flags
+/// and the start offset, as for any field.
+Shown ShownAt(const RunState& run, uint16_t wFlags, uint32_t lFrom, uint32_t n,
+              bool bZero);
 
 }  // namespace vexlor
 

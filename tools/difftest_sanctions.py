@@ -121,6 +121,24 @@ SANCTIONS.append(Sanction(
     excuse=_write_error_reported))
 
 
+def _reads_version_one(case, ref, new):
+    # A rule file of version 1 holds the additions of the language (the
+    # newer types, ORDER, NAMES, AT, expressions): the reference refused it,
+    # the newer build reads it (and its sections, which a damaged file of
+    # version 0 relabelled as 1 lacks).
+    if b"Version mismatch" not in ref["stderr"]:
+        return False
+    tokens = case["rules"].split(None, 3)
+    return len(tokens) >= 3 and tokens[0] == b"-1" and tokens[2] == b"1"
+
+
+SANCTIONS.append(Sanction(
+    "version_one_is_read",
+    "a compiled rule file of version 1 (the additions of the language) is "
+    "read; the reference answered \"Version mismatch\"",
+    excuse=_reads_version_one))
+
+
 # The notes that say where a listing may be out of step with the file: a
 # block that reads past its size (the first instance, and a count of the
 # rest at the end), and the end of the file inside the first instance of a

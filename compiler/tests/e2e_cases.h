@@ -48,6 +48,9 @@ std::vector<Case> HexNumberCases();
 std::vector<Case> PeekCases();
 std::vector<Case> SelfReferenceCases();
 
+// Messages for editors (--diagnostics).
+std::vector<Case> DiagnosticCases();
+
 }  // namespace vexlor::test
 
 #endif  // VEXLOR_COMPILER_TESTS_E2E_CASES_H_

@@ -62,6 +62,7 @@ TEST(Vexl4gl, Seek) { RunCases(SeekCases()); }
 TEST(Vexl4gl, HexadecimalNumbers) { RunCases(HexNumberCases()); }
 TEST(Vexl4gl, Peek) { RunCases(PeekCases()); }
 TEST(Vexl4gl, BlockLimitedByItsOwnMember) { RunCases(SelfReferenceCases()); }
+TEST(Vexl4gl, DiagnosticsForEditors) { RunCases(DiagnosticCases()); }
 
 // A source that opens but fails while being read must not compile to a
 // partial rule file.

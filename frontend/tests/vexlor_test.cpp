@@ -275,6 +275,31 @@ TEST(Vexlor, TerminationReachesTheRunningTool) {
   EXPECT_EQ(ReadFile(s.dir + "/vexlfi.marker"), "");
 }
 
+// vexlor killed outright (kill -9), which it cannot pass on, still takes
+// its tools with it. Former fault: vexlfi listed on without its caller.
+TEST(Vexlor, KillNineEndsTheTools) {
+  const char* kKiller = "#!/bin/sh\nkill -KILL $PPID\nsleep 1\necho survived > \"$0.marker\"\n";
+  const char* kSleeper = "#!/bin/sh\nsleep 1\necho survived > \"$0.marker\"\n";
+  struct Case { const char* name; const char* compiler; const char* lister; } cases[] = {
+      {"killed while listing", "#!/bin/sh\necho rules\n", kKiller},
+      {"killed while compiling", kKiller, kSleeper},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    CopyProgram(BinPath("vexlor"), s.dir + "/vexlor");
+    WriteFile(s.dir + "/vexl4gl", c.compiler);
+    WriteFile(s.dir + "/vexlfi", c.lister);
+    chmod((s.dir + "/vexl4gl").c_str(), 0755);
+    chmod((s.dir + "/vexlfi").c_str(), 0755);
+    RunResult r = RunProgram(s.dir + "/vexlor", {"a.rul", "data.bin"});
+    EXPECT_EQ(r.exit_code, 128 + 9);
+    sleep(2);
+    EXPECT_EQ(ReadFile(s.dir + "/vexl4gl.marker"), "");
+    EXPECT_EQ(ReadFile(s.dir + "/vexlfi.marker"), "");
+  }
+}
+
 // A tool that is missing is named; one that is there but may not be
 // executed (a copy that lost its execute permission) is started all the
 // same, so that the system's reason reaches the user.

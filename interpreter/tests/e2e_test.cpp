@@ -179,7 +179,7 @@ std::vector<Case> RuleFile() {
        Error("0", "Error reading rule information"), 3},
       {"header_short", "-1 T 0 1\n", one, kDefault, "\n",
        Error("0", "Error reading rule information"), 3},
-      {"version_before_count", "-1 T 1 400 0\n", one, kDefault, "\n",
+      {"version_before_count", "-1 T 2 5000 0\n", one, kDefault, "\n",
        Error("0", "Version mismatch"), 3},
       {"rule_count_301", ManyRules(301), one, kDefault, "\n",
        Error("0", "Too many rules"), 3},

@@ -206,7 +206,7 @@ TEST(JsonListing, HowTheListingEnded) {
       {"bad parameter: no header", hex, "\1", {"W0"},
        {{"end", "error"}, {"offset", 0}, {"message", "Invalid width parameter"}},
        1},
-      {"bad rule file: no header", "-1 T 1 1 0\n", "\1", {},
+      {"bad rule file: no header", "-1 T 2 1 0\n", "\1", {},
        {{"end", "error"}, {"offset", 0}, {"message", "Version mismatch"}}, 1},
       {"count cut short: a note",
        Rules({"-1 T 0 1 0", "2 A 0 5 0 0", "0 0 0 0 0"}), "\1\2\3", {},

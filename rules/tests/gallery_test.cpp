@@ -1,7 +1,8 @@
 // The gallery's rule files on real files: each file lists to its end and
 // shows, in order, the values that an independent reader (Python's
-// standard library, readelf, Pillow) sees in it. Then every rule file on
-// the other formats' files, an empty file and cut copies: a listing or a
+// standard library, readelf, pefile, dpkt, mtools, sfdisk, isoinfo,
+// tiffinfo, midicsv, Pillow) sees in it. Then every rule file on the
+// other formats' files, an empty file and cut copies: a listing or a
 // clear message, never a hang or a crash.
 #include <gtest/gtest.h>
 
@@ -72,17 +73,41 @@ const Sample kSamples[] = {
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_ethernet.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_loopback.pcap"},
     {"pcapmsb", "pcap", "built/pcap-msb-nano.pcap"},
+    {"fat", "fat", "samples/fat/ipxe/efi.img.head"},
     {"fat", "fat", "built/fat12-floppy.img"},
     {"fat", "fat", "built/fat16.img"},
     {"fat", "fat", "built/fat32.img"},
     {"fat", "fat", "built/fat32-4k-sectors.img"},
     {"mbr", "mbr", "built/mbr-dos.img"},
     {"mbr", "mbr", "built/mbr-gpt.img"},
+    {"mbr", "mbr", "samples/iso9660/ipxe/ipxe.iso.head"},
+    {"iso9660", "iso9660", "samples/iso9660/ipxe/ipxe.iso.head"},
+    {"iso9660", "iso9660", "samples/iso9660/memtest86+/memtest86+x64.iso.head"},
+    {"iso9660", "iso9660", "built/iso9660-plain.iso"},
+    {"tiff", "tiff", "samples/tiff/golang-golang-x-image-dev/bw-packbits.tiff"},
+    {"tiff", "tiff", "samples/tiff/golang-golang-x-image-dev/bw-uncompressed.tiff"},
+    {"tiff", "tiff", "samples/tiff/golang-golang-x-image-dev/video-001-paletted.tiff"},
+    {"tiffmsb", "tiff", "samples/tiff/golang-golang-x-image-dev/video-001-uncompressed.tiff"},
+    {"tiff", "tiff", "samples/tiff/libpython3.11-testsuite/python.tiff"},
+    {"tiff", "tiff", "built/tiff-big.tif"},
+    {"tiffmsb", "tiff", "built/tiff-mm-two-pages.tif"},
+    {"midi", "midi", "samples/midi/planetblupi-music-midi/music003.mid"},
+    {"midi", "midi", "built/midi-format0.mid"},
+    {"ico", "ico", "samples/ico/cgit/favicon.ico"},
+    {"ico", "ico", "built/ico-png.ico"},
+    {"ico", "ico", "built/cur-1bit.cur"},
+    {"gzip", "gzip", "samples/gzip/golang-1.19-src/sign.input.gz"},
+    {"gzip", "gzip", "samples/gzip/golang-1.19-src/hello-world-core.gz"},
+    {"gzip", "gzip", "samples/gzip/golang-github-google-gopacket-dev/changelog.Debian.gz"},
+    {"gzip", "gzip", "built/gzip-bgzf.gz"},
+    {"gzip", "gzip", "built/gzip-all-fields.gz"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap",
-                                  "pcapmsb", "fat", "mbr"};
+                                  "pcapmsb", "fat", "mbr", "iso9660",
+                                  "tiff", "tiffmsb", "midi", "ico",
+                                  "gzip"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -151,7 +176,8 @@ TEST_P(GalleryFormat, ListingShowsWhatIndependentReadersSee) {
 INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
                                          "gif", "tar", "sqlite", "pe",
-                                         "pcap", "fat", "mbr"));
+                                         "pcap", "fat", "mbr", "iso9660",
+                                         "tiff", "midi", "ico", "gzip"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -191,6 +217,22 @@ TEST(GalleryRules, PcapRuleFilesDifferOnlyInByteOrder) {
   ASSERT_NE(lsb.find("(ORDER) LSB"), std::string::npos);
   lsb.replace(lsb.find("(ORDER) LSB"), 11, "(ORDER) MSB");
   EXPECT_EQ(lsb, rules_of("pcapmsb"));
+}
+
+// tiffmsb.rul is tiff.rul with the other byte order and the other
+// check of the first two bytes.
+TEST(GalleryRules, TiffRuleFilesDifferOnlyInByteOrder) {
+  auto rules_of = [](const std::string& name) {
+    std::string text = ReadFile(SourcePath("rules/" + name + ".rul"));
+    return text.substr(text.find("\n(ORDER)"));
+  };
+  std::string lsb = rules_of("tiff");
+  for (auto [from, to] : {std::pair{"(ORDER) LSB", "(ORDER) MSB"},
+                          {"BYTEORDER <> 0x4949", "BYTEORDER <> 0x4D4D"}}) {
+    ASSERT_NE(lsb.find(from), std::string::npos) << from;
+    lsb.replace(lsb.find(from), std::string(from).size(), to);
+  }
+  EXPECT_EQ(lsb, rules_of("tiffmsb"));
 }
 
 // A file of the other byte order, or no ELF file at all, lists its
@@ -237,6 +279,13 @@ TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
        "MBR.SIGNATURE"},
       // An MBR without a GPT behind it.
       {"mbr", "built/mbr-dos.img", "GPT.SIGNATURE2"},
+      {"iso9660", "built/fat32.img", "DESCRIPTOR.VERSION"},
+      {"tiff", "built/tiff-mm-two-pages.tif", "HEADER.VERSION"},
+      {"midi", "built/tiff-mm-two-pages.tif", "HEADER.LENGTH"},
+      {"ico", "built/midi-format0.mid", "HEADER.IMAGES"},
+      {"gzip", "built/midi-format0.mid", "HEADER.OS"},
+      {"tiffmsb", "samples/tiff/golang-golang-x-image-dev/bw-packbits.tiff",
+       "HEADER.VERSION"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);

@@ -81,16 +81,19 @@ call writefile(s:out, $OUT)
 qall!
 """
 
-# Three errors the compiler can report and then go on; lines 2, 4 and 6.
+# Three errors the compiler reports and goes on after: two in their lines
+# (at the column of the field at fault), one found after the last line
+# (column 1).
 BROKEN = """# three faults
-TINY COUNT COUNT COUNT
+TINY 9COUNT
 SHORT GOOD
-RECORD ITEM 0
-END
-WHILE X ?? 3
+WHILE GOOD ?? 3
 SHORT LAST
+RECORD ITEM 0
+  SHORT X
+END
 """
-BROKEN_LINES = [2, 4, 6]
+BROKEN_ENTRIES = [(2, 6), (4, 12), (6, 1)]
 
 
 def run_vim(script, env, args, work):
@@ -126,11 +129,9 @@ def quickfix(env, work):
         entries = run_vim(QUICKFIX_SCRIPT, dict(env, SOURCE=source), [], work)
         if entries[:1] != ["FT vexlor"]:
             failures.append(f"broken.rul: {entries[:1]}")
-        got = [int(e.split(" ")[0]) for e in entries[1:]]
-        if got != BROKEN_LINES or not all(e.split(" ")[2] == "e" for e in entries[1:]):
-            failures.append(f"quickfix entries {entries[1:]}, want errors at lines {BROKEN_LINES}")
-        if not all(int(e.split(" ")[1]) > 1 for e in entries[1:]):
-            failures.append(f"quickfix columns {entries[1:]}: each fault is past column 1")
+        got = [tuple(int(n) for n in e.split(" ")[:2]) for e in entries[1:]]
+        if got != BROKEN_ENTRIES or not all(e.split(" ")[2] == "e" for e in entries[1:]):
+            failures.append(f"quickfix entries {entries[1:]}, want errors at {BROKEN_ENTRIES}")
 
     return failures
 
@@ -141,7 +142,7 @@ def main():
     ap.add_argument("--source", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--part", choices=["syntax", "quickfix"], required=True)
-    ap.add_argument("files", nargs="+")
+    ap.add_argument("files", nargs="*")
     a = ap.parse_args()
     if not shutil.which("vim"):
         print("SKIP: vim is not installed")

@@ -3,7 +3,10 @@
 Debian package holds (bitmaps with 12-, 52-, 56- and 108-byte headers, a
 GIF without colour tables, a PNG with iTXt chunks, a big-endian pcap)
 and the files made
-by a format's own tool (SQLite databases, FAT file systems, partition tables).
+by a format's own tool (SQLite databases, FAT file systems, partition tables, an ISO 9660
+image, TIFF layouts, a MIDI file,
+a BGZF file) or by Pillow (an icon of PNG images), and a cursor and a
+gzip member with every optional field packed with struct.
 
     make_built.py DIRECTORY [NAME...]
 
@@ -11,7 +14,9 @@ The bitmaps are packed with struct as the format's documents lay them
 out; the GIF and PNG start from Pillow's own output; the databases are
 written by the sqlite3 tool (Debian package sqlite3), the FAT images by
 mkfs.fat (dosfstools), the partition tables by sfdisk (fdisk) and
-sgdisk (gdisk). Run once; the files
+sgdisk (gdisk), the ISO 9660 image by genisoimage,
+the BigTIFF and the two-page TIFF by tiffcp (libtiff-tools) from real
+files, the MIDI file by csvmidi (midicsv). Run once; the files
 are kept in the tree, so the tests do not depend on this script.
 """
 import io
@@ -211,6 +216,103 @@ def gpt():
         "-u", "2:12345678-1234-1234-1234-123456789ABC", "-A", "2:set:2"])
 
 
+def iso9660():
+    # genisoimage: a plain ISO 9660 image of two files, one in a
+    # directory, every identifier set, no Joliet, no padding.
+    tree = "/tmp/make_built.%d.tree" % os.getpid()
+    os.makedirs(tree + "/DOCS")
+    open(tree + "/README.TXT", "w").write("hello\n")
+    open(tree + "/DOCS/NOTE.TXT", "w").write("note\n")
+    path = tree + ".iso"
+    subprocess.run(["genisoimage", "-quiet", "-no-pad", "-o", path,
+                    "-V", "GALLERY_DISC", "-volset", "GALLERYSET",
+                    "-publisher", "THE GALLERY", "-p", "GENISOIMAGE",
+                    "-A", "VEXLOR TESTS", "-sysid", "LINUX", tree],
+                   check=True, capture_output=True)
+    data = open(path, "rb").read()
+    subprocess.run(["rm", "-r", tree, path], check=True)
+    return data
+
+
+SAMPLES = os.path.dirname(os.path.abspath(__file__)) + "/../fixtures/samples/"
+
+
+def tiffcp(options, *inputs):
+    # libtiff's tiffcp rewrites real TIFF files in another layout.
+    path = "/tmp/make_built.%d.tif" % os.getpid()
+    subprocess.run(["tiffcp"] + options + [SAMPLES + "tiff/" + name
+                                           for name in inputs] + [path],
+                   check=True, capture_output=True)
+    data = open(path, "rb").read()
+    os.remove(path)
+    return data
+
+
+def midi():
+    # midicsv's csvmidi writes a format 0 file of one track from its CSV
+    # text; the notes use running status.
+    csv = ("0, 0, Header, 0, 1, 96\n1, 0, Start_track\n"
+           "1, 0, Title_t, \"gallery\"\n1, 0, Tempo, 500000\n"
+           "1, 0, Program_c, 0, 19\n1, 0, Note_on_c, 0, 60, 90\n"
+           "1, 96, Note_on_c, 0, 60, 0\n1, 96, Note_on_c, 0, 64, 90\n"
+           "1, 480, Note_off_c, 0, 64, 0\n1, 480, End_track\n"
+           "0, 0, End_of_file\n")
+    done = subprocess.run(["csvmidi"], input=csv.encode(), check=True,
+                          capture_output=True)
+    return done.stdout
+
+
+def ico_png():
+    # Pillow writes each size of an icon as a PNG image.
+    from PIL import Image
+    im = Image.new("RGBA", (48, 48), (200, 30, 30, 255))
+    for x in range(48):
+        im.putpixel((x, x), (0, 0, 0, 0))
+    out = io.BytesIO()
+    im.save(out, "ICO", sizes=[(16, 16), (32, 32), (48, 48)])
+    return out.getvalue()
+
+
+def cur_bmp():
+    # A cursor of one 8 x 8 image, 1 bit a pixel, hot spot (3, 4): the
+    # bitmap's header with the height doubled for the AND mask, a palette
+    # of two colours, then the XOR and AND rows of 4 bytes.
+    width = height = 8
+    header = struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, 1, 0,
+                         2 * 4 * height, 0, 0, 2, 0)
+    palette = bytes([0, 0, 0, 0, 255, 255, 255, 0])
+    xor = b"".join(bytes([0x80 >> (y % 8), 0, 0, 0]) for y in range(height))
+    mask = bytes(4 * height)
+    image = header + palette + xor + mask
+    return (struct.pack("<HHH", 0, 2, 1) +
+            struct.pack("<BBBBHHII", width, height, 2, 0, 3, 4, len(image),
+                        6 + 16) + image)
+
+
+def gzip_bgzf():
+    # bgzip (tabix) writes blocks of the BGZF layout: each a gzip member
+    # with an extra field "BC" holding the block's size.
+    done = subprocess.run(["bgzip", "-c"], input=b"gallery line\n" * 40,
+                          check=True, capture_output=True)
+    return done.stdout
+
+
+def gzip_all_fields():
+    # No gzip tool writes a comment or a header CRC: the member is packed
+    # with struct around zlib's raw deflate data, every flag but FTEXT
+    # set.
+    import zlib
+    text = b"every optional field\n" * 4
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    body = packer.compress(text) + packer.flush()
+    extra = b"Gl" + struct.pack("<H", 3) + b"abc"
+    head = struct.pack("<BBBBIBB", 31, 139, 8, 4 | 8 | 16 | 2, 1700000000, 2,
+                       3) + struct.pack("<H", len(extra)) + extra + \
+        b"gallery.txt\0" + b"a comment\0"
+    head += struct.pack("<H", zlib.crc32(head) & 0xFFFF)
+    return head + body + struct.pack("<II", zlib.crc32(text), len(text))
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -233,6 +335,17 @@ FILES = {
                                                 "-i", "0000BEEF"], 300000),
     "mbr-dos.img": mbr,
     "mbr-gpt.img": gpt,
+    "iso9660-plain.iso": iso9660,
+    "tiff-big.tif": lambda: tiffcp(
+        ["-8"], "golang-golang-x-image-dev/bw-packbits.tiff"),
+    "tiff-mm-two-pages.tif": lambda: tiffcp(
+        ["-B"], "golang-golang-x-image-dev/bw-packbits.tiff",
+        "golang-golang-x-image-dev/bw-uncompressed.tiff"),
+    "midi-format0.mid": midi,
+    "ico-png.ico": ico_png,
+    "cur-1bit.cur": cur_bmp,
+    "gzip-bgzf.gz": gzip_bgzf,
+    "gzip-all-fields.gz": gzip_all_fields,
 }
 
 if __name__ == "__main__":

@@ -16,9 +16,9 @@ The values come in file order, so a listing that shows them shows them
 in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
-wave, struct, sqlite3), readelf, pefile (python3-pefile), dpkt
-(python3-dpkt), minfo (mtools), sfdisk (fdisk) and Pillow (python3-pil),
-never from
+wave, struct, sqlite3, gzip), gzip, readelf, pefile (python3-pefile), dpkt
+(python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage),
+tiffinfo (libtiff-tools), midicsv and Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -825,11 +825,275 @@ def guid(prefix, text):
     out(prefix + "DATA3", int(parts[2], 16))
 
 
+# ISO 9660: isoinfo's view of the primary descriptor (-d), of the El
+# Torito boot record, and the root directories' sectors from its listings
+# of the primary and the Joliet tree (-l, -J -l); struct only finds the
+# order of the descriptors, which isoinfo does not print.
+def read_iso9660(path):
+    def isoinfo(*args):
+        try:
+            return subprocess.run(["isoinfo", "-i", path] + list(args),
+                                  capture_output=True, text=True,
+                                  check=True,
+                                  env=dict(os.environ, LC_ALL="C")).stdout
+        except FileNotFoundError:
+            missing("isoinfo (Debian package genisoimage)")
+    info = {}
+    for line in isoinfo("-d").split("\n"):
+        key, sep, value = line.partition(": ")
+        if sep:
+            info[key.strip()] = value
+    for line in isoinfo("-d").split("\n"):
+        for key in ("Volume set size is", "Volume set sequence number is",
+                    "Logical block size is", "Volume size is"):
+            if line.startswith(key + ":"):
+                info[key] = line.split(":")[1].strip()
+            elif line.startswith(key + " "):
+                info[key] = line[len(key):].strip()
+    catalog = None
+    for line in isoinfo("-d").split("\n"):
+        if "boot catalog is in sector" in line:
+            catalog = int(line.split()[-1])
+
+    def root_extent(*args):
+        for line in isoinfo("-l", *args).split("\n"):
+            if line.endswith(" . "):
+                return int(line.split("[")[1].split()[0])
+
+    data = open(path, "rb").read()
+    pos = 32768
+    i = 0
+    while pos + 7 <= len(data) and data[pos + 1:pos + 6] == b"CD001":
+        kind = data[pos]
+        d = "DESCRIPTOR(%d)." % i
+        out(d + "TYPE", kind)
+        out(d + "MAGIC", 0x30304443)
+        out(d + "VERSION", 1)
+        if kind == 0:
+            out(d + "BOOT.CATALOG", catalog)
+        elif kind == 1:
+            p = d + "PRIMARY."
+            pad = lambda key, width: info[key].encode().ljust(width)
+            out(p + "SYSTEMID", pad("System id", 32))
+            out(p + "VOLUMEID", pad("Volume id", 32))
+            out(p + "VOLUMESIZE", int(info["Volume size is"]))
+            out(p + "SETSIZE", int(info["Volume set size is"]))
+            out(p + "SEQUENCE", int(info["Volume set sequence number is"]))
+            out(p + "BLOCKSIZE", int(info["Logical block size is"]))
+            out(p + "ROOT.EXTENT", root_extent())
+            out(p + "ROOT.FLAGS", 2)
+            out(p + "VOLUMESETID", pad("Volume set id", 128))
+            out(p + "PUBLISHERID", pad("Publisher id", 128))
+            out(p + "PREPARERID", pad("Data preparer id", 128))
+            out(p + "APPLICATIONID", pad("Application id", 128))
+        elif kind == 2:
+            p = d + "SUPPLEMENTARY."
+            out(p + "VOLUMESIZE", int(info["Volume size is"]))
+            out(p + "ROOT.EXTENT", root_extent("-J"))
+        i += 1
+        pos += 2048
+        if kind == 255:
+            break
+
+
+# TIFF: tiffinfo for the directories' offsets, Pillow for each
+# directory's tags and their types; struct for the entries' counts and
+# value fields, in file order, at the offsets tiffinfo gives.
+def read_tiff(path):
+    Image = pillow()
+    try:
+        text = subprocess.run(["tiffinfo", path], capture_output=True,
+                              text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C")).stdout
+    except FileNotFoundError:
+        missing("tiffinfo (Debian package libtiff-tools)")
+    offsets = [int(line.split("(")[1].split(")")[0]) for line in
+               text.split("\n") if line.startswith("TIFF Directory at offset")]
+    data = open(path, "rb").read()
+    o = "<" if data[:2] == b"II" else ">"
+    version = struct.unpack_from(o + "H", data, 2)[0]
+    big = version == 43
+    out("HEADER.BYTEORDER", struct.unpack_from(o + "H", data, 0)[0])
+    out("HEADER.VERSION", version)
+    out("HEADER.BIG.IFDOFFSET" if big else "HEADER.IFDOFFSET", offsets[0])
+    im = Image.open(path)
+    for n, at in enumerate(offsets):
+        im.seek(n)
+        types = dict(im.tag_v2.tagtype)
+        ifd = ("BIGIFD(%d)." if big else "IFD(%d).") % n
+        count_f, entry_f, entry_size = ("Q", "HHQQ", 20) if big \
+            else ("H", "HHII", 12)
+        entries = struct.unpack_from(o + count_f, data, at)[0]
+        out(ifd + "ENTRIES", entries)
+        pos = at + struct.calcsize(count_f)
+        for i in range(entries):
+            tag, kind, count, value = struct.unpack_from(o + entry_f, data,
+                                                         pos)
+            if types.get(tag, kind) != kind:
+                sys.stderr.write("struct and Pillow disagree on tag %d\n"
+                                 % tag)
+                sys.exit(1)
+            e = ifd + "ENTRY(%d)." % i
+            out(e + "TAG", tag)
+            out(e + "TYPE", kind)
+            out(e + "COUNT", count)
+            out(e + "VALUE", value)
+            pos += entry_size
+        following = offsets[n + 1] if n + 1 < len(offsets) else 0
+        out(ifd + "NEXT", following)
+    if getattr(im, "n_frames", 1) != len(offsets):
+        sys.stderr.write("tiffinfo and Pillow disagree on the directories\n")
+        sys.exit(1)
+
+
+# MIDI: midicsv for the header's format, track count and division and
+# for the tracks themselves; struct for the chunks' lengths, which
+# midicsv does not print.
+def read_midi(path):
+    try:
+        text = subprocess.run(["midicsv", path], capture_output=True,
+                              text=True, check=True).stdout
+    except FileNotFoundError:
+        missing("midicsv (Debian package midicsv)")
+    rows = [[f.strip() for f in line.split(",")] for line in
+            text.split("\n") if line]
+    header = next(r for r in rows if r[2] == "Header")
+    tracks = sum(1 for r in rows if r[2] == "Start_track")
+    data = open(path, "rb").read()
+    length = struct.unpack_from(">I", data, 4)[0]
+    out("HEADER.ID", 0x4D546864)
+    out("HEADER.LENGTH", length)
+    out("HEADER.BODY.FORMAT", int(header[3]))
+    out("HEADER.BODY.TRACKS", int(header[4]))
+    out("HEADER.BODY.DIVISION", int(header[5]))
+    pos = 8 + length
+    seen = 0
+    while pos + 8 <= len(data):
+        cid, clen = struct.unpack_from(">II", data, pos)
+        out("CHUNK.ID", cid)
+        out("CHUNK.LENGTH", clen)
+        out("CHUNK.DATA", pos + 8)
+        seen += cid == 0x4D54726B
+        pos += 8 + clen
+    if seen != tracks:
+        sys.stderr.write("struct and midicsv disagree on the tracks\n")
+        sys.exit(1)
+
+
+# ICO and CUR: struct reads the directory in file order; Pillow's icon
+# reader must find the same entries (it sorts them by size), and its
+# cursor reader the largest image's size. The first image's header is
+# read with struct where Pillow decodes that image.
+def read_ico(path):
+    Image = pillow()
+    data = open(path, "rb").read()
+    _, kind, count = struct.unpack_from("<HHH", data, 0)
+    out("HEADER.RESERVED", 0)
+    out("HEADER.TYPE", kind)
+    out("HEADER.IMAGES", count)
+    im = Image.open(path)
+    entries = []
+    for i in range(count):
+        e = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        entries.append(e)
+        # A listing numbers the entries only when there are several.
+        p = ("ENTRY" if kind == 1 else "CURSOR") + \
+            ("(%d)." % i if count > 1 else ".")
+        for name, value in zip(
+                ("WIDTH", "HEIGHT", "COLORS", "RESERVED",
+                 "PLANES" if kind == 1 else "HOTSPOTX",
+                 "BITS" if kind == 1 else "HOTSPOTY", "SIZE", "OFFSET"), e):
+            out(p + name, value)
+    if kind == 1:
+        seen = sorted((x["offset"], x["size"]) for x in im.ico.entry)
+        if seen != sorted((e[7], e[6]) for e in entries):
+            sys.stderr.write("struct and Pillow disagree on the entries\n")
+            sys.exit(1)
+    elif im.size != max((e[0] or 256, e[1] or 256) for e in entries):
+        sys.stderr.write("struct and Pillow disagree on the cursor\n")
+        sys.exit(1)
+    first = 6 + 16 * count
+    if data[first:first + 8] == b"\x89PNG\r\n\x1a\n":
+        out("IMAGE.PNGSIGNATURE", first)
+    elif data[first] == 40:
+        fields = struct.unpack_from("<IiiHHIIiiII", data, first)
+        for name, value in zip(
+                ("HEADERSIZE", "WIDTH", "HEIGHT", "PLANES", "BITS",
+                 "COMPRESSION", "IMAGESIZE", "XPELS", "YPELS", "COLORSUSED",
+                 "IMPORTANT"), fields):
+            out("IMAGE.BITMAP." + name, value)
+        out("IMAGE.DATA", first + 40)
+
+
+# gzip: Python's gzip module reads the member's header (its end is where
+# the compressed data starts) and decompresses the file; gzip -lvN gives
+# the stored name; struct the header's fields and the optional ones.
+def read_gzip(path):
+    import gzip
+    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        gzip._read_gzip_header(f)
+        start = f.tell()
+    with gzip.open(path) as f:
+        f.read()
+    try:
+        text = subprocess.run(["gzip", "-lvN", path], capture_output=True,
+                              text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C")).stdout
+    except FileNotFoundError:
+        missing("gzip (Debian package gzip)")
+    listed = text.split("\n")[1].split(None, 8)[8]
+    flags = data[3]
+    for name, value in zip(("ID1", "ID2", "METHOD", "FLAGS"), data[:4]):
+        out("HEADER." + name, value)
+    out("HEADER.MTIME", struct.unpack_from("<I", data, 4)[0])
+    out("HEADER.XFL", data[8])
+    out("HEADER.OS", data[9])
+    pos = 10
+    if flags & 4:
+        xlen = struct.unpack_from("<H", data, pos)[0]
+        out("XLEN", xlen)
+        sub = pos + 2
+        while sub + 4 <= pos + 2 + xlen:
+            length = struct.unpack_from("<H", data, sub + 2)[0]
+            out("EXTRA.FIELD.SI1", data[sub:sub + 1])
+            out("EXTRA.FIELD.SI2", data[sub + 1:sub + 2])
+            out("EXTRA.FIELD.LENGTH", length)
+            if length:
+                out("EXTRA.FIELD.DATA", sub + 4)
+            sub += 4 + length
+        pos += 2 + xlen
+    if flags & 8:
+        end = data.index(b"\0", pos)
+        name = data[pos:end]
+        # gzip -N puts the stored name beside the file's own directory.
+        if not listed.endswith("/" + name.decode("latin-1")) and \
+                listed != name.decode("latin-1"):
+            sys.stderr.write("struct and gzip disagree on the name\n")
+            sys.exit(1)
+        out("NAME", name)
+        pos = end + 1
+    if flags & 16:
+        end = data.index(b"\0", pos)
+        out("COMMENT", data[pos:end])
+        pos = end + 1
+    if flags & 2:
+        out("HCRC", struct.unpack_from("<H", data, pos)[0])
+        pos += 2
+    if pos != start:
+        sys.stderr.write("struct and gzip disagree on the header's end\n")
+        sys.exit(1)
+    out("DATA", start)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
            "pe": read_pe, "pcap": read_pcap,
-           "fat": read_fat, "mbr": read_mbr}
+           "fat": read_fat, "mbr": read_mbr,
+           "iso9660": read_iso9660,
+           "tiff": read_tiff, "midi": read_midi,
+           "ico": read_ico, "gzip": read_gzip}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
