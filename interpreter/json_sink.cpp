@@ -226,12 +226,14 @@ inline char* PutSizeAndPath(JsonSink& j, char* p, const Entry& e) {
 }
 
 // The start every entry object shares: offset, size, path and type, up to
-// the type keyword's closing quote (and schema 2's keys after it).
+// the type keyword's closing quote (and schema 2's keys after it). Made
+// for each schema, so that schema 1 pays nothing for the other.
+template <bool kSchema2>
 char* PutHead(JsonSink& j, char* p, const Entry& e) {
   p = Put(p, "{\"offset\":");
   p = PutU32(p, e.lOffset);
   p = PutSizeAndPath(j, p, e);
-  if (Numbered(j, e)) {
+  if (kSchema2 ? Numbered(j, e) : e.bNumbered) {
     *p++ = '[';
     p = PutU32(p, e.lInstance);
     *p++ = ']';
@@ -239,7 +241,7 @@ char* PutHead(JsonSink& j, char* p, const Entry& e) {
   const Keyword& k = kKeywords.of[e.wType < kKeywordCodes ? e.wType : 8];
   memcpy(p, k.text, sizeof k.text);
   p += k.len;
-  if (j.bSchema2) p = PutSchema2(j, p, e);
+  if constexpr (kSchema2) p = PutSchema2(j, p, e);
   return p;
 }
 
@@ -426,9 +428,10 @@ inline char* PutNumber(char* p, const Entry& e) {
   return PutSignedPair(p, x, 4);
 }
 
+template <bool kSchema2>
 void ListNumber(JsonSink& j, Output& out, const Entry& e) {
   char* start = OutSpace(out, kObjectMax);
-  char* p = PutHead(j, start, e);
+  char* p = PutHead<kSchema2>(j, start, e);
   p = PutNumber(p, e);
   p = Put(p, "\"}\n");
   OutCommit(out, static_cast<size_t>(p - start));
@@ -437,11 +440,12 @@ void ListNumber(JsonSink& j, Output& out, const Entry& e) {
 // A HEX line or an ASCIIZ text as one object whose "text" holds its bytes
 // (an ASCIIZ text's without its terminator).
 static_assert(kObjectMax + kRunPiece * kJsonByteMax < kOutputBufferSize);
+template <bool kSchema2>
 void ListBytes(JsonSink& j, Output& out, const Entry& e) {
   uint32_t n = e.lSize;
   if (e.wType == TYPE_ASCIIZ && n > 0 && e.pValue[n - 1] == 0) --n;
   char* start = OutSpace(out, kObjectMax + n * kJsonByteMax);
-  char* p = PutHead(j, start, e);
+  char* p = PutHead<kSchema2>(j, start, e);
   p = Put(p, ",\"text\":\"");
   p += JsonText(p, e.pValue, n);
   p = Put(p, "\"}\n");
@@ -478,9 +482,10 @@ constexpr size_t kNewerMax = kRunPiece > 64 + kMaxTextBytes
                                  ? kRunPiece * kJsonByteMax
                                  : (64 + kMaxTextBytes) * kJsonByteMax;
 static_assert(kObjectMax + kNewerMax < kOutputBufferSize);
+template <bool kSchema2>
 [[gnu::noinline]] void ListNewer(JsonSink& j, Output& out, const Entry& e) {
   char* start = OutSpace(out, kObjectMax + kNewerMax);
-  char* p = PutHead(j, start, e);
+  char* p = PutHead<kSchema2>(j, start, e);
   switch (e.wType) {
     case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
       p = Put(p, ",\"text\":\"");
@@ -647,6 +652,20 @@ const char* EndName(EndKind kind) {
   return "eof";
 }
 
+// An entry of a file with the newer types, or of schema 2: out of line,
+// so that schema 1's common path is made as it would be without schema 2.
+[[gnu::noinline]] void ListOutOfLine(JsonSink& j, Output& out, const Entry& e) {
+  if (!j.bSchema2) {
+    ListNewer<false>(j, out, e);
+  } else if (j.bNewer) {
+    ListNewer<true>(j, out, e);
+  } else if (e.wType == TYPE_HEX || e.wType == TYPE_ASCIIZ) {
+    ListBytes<true>(j, out, e);
+  } else {
+    ListNumber<true>(j, out, e);
+  }
+}
+
 // A labelled block's instance: its members' path, and its RECORD object.
 // Out of line, so that the many instances of unnamed blocks (a REPEAT
 // round each) cost a test only.
@@ -702,6 +721,7 @@ void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
   j.lDiscards = 1;
   j.bInRun = 0;
   j.bNewer = info.bNewer;
+  j.bOutOfLine = j.bNewer || j.bSchema2;
   j.bOtherOrder = false;
   j.wHeaderOrder = info.wFileOrder;
   // The header goes out at once, so that discarding what lies before the
@@ -752,15 +772,16 @@ void JsonListField(JsonSink& j, Output& out, const Entry& e) {
     return;
   }
   j.bInRun = 0;
-  if (j.bNewer) {
-    ListNewer(j, out, e);
+  // Newer entries and schema 2 go out of line, with one test for both.
+  if (j.bOutOfLine) {
+    ListOutOfLine(j, out, e);
     return;
   }
   if (e.wType == TYPE_HEX || e.wType == TYPE_ASCIIZ) {
-    ListBytes(j, out, e);
+    ListBytes<false>(j, out, e);
     return;
   }
-  ListNumber(j, out, e);
+  ListNumber<false>(j, out, e);
 }
 
 void JsonDropBeforeStart(JsonSink& j, Output& out) {

@@ -102,6 +102,7 @@ struct JsonSink {
   // Version 1: values of the newer types, names and orders go the general
   // way; "order" is written while the order in force is not the header's.
   bool bNewer;
+  bool bOutOfLine;  // bNewer or bSchema2: entries go the slower way
   bool bOtherOrder;
   int wHeaderOrder;
   uint16_t wRunRule;
