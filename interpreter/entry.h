@@ -109,7 +109,9 @@ struct ListingInfo {
   uint32_t lLength;         // L: bytes to list from S (0xFFFFFFFF: all)
   uint32_t lWidth;          // W: text characters per line
   const ByteWindow* pWindow;  // the bytes kept for the output, complete at
-                              // Finish; null when its row asks for none
+                              // Finish (during the walk, p or Read give
+                              // the bytes the walk has read, n is 0); null
+                              // when its row asks for none
   int iSchema;              // the JSON listing's schema (1 or 2)
   const uint32_t* pPass;    // the pass over the rules that the entries of a
                             // step belong to (0 first; each start again at
