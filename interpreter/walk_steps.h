@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "interpreter/modern.h"
 #include "interpreter/run.h"
 #include "interpreter/values.h"
 #include "interpreter/walk.h"
@@ -51,13 +50,6 @@ inline bool BeginVisit(RunState& run, uint16_t wIndex, bool bPastStart) {
       return false;
     }
     run.wMatched = kNoRule;
-    // Rule 0 again is a new pass (only a crafted table leads a block's
-    // members there), which starts in the file's order.
-    if (wIndex == 0) {
-      ++run.lPass;
-      run.lPassStart = run.lOffset;
-      if (run.rules.bOrderRules) StartPassOrder(run);
-    }
   }
   run.wLastRule = wIndex;
   SinkBeginRule(run.sink, bPastStart);
