@@ -170,6 +170,8 @@ void StartSink(RunState& run) {
   info.lWidth = p.lWidth;
   info.pWindow = nullptr;
   info.iSchema = p.iSchema;
+  // Schema 2's objects are made one by one, out of the way of schema 1's.
+  if (p.iSchema != 1) run.bValueRuns = false;
   info.pPass = &run.lPass;
   if (Row(run).bWindow) {
     OpenWindow(run);

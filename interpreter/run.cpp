@@ -55,6 +55,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.iSysError = 0;
   run.bRuleSource = false;
   run.bStarted = false;
+  run.bValueRuns = kOutputs[kind].bValueRuns;
   run.lPass = 0xFFFFFFFFu;  // the first pass makes it 0
   run.lPassStart = 0;
   memset(run.notes.laOverrun, 0, sizeof run.notes.laOverrun);

@@ -139,6 +139,21 @@ SANCTIONS.append(Sanction(
     excuse=_reads_version_one))
 
 
+def _html_page_form(case, ref, new):
+    # The HTML view's page keeps its model in a compact form the page's
+    # script decodes (its own tests compare that with --json); what the page
+    # shows is checked there. Here only how the run ended must agree.
+    return ("--html" in case["args"] and ref["rc"] == new["rc"] and
+            ref["stderr"] == new["stderr"] and ref["timeout"] == new["timeout"])
+
+
+SANCTIONS.append(Sanction(
+    "compact_html_page",
+    "the HTML page's model is in a compact form; its exit status and "
+    "standard error stay as they were",
+    excuse=_html_page_form))
+
+
 # The notes that say where a listing may be out of step with the file: a
 # block that reads past its size (the first instance, and a count of the
 # rest at the end), and the end of the file inside the first instance of a
