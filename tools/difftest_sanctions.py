@@ -234,3 +234,72 @@ SANCTIONS.append(Sanction(
     "the HTML page's model is in a compact form; its exit status and "
     "standard error stay as they were",
     excuse=_html_page_form))
+
+
+# The notes that say where a listing may be out of step with the file: a
+# block that reads past its size (the first instance, and a count of the
+# rest at the end), and the end of the file inside the first instance of a
+# counted rule or inside a block with a size.
+_NEW_NOTES = (b"Note: the file ends inside ", b"Note: RECORD ", b"Note: the block at ")
+
+
+def _drop_new_notes(case, result):
+    lines = result["stderr"].splitlines(True)
+    kept = [l for l in lines if not l.startswith(_NEW_NOTES)]
+    return dict(result, stderr=b"".join(kept)) if len(kept) != len(lines) else result
+
+
+SANCTIONS.append(Sanction(
+    "out-of-step notes",
+    "standard error gets a 'Note: RECORD R at 0x.. reads N bytes past its size "
+    "of M' line (and 'Note: RECORD R read past its size in N more instances' "
+    "at the end), 'Note: the file ends inside the first of N instances of L' "
+    "or 'Note: the file ends inside L, K of its N bytes read'; the listing "
+    "and the exit code are unchanged",
+    normalize=_drop_new_notes))
+
+
+import re
+
+_JSON_STRING = rb'"(?:[^"\\]|\\.)*"'
+_NOTE_KEYS = re.compile(rb',"note":' + _JSON_STRING + rb',"notes":\[((?:' + _JSON_STRING +
+                        rb',?)*)\]')
+_NEW_NOTE_TEXT = (b'"Note: the file ends inside ', b'"Note: RECORD ', b'"Note: the block at ')
+# An escaped backslash, or one of the escapes for U+0080 to U+009F, U+2028
+# and U+2029.
+_ESCAPE = re.compile(rb'(\\\\)|\\u(00[89][0-9A-F]|202[89])')
+
+
+def _old_note_key(m):
+    # What the end line said before there were several notes: the first
+    # note of the kinds there were then, if any.
+    for note in re.findall(_JSON_STRING, m.group(1)):
+        if not note.startswith(_NEW_NOTE_TEXT):
+            return b',"note":' + note
+    return b""
+
+
+def _unescape(m):
+    if m.group(1):
+        return m.group(1)
+    return chr(int(m.group(2), 16)).encode("utf-8")
+
+
+def _json_end_and_escapes(case, result):
+    # The JSON listing (and the page's model) writes every note in "notes"
+    # on its end line, the first of them in "note", and writes U+0080
+    # to U+009F, U+2028 and U+2029 as \u escapes instead of as UTF-8.
+    out = result["stdout"]
+    if b'{"end":"' not in out and b"\\u" not in out:
+        return result
+    new = _ESCAPE.sub(_unescape, _NOTE_KEYS.sub(_old_note_key, out))
+    return dict(result, stdout=new) if new != out else result
+
+
+SANCTIONS.append(Sanction(
+    "json notes and line-ending escapes",
+    "the JSON end line adds \"notes\" (every note in order) and gives the "
+    "first of them in \"note\"; bytes 0x80-0x9F of the file and U+0080-U+009F, "
+    "U+2028 and U+2029 in names are written as \\u escapes, which every JSON "
+    "reader reads as the same string",
+    normalize=_json_end_and_escapes))

@@ -35,12 +35,13 @@ const Vexlor = (function () {
   // kModelDepth.
   const MODEL_DEPTH = 320;
 
-  // One byte inside a JSON string, as the JSON listing writes it.
+  // One byte inside a JSON string, as the JSON listing writes it (json_text:
+  // kEscape): 0x00-0x1F and 0x7F-0x9F as \u escapes.
   const JSON_BYTE = [];
   for (let b = 0; b < 256; b++) {
     let s;
     if (b === 0x22 || b === 0x5C) s = "\\" + String.fromCharCode(b);
-    else if (b < 0x20 || b === 0x7F) s = "\\u00" + HEX[b];
+    else if (b < 0x20 || (b >= 0x7F && b < 0xA0)) s = "\\u00" + HEX[b];
     else s = String.fromCharCode(b);
     JSON_BYTE.push(s);
   }
