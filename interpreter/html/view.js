@@ -704,11 +704,18 @@ const Vexlor = (function () {
       return v;
     }
 
-    // The listing's own text of a value, for the status bar.
+    // The listing's own text of a value, for the status bar: a number as
+    // the text listing writes it, a HEX line as its dump, text quoted.
     function listingText(i) {
       if (M.has(i, "shown")) return String(M.get(i, "shown"));
-      if (M.has(i, "text")) return JSON.stringify(M.get(i, "text"));
-      if (M.has(i, "value")) return String(M.get(i, "value"));
+      if (M.type(i) === "HEX" && M.has(i, "text")) {
+        const t = String(M.get(i, "text"));
+        const hexes = [...t].map((c) => HEX[c.charCodeAt(0) & 255]).join(" ");
+        const chars = [...t].map((c) => (c >= " " && c <= "~" ? c : ".")).join("");
+        return hexes + "  " + chars;
+      }
+      if (M.has(i, "text")) return quoteText(String(M.get(i, "text")));
+      if (M.has(i, "value")) return M.json(i, "value");
       return "";
     }
 
