@@ -15,15 +15,6 @@ namespace {
 // anyway.
 constexpr int kMaxNesting = 64;
 
-struct Effect {
-  int8_t pops, pushes;
-};
-constexpr Effect kEffect[kExprOpCodes] = {
-#define VEXLOR_EXPR_EFFECT(code, name, pops, pushes) {pops, pushes},
-    VEXLOR_EXPR_OPS(VEXLOR_EXPR_EFFECT)
-#undef VEXLOR_EXPR_EFFECT
-};
-
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
 bool IsLetter(char ch) {
   return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
@@ -107,9 +98,9 @@ struct Parser {
   }
 
   void Emit(uint8_t op, uint16_t ref = 0, uint64_t value = 0) {
-    int pops = kEffect[op].pops;
+    int pops = kExprEffect[op].pops;
     if (op == EX_ITEM) pops += __builtin_popcountll(value);
-    depth += kEffect[op].pushes - pops;
+    depth += kExprEffect[op].pushes - pops;
     if (depth > kExprStack) TooDeep();
     code.push_back({op, false, ref, value});
   }

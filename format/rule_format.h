@@ -379,6 +379,17 @@ enum ExprOpCode : uint8_t {
 };
 constexpr int kExprOpCodes = 29;  // one past the highest code
 
+/// What each instruction pops and pushes, for the checks of stack depth
+/// (an ITEM pops its indexes besides).
+struct ExprEffect {
+  int8_t pops, pushes;
+};
+inline constexpr ExprEffect kExprEffect[kExprOpCodes] = {
+#define VEXLOR_EXPR_EFFECT(code, name, pops, pushes) {pops, pushes},
+    VEXLOR_EXPR_OPS(VEXLOR_EXPR_EFFECT)
+#undef VEXLOR_EXPR_EFFECT
+};
+
 /// One instruction as both tools hold it. A constant is an exact integer
 /// from -2^63 to 2^64-1: `bNegative` with `uValue` in two's complement.
 struct ExprOp {

@@ -195,16 +195,6 @@ int HexValue(int c) {
   return -1;
 }
 
-// Stack effects of the instructions, from the one table.
-struct Effect {
-  int8_t pops, pushes;
-};
-constexpr Effect kEffect[kExprOpCodes] = {
-#define VEXLOR_EXPR_EFFECT(code, name, pops, pushes) {pops, pushes},
-    VEXLOR_EXPR_OPS(VEXLOR_EXPR_EFFECT)
-#undef VEXLOR_EXPR_EFFECT
-};
-
 }  // namespace
 
 void WriteSectionHead(std::string& out, char marker, unsigned count) {
@@ -322,7 +312,7 @@ bool CheckProgram(const ExprOp* code, unsigned n, unsigned rules,
     if (x.op >= kExprOpCodes) return false;
     // A jump's target must be met at the depth the jump leaves.
     if (scratch[i] >= 0 && scratch[i] != d) return false;
-    int pops = kEffect[x.op].pops;
+    int pops = kExprEffect[x.op].pops;
     switch (static_cast<ExprOpCode>(x.op)) {
       case EX_REF:
         if (x.ref >= rules && x.ref != static_cast<uint16_t>(REF_OFFSET) &&
@@ -355,7 +345,7 @@ bool CheckProgram(const ExprOp* code, unsigned n, unsigned rules,
         break;
     }
     if (d < pops) return false;
-    d += kEffect[x.op].pushes - pops;
+    d += kExprEffect[x.op].pushes - pops;
     if (d > kExprStack) return false;
     if (d > deepest) deepest = d;
   }

@@ -40,16 +40,6 @@ const char* CommandName(uint16_t wType) {
   return "rule";
 }
 
-// Instruction effects, from the one table.
-struct Effect {
-  int8_t pops, pushes;
-};
-constexpr Effect kEffect[kExprOpCodes] = {
-#define VEXLOR_EXPR_EFFECT(code, name, pops, pushes) {pops, pushes},
-    VEXLOR_EXPR_OPS(VEXLOR_EXPR_EFFECT)
-#undef VEXLOR_EXPR_EFFECT
-};
-
 // The evaluation of one program: its rule and place for the messages.
 struct Machine {
   RunState& run;
@@ -288,7 +278,6 @@ EvalResult EvaluateProgram(RunState& run, const ExprOp* code, uint32_t n,
     if (!Fits(m, r)) return EVAL_ERROR;
     stack[sp - 1] = r;
   }
-  (void)kEffect;
   *value = ToNumber(stack[0]);
   return EVAL_VALUE;
 }
