@@ -83,6 +83,30 @@ TEST_F(Scratch, InterruptDropsPendingOutputAndExits3) {
   }
 }
 
+// Former fault: Ctrl-C cut the HTML page in the middle of a line when it
+// came while the page was going out to a reader that lags (here one that
+// reads nothing until then). Like a JSON listing, it ends after the line
+// under way, with nothing added.
+TEST_F(Scratch, InterruptedPageEndsOnAWholeLine) {
+  ASSERT_TRUE(MakeSparse(dir + "/data.bin", off_t{1} << 30));
+  WriteFile(dir + "/rules.cmp", Rules({"-1 T 0 1 0", "7 A 0 -1 0 0", "0 0 0 0 0"}));
+  for (const char* sig : {"INT", "TERM"}) {
+    SCOPED_TRACE(sig);
+    std::string script = std::string("rm -f f; mkfifo f; \"$0\" -q --html data.bin L0x1000000"
+                                     " < rules.cmp > f & pid=$!; exec 3< f; sleep 0.5; kill -") +
+                         sig + " $pid; cat <&3 > page.html; wait $pid; echo $? > rc";
+    RunOptions options;
+    options.cwd = dir;
+    RunResult r = RunProgram("/bin/sh", {"-c", script, BinPath("vexlfi")}, options);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(ReadFile(dir + "/rc"), "3\n");
+    std::string page = ReadFile(dir + "/page.html");
+    ASSERT_GE(page.size(), 16384u);
+    EXPECT_LT(page.size(), size_t{100} << 20) << "not interrupted";
+    EXPECT_EQ(page.back(), '\n');
+  }
+}
+
 TEST_F(Scratch, TerminalOnStandardInputIsNotWaitedFor) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
