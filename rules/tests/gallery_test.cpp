@@ -96,12 +96,18 @@ const Sample kSamples[] = {
     {"ico", "ico", "samples/ico/cgit/favicon.ico"},
     {"ico", "ico", "built/ico-png.ico"},
     {"ico", "ico", "built/cur-1bit.cur"},
+    {"gzip", "gzip", "samples/gzip/golang-1.19-src/sign.input.gz"},
+    {"gzip", "gzip", "samples/gzip/golang-1.19-src/hello-world-core.gz"},
+    {"gzip", "gzip", "samples/gzip/golang-github-google-gopacket-dev/changelog.Debian.gz"},
+    {"gzip", "gzip", "built/gzip-bgzf.gz"},
+    {"gzip", "gzip", "built/gzip-all-fields.gz"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap",
                                   "pcapmsb", "fat", "mbr", "iso9660",
-                                  "tiff", "tiffmsb", "midi", "ico"};
+                                  "tiff", "tiffmsb", "midi", "ico",
+                                  "gzip"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -171,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
-                                         "tiff", "midi", "ico"));
+                                         "tiff", "midi", "ico", "gzip"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -277,6 +283,7 @@ TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
       {"tiff", "built/tiff-mm-two-pages.tif", "HEADER.VERSION"},
       {"midi", "built/tiff-mm-two-pages.tif", "HEADER.LENGTH"},
       {"ico", "built/midi-format0.mid", "HEADER.IMAGES"},
+      {"gzip", "built/midi-format0.mid", "HEADER.OS"},
       {"tiffmsb", "samples/tiff/golang-golang-x-image-dev/bw-packbits.tiff",
        "HEADER.VERSION"},
   };

@@ -4,8 +4,9 @@ Debian package holds (bitmaps with 12-, 52-, 56- and 108-byte headers, a
 GIF without colour tables, a PNG with iTXt chunks, a big-endian pcap)
 and the files made
 by a format's own tool (SQLite databases, FAT file systems, partition tables, an ISO 9660
-image, TIFF layouts, a MIDI file)
-or by Pillow (an icon of PNG images), and a cursor packed with struct.
+image, TIFF layouts, a MIDI file,
+a BGZF file) or by Pillow (an icon of PNG images), and a cursor and a
+gzip member with every optional field packed with struct.
 
     make_built.py DIRECTORY [NAME...]
 
@@ -288,6 +289,30 @@ def cur_bmp():
                         6 + 16) + image)
 
 
+def gzip_bgzf():
+    # bgzip (tabix) writes blocks of the BGZF layout: each a gzip member
+    # with an extra field "BC" holding the block's size.
+    done = subprocess.run(["bgzip", "-c"], input=b"gallery line\n" * 40,
+                          check=True, capture_output=True)
+    return done.stdout
+
+
+def gzip_all_fields():
+    # No gzip tool writes a comment or a header CRC: the member is packed
+    # with struct around zlib's raw deflate data, every flag but FTEXT
+    # set.
+    import zlib
+    text = b"every optional field\n" * 4
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    body = packer.compress(text) + packer.flush()
+    extra = b"Gl" + struct.pack("<H", 3) + b"abc"
+    head = struct.pack("<BBBBIBB", 31, 139, 8, 4 | 8 | 16 | 2, 1700000000, 2,
+                       3) + struct.pack("<H", len(extra)) + extra + \
+        b"gallery.txt\0" + b"a comment\0"
+    head += struct.pack("<H", zlib.crc32(head) & 0xFFFF)
+    return head + body + struct.pack("<II", zlib.crc32(text), len(text))
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -319,6 +344,8 @@ FILES = {
     "midi-format0.mid": midi,
     "ico-png.ico": ico_png,
     "cur-1bit.cur": cur_bmp,
+    "gzip-bgzf.gz": gzip_bgzf,
+    "gzip-all-fields.gz": gzip_all_fields,
 }
 
 if __name__ == "__main__":

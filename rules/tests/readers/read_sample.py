@@ -16,7 +16,7 @@ The values come in file order, so a listing that shows them shows them
 in this order.
 
 The values come from the Python standard library (zipfile, tarfile,
-wave, struct, sqlite3), readelf, pefile (python3-pefile), dpkt
+wave, struct, sqlite3, gzip), gzip, readelf, pefile (python3-pefile), dpkt
 (python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage),
 tiffinfo (libtiff-tools), midicsv and Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
@@ -1025,6 +1025,67 @@ def read_ico(path):
         out("IMAGE.DATA", first + 40)
 
 
+# gzip: Python's gzip module reads the member's header (its end is where
+# the compressed data starts) and decompresses the file; gzip -lvN gives
+# the stored name; struct the header's fields and the optional ones.
+def read_gzip(path):
+    import gzip
+    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        gzip._read_gzip_header(f)
+        start = f.tell()
+    with gzip.open(path) as f:
+        f.read()
+    try:
+        text = subprocess.run(["gzip", "-lvN", path], capture_output=True,
+                              text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C")).stdout
+    except FileNotFoundError:
+        missing("gzip (Debian package gzip)")
+    listed = text.split("\n")[1].split(None, 8)[8]
+    flags = data[3]
+    for name, value in zip(("ID1", "ID2", "METHOD", "FLAGS"), data[:4]):
+        out("HEADER." + name, value)
+    out("HEADER.MTIME", struct.unpack_from("<I", data, 4)[0])
+    out("HEADER.XFL", data[8])
+    out("HEADER.OS", data[9])
+    pos = 10
+    if flags & 4:
+        xlen = struct.unpack_from("<H", data, pos)[0]
+        out("XLEN", xlen)
+        sub = pos + 2
+        while sub + 4 <= pos + 2 + xlen:
+            length = struct.unpack_from("<H", data, sub + 2)[0]
+            out("EXTRA.FIELD.SI1", data[sub:sub + 1])
+            out("EXTRA.FIELD.SI2", data[sub + 1:sub + 2])
+            out("EXTRA.FIELD.LENGTH", length)
+            if length:
+                out("EXTRA.FIELD.DATA", sub + 4)
+            sub += 4 + length
+        pos += 2 + xlen
+    if flags & 8:
+        end = data.index(b"\0", pos)
+        name = data[pos:end]
+        # gzip -N puts the stored name beside the file's own directory.
+        if not listed.endswith("/" + name.decode("latin-1")) and \
+                listed != name.decode("latin-1"):
+            sys.stderr.write("struct and gzip disagree on the name\n")
+            sys.exit(1)
+        out("NAME", name)
+        pos = end + 1
+    if flags & 16:
+        end = data.index(b"\0", pos)
+        out("COMMENT", data[pos:end])
+        pos = end + 1
+    if flags & 2:
+        out("HCRC", struct.unpack_from("<H", data, pos)[0])
+        pos += 2
+    if pos != start:
+        sys.stderr.write("struct and gzip disagree on the header's end\n")
+        sys.exit(1)
+    out("DATA", start)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
@@ -1032,7 +1093,7 @@ READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "fat": read_fat, "mbr": read_mbr,
            "iso9660": read_iso9660,
            "tiff": read_tiff, "midi": read_midi,
-           "ico": read_ico}
+           "ico": read_ico, "gzip": read_gzip}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
