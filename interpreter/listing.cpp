@@ -45,6 +45,9 @@ void OpenWindow(RunState& run) {
     in.lKeepFrom = w.lFrom;
     in.lKeepTo = w.lTo;
     in.nKept = 0;
+    // Bytes read before the window opened (the look into a file that says
+    // it is empty) are kept as well.
+    if (in.lSeen == 0 && in.nLen > 0) InputKeep(in, in.p, in.nLen);
   }
 }
 
@@ -170,6 +173,17 @@ void RunListing(RunState& run, const char* const* words, int nWords,
     run.iSysError = errno;
     Fail(run, "Cannot read file info. from %s", run.params.sBinaryName);
     return;
+  }
+  // A file that says it is empty may still hold bytes (those of /proc are
+  // made as they are read): it is then listed to its end, as a pipe is.
+  if (size == 0 && run.binary.fd >= 0) {
+    long got = InputFill(run.binary);
+    if (got < 0) {
+      run.iSysError = errno;
+      Fail(run, "Cannot read %s", run.params.sBinaryName);
+      return;
+    }
+    if (got > 0) size = kUnknownSize;
   }
   if (!SetRange(run, size)) return;
   // Rules typed at a terminal are never what a user means: without a

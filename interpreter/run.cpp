@@ -24,6 +24,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   p.sBinaryName = "";
   p.lStart = 0;
   p.lLength = 0xFFFFFFFFu;
+  p.bLengthGiven = false;
   p.lMaxLength = 0xFFFFFFFFu;
   p.lEnd = 0xFFFFFFFFu;
   p.lWidth = 35;

@@ -35,6 +35,8 @@ struct RunParams {
   const char* sBinaryName;  // the binary file name as given
   uint32_t lStart;          // fields ending at or before it are not listed
   uint32_t lLength;         // bytes to list from lStart
+  bool bLengthGiven;        // L was on the command line (else lLength is the
+                            // output's default)
   uint32_t lMaxLength;      // the most lLength may be (the HTML view's page)
   uint32_t lEnd;            // the listing ends after the field passing it
   uint32_t lWidth;          // text characters per listing line

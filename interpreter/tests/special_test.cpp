@@ -154,6 +154,60 @@ TEST_F(Scratch, FileLargerThan4GiB) {
   }
 }
 
+// Former fault: the page's own range of 1 MiB from S, past the last 32-bit
+// offset, was refused as "Invalid length parameter" though no L was given.
+// An L given that reaches past it is refused as in every listing.
+TEST_F(Scratch, PageNearTheLastOffset) {
+  if (!MakeSparse(dir + "/data.bin", (off_t{1} << 32) + 16))
+    GTEST_SKIP() << "no room for a sparse 4 GiB file";
+  struct Row { const char* name; std::vector<std::string> args; std::string err; int code; } rows[] = {
+      {"no L", {"--html", "data.bin", "S0xFFFF0000"}, "", 0},
+      {"no L, in the last MiB", {"--html", "data.bin", "S0xFFFFFF00"}, "", 0},
+      {"an L past the last offset", {"--html", "data.bin", "S0xFFFF0000", "L0x200000"},
+       "\nERROR(offset 0x0): Invalid length parameter\n", 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int rules = OpenRules(Rules({"-1 T 0 2 0", "2 A 0 2 0 1", "18 . 0 1 0 0",
+                                 "0 0 0 0 0", "0 0 0 0 0"}));
+    RunResult s = Spawn(row.args, rules, dir);
+    close(rules);
+    ASSERT_FALSE(s.timed_out);
+    EXPECT_EQ(AfterPreamble(s.err), row.err);
+    EXPECT_EQ(s.exit_code, row.code);
+    EXPECT_NE(s.out.find("</html>"), std::string::npos);
+  }
+}
+
+// Former fault: a file that says it is empty but holds bytes, as those of
+// /proc do, listed nothing. It is listed to its end, as a pipe is: the same
+// entries as a copy of its bytes gets.
+TEST_F(Scratch, FileThatSaysItIsEmptyIsListedToItsEnd) {
+  std::string bytes = ReadFile("/proc/version");
+  if (bytes.empty()) GTEST_SKIP() << "no /proc/version here";
+  WriteFile(dir + "/copy.bin", bytes);
+  for (const char* option : {"--json", "--html"}) {
+    SCOPED_TRACE(option);
+    std::string listings[2];
+    const char* names[] = {"/proc/version", "copy.bin"};
+    for (int i = 0; i < 2; ++i) {
+      int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 -1 0 0", "0 0 0 0 0"}));
+      RunResult s = Spawn({option, names[i]}, rules, dir);
+      close(rules);
+      EXPECT_EQ(s.exit_code, 0);
+      EXPECT_EQ(AfterPreamble(s.err), "");
+      // From the first entry to the end line, which the file's name and
+      // size (known for the copy only) come before.
+      size_t from = s.out.find("{\"offset\":0,");
+      size_t to = s.out.find("{\"end\":");
+      ASSERT_NE(from, std::string::npos);
+      ASSERT_NE(to, std::string::npos);
+      listings[i] = s.out.substr(from, s.out.find('\n', to) - from);
+    }
+    EXPECT_EQ(listings[0], listings[1]);
+  }
+}
+
 TEST_F(Scratch, UnreadableFile) {
   // Root reads every file, so as root the program runs as the user nobody.
   uid_t user = geteuid() == 0 ? 65534 : 0;
