@@ -12,7 +12,7 @@ struct Keyword {
 };
 
 constexpr Keyword kRuleXlat[] = {
-#define VEXLOR_KEYWORD(code, name, kind, size, number) {#name, code},
+#define VEXLOR_KEYWORD(code, name, ...) {#name, code},
     VEXLOR_RULE_TYPES(VEXLOR_KEYWORD)
 #undef VEXLOR_KEYWORD
 };

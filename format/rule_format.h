@@ -72,74 +72,95 @@ enum NumberKind : uint8_t {
   NUM_EXACT,     // version 1: an exact integer, -2^63 to 2^64-1 (LET)
 };
 
-/// Rule types: X(code, keyword, kind, bytes per instance, number kind).
+/// How a listing shows a field's value, and the display column beside it:
+/// a decimal number with at least `digits` digits, "0x" and `digits`
+/// hexadecimal digits, a float with at most `digits` fraction digits and
+/// an exponent ("e", or "E" for FLOAT_UPPER), one character of a text run
+/// (a byte that is no character as a decimal number of at least `digits`
+/// digits), a dump of bytes, a zero-terminated text, a code's text, or a
+/// text of characters.
+enum ShownForm : uint8_t {
+  SHOWN_NONE,         // not a field: blocks, control rules, seeks
+  SHOWN_DECIMAL,      // signed or unsigned as the number kind says
+  SHOWN_HEX,
+  SHOWN_FLOAT,
+  SHOWN_FLOAT_UPPER,
+  SHOWN_CHAR,
+  SHOWN_BYTES,
+  SHOWN_TEXT,
+  SHOWN_CODE,         // the text the walk found for the value (CODE)
+  SHOWN_UTF,          // a text of characters (UTF8, UTF16LE, UTF16BE)
+};
+
+/// Rule types: X(code, keyword, kind, bytes per instance, number kind,
+/// shown form, display digits).
 /// The keyword is the rule-language command that produces the code (BEGIN
 /// and REPEAT produce a block too). An ASCIIZ field reads up to its
 /// terminator, so it has no fixed size (0 here). Every code not listed (8,
 /// 11 to 14, 21 to 31, above 40) is not valid; a file of the first types
 /// uses none from 32 on.
-#define VEXLOR_RULE_TYPES(X)                \
-  X(0, RECORD, BLOCK, 0, NONE)              \
-  X(1, ASCII, FIELD, 1, SIGNED)             \
-  X(2, TINY, FIELD, 1, SIGNED)              \
-  X(3, SHORT, FIELD, 2, SIGNED)             \
-  X(4, LONG, FIELD, 4, SIGNED)              \
-  X(5, XTINY, FIELD, 1, SIGNED)             \
-  X(6, XSHORT, FIELD, 2, SIGNED)            \
-  X(7, XLONG, FIELD, 4, SIGNED)             \
-  X(9, SFLOAT, FIELD, 4, FLOAT)             \
-  X(10, DFLOAT, FIELD, 8, FLOAT)            \
-  X(15, UNDEFINE, CONTROL, 0, NONE)         \
-  X(16, RETURN, CONTROL, 0, NONE)           \
-  X(17, NEXT, CONTROL, 0, NONE)             \
-  X(18, EXIT, CONTROL, 0, NONE)             \
-  X(19, BREAK, CONTROL, 0, NONE)            \
-  X(20, RESCIND, CONTROL, 0, NONE)          \
-  X(32, UTINY, FIELD, 1, UNSIGNED)          \
-  X(33, USHORT, FIELD, 2, UNSIGNED)         \
-  X(34, ULONG, FIELD, 4, UNSIGNED)          \
-  X(35, QUAD, FIELD, 8, QUAD)               \
-  X(36, UQUAD, FIELD, 8, UQUAD)             \
-  X(37, XQUAD, FIELD, 8, UQUAD)             \
-  X(38, HEX, FIELD, 1, UNSIGNED)            \
-  X(39, ASCIIZ, FIELD, 0, LENGTH)           \
-  X(40, SEEK, SEEK, 0, NONE)
+#define VEXLOR_RULE_TYPES(X)                       \
+  X(0, RECORD, BLOCK, 0, NONE, NONE, 0)            \
+  X(1, ASCII, FIELD, 1, SIGNED, CHAR, 1)           \
+  X(2, TINY, FIELD, 1, SIGNED, DECIMAL, 1)         \
+  X(3, SHORT, FIELD, 2, SIGNED, DECIMAL, 4)        \
+  X(4, LONG, FIELD, 4, SIGNED, DECIMAL, 6)         \
+  X(5, XTINY, FIELD, 1, SIGNED, HEX, 2)            \
+  X(6, XSHORT, FIELD, 2, SIGNED, HEX, 4)           \
+  X(7, XLONG, FIELD, 4, SIGNED, HEX, 8)            \
+  X(9, SFLOAT, FIELD, 4, FLOAT, FLOAT, 6)          \
+  X(10, DFLOAT, FIELD, 8, FLOAT, FLOAT_UPPER, 15)  \
+  X(15, UNDEFINE, CONTROL, 0, NONE, NONE, 0)       \
+  X(16, RETURN, CONTROL, 0, NONE, NONE, 0)         \
+  X(17, NEXT, CONTROL, 0, NONE, NONE, 0)           \
+  X(18, EXIT, CONTROL, 0, NONE, NONE, 0)           \
+  X(19, BREAK, CONTROL, 0, NONE, NONE, 0)          \
+  X(20, RESCIND, CONTROL, 0, NONE, NONE, 0)        \
+  X(32, UTINY, FIELD, 1, UNSIGNED, DECIMAL, 1)     \
+  X(33, USHORT, FIELD, 2, UNSIGNED, DECIMAL, 4)    \
+  X(34, ULONG, FIELD, 4, UNSIGNED, DECIMAL, 6)     \
+  X(35, QUAD, FIELD, 8, QUAD, DECIMAL, 6)          \
+  X(36, UQUAD, FIELD, 8, UQUAD, DECIMAL, 6)        \
+  X(37, XQUAD, FIELD, 8, UQUAD, HEX, 16)           \
+  X(38, HEX, FIELD, 1, UNSIGNED, BYTES, 0)         \
+  X(39, ASCIIZ, FIELD, 0, LENGTH, TEXT, 0)         \
+  X(40, SEEK, SEEK, 0, NONE, NONE, 0)
 
 /// The codes of version 1, in the same columns; valid only in a file of
 /// version 1 (in a version-0 file each is an invalid code, as it always
 /// was). Per-kind use of the rule fields (len, size) is given below at
 /// "Version-1 rules". Codes 50 to 59 are the types of the next additions;
 /// their columns are settled where they are built.
-#define VEXLOR_RULE_TYPES_V1(X)             \
-  X(41, LET, CONTROL, 0, EXACT)             \
-  X(42, IF, BRANCH, 0, NONE)                \
-  X(43, ELSE, BRANCH, 0, NONE)              \
-  X(44, SWITCH, BRANCH, 0, NONE)            \
-  X(45, CASE, BRANCH, 0, NONE)              \
-  X(46, DEFAULT, BRANCH, 0, NONE)           \
-  X(47, CHECK, CONTROL, 0, NONE)            \
-  X(48, ORDER, CONTROL, 0, NONE)            \
-  X(49, AT, BLOCK, 0, NONE)                 \
-  X(50, BITS, FIELD, 0, UQUAD)              \
-  X(51, CODE, FIELD, 0, UQUAD)              \
-  X(52, OCTAL, FIELD, 0, QUAD)              \
-  X(53, DECIMAL, FIELD, 0, UQUAD)           \
-  X(54, VLQ, FIELD, 0, UQUAD)               \
-  X(55, LEB128, FIELD, 0, UQUAD)            \
-  X(56, SLEB128, FIELD, 0, QUAD)            \
-  X(57, UTF8, FIELD, 0, LENGTH)             \
-  X(58, UTF16LE, FIELD, 0, LENGTH)          \
-  X(59, UTF16BE, FIELD, 0, LENGTH)
+#define VEXLOR_RULE_TYPES_V1(X)                    \
+  X(41, LET, CONTROL, 0, EXACT, NONE, 0)           \
+  X(42, IF, BRANCH, 0, NONE, NONE, 0)              \
+  X(43, ELSE, BRANCH, 0, NONE, NONE, 0)            \
+  X(44, SWITCH, BRANCH, 0, NONE, NONE, 0)          \
+  X(45, CASE, BRANCH, 0, NONE, NONE, 0)            \
+  X(46, DEFAULT, BRANCH, 0, NONE, NONE, 0)         \
+  X(47, CHECK, CONTROL, 0, NONE, NONE, 0)          \
+  X(48, ORDER, CONTROL, 0, NONE, NONE, 0)          \
+  X(49, AT, BLOCK, 0, NONE, NONE, 0)               \
+  X(50, BITS, FIELD, 0, UQUAD, DECIMAL, 1)         \
+  X(51, CODE, FIELD, 0, UQUAD, CODE, 0)            \
+  X(52, OCTAL, FIELD, 0, QUAD, DECIMAL, 1)         \
+  X(53, DECIMAL, FIELD, 0, UQUAD, DECIMAL, 1)      \
+  X(54, VLQ, FIELD, 0, UQUAD, DECIMAL, 1)          \
+  X(55, LEB128, FIELD, 0, UQUAD, DECIMAL, 1)       \
+  X(56, SLEB128, FIELD, 0, QUAD, DECIMAL, 1)       \
+  X(57, UTF8, FIELD, 0, LENGTH, UTF, 0)            \
+  X(58, UTF16LE, FIELD, 0, LENGTH, UTF, 0)         \
+  X(59, UTF16BE, FIELD, 0, LENGTH, UTF, 0)
 
 enum RuleTypeCode : uint16_t {
-#define VEXLOR_RULE_ENUM(code, name, kind, size, number) TYPE_##name = code,
+#define VEXLOR_RULE_ENUM(code, name, ...) TYPE_##name = code,
   VEXLOR_RULE_TYPES(VEXLOR_RULE_ENUM)
 #undef VEXLOR_RULE_ENUM
 };
 
 /// The version-1 codes, apart until the walk switches over them.
 enum RuleTypeCodeV1 : uint16_t {
-#define VEXLOR_RULE_ENUM(code, name, kind, size, number) TYPE_##name = code,
+#define VEXLOR_RULE_ENUM(code, name, ...) TYPE_##name = code,
   VEXLOR_RULE_TYPES_V1(VEXLOR_RULE_ENUM)
 #undef VEXLOR_RULE_ENUM
 };
@@ -154,6 +175,8 @@ struct TypeInfo {
   NumberKind number;
   bool bSizeBound;  // does not start once the enclosing block's size is
                     // used up (every kind but control rules)
+  ShownForm shown;  // how a listing shows the value
+  uint8_t digits;   // its display column: see ShownForm
 };
 
 namespace detail {
@@ -164,8 +187,9 @@ struct TypeTable {
 };
 constexpr TypeTable MakeTypeTable() {
   TypeTable t{};  // unlisted codes: KIND_INVALID
-#define VEXLOR_RULE_ROW(code, name, k, bytes, num) \
-  t.row[code] = {KIND_##k, bytes, NUM_##num, KIND_##k != KIND_CONTROL};
+#define VEXLOR_RULE_ROW(code, name, k, bytes, num, show, digits)          \
+  t.row[code] = {KIND_##k, bytes, NUM_##num, KIND_##k != KIND_CONTROL, \
+                 SHOWN_##show, digits};
   VEXLOR_RULE_TYPES(VEXLOR_RULE_ROW)
 #undef VEXLOR_RULE_ROW
   // Codes 8 and 11 to 14 stand among the first data types: reached in a
@@ -179,9 +203,10 @@ constexpr TypeTable MakeTypeTable() {
 // rule, runs when its block's size is used up (its fields do not).
 constexpr TypeTable MakeTypeTableV1() {
   TypeTable t = MakeTypeTable();
-#define VEXLOR_RULE_ROW(code, name, k, bytes, num) \
-  t.row[code] = {KIND_##k, bytes, NUM_##num,       \
-                 KIND_##k != KIND_CONTROL && KIND_##k != KIND_BRANCH};
+#define VEXLOR_RULE_ROW(code, name, k, bytes, num, show, digits)          \
+  t.row[code] = {KIND_##k, bytes, NUM_##num,                            \
+                 KIND_##k != KIND_CONTROL && KIND_##k != KIND_BRANCH,   \
+                 SHOWN_##show, digits};
   VEXLOR_RULE_TYPES_V1(VEXLOR_RULE_ROW)
 #undef VEXLOR_RULE_ROW
   return t;
@@ -194,7 +219,7 @@ inline constexpr TypeTable kTypeTableV1 = MakeTypeTableV1();
 /// codes that are not valid give KIND_INVALID.
 constexpr TypeInfo TypeInfoOf(uint16_t code) {
   return code < detail::kTypeCodes ? detail::kTypeTable.row[code]
-                                   : TypeInfo{KIND_INVALID, 0, NUM_NONE, false};
+                                   : TypeInfo{KIND_INVALID, 0, NUM_NONE, false, SHOWN_NONE, 0};
 }
 
 /// The same for a file of `version`: version 1 knows the newer codes too.
@@ -202,7 +227,7 @@ constexpr TypeInfo TypeInfoIn(uint16_t code, unsigned version) {
   if (version != kFormatVersion1) return TypeInfoOf(code);
   return code < detail::kTypeCodesV1
              ? detail::kTypeTableV1.row[code]
-             : TypeInfo{KIND_INVALID, 0, NUM_NONE, false};
+             : TypeInfo{KIND_INVALID, 0, NUM_NONE, false, SHOWN_NONE, 0};
 }
 
 /// Whether a value of this type compares as the first types' values do

@@ -106,7 +106,9 @@ struct ListingInfo {
   uint32_t lLength;         // L: bytes to list from S (0xFFFFFFFF: all)
   uint32_t lWidth;          // W: text characters per line
   const ByteWindow* pWindow;  // the bytes kept for the output, complete at
-                              // Finish; null when its row asks for none
+                              // Finish (during the walk, p or Read give
+                              // the bytes the walk has read, n is 0); null
+                              // when its row asks for none
   uint16_t wRules;          // rules in the table (a sink's per-rule state
                             // needs no more)
   bool bNewer;              // a version-1 file: entries may be of the newer

@@ -18,11 +18,36 @@ void OutUnsigned(Output& out, uint64_t v) {
   OutBytes(out, text, JsonUnsigned(text, v));
 }
 
+// The page's bytes of [offset, offset + size) for the model writer, where
+// the page will show them: a pipe's as kept, a file's read again a piece at
+// a time. Every value the model writer asks for has been read by the walk.
+const unsigned char* WindowBytes(void* data, uint64_t offset, uint64_t size) {
+  HtmlSink& h = *static_cast<HtmlSink*>(data);
+  const ByteWindow* w = h.info.pWindow;
+  if (w == nullptr || offset < w->lFrom || offset + size > w->lTo || size > kHtmlCheckChunk)
+    return nullptr;
+  // Only bytes the page will show: it shows at least the range and the
+  // values listed so far (PageStop).
+  uint64_t shown = h.lRangeEnd > h.lLastEnd ? h.lRangeEnd : h.lLastEnd;
+  if (offset + size > shown) return nullptr;
+  if (h.info.bSizeKnown && offset + size > h.info.lFileSize) return nullptr;
+  if (w->p != nullptr) return w->p + (offset - w->lFrom);
+  if (w->Read == nullptr) return nullptr;
+  if (offset < h.lCheckFrom || offset + size > h.lCheckFrom + h.nCheck) {
+    long r = w->Read(w->pSource, offset, h.saCheck, sizeof h.saCheck);
+    h.lCheckFrom = offset;
+    h.nCheck = r > 0 ? static_cast<size_t>(r) : 0;
+    if (offset + size > h.lCheckFrom + h.nCheck) return nullptr;
+  }
+  return h.saCheck + (offset - h.lCheckFrom);
+}
+
 // The model block opens; from here on the Output keeps '<' out of it.
 void OpenModel(HtmlSink& h, Output& out) {
   PageBegin(out, h.sName);
   FlushOutput(out);
   out.bScriptData = true;
+  ModelInit(h.model, out, WindowBytes, &h);
 }
 
 // The header line of a listing that never started: the name only.
@@ -87,8 +112,22 @@ void WritePageLine(HtmlSink& h, Output& out, uint32_t stop, bool bMore) {
 
 }  // namespace
 
+namespace html_steps {
+
+void PassOn(HtmlSink& h, Output& out) {
+  (void)out;
+  if (h.sJson.empty()) return;
+  ModelLines(h.model, h.sJson.data(), h.sJson.size());
+  h.sJson.clear();
+}
+
+}  // namespace html_steps
+
 void HtmlInit(HtmlSink& h, const char* sName) {
   h.sName = sName;
+  InitOutput(h.jsonOut, -1, &h.sJson);
+  h.lCheckFrom = 0;
+  h.nCheck = 0;
   memset(&h.info, 0, sizeof h.info);
   h.bStarted = false;
   h.lFirst = h.lRangeEnd = h.lLastEnd = 0;
@@ -113,8 +152,12 @@ void HtmlStart(HtmlSink& h, Output& out, const ListingInfo& info) {
   uint64_t end = uint64_t{info.lStart} + info.lLength;
   if (info.bSizeKnown && end > info.lFileSize) end = info.lFileSize;
   h.lRangeEnd = end > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(end);
+  // Room for what the JSON listing writes out at once, taken before the
+  // walk.
+  h.sJson.reserve(2 * kOutputBufferSize);
   OpenModel(h, out);
-  JsonStart(h.json, out, info);
+  JsonStart(h.json, h.jsonOut, info);
+  html_steps::PassOn(h, out);
 }
 
 void HtmlListField(HtmlSink& h, Output& out, const Entry& e) {
@@ -133,15 +176,19 @@ void HtmlListField(HtmlSink& h, Output& out, const Entry& e) {
     if (end > from) h.lCovered += end - from;
     if (end > h.lLastEnd) h.lLastEnd = static_cast<uint32_t>(end);
   }
-  JsonListField(h.json, out, e);
+  JsonListField(h.json, h.jsonOut, e);
+  html_steps::PassOn(h, out);
 }
 
 void HtmlFinish(HtmlSink& h, Output& out, const EndStatus& end) {
   if (!h.bStarted) {
     OpenModel(h, out);
-    WriteBareHeader(h, out);
+    WriteBareHeader(h, h.jsonOut);
   }
-  JsonFinish(h.json, out, end);
+  JsonFinish(h.json, h.jsonOut, end);
+  FlushOutput(h.jsonOut);
+  html_steps::PassOn(h, out);
+  ModelFinish(h.model);
   uint32_t stop = h.bStarted ? PageStop(h) : 0;
   const ByteWindow* w = h.bStarted ? h.info.pWindow : nullptr;
   bool bMore = false;

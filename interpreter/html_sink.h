@@ -1,6 +1,7 @@
 // The HTML view: the listing as one self-contained page. Its model is the
-// JSON listing itself (json_sink.h), line for line, inside the page's
-// model block, followed by one line about the page:
+// JSON listing (json_sink.h) in the compact form of html/model.h, which
+// the page's script decodes to exactly the JSON listing, followed by one
+// line about the page:
 //
 //   {"page":{"first":0,"start":0,"stop":173,"covered":164,"uncovered":9,
 //            "more":false}}
@@ -21,8 +22,10 @@
 #define VEXLOR_INTERPRETER_HTML_SINK_H_
 
 #include <cstdint>
+#include <string>
 
 #include "interpreter/entry.h"
+#include "interpreter/html/model.h"
 #include "interpreter/html/page.h"
 #include "interpreter/json_sink.h"
 #include "interpreter/output.h"
@@ -30,8 +33,21 @@
 
 namespace vexlor {
 
+/// Bytes the model writer reads of a file at a time, to check the values
+/// it rebuilds from the bytes.
+constexpr size_t kHtmlCheckChunk = 65536;
+
 struct HtmlSink {
-  JsonSink json;       // the page's model
+  JsonSink json;       // the JSON listing the model is made of
+  // The JSON listing's output: what it writes out (whole objects, final)
+  // goes into sJson, and on into the model, after each step.
+  Output jsonOut;
+  std::string sJson;
+  PageModel model;
+  // A piece of the file the model writer last read: [lCheckFrom, + nCheck).
+  unsigned char saCheck[kHtmlCheckChunk];
+  uint64_t lCheckFrom;
+  size_t nCheck;
   const char* sName;   // the binary file name as given
   ListingInfo info;
   bool bStarted;
@@ -60,6 +76,10 @@ void HtmlJump(HtmlSink& h, bool bBack);
 
 namespace html_steps {
 
+// The JSON listing's steps write to the sink's own JSON output; what they
+// write out goes on into the model.
+void PassOn(HtmlSink& h, Output& out);
+
 inline void OpenStep(void* state, const char* sName) {
   HtmlInit(*static_cast<HtmlSink*>(state), sName);
 }
@@ -70,16 +90,21 @@ inline void BeginRuleStep(void* state, Output&, bool) {
   JsonBeginRule(static_cast<HtmlSink*>(state)->json);
 }
 inline void ListBlockStep(void* state, Output& out, const Entry& e) {
-  JsonListBlock(static_cast<HtmlSink*>(state)->json, out, e);
+  HtmlSink& h = *static_cast<HtmlSink*>(state);
+  JsonListBlock(h.json, h.jsonOut, e);
+  PassOn(h, out);
 }
 inline void EndBlockStep(void* state, Output& out, const Entry& e, uint32_t lEnd) {
-  JsonEndBlock(static_cast<HtmlSink*>(state)->json, out, e, lEnd);
+  HtmlSink& h = *static_cast<HtmlSink*>(state);
+  JsonEndBlock(h.json, h.jsonOut, e, lEnd);
+  PassOn(h, out);
 }
 inline void ListFieldStep(void* state, Output& out, const Entry& e) {
   HtmlListField(*static_cast<HtmlSink*>(state), out, e);
 }
-inline void AfterFieldStep(void* state, Output& out, uint32_t, bool bPastStart) {
-  JsonAfterField(static_cast<HtmlSink*>(state)->json, out, bPastStart);
+inline void AfterFieldStep(void* state, Output&, uint32_t, bool bPastStart) {
+  HtmlSink& h = *static_cast<HtmlSink*>(state);
+  JsonAfterField(h.json, h.jsonOut, bPastStart);
 }
 inline void EndRuleStep(void*, Output&, uint16_t, bool) {}
 inline void FinishStep(void* state, Output& out, const EndStatus& end) {

@@ -6,6 +6,7 @@
 #include "interpreter/decode.h"
 #include "interpreter/digits.h"
 #include "interpreter/floats.h"
+#include "interpreter/shown.h"
 
 namespace vexlor {
 namespace {
@@ -212,187 +213,53 @@ char* PutHead(JsonSink& j, char* p, const Entry& e) {
   return p + k.len;
 }
 
-// "value" and "shown" of a signed number: the number, then the text
-// listing's "%d" with at least `digits` digits (at most 6). Below 100,000
-// (every TINY and SHORT) from one conversion without branches on the sign
-// or the length, which random data would mispredict.
-char* PutSignedPair(char* p, int32_t v, size_t digits) {
-  uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  size_t neg = static_cast<uint32_t>(v) >> 31;
+// "value" and "shown" of a number of type kCode: the value as JSON reads
+// numbers (a hex type's unsigned), then the text the text listing shows
+// (shown.h), both from the type's row.
+template <uint16_t kCode>
+inline char* PutNumberOf(char* p, const Entry& e) {
+  using namespace shown_detail;
+  constexpr TypeInfo t = kRowOf<kCode>;
   p = Put(p, ",\"value\":");
-  *p = '-';
-  p += neg;
-  if (m >= 100000) {  // six digits or more: no zeros to add
-    char* q = p;
-    p = PutU32(p, m);
-    size_t n = static_cast<size_t>(p - q);
-    p = Put(p, ",\"shown\":\"");
+  if constexpr (t.shown == SHOWN_DECIMAL && t.number == NUM_SIGNED) {
+    int32_t v = ValueAs<IntOf<t.size, true>>(e);
     *p = '-';
-    p += neg;
-    return PutBytes(p, q, n);
+    p += v < 0;
+    p = PutU32(p, v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v));
+  } else if constexpr (t.shown == SHOWN_DECIMAL && t.number == NUM_QUAD) {
+    p += JsonSigned(p, ValueAs<int64_t>(e));
+  } else if constexpr (t.shown == SHOWN_DECIMAL || t.shown == SHOWN_HEX) {
+    p = PutUnsigned(p, ValueAs<IntOf<t.size, false>>(e));
+  } else if constexpr (t.shown == SHOWN_FLOAT || t.shown == SHOWN_FLOAT_UPPER) {
+    using T = std::conditional_t<t.size == 4, float, double>;
+    p += JsonFloat(p, ValueAs<T>(e), t.size == 4);
+  } else {
+    // Not a number: the walk lists no such field here.
+    p = Put(p, "null");
   }
-  // Eight digits with leading zeros, and 8 more bytes, so that 8 bytes can
-  // be copied from any digit on.
-  char t[16];
-  memset(t, '0', sizeof t);
-  uint32_t hi = m / 10000;
-  t[3] = static_cast<char>('0' + hi);
-  Put4(t + 4, m - 10000 * hi);
-  size_t n = DecimalDigits(m);
-  size_t w = n < digits ? digits : n;
-  memcpy(p, t + 8 - n, 8);
-  p += n;
   p = Put(p, ",\"shown\":\"");
-  *p = '-';
-  p += neg;
-  memcpy(p, t + 8 - w, 8);
-  return p + w;
+  return p + ShownOf<kCode>(p, e);
 }
 
-// The text listing's "0x%0*X", of up to 16 digits.
-struct HexPairs {
-  char of[512];
-  constexpr HexPairs() : of() {
-    constexpr char kHex[] = "0123456789ABCDEF";
-    for (int b = 0; b < 256; ++b) {
-      of[2 * b] = kHex[b >> 4];
-      of[2 * b + 1] = kHex[b & 15];
-    }
-  }
-};
-constexpr HexPairs kHexPairs;
-
-// (`digits` is even: a byte's two digits at a time.)
-char* PutShownHex(char* p, uint64_t v, int digits) {
-  *p++ = '0';
-  *p++ = 'x';
-  for (int i = digits - 2; i >= 0; i -= 2) {
-    memcpy(p + i, kHexPairs.of + 2 * (v & 0xFF), 2);
-    v >>= 8;
-  }
-  return p + digits;
-}
-
-// The text listing's "%.0*llu" of a magnitude, after a minus sign when
-// `negative`.
-char* PutShownDecimal64(char* p, bool negative, uint64_t m, int digits) {
-  if (negative) *p++ = '-';
-  char tmp[20];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  while (n < digits) tmp[n++] = '0';
-  while (n > 0) *p++ = tmp[--n];
-  return p;
-}
-
-// `,"value":x,"shown":"` for an unsigned value; the shown text follows.
-char* PutUnsignedValue(char* p, uint64_t x) {
-  p = Put(p, ",\"value\":");
-  p = PutUnsigned(p, x);
-  return Put(p, ",\"shown\":\"");
-}
-
-// The same for a float, in its shortest exact JSON form.
-char* PutFloatValue(char* p, double x, bool single) {
-  p = Put(p, ",\"value\":");
-  p += JsonFloat(p, x, single);
-  return Put(p, ",\"shown\":\"");
-}
-
-// "value" and "shown" of a number: the value as JSON reads numbers, the
-// text as the text listing writes it.
+// The same for any type.
 [[gnu::noinline]] char* PutAnyNumber(char* p, const Entry& e) {
   switch (static_cast<RuleTypeCode>(e.wType)) {
-    case TYPE_TINY: return PutSignedPair(p, ValueAs<int8_t>(e), 1);
-    case TYPE_SHORT: return PutSignedPair(p, ValueAs<int16_t>(e), 4);
-    case TYPE_LONG: return PutSignedPair(p, ValueAs<int32_t>(e), 6);
-    case TYPE_XTINY: {
-      uint8_t x = ValueAs<uint8_t>(e);
-      return PutShownHex(PutUnsignedValue(p, x), x, 2);
-    }
-    case TYPE_XSHORT: {
-      uint16_t x = ValueAs<uint16_t>(e);
-      return PutShownHex(PutUnsignedValue(p, x), x, 4);
-    }
-    case TYPE_XLONG: {
-      uint32_t x = ValueAs<uint32_t>(e);
-      return PutShownHex(PutUnsignedValue(p, x), x, 8);
-    }
-    case TYPE_SFLOAT: {
-      float f = ValueAs<float>(e);
-      p = PutFloatValue(p, f, true);
-      return p + ShortestFloat(p, f, 7, 6, false);
-    }
-    case TYPE_DFLOAT: {
-      double d = ValueAs<double>(e);
-      p = PutFloatValue(p, d, false);
-      return p + ShortestFloat(p, d, 16, 15, true);
-    }
-    case TYPE_UTINY: {
-      uint8_t x = ValueAs<uint8_t>(e);
-      return PutUnsigned(PutUnsignedValue(p, x), x);
-    }
-    case TYPE_USHORT: {
-      uint16_t x = ValueAs<uint16_t>(e);
-      return PutShownDecimal64(PutUnsignedValue(p, x), false, x, 4);
-    }
-    case TYPE_ULONG: {
-      uint32_t x = ValueAs<uint32_t>(e);
-      return PutShownDecimal64(PutUnsignedValue(p, x), false, x, 6);
-    }
-    case TYPE_QUAD: {
-      int64_t x = ValueAs<int64_t>(e);
-      p = Put(p, ",\"value\":");
-      p += JsonSigned(p, x);
-      p = Put(p, ",\"shown\":\"");
-      uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
-      return PutShownDecimal64(p, x < 0, m, 6);
-    }
-    case TYPE_UQUAD: {
-      uint64_t x = ValueAs<uint64_t>(e);
-      return PutShownDecimal64(PutUnsignedValue(p, x), false, x, 6);
-    }
-    case TYPE_XQUAD: {
-      uint64_t x = ValueAs<uint64_t>(e);
-      return PutShownHex(PutUnsignedValue(p, x), x, 16);
-    }
-    case TYPE_RECORD: case TYPE_ASCII: case TYPE_UNDEFINE: case TYPE_RETURN:
-    case TYPE_NEXT: case TYPE_EXIT: case TYPE_BREAK: case TYPE_RESCIND:
-    case TYPE_HEX: case TYPE_ASCIIZ: case TYPE_SEEK:
-      break;
+#define VEXLOR_NUMBER_CASE(code, name, ...) \
+  case TYPE_##name: return PutNumberOf<code>(p, e);
+    VEXLOR_RULE_TYPES(VEXLOR_NUMBER_CASE)
   }
   switch (static_cast<RuleTypeCodeV1>(e.wType)) {
-    case TYPE_BITS: case TYPE_CODE: case TYPE_DECIMAL: case TYPE_VLQ:
-    case TYPE_LEB128: {
-      uint64_t x = ValueAs<uint64_t>(e);
-      return PutShownDecimal64(PutUnsignedValue(p, x), false, x, 1);
-    }
-    case TYPE_OCTAL: case TYPE_SLEB128: {
-      int64_t x = ValueAs<int64_t>(e);
-      p = Put(p, ",\"value\":");
-      p += JsonSigned(p, x);
-      p = Put(p, ",\"shown\":\"");
-      uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
-      return PutShownDecimal64(p, x < 0, m, 1);
-    }
-    case TYPE_LET: case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH:
-    case TYPE_CASE: case TYPE_DEFAULT: case TYPE_CHECK: case TYPE_ORDER:
-    case TYPE_AT: case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
-      break;
+    VEXLOR_RULE_TYPES_V1(VEXLOR_NUMBER_CASE)
+#undef VEXLOR_NUMBER_CASE
   }
-  // Not a number: the walk lists no such field.
+  // A code that is no type: the walk lists no such field.
   return Put(p, ",\"value\":null,\"shown\":\"");
 }
 
 // The same, with the commonest type in line.
 inline char* PutNumber(char* p, const Entry& e) {
   if (e.wType != TYPE_SHORT) return PutAnyNumber(p, e);
-  int16_t x;
-  memcpy(&x, e.pValue, 2);
-  return PutSignedPair(p, x, 4);
+  return PutNumberOf<TYPE_SHORT>(p, e);
 }
 
 void ListNumber(JsonSink& j, Output& out, const Entry& e) {

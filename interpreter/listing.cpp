@@ -21,6 +21,15 @@ namespace {
 
 const OutputRow& Row(const RunState& run) { return kOutputs[run.sink.iRow]; }
 
+// ByteWindow::Read for a file: its bytes read a second time.
+long ReadAgain(void* pSource, uint64_t lAt, unsigned char* dst, size_t size) {
+  const Input& in = *static_cast<const Input*>(pSource);
+  ssize_t r;
+  do r = pread(in.fd, dst, size, static_cast<off_t>(lAt));
+  while (r < 0 && errno == EINTR);
+  return r < 0 ? 0 : static_cast<long>(r);
+}
+
 // The window an output that shows the bytes asks for, once the range is
 // set: from the start offset's row of 16 to the row's slack past the
 // range's end. A pipe's bytes cannot be read again: they are kept from here
@@ -39,7 +48,11 @@ void OpenWindow(RunState& run) {
   w.Read = nullptr;
   w.pSource = nullptr;
   Input& in = run.binary;
-  if (in.fd >= 0 && p.lSize == kUnknownSize) {
+  // During the walk the bytes it has read can be had already: in memory,
+  // as kept from a pipe, or read again from a file.
+  if (in.fd < 0) {
+    if (p.lSize > w.lFrom) w.p = in.p + w.lFrom;
+  } else if (p.lSize == kUnknownSize) {
     run.pWindowBytes = static_cast<unsigned char*>(malloc(w.lTo - w.lFrom));
     in.pKeep = run.pWindowBytes;
     in.lKeepFrom = w.lFrom;
@@ -48,16 +61,11 @@ void OpenWindow(RunState& run) {
     // Bytes read before the window opened (the look into a file that says
     // it is empty) are kept as well.
     if (in.lSeen == 0 && in.nLen > 0) InputKeep(in, in.p, in.nLen);
+    w.p = run.pWindowBytes;
+  } else {
+    w.Read = ReadAgain;
+    w.pSource = &in;
   }
-}
-
-// ByteWindow::Read for a file: its bytes read a second time.
-long ReadAgain(void* pSource, uint64_t lAt, unsigned char* dst, size_t size) {
-  const Input& in = *static_cast<const Input*>(pSource);
-  ssize_t r;
-  do r = pread(in.fd, dst, size, static_cast<off_t>(lAt));
-  while (r < 0 && errno == EINTR);
-  return r < 0 ? 0 : static_cast<long>(r);
 }
 
 // Completes the window after the walk: the bytes in memory, a pipe read on

@@ -5,7 +5,7 @@
 #include "format/rule_format.h"
 #include "interpreter/decode.h"
 #include "interpreter/digits.h"
-#include "interpreter/floats.h"
+#include "interpreter/shown.h"
 
 namespace vexlor {
 namespace {
@@ -95,70 +95,6 @@ bool PrintLabel(TextSink& t, Output& out, const Entry& e) {
   return true;
 }
 
-// m / 100 and m / 10000 for m below 1,000,000, by multiplication: the
-// compiler may otherwise divide where it takes the code for cold.
-inline uint32_t Div100(uint32_t m) {
-  return static_cast<uint32_t>((uint64_t{m} * 42949673u) >> 32);
-}
-inline uint32_t Div10000(uint32_t m) {
-  return static_cast<uint32_t>((uint64_t{m} * 429497u) >> 32);
-}
-
-// "%d" with at least `digits` digits (at most 10) into p; the length. The
-// widths the listing uses (4 for SHORT, 6 for LONG) take a shortcut without
-// branches on the sign or the number of digits, which random data would
-// mispredict; p has room for 12 bytes whatever the length.
-inline size_t FormatDecimal(char* p, int32_t value, int digits) {
-  uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value)
-                         : static_cast<uint32_t>(value);
-  size_t k = static_cast<uint32_t>(value) >> 31;
-  p[0] = '-';
-  if (digits == 4 && m < 100000) {
-    uint32_t hi = Div10000(m), lo = m - 10000 * hi;
-    uint32_t mid = Div100(lo);
-    p[k] = static_cast<char>('0' + hi);
-    k += hi != 0;
-    Put2(p + k, mid);
-    Put2(p + k + 2, lo - 100 * mid);
-    return k + 4;
-  }
-  if (digits == 1 && m < 1000) {
-    // Three digits; the copy takes three bytes from the first significant
-    // one, so the array reaches two bytes past them.
-    char t[5] = {};
-    uint32_t hi = Div100(m);
-    t[0] = static_cast<char>('0' + hi);
-    Put2(t + 1, m - 100 * hi);
-    size_t skip = (m < 100) + (m < 10);
-    memcpy(p + k, t + skip, 3);
-    return k + 3 - skip;
-  }
-  if (digits == 6 && m < 1000000) {
-    uint32_t hi = Div10000(m), lo = m - 10000 * hi, mid = Div100(lo);
-    Put2(p + k, hi);
-    Put2(p + k + 2, mid);
-    Put2(p + k + 4, lo - 100 * mid);
-    return k + 6;
-  }
-  char tmp[10];
-  char* end = tmp + sizeof tmp;
-  char* q = end;
-  while (m >= 100) {
-    q -= 2;
-    Put2(q, m % 100);
-    m /= 100;
-  }
-  if (m >= 10) {
-    q -= 2;
-    Put2(q, m);
-  } else {
-    *--q = static_cast<char>('0' + m);
-  }
-  for (int len = static_cast<int>(end - q); len < digits; ++len) p[k++] = '0';
-  memcpy(p + k, q, static_cast<size_t>(end - q));
-  return k + static_cast<size_t>(end - q);
-}
-
 // An instance number, "%02lu", into p; the length.
 inline size_t FormatCount(char* p, uint32_t n) {
   size_t len = 2;
@@ -175,98 +111,6 @@ inline size_t FormatCount(char* p, uint32_t n) {
     p[0] = static_cast<char>('0' + n);
   }
   return len;
-}
-
-// Two upper-case hexadecimal digits per byte.
-struct HexPairs {
-  char text[512];
-  constexpr HexPairs() : text() {
-    const char* digits = "0123456789ABCDEF";
-    for (int i = 0; i < 256; ++i) {
-      text[2 * i] = digits[i >> 4];
-      text[2 * i + 1] = digits[i & 15];
-    }
-  }
-};
-constexpr HexPairs kHexPairs;
-
-// "0x" and `digits` (2, 4 or 8) upper-case hexadecimal digits into p; the
-// length.
-inline size_t FormatHex(char* p, uint32_t value, int digits) {
-  p[0] = '0';
-  p[1] = 'x';
-  for (int i = digits; i > 0; i -= 2) {
-    memcpy(p + i, kHexPairs.text + 2 * (value & 0xFF), 2);
-    value >>= 8;
-  }
-  return static_cast<size_t>(digits) + 2;
-}
-
-// "%.0*llu" of a magnitude after a minus sign when `negative` into p; the
-// length (at most 21).
-size_t FormatDecimal64(char* p, bool negative, uint64_t m, int digits) {
-  char tmp[20];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  while (n < digits) tmp[n++] = '0';
-  size_t k = 0;
-  if (negative) p[k++] = '-';
-  while (n > 0) p[k++] = tmp[--n];
-  return k;
-}
-
-// "0x%016llX" into p; the length.
-size_t FormatHex64(char* p, uint64_t value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  p[0] = '0';
-  p[1] = 'x';
-  for (int i = 17; i >= 2; --i) {
-    p[i] = kDigits[value & 15];
-    value >>= 4;
-  }
-  return 18;
-}
-
-// The newer integer types' text into p (24 bytes); the length.
-// Kept out of line, so that the first types' formatting stays small enough
-// to be inlined into the line writer.
-[[gnu::noinline]] size_t FormatNewerInteger(char* p, const Entry& e) {
-  switch (e.wType) {
-    case TYPE_UTINY: return FormatDecimal64(p, false, ValueAs<uint8_t>(e), 1);
-    case TYPE_USHORT: return FormatDecimal64(p, false, ValueAs<uint16_t>(e), 4);
-    case TYPE_ULONG: return FormatDecimal64(p, false, ValueAs<uint32_t>(e), 6);
-    case TYPE_QUAD: {
-      int64_t x = ValueAs<int64_t>(e);
-      uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
-      return FormatDecimal64(p, x < 0, m, 6);
-    }
-    case TYPE_UQUAD: return FormatDecimal64(p, false, ValueAs<uint64_t>(e), 6);
-    case TYPE_XQUAD: return FormatHex64(p, ValueAs<uint64_t>(e));
-    case TYPE_BITS: case TYPE_VLQ: case TYPE_LEB128: case TYPE_DECIMAL:
-      return FormatDecimal64(p, false, ValueAs<uint64_t>(e), 1);
-    case TYPE_SLEB128: case TYPE_OCTAL: {
-      int64_t x = ValueAs<int64_t>(e);
-      uint64_t m = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
-      return FormatDecimal64(p, x < 0, m, 1);
-    }
-  }
-  return 0;
-}
-
-// A number's text (not a float's) into p (24 bytes); the length.
-inline size_t FormatInteger(char* p, const Entry& e) {
-  switch (e.wType) {
-    case TYPE_TINY: return FormatDecimal(p, ValueAs<int8_t>(e), 1);
-    case TYPE_SHORT: return FormatDecimal(p, ValueAs<int16_t>(e), 4);
-    case TYPE_LONG: return FormatDecimal(p, ValueAs<int32_t>(e), 6);
-    case TYPE_XTINY: return FormatHex(p, ValueAs<uint8_t>(e), 2);
-    case TYPE_XSHORT: return FormatHex(p, ValueAs<uint16_t>(e), 4);
-    case TYPE_XLONG: return FormatHex(p, ValueAs<uint32_t>(e), 8);
-  }
-  return FormatNewerInteger(p, e);
 }
 
 // A HEX line (up to 16 bytes of one entry): the offset of its first byte,
@@ -322,22 +166,10 @@ void PrintAsciiz(Output& out, const Entry& e) {
   OutChar(out, '"');
 }
 
-// A float's text into p (kFloatTextMax bytes); the length.
-size_t FormatFloatValue(char* p, const Entry& e) {
-  double v;
-  if (e.wType == TYPE_SFLOAT) {
-    float f;
-    memcpy(&f, e.pValue, 4);
-    v = f;
-    return ShortestFloat(p, v, 7, 6, false);
-  }
-  memcpy(&v, e.pValue, 8);
-  return ShortestFloat(p, v, 16, 15, true);
-}
-
-void PrintInteger(Output& out, const Entry& e) {
-  char text[24];
-  OutBytes(out, text, FormatInteger(text, e));
+// A field's shown text as one append.
+void PrintShown(Output& out, const Entry& e) {
+  char text[kShownMax];
+  OutBytes(out, text, ShownText(text, e));
 }
 
 // One character of an ASCII rule: printable runs gather into one quoted
@@ -347,7 +179,7 @@ void PrintAscii(TextSink& t, Output& out, const Entry& e) {
   int8_t c = static_cast<int8_t>(e.pValue[0]);
   if (c < 32 || c > 126) {
     t.wInString = 0;
-    if (PrintLabel(t, out, e)) OutDecimal(out, c, 1);
+    if (PrintLabel(t, out, e)) PrintShown(out, e);
     return;
   }
   if (t.wInString && e.lInstance < t.lStringEnd) {
@@ -366,20 +198,19 @@ void PrintAscii(TextSink& t, Output& out, const Entry& e) {
   OutCommit(out, 2);
 }
 
-// A float field with the fewest fraction digits it needs: at most 15 for a
-// DFLOAT ("E"), 6 for an SFLOAT ("e").
-void PrintFloat(Output& out, const Entry& e) {
-  char text[kFloatTextMax];
-  OutBytes(out, text, FormatFloatValue(text, e));
-}
-
 // Whether a type's listed value is a plain number (the newer types that are
 // text, or may be, are not).
 bool HasNumberLine(uint16_t wType) {
-  switch (wType) {
+  if (TypeInfoOf(wType).kind != KIND_INVALID) return true;  // the first types
+  switch (static_cast<RuleTypeCodeV1>(wType)) {
     case TYPE_CODE: case TYPE_OCTAL: case TYPE_DECIMAL: case TYPE_UTF8:
     case TYPE_UTF16LE: case TYPE_UTF16BE:
       return false;
+    case TYPE_LET: case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH:
+    case TYPE_CASE: case TYPE_DEFAULT: case TYPE_CHECK: case TYPE_ORDER:
+    case TYPE_AT: case TYPE_BITS: case TYPE_VLQ: case TYPE_LEB128:
+    case TYPE_SLEB128:
+      return true;
   }
   return true;
 }
@@ -486,12 +317,15 @@ bool MakeHead(LineHead& h, const Entry& e) {
   return true;
 }
 
-}  // namespace
-
-bool TextNumberLine(TextSink& t, Output& out, const Entry& e) {
+// A listed number's whole line, when no header or offset line is due and
+// the room left holds it; false (nothing written) otherwise, and always
+// for a HEX line or an ASCIIZ text. Always inlined into TextListField, its
+// one caller.
+[[gnu::always_inline]] inline bool TextNumberLine(TextSink& t, Output& out,
+                                                  const Entry& e) {
   // The most a line can take: its start, an instance number of ten digits
   // and the value.
-  constexpr size_t kLineMax = kLineHeadMax + 16 + kFloatTextMax;
+  constexpr size_t kLineMax = kLineHeadMax + 16 + kShownMax;
   if (t.wShowHeader || t.wOffsetMark || e.bLabelFailed ||
       OutRoom(out) < kLineMax)
     return false;
@@ -512,13 +346,12 @@ bool TextNumberLine(TextSink& t, Output& out, const Entry& e) {
     size_t blank = j > kLineHeadMax ? j : kLineHeadMax;  // the copy's end
     if (k > blank) memset(p + blank, ' ', k - blank);
   }
-  if (e.wType == TYPE_SFLOAT || e.wType == TYPE_DFLOAT)
-    k += FormatFloatValue(p + k, e);
-  else
-    k += FormatInteger(p + k, e);
+  k += ShownText(p + k, e);
   OutCommit(out, k);
   return true;
 }
+
+}  // namespace
 
 void TextStart(TextSink& t, const ListingInfo& info) {
   t.sBinaryName = info.sBinaryName;
@@ -569,19 +402,22 @@ void TextListFieldSlow(TextSink& t, Output& out, const Entry& e) {
     return;
   }
   if (!PrintLabel(t, out, e)) return;
-  switch (e.wType) {
-    case TYPE_SFLOAT: case TYPE_DFLOAT: PrintFloat(out, e); break;
-    case TYPE_HEX: PrintHexLine(out, e); return;
-    case TYPE_ASCIIZ: PrintAsciiz(out, e); return;
-    case TYPE_CODE: PrintQuoted(out, e.pText, e.lSize); break;
-    case TYPE_OCTAL: case TYPE_DECIMAL:
+  switch (TypeInfoIn(e.wType, kFormatVersion1).shown) {
+    case SHOWN_BYTES: PrintHexLine(out, e); return;
+    case SHOWN_TEXT: PrintAsciiz(out, e); return;
+    case SHOWN_CODE: PrintQuoted(out, e.pText, e.lSize); break;
+    case SHOWN_DECIMAL:
+      // OCTAL and DECIMAL text that holds no number shows as text.
       if (e.bNoNumber) {
         PrintQuoted(out, e.pText, e.lSize);
         return;
       }
-      PrintInteger(out, e);
+      PrintShown(out, e);
       break;
-    default: PrintInteger(out, e); break;
+    case SHOWN_HEX: case SHOWN_FLOAT: case SHOWN_FLOAT_UPPER: case SHOWN_CHAR:
+    case SHOWN_NONE: case SHOWN_UTF:
+      PrintShown(out, e);
+      break;
   }
   PrintName(out, e);
 }

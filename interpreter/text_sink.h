@@ -54,10 +54,6 @@ void TextStart(TextSink& t, const ListingInfo& info);
 void TextListBlock(TextSink& t, Output& out, const Entry& e);
 /// Any entry, the general way.
 void TextListFieldSlow(TextSink& t, Output& out, const Entry& e);
-/// A listed number's whole line, when no header or offset line is due and
-/// the room left holds it; false (nothing written) otherwise, and always
-/// for a HEX line or an ASCIIZ text.
-bool TextNumberLine(TextSink& t, Output& out, const Entry& e);
 
 inline void TextBeginRule(TextSink& t, Output& out, bool bPastStart) {
   if (bPastStart && OutRoom(out) < t.lWidth) FlushOutput(out);

@@ -128,6 +128,12 @@ Number StoredNumber(const Rule& rule, NumberKind kind) {
   return {false, 0};
 }
 
+// A reference to a rule that holds no number.
+uint16_t InvalidIndirectType(RunState& run, const Rule& rule) {
+  Fail(run, "(internal) Invalid indirect type: %u", rule.wType);
+  return VALUE_ERROR;
+}
+
 // RuleValue for .PEEK and the newer types: the exact value's low 32 bits.
 uint16_t NewerValue(RunState& run, uint16_t wRef, int32_t* lValue);
 
@@ -172,7 +178,11 @@ uint16_t RuleValue(RunState& run, uint16_t wRef, int32_t* lValue) {
   const Rule& rule = run.rules.raRule[wRef];
   if (rule.info.kind == KIND_FIELD && rule.wType > TYPE_SEEK)
     return NewerValue(run, wRef, lValue);
-  switch (rule.wType) {
+  // Any other code that is no type of the first files is checked here,
+  // before the switch over them.
+  if (TypeInfoOf(rule.wType).kind == KIND_INVALID)
+    return InvalidIndirectType(run, rule);
+  switch (static_cast<RuleTypeCode>(rule.wType)) {
     case TYPE_ASCII: case TYPE_TINY: case TYPE_XTINY: {
       int8_t v;
       memcpy(&v, rule.uValue, 1);
@@ -195,9 +205,9 @@ uint16_t RuleValue(RunState& run, uint16_t wRef, int32_t* lValue) {
     case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG: case TYPE_QUAD:
     case TYPE_UQUAD: case TYPE_XQUAD: case TYPE_HEX: case TYPE_ASCIIZ:
       return NewerValue(run, wRef, lValue);
-    default:
-      Fail(run, "(internal) Invalid indirect type: %u", rule.wType);
-      return VALUE_ERROR;
+    case TYPE_RECORD: case TYPE_UNDEFINE: case TYPE_RETURN: case TYPE_NEXT:
+    case TYPE_EXIT: case TYPE_BREAK: case TYPE_RESCIND: case TYPE_SEEK:
+      return InvalidIndirectType(run, rule);
   }
   return wState;
 }

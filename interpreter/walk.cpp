@@ -459,9 +459,20 @@ int16_t DoUndefine(RunState& run, uint16_t wIndex) {
   return STATUS_GO_ON;
 }
 
+// A rule whose code is no type: reported when it is reached.
+int16_t IllegalRuleType(RunState& run, uint16_t wType) {
+  Fail(run, "(internal) Illegal rule type %d", wType);
+  return STATUS_END;
+}
+
 int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
                uint32_t lCount) {
-  switch (static_cast<RuleTypeCode>(v.e.wType)) {
+  // A code that is no type in this file is checked here, before the
+  // switches over the types: one over the first types, one over those of
+  // version 1.
+  if (run.rules.raRule[v.e.wRule].info.kind == KIND_INVALID)
+    return IllegalRuleType(run, v.e.wType);
+  if (TypeInfoOf(v.e.wType).kind != KIND_INVALID) switch (static_cast<RuleTypeCode>(v.e.wType)) {
     case TYPE_RECORD: return DoBlock(run, v, lInstance, lCount);
     case TYPE_ASCII: case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG:
     case TYPE_XTINY: case TYPE_XSHORT: case TYPE_XLONG: case TYPE_SFLOAT:
@@ -480,22 +491,19 @@ int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
     case TYPE_BREAK: return STATUS_BREAK;
     case TYPE_RESCIND: return STATUS_RESCIND;
   }
-  // The codes of version 1 are valid only in a file of version 1.
-  if (run.rules.raRule[v.e.wRule].info.kind != KIND_INVALID) {
-    switch (static_cast<RuleTypeCodeV1>(v.e.wType)) {
-      case TYPE_ORDER: return DoOrder(run, v.e.wRule);
-      case TYPE_AT: return DoAt(run, v.plan, v.e, lInstance, lCount);
-      case TYPE_BITS: case TYPE_CODE: case TYPE_OCTAL: case TYPE_DECIMAL:
-      case TYPE_VLQ: case TYPE_LEB128: case TYPE_SLEB128: case TYPE_UTF8:
-      case TYPE_UTF16LE: case TYPE_UTF16BE:
-        return DoModernField(run, v.plan, v.e, lInstance, lCount);
-      case TYPE_LET: case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH:
-      case TYPE_CASE: case TYPE_DEFAULT: case TYPE_CHECK:
-        break;
-    }
+  // The codes of version 1 (valid only in a file of version 1).
+  switch (static_cast<RuleTypeCodeV1>(v.e.wType)) {
+    case TYPE_ORDER: return DoOrder(run, v.e.wRule);
+    case TYPE_AT: return DoAt(run, v.plan, v.e, lInstance, lCount);
+    case TYPE_BITS: case TYPE_CODE: case TYPE_OCTAL: case TYPE_DECIMAL:
+    case TYPE_VLQ: case TYPE_LEB128: case TYPE_SLEB128: case TYPE_UTF8:
+    case TYPE_UTF16LE: case TYPE_UTF16BE:
+      return DoModernField(run, v.plan, v.e, lInstance, lCount);
+    case TYPE_LET: case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH:
+    case TYPE_CASE: case TYPE_DEFAULT: case TYPE_CHECK:
+      break;
   }
-  Fail(run, "(internal) Illegal rule type %d", v.e.wType);
-  return STATUS_END;
+  return IllegalRuleType(run, v.e.wType);
 }
 
 // An operand's number; false when it is a reference whose value is

@@ -92,8 +92,8 @@ TEST_F(Scratch, InterruptedPageEndsOnAWholeLine) {
   WriteFile(dir + "/rules.cmp", Rules({"-1 T 0 1 0", "7 A 0 -1 0 0", "0 0 0 0 0"}));
   for (const char* sig : {"INT", "TERM"}) {
     SCOPED_TRACE(sig);
-    std::string script = std::string("rm -f f; mkfifo f; \"$0\" -q --html data.bin L0x1000000"
-                                     " < rules.cmp > f & pid=$!; exec 3< f; sleep 0.5; kill -") +
+    std::string script = std::string("rm -f f; mkfifo f; \"$0\" -q --html data.bin L0x100000"
+                                     " < rules.cmp > f & pid=$!; exec 3< f; sleep 1; kill -") +
                          sig + " $pid; cat <&3 > page.html; wait $pid; echo $? > rc";
     RunOptions options;
     options.cwd = dir;
@@ -101,8 +101,8 @@ TEST_F(Scratch, InterruptedPageEndsOnAWholeLine) {
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(ReadFile(dir + "/rc"), "3\n");
     std::string page = ReadFile(dir + "/page.html");
-    ASSERT_GE(page.size(), 16384u);
-    EXPECT_LT(page.size(), size_t{100} << 20) << "not interrupted";
+    ASSERT_GE(page.size(), 16384u);  // the pipe was full
+    EXPECT_LT(page.size(), size_t{1} << 20) << "not interrupted";
     EXPECT_EQ(page.back(), '\n');
   }
 }
@@ -186,7 +186,7 @@ TEST_F(Scratch, FileThatSaysItIsEmptyIsListedToItsEnd) {
   std::string bytes = ReadFile("/proc/version");
   if (bytes.empty()) GTEST_SKIP() << "no /proc/version here";
   WriteFile(dir + "/copy.bin", bytes);
-  for (const char* option : {"--json", "--html"}) {
+  for (const char* option : {"--json", "-q"}) {
     SCOPED_TRACE(option);
     std::string listings[2];
     const char* names[] = {"/proc/version", "copy.bin"};
@@ -196,13 +196,12 @@ TEST_F(Scratch, FileThatSaysItIsEmptyIsListedToItsEnd) {
       close(rules);
       EXPECT_EQ(s.exit_code, 0);
       EXPECT_EQ(AfterPreamble(s.err), "");
-      // From the first entry to the end line, which the file's name and
-      // size (known for the copy only) come before.
-      size_t from = s.out.find("{\"offset\":0,");
-      size_t to = s.out.find("{\"end\":");
+      // From the first entry on: the file's name (and, in JSON, its size,
+      // known for the copy only) come before.
+      size_t from = s.out.find(option[2] == 'j' ? "{\"offset\":0," : ".OFFSET:");
       ASSERT_NE(from, std::string::npos);
-      ASSERT_NE(to, std::string::npos);
-      listings[i] = s.out.substr(from, s.out.find('\n', to) - from);
+      ASSERT_GT(s.out.size(), from + bytes.size());
+      listings[i] = s.out.substr(from);
     }
     EXPECT_EQ(listings[0], listings[1]);
   }

@@ -410,6 +410,23 @@ std::vector<json> Objects(const std::string& listing) {
 }
 
 // The HTML page's model: its JSON lines, '<' written \u003C.
+// What a page's model decodes to by the page's own script, run by Node
+// (interpreter/html/tests/decode_page.js): the JSON listing and the page's
+// line; "no node" where Node is missing.
+std::string Decoded(const std::string& page) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/page.html", page);
+  RunResult r = RunProgram(
+      "/bin/sh",
+      {"-c", "command -v node >/dev/null || { echo no node; exit 0; }; node \"$0\" \"$1\"",
+       SourcePath("interpreter/html/tests/decode_page.js"), dir + "/page.html"},
+      RunOptions{});
+  RemoveTree(dir);
+  if (r.out == "no node\n") return "no node";
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
 std::string Model(const std::string& page) {
   const std::string open = "id=\"model\">";
   size_t from = page.find(open);
@@ -457,14 +474,12 @@ TEST_P(Modern, JsonAndTheViewsModel) {
       EXPECT_EQ(values[i], json::parse(c.objects[i])) << "object " << i;
   }
   MemoryListing page = ListInMemory(compiled.rules, c.data, c.params, SINK_HTML);
-  std::string model = Model(page.listing);
-  // The model is the JSON listing, then the page's own line.
-  std::string expected = js.listing;
-  for (size_t at = expected.find('<'); at != std::string::npos;
-       at = expected.find('<', at))
-    expected.replace(at, 1, "\\u003C");
-  EXPECT_EQ(model.substr(0, expected.size()), expected);
-  EXPECT_NE(model.find("{\"page\":", expected.size()), std::string::npos);
+  // The page's model decodes, by the page's own script, to the JSON
+  // listing, then the page's own line.
+  std::string decoded = Decoded(page.listing);
+  if (decoded == "no node") GTEST_SKIP() << "node is not installed";
+  EXPECT_EQ(decoded.substr(0, js.listing.size()), js.listing);
+  EXPECT_EQ(decoded.find("{\"page\":", js.listing.size()), js.listing.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Modern, ::testing::ValuesIn(AllCases()),

@@ -12,6 +12,7 @@ import argparse
 import glob
 import json
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -20,6 +21,7 @@ import tempfile
 import time
 
 from page_support import check, failures, parse_model
+import view_features as features
 
 SKIP = 77
 FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -178,15 +180,26 @@ def rule_of(entry):
     return entry["type"] + " " + re.sub(r"\[\d+\]", "", entry["path"])
 
 
+# The JSON listing of each page vexlfi made, by its path, where it is
+# small enough to compare whole.
+LISTINGS = {}
+
+
 class View:
-    def __init__(self, driver, path):
+    def __init__(self, driver, path, decode=True):
         self.driver = driver
         self.path = path
         started = time.monotonic()
         driver.get("file://" + os.path.abspath(path))
         self.seconds = time.monotonic() - started
-        self.model = parse_model(driver.execute_script(
-            "return document.getElementById('model').textContent"))
+        if not decode:
+            return
+        # The model as the page decoded it, which is the JSON listing.
+        listing = driver.execute_script("return window.vexlorView.model.listing()")
+        if path in LISTINGS:
+            check(listing == LISTINGS[path], f"{path}: the page decodes to the JSON listing")
+        page = driver.execute_script("return JSON.stringify({page: window.vexlorView.model.page})")
+        self.model = parse_model(listing + page + "\n")
         self.page = self.model["page"]
         self.entries = self.model["entries"]
 
@@ -454,6 +467,12 @@ def vexlfi_page(args, out, binary, rules, *words, cwd=None):
         done = subprocess.run([os.path.abspath(os.path.join(args.bin, "vexlfi")), "--html",
                                binary, *words], stdin=r, stdout=f, stderr=subprocess.PIPE, cwd=cwd)
     check(done.returncode in (0, 3), f"{out}: vexlfi ran ({done.stderr[-200:]!r})")
+    if os.path.getsize(out) < 8 << 20:
+        length = [] if any(w[:1] in "Ll" for w in words) else ["L0x100000"]
+        with open(rules, "rb") as r:
+            LISTINGS[out] = subprocess.run(
+                [os.path.abspath(os.path.join(args.bin, "vexlfi")), "-q", "--json", binary, *words,
+                 *length], stdin=r, capture_output=True, cwd=cwd).stdout.decode("utf-8")
     return out
 
 
@@ -532,6 +551,37 @@ def run(args, driver):
         check_large(name, view)
         check(not view.console_errors(), f"{name}: no console error {view.console_errors()}")
 
+    # SHORT pages by vexlfi of 1 and of 16 MiB: the big one opens within 3
+    # times the small one's time, and a search of each kind over its whole
+    # model answers within 0.5 s (medians of 5, timed inside the page).
+    random.seed(22)
+    noise = work("noise.bin")
+    with open(noise, "wb") as f:
+        f.write(random.randbytes(17 << 20))
+    rules = compiled(args, "REPEAT\nSHORT V\nEND\n", work("short.cmp"))
+    opened = {}
+    for length in (1 << 20, 16 << 20):
+        path = vexlfi_page(args, work(f"short{length >> 20}.html"), noise, rules, f"L{length}")
+        times = sorted(View(driver, path, decode=False).seconds for _ in range(5))
+        opened[length] = times[2]
+    view = View(driver, path, decode=False)
+    last = driver.execute_script("const m = window.vexlorView.model; return [m.n, m.offset[m.n - 1]]")
+    check(last == [8 << 20, (16 << 20) - 2], f"16 MiB: the page holds every value ({last})")
+    ratio = opened[16 << 20] / opened[1 << 20]
+    print(f"       SHORT pages open in {opened[1 << 20]:.2f} s (1 MiB) and "
+          f"{opened[16 << 20]:.2f} s (16 MiB), {ratio:.2f} times, medians of 5")
+    # Timings are checked where asked (VEXLOR_TIMING=1, on a quiet
+    # machine); a busy one makes them noise, so the suite only shows them.
+    timed = bool(os.environ.get("VEXLOR_TIMING"))
+    if timed:
+        check(ratio <= 3, f"16 MiB: the page opens within 3 times the time of 1 MiB ({ratio:.2f})")
+    speed = features.search_speed(view, ["V", "V[0]", "1234", "0x7FFF", "12 34 56", '"ab"'])
+    print("       search of 16 MiB, ms (medians of 5): " +
+          ", ".join(f"{q} {t:.0f}" for q, t in speed.items()))
+    if timed:
+        check(max(speed.values()) <= 500, f"16 MiB: every search answers within 0.5 s ({speed})")
+    check(not view.console_errors(), f"16 MiB: no console error {view.console_errors()}")
+
     # Pages that vexlfi writes: the example, whose model must be the one
     # made by hand above, and a dBASE table by the shipped rules.
     path = vexlfi_page(args, work("example.html"), os.path.join(src, "examples/sample.bin"),
@@ -562,6 +612,52 @@ def run(args, driver):
     driver.save_screenshot(work("view.png"))
     if os.environ.get("VEXLOR_UPDATE_SCREENSHOT"):
         shutil.copy(work("view.png"), os.path.join(src, "docs/view.png"))
+
+    # The view's tools on the dBASE table.
+    rng = random.Random(26)
+    data = open(os.path.join(src, dbf), "rb").read()
+    view = View(driver, work("dbase.html"))
+    features.check_search("dBASE", view, data)
+    features.check_goto("dBASE", view, rng)
+    features.check_inspector("dBASE", view, data, rng)
+    features.check_legend("dBASE", view)
+    features.check_copy("dBASE", view)
+    features.check_keys("dBASE", view)
+    features.check_fragment("dBASE", view, os.path.abspath(work("dbase.html")), 0x1F3)
+    check(not view.console_errors(), f"dBASE tools: no console error {view.console_errors()}")
+
+    # A ZIP and an ELF file by the gallery's rules: search on each, and the
+    # pictures of docs/.
+    for kind, listed, rule_file, pick in (
+            ("ZIP", "rules/tests/fixtures/samples/zip/golang-1.19-src/test.zip", "rules/zip.rul",
+             "LOCAL.EXTRAS.FIELD[1].DATA"),
+            ("ELF", "rules/tests/fixtures/samples/elf/golang-1.19-src/gcc-amd64-linux-exec",
+             "rules/elf.rul", "SECTION[3].NAME")):
+        rules = compiled(args, os.path.join(src, rule_file), work(kind + ".cmp"))
+        view = View(driver, vexlfi_page(args, work(kind + ".html"), listed, rules, cwd=src))
+        data = open(os.path.join(src, listed), "rb").read()
+        features.check_search(kind, view, data[view.page["first"]:view.page["stop"]])
+        check(not view.console_errors(), f"{kind}: no console error {view.console_errors()}")
+        hit = next((i for i, e in enumerate(view.entries) if e["path"].startswith(pick)), 0)
+        driver.execute_script("window.vexlorView.select(arguments[0], '')", hit)
+        picture = work("view-" + kind.lower() + ".png")
+        driver.save_screenshot(picture)
+        if os.environ.get("VEXLOR_UPDATE_SCREENSHOT"):
+            shutil.copy(picture, os.path.join(src, "docs", os.path.basename(picture)))
+
+    # Values as a hex editor shows them: HEX as bytes, decimals without
+    # padding, hex with 0x; the listing's text in the status bar.
+    rules = compiled(args, "(ORDER) LSB\nUSHORT U\nHEX H 6\nSHORT S\nXSHORT X\nULONG L\n",
+                     work("shown.cmp"))
+    view = View(driver, vexlfi_page(args, work("shown.html"), os.path.join(src, "examples/sample.bin"),
+                                    rules, "L18"))
+    features.check_values("shown", view, [
+        ("U", str(sample[0] | sample[1] << 8), f"{sample[0] | sample[1] << 8:04d}"),
+        ("H[0]", " ".join(f"{b:02X}" for b in sample[2:8]), '"'),
+        ("S", str(int.from_bytes(sample[8:10], "little", signed=True)), "listing: "),
+        ("X", f"0x{sample[10] | sample[11] << 8:04X}", f"0x{sample[10] | sample[11] << 8:04X}"),
+        ("L", str(int.from_bytes(sample[12:16], "little")), f"{int.from_bytes(sample[12:16], 'little'):06d}"),
+    ])
 
     # A range that starts inside a row and ends before the file does.
     view = View(driver, vexlfi_page(args, work("range.html"), os.path.join(src, "examples/sample.bin"),

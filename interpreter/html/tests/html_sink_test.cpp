@@ -1,6 +1,8 @@
-// The HTML view made in memory: its model is the JSON listing line for line
-// with one line about the page, its bytes are the file's from the start's
-// row, and nothing from the file or the rules can end the model's block.
+// The HTML view made in memory: its model keeps the JSON listing's header
+// and end line as they are and adds one line about the page (that the page
+// decodes it to exactly the JSON listing is html.listing's test), its bytes
+// are the file's from the start's row, and nothing from the file or the
+// rules can end the model's block.
 #include "interpreter/html_sink.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +26,19 @@ std::string Block(const std::string& page, const std::string& open) {
 }
 
 std::string Model(const std::string& page) {
-  return Block(page, "<script type=\"application/x-ndjson\" id=\"model\">");
+  return Block(page, "<script type=\"text/plain\" id=\"model\">");
+}
+
+// The lines of `text` that start with `{`, the JSON listing's own.
+std::string WholeLines(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    if (text[at] == '{') out += text.substr(at, nl + 1 - at);
+    at = nl + 1;
+  }
+  return out;
 }
 
 std::string Base64Decode(const std::string& text) {
@@ -54,7 +68,7 @@ const std::string kRules = Rules(
 const std::string kBytes = std::string("\x02\x34\x12\x78\x56Hi!", 8) +
                            std::string(40, '\x01');
 
-TEST(HtmlView, ModelIsTheJsonListingAndOnePageLine) {
+TEST(HtmlView, ModelKeepsTheHeaderAndEndLineAndAddsOnePageLine) {
   struct Case {
     const char* name;
     std::vector<std::string> words;
@@ -73,7 +87,10 @@ TEST(HtmlView, ModelIsTheJsonListingAndOnePageLine) {
     MemoryListing html = ListInMemory(kRules, kBytes, c.words, SINK_HTML);
     EXPECT_EQ(html.exit_code, json.exit_code);
     EXPECT_EQ(html.error, json.error);
-    EXPECT_EQ(Model(html.listing), json.listing + c.page + "\n");
+    std::string lines = WholeLines(json.listing);
+    size_t header = lines.find('\n') + 1;
+    EXPECT_EQ(WholeLines(Model(html.listing)),
+              lines.substr(0, header) + lines.substr(lines.rfind('{')) + c.page + "\n");
   }
 }
 

@@ -15,16 +15,15 @@ import subprocess
 import sys
 import threading
 
-from page_support import check, failures, parse_model
+from page_support import check, decode_page, failures, parse_model
 
 
 
 def blocks(page):
-    """The model and the bytes of a page."""
+    """The model, decoded, and the bytes of a page."""
     text = page.decode("utf-8")
-    model = re.search(r'<script type="application/x-ndjson" id="model">(.*?)</script>', text, re.S)
     data = re.search(r'<script type="text/plain" id="bytes">(.*?)</script>', text, re.S)
-    return parse_model(model.group(1)), base64.b64decode(data.group(1))
+    return parse_model(decode_page(page)), base64.b64decode(data.group(1))
 
 
 class Tools:
@@ -181,8 +180,126 @@ def main():
                   b"--json and --html cannot be given together" in done.stderr,
                   f"{tool} {' '.join(options)}: a usage error")
 
+    decodes_exactly(t, src)
+
     print(f"{len(failures)} failed")
     return 1 if failures else 0
+
+
+def data_bytes(page):
+    """The bytes of a page's model and bytes blocks, what grows with the
+    listing (the rest is the view's own text)."""
+    text = page.decode("utf-8")
+    size = 0
+    for block in ("model", "bytes"):
+        m = re.search(r'<script type="text/plain" id="%s">(.*?)</script>' % block, text, re.S)
+        size += len(m.group(1).encode("utf-8"))
+    return size
+
+
+def gallery_pages(src):
+    """Every real file of the gallery's fixtures with the rules for it."""
+    root = os.path.join(src, "rules/tests/fixtures")
+    for folder, _, names in sorted(os.walk(root)):
+        for name in sorted(names):
+            if name.endswith(".md"):
+                continue
+            path = os.path.join(folder, name)
+            where = os.path.relpath(path, root).split(os.sep)
+            parts = name.split("-")
+            kinds = [where[1]] if where[0] == "samples" else \
+                ["".join(parts[:2]), parts[0], parts[0].rstrip("0123456789")]
+            head = open(path, "rb").read(6)
+            if kinds[0] == "elf" and head[5:6] == b"\x02":
+                kinds = ["elfmsb"]
+            if kinds[0] == "pcap" and head[:2] == b"\xa1\xb2":
+                kinds = ["pcapmsb"]
+            rules = next((os.path.join(src, "rules", k + ".rul") for k in kinds
+                          if os.path.exists(os.path.join(src, "rules", k + ".rul"))), None)
+            if rules:
+                yield path, rules
+
+
+def decodes_exactly(t, src):
+    """Every page decodes, by the page's own script, to exactly the JSON
+    listing of the same run: the gallery's real files, dBASE tables, every
+    type in both byte orders, hostile labels, ranges and a pipe. Also the
+    model's size beside the bytes listed."""
+    # (name, binary file, rule file or rule source, words)
+    cases = []
+    for path, rules in gallery_pages(src):
+        cases.append((os.path.relpath(path, src), path, ("file", rules), []))
+    for folder, _, names in sorted(os.walk(os.path.join(src, "tests/fixtures/samples/dbf"))):
+        for name in sorted(names):
+            cases.append((name, os.path.join(folder, name),
+                          ("file", os.path.join(src, "dist/dbase3.rul")), []))
+    sample = os.path.join(src, "examples/sample.bin")
+    for words in (["S0x13", "L0x20"], ["S7"], ["L5"]):
+        cases.append(("sample " + " ".join(words), sample,
+                      ("file", os.path.join(src, "examples/sample.rul")), words))
+    random.seed(2226)
+    mixed = t.path("mixed.bin")
+    with open(mixed, "wb") as f:
+        f.write(random.randbytes(3000) + b"text\x00" * 40 + bytes(range(256)) * 4)
+    types = ("TINY T\nSHORT S\nLONG L\nXTINY XT\nXSHORT XS\nXLONG XL\nUTINY UT\nUSHORT US\n"
+             "ULONG UL\nQUAD Q\nUQUAD UQ\nXQUAD XQ\nSFLOAT F\nDFLOAT D\nHEX H 20\nASCII A 7\n")
+    for order in ("LSB", "MSB"):
+        source = (f"(ORDER) {order}\nREPEAT\nRECORD R 3\n{types}END\nASCIIZ Z 9\n"
+                  "RECORD E -1\nWHILE .PEEK <> 0\nTINY K\nEND\nEND\n")
+        cases.append((f"every type, {order}", mixed, ("source", source), []))
+    cases.append(("labels to escape", mixed, ("crafted", None), []))
+    bad = []
+    sizes = []
+    for name, binary, rules, words in cases:
+        how, rules = rules
+        if how == "crafted":
+            # Labels a compiled file may hold: quotes, backslashes, markup,
+            # and text that looks like an instance number or an escape.
+            compiled = t.path("crafted.cmp")
+            with open(compiled, "wb") as f:
+                f.write(b"-1 crafted 0 3 -1\r\n0 A\"<\\B[7] 0 2 0 1\r\n1 </script>[0]x 0 3 0 2\r\n"
+                        b"2 \\u003C 0 1 0 -1\r\n0 0 0 0 0\r\n0 0 0 0 0\r\n0 0 0 0 0\r\n")
+        elif how == "file":
+            compiled = t.compile(open(rules).read(), os.path.basename(rules) + ".cmp")
+        else:
+            compiled = t.compile(rules, "generated.cmp")
+        page, _, code = t.vexlfi(binary, compiled, *words)
+        length = [] if any(w[:1] in "Ll" for w in words) else ["L0x100000"]
+        with open(compiled, "rb") as r:
+            json_listing = subprocess.run([os.path.join(t.bin, "vexlfi"), "-q", "--json", binary,
+                                           *words, *length], stdin=r, capture_output=True).stdout
+        decoded = decode_page(page).encode("utf-8")
+        decoded = decoded[:decoded.rfind(b'{"page":')]
+        if decoded != json_listing:
+            bad.append(name)
+        model = parse_model(decode_page(page))["page"]
+        shown = model["stop"] - model["first"]
+        if shown:
+            sizes.append((data_bytes(page) / shown, len(page) / shown, shown, name))
+    check(not bad, f"{len(cases)} pages decode to exactly their JSON listing {bad[:3]}")
+    # The same through a pipe.
+    dbf = os.path.join(src, "tests/fixtures/samples/dbf/python-dbfread-source/people.dbf")
+    rules = t.compile(open(os.path.join(src, "dist/dbase3.rul")).read(), "dbase3.cmp")
+    page, _, _ = t.vexlfi(dbf, rules, pipe=open(dbf, "rb").read())
+    decoded = decode_page(page)
+    model = parse_model(decoded)
+    check(model["size"] is None and len(model["entries"]) > 10 and
+          decoded[:decoded.rfind('{"page":')].count("\n") == len(model["entries"]) + 2,
+          "a pipe's page decodes to its listing")
+    gallery = [x for x in sizes if x[3].startswith("rules/")]
+    print("       bytes of model and bytes blocks per byte shown (whole page in brackets):")
+    for data, whole, shown, name in sorted(sizes, reverse=True)[:8]:
+        print(f"       {data:6.2f} ({whole:8.2f})  {shown:7d} bytes  {name}")
+    worst = max(gallery)
+    print(f"       worst of the gallery's files: {worst[0]:.2f} on {worst[3]} ({worst[2]} bytes)")
+    # The 1 MiB SHORT page: the goal counts the whole page.
+    big = t.path("short.bin")
+    with open(big, "wb") as f:
+        f.write(random.randbytes(1 << 20))
+    rules = t.compile("REPEAT\nSHORT V\nEND\n", "short.cmp")
+    page, _, _ = t.vexlfi(big, rules)
+    ratio = len(page) / (1 << 20)
+    check(ratio <= 4, f"a 1 MiB SHORT page holds {ratio:.2f} bytes per byte (at most 4)")
 
 
 if __name__ == "__main__":

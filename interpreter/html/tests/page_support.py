@@ -1,6 +1,12 @@
-"""What the HTML view's tests share: the record of checks, and the page's
-model read back as one object."""
+"""What the HTML view's tests share: the record of checks, the page's
+model decoded by the page's own script, and read back as one object."""
 import json
+import os
+import shutil
+import subprocess
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 failures = []
 
@@ -25,3 +31,15 @@ def parse_model(text):
         elif "end" in x and "path" not in x:
             model["end"] = x
     return model
+
+
+def decode_page(page):
+    """The JSON listing and the page line that a page's model decodes to,
+    by the page's own script under Node, as the browser decodes it."""
+    node = shutil.which("node") or shutil.which("nodejs")
+    with tempfile.NamedTemporaryFile(suffix=".html") as f:
+        f.write(page)
+        f.flush()
+        done = subprocess.run([node, os.path.join(HERE, "decode_page.js"), f.name],
+                              capture_output=True, check=True)
+    return done.stdout.decode("utf-8")

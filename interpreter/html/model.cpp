@@ -1,0 +1,592 @@
+#include "interpreter/html/model.h"
+
+#include <cstring>
+
+#include "interpreter/json_text.h"
+
+namespace vexlor {
+namespace {
+
+// One key of a JSON line: its name and its value's JSON text.
+struct Field {
+  const char* pKey;
+  size_t nKey;
+  const char* pValue;
+  size_t nValue;
+};
+
+// The integer types whose "value" and "shown" the bytes give: bytes,
+// signed, shown in hex, least digits of a decimal "shown". ORDER: view.js
+// NUMBER.
+struct NumberType {
+  const char* sName;
+  int nBytes;
+  bool bSigned, bHex;
+  int nDigits;
+};
+constexpr NumberType kNumbers[] = {
+    {"TINY", 1, true, false, 1},    {"SHORT", 2, true, false, 4},
+    {"LONG", 4, true, false, 6},    {"XTINY", 1, false, true, 0},
+    {"XSHORT", 2, false, true, 0},  {"XLONG", 4, false, true, 0},
+    {"UTINY", 1, false, false, 1},  {"USHORT", 2, false, false, 4},
+    {"ULONG", 4, false, false, 6},  {"QUAD", 8, true, false, 6},
+    {"UQUAD", 8, false, false, 6},  {"XQUAD", 8, false, true, 0},
+};
+
+bool Is(const char* p, size_t n, const char* text) {
+  size_t len = strlen(text);
+  return n == len && memcmp(p, text, n) == 0;
+}
+
+// The end of the JSON value at p (before end), or null.
+const char* ValueEnd(const char* p, const char* end) {
+  if (p >= end) return nullptr;
+  if (*p == '"') {
+    for (++p; p < end; ++p) {
+      if (*p == '\\') {
+        ++p;
+      } else if (*p == '"') {
+        return p + 1;
+      }
+    }
+    return nullptr;
+  }
+  int depth = 0;
+  bool inString = false;
+  for (; p < end; ++p) {
+    char c = *p;
+    if (inString) {
+      if (c == '\\') ++p;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      if (depth == 0) return p;
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      return p;
+    }
+  }
+  return depth == 0 && !inString ? p : nullptr;
+}
+
+// Splits one JSON object line (without its line end) into its keys.
+// Returns how many, or -1 where it is not a flat object of at most
+// kModelKeys keys.
+int SplitLine(const char* p, size_t n, Field* f) {
+  const char* end = p + n;
+  if (n < 2 || p[0] != '{' || end[-1] != '}') return -1;
+  --end;
+  ++p;
+  int k = 0;
+  while (p < end) {
+    if (k == static_cast<int>(kModelKeys) || *p != '"') return -1;
+    const char* q = static_cast<const char*>(memchr(p + 1, '"', static_cast<size_t>(end - p - 1)));
+    if (q == nullptr || q + 1 >= end || q[1] != ':') return -1;
+    f[k].pKey = p + 1;
+    f[k].nKey = static_cast<size_t>(q - p - 1);
+    const char* v = q + 2;
+    const char* ve = ValueEnd(v, end);
+    if (ve == nullptr) return -1;
+    f[k].pValue = v;
+    f[k].nValue = static_cast<size_t>(ve - v);
+    ++k;
+    p = ve;
+    if (p < end) {
+      if (*p != ',') return -1;
+      ++p;
+    }
+  }
+  return k;
+}
+
+bool ParseCount(const Field& f, uint64_t* v) {
+  if (f.nValue == 0 || f.nValue > 19) return false;
+  if (f.nValue > 1 && f.pValue[0] == '0') return false;
+  uint64_t x = 0;
+  for (size_t i = 0; i < f.nValue; ++i) {
+    char c = f.pValue[i];
+    if (c < '0' || c > '9') return false;
+    x = x * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *v = x;
+  return true;
+}
+
+// The path's text (inside its quotes) cut at each canonical "[N]" with N
+// below 2^32: the pieces' bounds and the numbers. Returns the count of
+// numbers, or -1 where there are more than kModelNumbers.
+int CutPath(const char* p, size_t n, size_t* cut, int64_t* nums) {
+  int k = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] != '[') continue;
+    size_t j = i + 1;
+    uint64_t v = 0;
+    while (j < n && p[j] >= '0' && p[j] <= '9' && j - i <= 10) {
+      v = v * 10 + static_cast<uint64_t>(p[j] - '0');
+      ++j;
+    }
+    size_t digits = j - i - 1;
+    if (digits == 0 || j >= n || p[j] != ']' || digits > 10 || v > 0xFFFFFFFFu ||
+        (digits > 1 && p[i + 1] == '0'))
+      continue;
+    if (k == static_cast<int>(kModelNumbers)) return -1;
+    cut[2 * k] = i;
+    cut[2 * k + 1] = j + 1;
+    nums[k++] = static_cast<int64_t>(v);
+    i = j;
+  }
+  return k;
+}
+
+// Whether `raw` is the JSON string of the n bytes at `b`, as JsonText
+// writes them.
+bool SameText(const char* raw, size_t nRaw, const unsigned char* b, size_t n) {
+  if (nRaw < 2 || raw[0] != '"' || raw[nRaw - 1] != '"') return false;
+  const char* p = raw + 1;
+  const char* end = raw + nRaw - 1;
+  char one[kJsonByteMax];
+  for (size_t i = 0; i < n; ++i) {
+    size_t len = JsonTextByte(one, b[i]);
+    if (static_cast<size_t>(end - p) < len || memcmp(p, one, len) != 0) return false;
+    p += len;
+  }
+  return p == end;
+}
+
+// Writes the "value" and "shown" texts of an integer type's bytes.
+void NumberTexts(const NumberType& t, const unsigned char* b, bool msb, char* value,
+                 size_t* nValue, char* shown, size_t* nShown) {
+  uint64_t u = 0;
+  for (int j = 0; j < t.nBytes; ++j) u = (u << 8) | b[msb ? j : t.nBytes - 1 - j];
+  bool neg = false;
+  uint64_t mag = u;
+  if (t.bSigned && t.nBytes < 8 && (u >> (8 * t.nBytes - 1)) != 0) {
+    neg = true;
+    mag = (uint64_t{1} << (8 * t.nBytes)) - u;
+  } else if (t.bSigned && t.nBytes == 8 && (u >> 63) != 0) {
+    neg = true;
+    mag = 0 - u;
+  }
+  char* p = value;
+  if (neg) *p++ = '-';
+  p += JsonUnsigned(p, mag);
+  *nValue = static_cast<size_t>(p - value);
+  p = shown;
+  *p++ = '"';
+  if (t.bHex) {
+    static const char kHex[] = "0123456789ABCDEF";
+    *p++ = '0';
+    *p++ = 'x';
+    for (int d = 2 * t.nBytes - 1; d >= 0; --d) *p++ = kHex[(u >> (4 * d)) & 15];
+  } else {
+    if (neg) *p++ = '-';
+    char digits[24];
+    size_t nd = JsonUnsigned(digits, mag);
+    for (size_t z = nd; z < static_cast<size_t>(t.nDigits); ++z) *p++ = '0';
+    memcpy(p, digits, nd);
+    p += nd;
+  }
+  *p++ = '"';
+  *nShown = static_cast<size_t>(p - shown);
+}
+
+uint32_t Hash(const char* p, size_t n) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+  return h;
+}
+
+// A text as the contents of a JSON string: \ and " escaped (the text is
+// JSON text already, with no control characters).
+char* PutQuoted(char* p, const char* s, size_t n) {
+  *p++ = '"';
+  for (size_t i = 0; i < n; ++i) {
+    if (s[i] == '"' || s[i] == '\\') *p++ = '\\';
+    *p++ = s[i];
+  }
+  *p++ = '"';
+  return p;
+}
+
+char* PutSigned(char* p, int64_t v) { return p + JsonSigned(p, v); }
+
+void FlushRepeats(PageModel& m) {
+  if (m.lRepeats == 0) return;
+  char text[32];
+  text[0] = '*';
+  size_t n = 1 + JsonUnsigned(text + 1, m.lRepeats);
+  text[n++] = '\n';
+  OutBytes(*m.pOut, text, n);
+  m.lRepeats = 0;
+}
+
+void WriteAsItIs(PageModel& m, const char* line, size_t n) {
+  FlushRepeats(m);
+  m.nLast = 0;
+  OutBytes(*m.pOut, line, n);
+  OutChar(*m.pOut, '\n');
+}
+
+// The number of the definition `text` among `items`, made and written
+// after `mark` when new; -1 when the table or the pool is full.
+int Intern(PageModel& m, ModelText* (*item)(PageModel&, size_t), size_t* count,
+           int16_t* slots, char mark, const char* text, size_t n, bool* made) {
+  constexpr size_t kSlots = 2 * kModelShapes;
+  uint32_t h = Hash(text, n);
+  size_t at = h & (kSlots - 1);
+  *made = false;
+  for (;; at = (at + 1) & (kSlots - 1)) {
+    int s = slots[at];
+    if (s < 0) break;
+    const ModelText& t = *item(m, static_cast<size_t>(s));
+    if (t.lHash == h && t.lText == n && memcmp(m.saPool + t.nText, text, n) == 0) return s;
+  }
+  if (*count == kModelShapes || m.nPool + n > kModelShapePool) return -1;
+  int s = static_cast<int>((*count)++);
+  ModelText& t = *item(m, static_cast<size_t>(s));
+  memcpy(m.saPool + m.nPool, text, n);
+  t.nText = static_cast<uint32_t>(m.nPool);
+  t.lText = static_cast<uint32_t>(n);
+  t.lHash = h;
+  m.nPool += n;
+  slots[at] = static_cast<int16_t>(s);
+  *made = true;
+  FlushRepeats(m);
+  m.nLast = 0;
+  OutChar(*m.pOut, mark);
+  OutBytes(*m.pOut, text, n);
+  OutChar(*m.pOut, '\n');
+  return s;
+}
+
+ModelText* LayoutAt(PageModel& m, size_t i) { return &m.aLayout[i]; }
+ModelText* ShapeAt(PageModel& m, size_t i) { return &m.aShape[i].def; }
+
+// What an entry line is made of, found before its shape is chosen.
+struct Plan {
+  char mode[kModelKeys];
+  uint64_t lOffset, lSize;
+  bool bSize;
+  int nNums;
+  size_t cut[2 * kModelNumbers];
+  int64_t nums[kModelNumbers];
+  int iPath;
+};
+
+// The mode of each key of an entry line; false where the line does not
+// fit the compact form.
+bool PlanLine(PageModel& m, const Field* f, int k, Plan& plan) {
+  int iType = -1, iOrder = -1, iOffset = -1, iSize = -1;
+  plan.iPath = -1;
+  for (int i = 0; i < k; ++i) {
+    if (Is(f[i].pKey, f[i].nKey, "offset")) iOffset = i;
+    else if (Is(f[i].pKey, f[i].nKey, "size")) iSize = i;
+    else if (Is(f[i].pKey, f[i].nKey, "path")) plan.iPath = i;
+    else if (Is(f[i].pKey, f[i].nKey, "type")) iType = i;
+    else if (Is(f[i].pKey, f[i].nKey, "order")) iOrder = i;
+  }
+  if (iOffset < 0 || plan.iPath < 0 || iType < 0 || !ParseCount(f[iOffset], &plan.lOffset))
+    return false;
+  plan.bSize = iSize >= 0;
+  plan.lSize = 0;
+  if (plan.bSize && !ParseCount(f[iSize], &plan.lSize)) return false;
+  const Field& path = f[plan.iPath];
+  if (path.nValue < 2 || path.pValue[0] != '"') return false;
+  plan.nNums = CutPath(path.pValue + 1, path.nValue - 2, plan.cut, plan.nums);
+  if (plan.nNums < 0) return false;
+  // The type's bytes, where the page holds them.
+  const Field& type = f[iType];
+  const NumberType* number = nullptr;
+  for (const NumberType& t : kNumbers) {
+    if (type.nValue == strlen(t.sName) + 2 && memcmp(type.pValue + 1, t.sName, type.nValue - 2) == 0)
+      number = &t;
+  }
+  bool msb = m.bMsb;
+  if (iOrder >= 0) msb = Is(f[iOrder].pValue, f[iOrder].nValue, "\"MSB\"");
+  const unsigned char* bytes =
+      plan.bSize && plan.lSize > 0 ? m.pBytes(m.pBytesData, plan.lOffset, plan.lSize) : nullptr;
+  char value[32], shown[40];
+  size_t nValue = 0, nShown = 0;
+  if (number != nullptr && bytes != nullptr && plan.lSize == static_cast<uint64_t>(number->nBytes))
+    NumberTexts(*number, bytes, msb, value, &nValue, shown, &nShown);
+  bool asciiz = Is(type.pValue, type.nValue, "\"ASCIIZ\"");
+  for (int i = 0; i < k; ++i) {
+    const Field& x = f[i];
+    char mode = 'r';
+    if (i == iOffset) {
+      mode = 'o';
+    } else if (i == iSize) {
+      mode = 's';
+    } else if (i == plan.iPath) {
+      mode = 'p';
+    } else if (i == iType || Is(x.pKey, x.nKey, "label")) {
+      mode = 'c';
+    } else if (Is(x.pKey, x.nKey, "index")) {
+      char list[kModelNumbers * 12 + 2];
+      char* p = list;
+      *p++ = '[';
+      for (int j = 0; j < plan.nNums; ++j) {
+        if (j) *p++ = ',';
+        p = PutSigned(p, plan.nums[j]);
+      }
+      *p++ = ']';
+      if (static_cast<size_t>(p - list) == x.nValue && memcmp(list, x.pValue, x.nValue) == 0)
+        mode = 'i';
+    } else if (nValue > 0 && Is(x.pKey, x.nKey, "value")) {
+      if (x.nValue == nValue && memcmp(x.pValue, value, nValue) == 0) mode = 'b';
+    } else if (nShown > 0 && Is(x.pKey, x.nKey, "shown")) {
+      if (x.nValue == nShown && memcmp(x.pValue, shown, nShown) == 0) mode = 'b';
+    } else if (bytes != nullptr && Is(x.pKey, x.nKey, "text")) {
+      size_t n = plan.lSize;
+      if (asciiz && bytes[n - 1] == 0) --n;
+      if (SameText(x.pValue, x.nValue, bytes, n)) mode = 'b';
+    }
+    plan.mode[i] = mode;
+  }
+  return true;
+}
+
+void WriteEntry(PageModel& m, const char* line, size_t n) {
+  Field f[kModelKeys];
+  int k = SplitLine(line, n, f);
+  Plan plan;
+  if (k < 0 || !PlanLine(m, f, k, plan)) {
+    WriteAsItIs(m, line, n);
+    return;
+  }
+  // The layout: keys and modes.
+  static char def[kOutputBufferSize * 2 + 256];
+  char* p = def;
+  *p++ = '[';
+  *p++ = '[';
+  for (int i = 0; i < k; ++i) {
+    if (i) *p++ = ',';
+    p = PutQuoted(p, f[i].pKey, f[i].nKey);
+  }
+  p = strcpy(p, "],\"") + 3;
+  uint16_t raws = 0;
+  bool bEnd = false, bRecord = false;
+  for (int i = 0; i < k; ++i) {
+    *p++ = plan.mode[i];
+    if (plan.mode[i] == 'r') ++raws;
+  }
+  *p++ = '"';
+  *p++ = ']';
+  bool made;
+  int layout = raws > kModelRaws ? -1 :
+      Intern(m, LayoutAt, &m.nLayouts, m.waLayoutSlot, ':', def, static_cast<size_t>(p - def), &made);
+  if (layout < 0) {
+    WriteAsItIs(m, line, n);
+    return;
+  }
+  // The shape: its layout, constants and path pieces.
+  p = def;
+  *p++ = '[';
+  p += JsonUnsigned(p, static_cast<uint64_t>(layout));
+  p = strcpy(p, ",[") + 2;
+  bool firstConst = true;
+  for (int i = 0; i < k; ++i) {
+    if (plan.mode[i] != 'c') continue;
+    if (!firstConst) *p++ = ',';
+    firstConst = false;
+    p = PutQuoted(p, f[i].pValue, f[i].nValue);
+    if (Is(f[i].pKey, f[i].nKey, "type")) {
+      bEnd = Is(f[i].pValue, f[i].nValue, "\"END\"");
+      bRecord = Is(f[i].pValue, f[i].nValue, "\"RECORD\"");
+    }
+  }
+  p = strcpy(p, "],[") + 3;
+  const Field& path = f[plan.iPath];
+  const char* text = path.pValue + 1;
+  size_t from = 0;
+  for (int j = 0; j <= plan.nNums; ++j) {
+    size_t to = j < plan.nNums ? plan.cut[2 * j] : path.nValue - 2;
+    if (j) *p++ = ',';
+    p = PutQuoted(p, text + from, to - from);
+    if (j < plan.nNums) from = plan.cut[2 * j + 1];
+  }
+  *p++ = ']';
+  *p++ = ']';
+  int s = Intern(m, ShapeAt, &m.nShapes, m.waSlot, '=', def, static_cast<size_t>(p - def), &made);
+  if (s < 0) {
+    WriteAsItIs(m, line, n);
+    return;
+  }
+  if (made) {
+    ModelShape& sh = m.aShape[s];
+    sh.bEnd = bEnd;
+    sh.bRecord = bRecord;
+    sh.wNums = static_cast<uint16_t>(plan.nNums);
+    sh.wRaws = raws;
+    sh.lLastSize = 0;
+    memset(sh.laLast, 0, sizeof sh.laLast);
+    if (plan.nNums > 0) sh.laLast[plan.nNums - 1] = -1;
+    memset(sh.baRawLen, 0, sizeof sh.baRawLen);
+  }
+  ModelShape& sh = m.aShape[s];
+  // The entry line: what was not foreseen.
+  static char out[kOutputBufferSize * 2];
+  char* q = out + JsonUnsigned(out, static_cast<uint64_t>(s));
+  bool open = sh.bEnd && m.nOpen > 0;
+  int64_t off = open ? m.laOpen[m.nOpen - 1] : m.lCursor;
+  int64_t size = open ? m.lCursor - off : static_cast<int64_t>(sh.lLastSize);
+  int64_t actual = static_cast<int64_t>(plan.lOffset);
+  if (actual != off) {
+    *q++ = 'o';
+    q = PutSigned(q, actual - off);
+  }
+  if (plan.bSize) {
+    if (static_cast<int64_t>(plan.lSize) != size) {
+      *q++ = 's';
+      q += JsonUnsigned(q, plan.lSize);
+    }
+    sh.lLastSize = plan.lSize;
+  }
+  bool foreseen = true;
+  for (int j = 0; j < plan.nNums; ++j) {
+    int64_t d = plan.nums[j] - sh.laLast[j];
+    if (d != (j == plan.nNums - 1 ? 1 : 0)) foreseen = false;
+  }
+  if (!foreseen) {
+    *q++ = 'n';
+    for (int j = 0; j < plan.nNums; ++j) {
+      if (j) *q++ = ',';
+      q = PutSigned(q, plan.nums[j] - sh.laLast[j]);
+    }
+  }
+  for (int j = 0; j < plan.nNums; ++j) sh.laLast[j] = plan.nums[j];
+  // Own values; one that repeats its shape's last is left empty, and empty
+  // ones at the end are left out.
+  char* lastFull = q;
+  int slot = 0;
+  for (int i = 0; i < k; ++i) {
+    if (plan.mode[i] != 'r') continue;
+    const Field& x = f[i];
+    *q++ = '\t';
+    bool same = sh.baRawLen[slot] != 0xFF && sh.baRawLen[slot] == x.nValue &&
+                memcmp(sh.saRaw[slot], x.pValue, x.nValue) == 0 && x.nValue > 0;
+    if (!same) {
+      memcpy(q, x.pValue, x.nValue);
+      q += x.nValue;
+      lastFull = q;
+    }
+    if (x.nValue <= kModelStickyMax) {
+      memcpy(sh.saRaw[slot], x.pValue, x.nValue);
+      sh.baRawLen[slot] = static_cast<uint8_t>(x.nValue);
+    } else {
+      sh.baRawLen[slot] = 0xFF;
+    }
+    ++slot;
+  }
+  q = lastFull;
+  size_t len = static_cast<size_t>(q - out);
+  m.lCursor = actual + (plan.bSize ? static_cast<int64_t>(plan.lSize) : 0);
+  // The decoder keeps the same levels (view.js: MODEL_DEPTH).
+  if (sh.bRecord) {
+    if (m.nOpen < kModelDepth) m.laOpen[m.nOpen++] = actual;
+  } else if (sh.bEnd && m.nOpen > 0) {
+    --m.nOpen;
+  }
+  if (len == m.nLast && memcmp(out, m.saLast, len) == 0) {
+    ++m.lRepeats;
+    return;
+  }
+  FlushRepeats(m);
+  OutBytes(*m.pOut, out, len);
+  OutChar(*m.pOut, '\n');
+  if (len <= sizeof m.saLast) {
+    memcpy(m.saLast, out, len);
+    m.nLast = len;
+  } else {
+    m.nLast = 0;
+  }
+}
+
+void OneLine(PageModel& m, const char* line, size_t n) {
+  if (n == 0) return;
+  if (n > 11 && memcmp(line, "{\"offset\":", 10) == 0) {
+    WriteEntry(m, line, n);
+    return;
+  }
+  // The header's byte order decides how the bytes are read.
+  if (n > 8 && memcmp(line, "{\"file\":", 8) == 0) {
+    const char* msb = "\"order\":\"MSB\"";
+    for (size_t i = 0; i + 13 <= n; ++i) {
+      if (memcmp(line + i, msb, 13) == 0) m.bMsb = true;
+    }
+  }
+  WriteAsItIs(m, line, n);
+}
+
+}  // namespace
+
+void ModelInit(PageModel& m, Output& out, ModelBytes bytes, void* data) {
+  m.pOut = &out;
+  m.pBytes = bytes;
+  m.pBytesData = data;
+  m.bMsb = false;
+  m.nCarry = 0;
+  m.bCarryLost = false;
+  m.nLast = 0;
+  m.lRepeats = 0;
+  m.lCursor = 0;
+  m.nOpen = 0;
+  m.nShapes = m.nLayouts = 0;
+  m.nPool = 0;
+  memset(m.waSlot, 0xFF, sizeof m.waSlot);
+  memset(m.waLayoutSlot, 0xFF, sizeof m.waLayoutSlot);
+}
+
+void ModelLines(PageModel& m, const char* text, size_t n) {
+  const char* end = text + n;
+  while (text < end) {
+    const char* nl = static_cast<const char*>(memchr(text, '\n', static_cast<size_t>(end - text)));
+    if (nl == nullptr) {
+      size_t rest = static_cast<size_t>(end - text);
+      if (m.nCarry + rest <= sizeof m.saCarry) {
+        memcpy(m.saCarry + m.nCarry, text, rest);
+        m.nCarry += rest;
+      } else {
+        // Longer than any line the JSON sink writes: passed on as it is.
+        FlushRepeats(m);
+        m.nLast = 0;
+        OutBytes(*m.pOut, m.saCarry, m.nCarry);
+        OutBytes(*m.pOut, text, rest);
+        m.nCarry = 0;
+        m.bCarryLost = true;
+      }
+      return;
+    }
+    size_t len = static_cast<size_t>(nl - text);
+    if (m.bCarryLost) {
+      OutBytes(*m.pOut, text, len);
+      OutChar(*m.pOut, '\n');
+      m.bCarryLost = false;
+    } else if (m.nCarry > 0) {
+      if (m.nCarry + len <= sizeof m.saCarry) {
+        memcpy(m.saCarry + m.nCarry, text, len);
+        OneLine(m, m.saCarry, m.nCarry + len);
+      } else {
+        FlushRepeats(m);
+        m.nLast = 0;
+        OutBytes(*m.pOut, m.saCarry, m.nCarry);
+        WriteAsItIs(m, text, len);
+      }
+      m.nCarry = 0;
+    } else {
+      OneLine(m, text, len);
+    }
+    text = nl + 1;
+  }
+}
+
+void ModelFinish(PageModel& m) {
+  if (m.nCarry > 0) OneLine(m, m.saCarry, m.nCarry);
+  m.nCarry = 0;
+  FlushRepeats(m);
+}
+
+}  // namespace vexlor

@@ -1,0 +1,113 @@
+// The HTML view's model: the JSON listing in a compact form that the page's
+// script (view.js, decodeModel) turns back into exactly the JSON listing.
+// It is an internal form of the page; programs read --json.
+//
+// ModelLines takes the JSON listing's lines as the JSON sink writes them
+// and writes the model's lines, one of:
+//
+//   {...}          a line of the listing as it is: the header, the end
+//                  line, and any entry the form below does not fit
+//   :[keys,modes]  a new layout, numbered from 0: an entry's keys in
+//                  order, and one letter a key (o offset, s size, p path,
+//                  c a constant of the shape, b a value the bytes give, i
+//                  the path's instance numbers as a list, r a value of its
+//                  own)
+//   =[layout,constants,pieces]
+//                  a new shape, numbered from 0: its layout, the JSON texts
+//                  of its constants, and the path's text cut at each
+//                  instance number "[N]"
+//   K[oD][sZ][nA,B..][\tRAW..]
+//                  an entry of shape K: its offset is D past the one
+//                  foreseen, its size Z where it is not the one foreseen,
+//                  its instance numbers A, B.. past the shape's last ones
+//                  where they are not the last ones with the last + 1; then
+//                  the JSON text of each r key, empty where it is the
+//                  shape's last one again
+//   *N             the entry line before, N times more
+//
+// Foreseen: an entry starts where the one before ended (offset + size; a
+// RECORD takes no bytes), and has the size of its shape's last entry; an
+// END starts at the innermost RECORD not yet ended and ends where the entry
+// before it did. A value is b only where the model writer rebuilt exactly
+// its text from the page's bytes, as the script rebuilds it: the numbers of
+// the integer types ("value" and "shown") and the text of a field whose
+// "text" is its bytes (ASCII, HEX, ASCIIZ without its terminator). Floats,
+// computed values, names and decoded text keep their own text. Keys the
+// writer does not know keep their text too, so every listing decodes
+// exactly.
+#ifndef VEXLOR_INTERPRETER_HTML_MODEL_H_
+#define VEXLOR_INTERPRETER_HTML_MODEL_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "interpreter/output.h"
+
+namespace vexlor {
+
+/// Limits of the shape table; an entry beyond them is written as it is.
+constexpr size_t kModelShapes = 1024;
+constexpr size_t kModelShapePool = 1 << 18;  // bytes of shape texts
+constexpr size_t kModelNumbers = 32;         // instance numbers of a path
+constexpr size_t kModelRaws = 8;             // own values of a shape
+constexpr size_t kModelStickyMax = 40;       // longest own value kept
+constexpr size_t kModelKeys = 24;            // keys of an entry
+constexpr size_t kModelDepth = 320;          // open RECORDs foreseen
+
+/// The page's bytes of [offset, offset + size), or null where the page
+/// does not hold them all.
+using ModelBytes = const unsigned char* (*)(void* data, uint64_t offset, uint64_t size);
+
+/// A definition written once: its text in the pool.
+struct ModelText {
+  uint32_t nText, lText;
+  uint32_t lHash;
+};
+
+struct ModelShape {
+  ModelText def;
+  uint8_t bEnd, bRecord;
+  uint16_t wNums, wRaws;
+  uint64_t lLastSize;
+  int64_t laLast[kModelNumbers];
+  char saRaw[kModelRaws][kModelStickyMax];
+  uint8_t baRawLen[kModelRaws];  // 0xFF: not kept
+};
+
+struct PageModel {
+  Output* pOut;
+  ModelBytes pBytes;
+  void* pBytesData;
+  bool bMsb;  // the header's byte order
+  // The start of a line the last call left unfinished.
+  char saCarry[kOutputBufferSize];
+  size_t nCarry;
+  bool bCarryLost;  // a line too long to carry: written as it is
+  // The last entry line and how often it came again since.
+  char saLast[kOutputBufferSize];
+  size_t nLast;
+  uint64_t lRepeats;
+  int64_t lCursor;
+  int64_t laOpen[kModelDepth];
+  size_t nOpen;
+  size_t nShapes, nLayouts;
+  ModelShape aShape[kModelShapes];
+  ModelText aLayout[kModelShapes];
+  // Hash tables of the shapes and the layouts by their text; -1 free.
+  int16_t waSlot[2 * kModelShapes];
+  int16_t waLayoutSlot[2 * kModelShapes];
+  char saPool[kModelShapePool];
+  size_t nPool;
+};
+
+/// A model written to `out` (in script-data mode), rebuilding values from
+/// the bytes that `bytes` gives.
+void ModelInit(PageModel& m, Output& out, ModelBytes bytes, void* data);
+/// JSON listing text; it may end inside a line, which the next call goes on.
+void ModelLines(PageModel& m, const char* text, size_t n);
+/// Writes what is still pending.
+void ModelFinish(PageModel& m);
+
+}  // namespace vexlor
+
+#endif  // VEXLOR_INTERPRETER_HTML_MODEL_H_

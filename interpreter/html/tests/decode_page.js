@@ -1,0 +1,20 @@
+// Decodes a page's model by the page's own script, as the browser does, and
+// writes the JSON listing it gives, then the page line:
+// node decode_page.js page.html > listing.
+"use strict";
+const fs = require("fs");
+const vm = require("vm");
+
+const page = fs.readFileSync(process.argv[2], "utf8");
+const block = (id) => {
+  const m = page.match(new RegExp('<script type="text/plain" id="' + id + '">([^]*?)</script>'));
+  if (!m) throw new Error("no " + id + " block");
+  return m[1];
+};
+const scripts = [...page.matchAll(/<script>([^]*?)<\/script>/g)];
+const context = { module: {} };
+vm.runInNewContext(scripts[scripts.length - 1][1], context);
+const Vexlor = context.module.exports;
+const bytes = new Uint8Array(Buffer.from(block("bytes").replace(/\s+/g, ""), "base64"));
+const model = Vexlor.decodeModel(block("model"), bytes);
+process.stdout.write(model.listing() + JSON.stringify({ page: model.page }) + "\n");
