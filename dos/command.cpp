@@ -12,6 +12,8 @@
 
 #include "dos/split.h"
 
+namespace vexlor::dos {
+
 namespace {
 
 // In the child: becomes `program` with "/c" and the line, or writes to
@@ -91,3 +93,5 @@ int run_command(const char* command_line) {
   }
   return spawn_and_wait(interpreter, command_line);
 }
+
+}  // namespace vexlor::dos

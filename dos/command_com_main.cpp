@@ -7,6 +7,8 @@
 
 #include "dos/commands.h"
 
+using vexlor::dos::run_dos_command;
+
 int main(int argc, char** argv) {
   if (argc < 3 || strcasecmp(argv[1], "/c") != 0) {
     fputs("usage: command.com /c <command line>\n", stderr);

@@ -14,6 +14,8 @@
 #include "dos/paths.h"
 #include "dos/split.h"
 
+namespace vexlor::dos {
+
 namespace {
 
 using Words = std::vector<std::string>;
@@ -209,3 +211,5 @@ int run_dos_command(const char* command_line) {
   if (strcasecmp(name, "ren") == 0 || strcasecmp(name, "rename") == 0) return rename_file(words);
   return fail("Bad command or file name");
 }
+
+}  // namespace vexlor::dos

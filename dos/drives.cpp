@@ -9,6 +9,8 @@
 
 #include "dos/split.h"
 
+namespace vexlor::dos {
+
 namespace {
 
 // The map of DOSDRIVES, read afresh at each use (it is short): one root per
@@ -80,3 +82,5 @@ bool any_drive_mapped() {
   }
   return false;
 }
+
+}  // namespace vexlor::dos

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace vexlor::dos {
+
 /// The host directory of drive `letter` (either case), made absolute and
 /// free of symbolic links; false when the drive is not mapped or its
 /// directory does not exist.
@@ -20,5 +22,7 @@ char drive_of_host_path(const std::string& host_path, std::string& rest);
 
 /// Whether any letter is mapped to a directory that exists.
 bool any_drive_mapped();
+
+}  // namespace vexlor::dos
 
 #endif  // VEXLOR_DOS_DRIVES_H_

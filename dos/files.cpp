@@ -11,6 +11,8 @@
 #include "dos/drives.h"
 #include "dos/paths.h"
 
+namespace vexlor::dos {
+
 namespace {
 
 std::string directory_of(const std::string& host_path) {
@@ -136,3 +138,5 @@ bool dos_is_read_only(const char* dos_path) {
   std::string host;
   return resolve_dos_path(dos_path, host) == DosPath::kFound && host_is_read_only(host);
 }
+
+}  // namespace vexlor::dos

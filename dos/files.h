@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+namespace vexlor::dos {
+
 /// Reads the whole file at `dos_path` into `bytes`. False with errno set
 /// when it cannot be read; ENOENT when nothing is there.
 bool dos_read_file(const char* dos_path, std::string& bytes);
@@ -45,5 +47,7 @@ bool dos_remove(const char* dos_path);
 
 /// DOS's read-only attribute of an existing file.
 bool dos_is_read_only(const char* dos_path);
+
+}  // namespace vexlor::dos
 
 #endif  // VEXLOR_DOS_FILES_H_

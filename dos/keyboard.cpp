@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+namespace vexlor::dos {
+
 namespace {
 
 constexpr int kCtrlC = 3;
@@ -130,3 +132,5 @@ int read_key_byte() {
   if (isatty(STDIN_FILENO)) return read_terminal_key();
   return read_piped_key();
 }
+
+}  // namespace vexlor::dos

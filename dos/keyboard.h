@@ -3,6 +3,8 @@
 #ifndef VEXLOR_DOS_KEYBOARD_H_
 #define VEXLOR_DOS_KEYBOARD_H_
 
+namespace vexlor::dos {
+
 /// The next key byte, 0 to 255, or -1 at the end of input or on a read
 /// error. On a terminal the key is read in raw mode and the terminal is
 /// restored before returning, also when a signal ends the program while it
@@ -12,5 +14,7 @@
 /// When standard input is not a terminal its bytes are the keys, except
 /// that a line end (LF, CR LF or CR) directly after a key is not a key.
 int read_key_byte();
+
+}  // namespace vexlor::dos
 
 #endif  // VEXLOR_DOS_KEYBOARD_H_

@@ -15,6 +15,8 @@
 #include "dos/drives.h"
 #include "dos/split.h"
 
+namespace vexlor::dos {
+
 namespace {
 
 constexpr char kSeparators[] = "\\/";
@@ -164,3 +166,5 @@ FILE* dos_fopen(const char* dos_path, const char* mode) {
   }
   return fopen(host.c_str(), mode);
 }
+
+}  // namespace vexlor::dos

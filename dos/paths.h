@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+namespace vexlor::dos {
+
 enum class DosPath {
   kFound,    // the path names something that exists
   kNew,      // only its last component is missing: the name it would get
@@ -44,5 +46,7 @@ std::string dos_current_directory();
 /// fopen on a DOS path. Writing creates a missing name in upper case and is
 /// refused with EACCES for a read-only file, as DOS refuses it.
 FILE* dos_fopen(const char* dos_path, const char* mode);
+
+}  // namespace vexlor::dos
 
 #endif  // VEXLOR_DOS_PATHS_H_

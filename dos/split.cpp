@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace vexlor::dos {
+
 std::vector<std::string> split_pieces(const char* text, const char* separators) {
   std::vector<std::string> pieces;
   while (*text) {
@@ -12,3 +14,5 @@ std::vector<std::string> split_pieces(const char* text, const char* separators) 
   }
   return pieces;
 }
+
+}  // namespace vexlor::dos

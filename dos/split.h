@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+namespace vexlor::dos {
+
 /// The pieces of `text` between the characters of `separators`, in order.
 /// Empty pieces are dropped: a run of separators separates once, and an
 /// empty PATH or DOSDRIVES entry names nothing.
 std::vector<std::string> split_pieces(const char* text, const char* separators);
+
+}  // namespace vexlor::dos
 
 #endif  // VEXLOR_DOS_SPLIT_H_

@@ -5,6 +5,8 @@
 
 #include "dos/paths.h"
 
+namespace vexlor::dos {
+
 namespace {
 
 constexpr char kCtrlZ = 0x1a;
@@ -53,3 +55,5 @@ FILE* dos_open_text_read(const char* dos_path) {
 bool write_dos_line(FILE* out, std::string_view text) {
   return fwrite(text.data(), 1, text.size(), out) == text.size() && fputs("\r\n", out) >= 0;
 }
+
+}  // namespace vexlor::dos

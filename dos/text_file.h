@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string_view>
 
+namespace vexlor::dos {
+
 /// Opens a DOS text file for reading: the stream delivers its bytes up to the
 /// first Ctrl-Z, line ends unchanged for the line reader. The whole file is
 /// read here, so a file that cannot be read fails now (nullptr, errno set),
@@ -15,5 +17,7 @@ FILE* dos_open_text_read(const char* dos_path);
 
 /// Writes `text` and CR LF; false on a write error.
 bool write_dos_line(FILE* out, std::string_view text);
+
+}  // namespace vexlor::dos
 
 #endif  // VEXLOR_DOS_TEXT_FILE_H_

@@ -13,6 +13,8 @@
 
 #include "installer/autoexec.h"
 
+using namespace vexlor::installer;
+
 namespace {
 
 void Check(bool ok) {

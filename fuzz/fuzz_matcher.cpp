@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "installer/matcher/matcher.h"
+#include "matcher/matcher.h"
 
 namespace {
 

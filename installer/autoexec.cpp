@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace vexlor::installer {
+
 namespace {
 
 constexpr char kCtrlZ = 0x1a;
@@ -239,3 +241,5 @@ PathUpdate rewrite_autoexec(std::string_view before, std::string_view product_di
   after += kept_tail;
   return update;
 }
+
+}  // namespace vexlor::installer

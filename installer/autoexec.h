@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace vexlor::installer {
+
 /// What rewrite_autoexec() did with the product directory.
 enum class PathUpdate {
   kAdded,     // it was added to a line that sets the PATH
@@ -37,5 +39,7 @@ enum class PathUpdate {
 /// where such a conditional line exists, else "PATH=" + product_dir.
 PathUpdate rewrite_autoexec(std::string_view before, std::string_view product_dir,
                             std::string& after);
+
+}  // namespace vexlor::installer
 
 #endif  // VEXLOR_INSTALLER_AUTOEXEC_H_

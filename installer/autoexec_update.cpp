@@ -12,6 +12,10 @@
 #include "installer/installation.h"
 #include "installer/shared.h"
 
+namespace vexlor::installer {
+
+using namespace vexlor::dos;
+
 namespace {
 
 constexpr size_t kPathSize = 512;
@@ -23,7 +27,7 @@ std::string read_autoexec(const char* autoexec_path) {
   std::string bytes;
   if (dos_read_file(autoexec_path, bytes)) return bytes;
   if (errno != ENOENT) {
-    abort_install(join_strings({"Could not read ", autoexec_path, " -- ", strerror(errno)}));
+    abort_install("Could not read %s -- %s", autoexec_path, strerror(errno));
   }
   return "";
 }
@@ -44,19 +48,19 @@ bool left_by_this_program(const char* temp_path, const std::string& text) {
 // file is removed, so that a cut-short copy never replaces AUTOEXEC.BAT.
 void write_temporary(const char* temp_path, const std::string& text) {
   if (dos_link(temp_path) == DosLink::kDangling) {
-    abort_install(join_strings({temp_path, " is a symbolic link to a file that does not exist"
-                                           " -- delete it and run INSTALL again"}));
+    abort_install("%s is a symbolic link to a file that does not exist"
+                  " -- delete it and run INSTALL again", temp_path);
   }
   FILE* temp = dos_create_new(temp_path);
   if (!temp && errno == EEXIST) {
     if (!left_by_this_program(temp_path, text) || !dos_remove(temp_path)) {
-      abort_install(join_strings({temp_path, " already exists and may hold the old AUTOEXEC.BAT"
-                                             " -- save what you need of it, delete it and run"
-                                             " INSTALL again"}));
+      abort_install("%s already exists and may hold the old AUTOEXEC.BAT"
+                    " -- save what you need of it, delete it and run"
+                    " INSTALL again", temp_path);
     }
     temp = dos_create_new(temp_path);
   }
-  if (!temp) abort_install(join_strings({"Could not open ", temp_path, " -- ", strerror(errno)}));
+  if (!temp) abort_install("Could not open %s -- %s", temp_path, strerror(errno));
   reached_update_step("created");
   bool ok = fwrite(text.data(), 1, text.size(), temp) == text.size();
   int error = errno;
@@ -66,7 +70,7 @@ void write_temporary(const char* temp_path, const std::string& text) {
   }
   if (!ok) {
     dos_remove(temp_path);
-    abort_install(join_strings({"Could not write ", temp_path, " -- ", strerror(error)}));
+    abort_install("Could not write %s -- %s", temp_path, strerror(error));
   }
   reached_update_step("written");
 }
@@ -87,19 +91,19 @@ void check_autoexec(const Installation& in) {
   // A rename would replace a read-only file all the same, so it is
   // refused here, before anything is written.
   if (dos_is_read_only(autoexec_path))
-    abort_install(join_strings({autoexec_path, " is write-protected"}));
+    abort_install("%s is write-protected", autoexec_path);
   switch (dos_link(autoexec_path)) {
     case DosLink::kNone:
     case DosLink::kOnDrive:  // the file it names is updated
       return;
     case DosLink::kOffDrive:
-      abort_install(join_strings({autoexec_path, " is a symbolic link to a file on no DOS drive"
-                                                 " -- put the file itself there and run INSTALL"
-                                                 " again"}));
+      abort_install("%s is a symbolic link to a file on no DOS drive"
+                    " -- put the file itself there and run INSTALL"
+                    " again", autoexec_path);
     case DosLink::kDangling:
-      abort_install(join_strings({autoexec_path, " is a symbolic link to a file that does not"
-                                                 " exist -- delete it or make the file and run"
-                                                 " INSTALL again"}));
+      abort_install("%s is a symbolic link to a file that does not"
+                    " exist -- delete it or make the file and run"
+                    " INSTALL again", autoexec_path);
   }
 }
 
@@ -119,10 +123,12 @@ void update_autoexec(const Installation& in) {
   if (!dos_replace(temp_path, autoexec_path)) {
     int error = errno;
     dos_remove(temp_path);
-    abort_install(join_strings({"Could not rename ", temp_path, " to autoexec.bat -- ",
-                                strerror(error), "; AUTOEXEC.BAT is unchanged"}));
+    abort_install("Could not rename %s to autoexec.bat -- %s; AUTOEXEC.BAT is unchanged",
+                  temp_path, strerror(error));
   }
   reached_update_step("replaced");
   puts("\n** Installation Complete **");
   puts("\n>>>> You must re-boot the computer NOW so that its PATH is updated! <<<<");
 }
+
+}  // namespace vexlor::installer

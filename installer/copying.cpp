@@ -7,6 +7,10 @@
 #include "installer/installation.h"
 #include "installer/shared.h"
 
+namespace vexlor::installer {
+
+using namespace vexlor::dos;
+
 namespace {
 
 void prepare_product_dir(const Installation& in) {
@@ -23,7 +27,7 @@ void prepare_product_dir(const Installation& in) {
 // The copy is judged by its effect: the file must be there afterwards.
 void copy_product_file(const Installation& in, const char* name) {
   printf("Copying %s\n", name);
-  if (!dos_exists(name)) abort_install(join_strings({"Installation disk is missing file: ", name}));
+  if (!dos_exists(name)) abort_install("Installation disk is missing file: %s", name);
   run_command(join_strings({"copy ", name, " ", in.product_dir}));
   if (!dos_exists(join_strings({in.product_dir, "\\", name}))) abort_install("Copy failed");
 }
@@ -34,3 +38,5 @@ void copy_product_files(const Installation& in) {
   prepare_product_dir(in);
   for (const char* name : kDistFiles) copy_product_file(in, name);
 }
+
+}  // namespace vexlor::installer

@@ -7,6 +7,10 @@
 #include "installer/installation.h"
 #include "installer/shared.h"
 
+namespace vexlor::installer {
+
+using namespace vexlor::dos;
+
 namespace {
 
 // Asks for a drive until the answer is a letter whose drive exists.
@@ -72,3 +76,5 @@ bool run_dialogue(Installation& in) {
          autoexec_present ? "Modify" : "Create", in.boot_drive);
   return confirmed();
 }
+
+}  // namespace vexlor::installer

@@ -2,6 +2,8 @@
 #ifndef VEXLOR_INSTALLER_INSTALLATION_H_
 #define VEXLOR_INSTALLER_INSTALLATION_H_
 
+namespace vexlor::installer {
+
 /// What is at the product directory's path before anything is changed.
 enum class ProductDirState { kAbsent, kDirectory, kOther };
 
@@ -36,5 +38,7 @@ void update_autoexec(const Installation& installation);
 /// AUTOEXEC.BAT). Does nothing in the program; tests end the program here
 /// to show that no step can lose the file.
 void reached_update_step(const char* step);
+
+}  // namespace vexlor::installer
 
 #endif  // VEXLOR_INSTALLER_INSTALLATION_H_

@@ -13,6 +13,9 @@
 #include "installer/installation.h"
 #include "installer/shared.h"
 
+using namespace vexlor::dos;
+using namespace vexlor::installer;
+
 namespace {
 
 const char kHelp[] =
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
   // and the command interpreter's own messages appear in order.
   setvbuf(stdout, nullptr, _IONBF, 0);
   if (run_command("cls") == -1)
-    abort_install(join_strings({"Could not execute COMMAND.COM -- ", strerror(errno)}));
+    abort_install("Could not execute COMMAND.COM -- %s", strerror(errno));
   fputs("Vexlor Installation Program, Version 1.0\n", stderr);
   fputs("Copyright (C) The Vexlor developers. All rights reserved.\n", stderr);
   // Without a drive every answer would only get "Drive does not exist".

@@ -1,10 +1,15 @@
 #include "installer/shared.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "dos/keyboard.h"
+
+namespace vexlor::installer {
+
+using namespace vexlor::dos;
 
 namespace {
 
@@ -29,7 +34,12 @@ const char* join_strings(std::initializer_list<const char*> parts) {
   return join_buffer;
 }
 
-void abort_install(const char* message) {
+void abort_install(const char* fmt, ...) {
+  char message[kJoinSize];
+  va_list args;
+  va_start(args, fmt);
+  vsnprintf(message, sizeof message, fmt, args);
+  va_end(args);
   printf("\n** ERROR:  %s **\n", message);
   puts("** Installation Aborted **");
   exit(1);
@@ -47,3 +57,5 @@ char read_choice_key() {
   printf("%c\n", c);
   return static_cast<char>(c);
 }
+
+}  // namespace vexlor::installer

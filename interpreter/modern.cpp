@@ -10,15 +10,15 @@
 
 namespace vexlor {
 
-void SetOrder(RunState& run, int wOrder) {
+[[gnu::noinline]] void SetOrder(RunState& run, int wOrder) {
   if (run.rules.wFileOrder == wOrder) return;
   run.rules.wFileOrder = wOrder;
   SinkOrder(run.sink, wOrder);
 }
 
-void StartPassOrder(RunState& run) { SetOrder(run, run.rules.wStartOrder); }
+[[gnu::noinline]] void StartPassOrder(RunState& run) { SetOrder(run, run.rules.wStartOrder); }
 
-int16_t DoOrder(RunState& run, uint16_t wIndex) {
+[[gnu::noinline]] int16_t DoOrder(RunState& run, uint16_t wIndex) {
   int32_t wOrder = run.rules.raRule[wIndex].lRecSize;
   if (wOrder != ORDER_LSB && wOrder != ORDER_MSB) {
     Fail(run, "(internal) Illegal rule type %d", run.rules.raRule[wIndex].wType);
@@ -28,10 +28,10 @@ int16_t DoOrder(RunState& run, uint16_t wIndex) {
   return STATUS_GO_ON;
 }
 
-const char* NameOf(const RunState& run, const RulePlan& plan, const Rule& rule) {
+[[gnu::noinline]] const char* NameOf(const RunState& run, uint16_t wRule, const Rule& rule) {
   Number v = ShownNumber(rule);
-  const ValueName* a = run.rules.aName + plan.wNameFirst;
-  uint32_t lo = 0, hi = plan.wNameCount;
+  const ValueName* a = run.rules.aName + run.rules.waNameFirst[wRule];
+  uint32_t lo = 0, hi = run.rules.waNameCount[wRule];
   while (lo < hi) {
     uint32_t mid = (lo + hi) / 2;
     int c = CompareNumbers({a[mid].bNegative, a[mid].uValue}, v);
@@ -64,8 +64,7 @@ int16_t ListValue(RunState& run, const RulePlan& plan, Entry& e,
   e.lInstance = lInstance;
   e.bNumbered = lCount > 1;
   e.wShown = ShownAt(run, plan.wFlags, lFrom, n, bZero);
-  e.sName = plan.wNameCount != 0 && !e.bNoNumber ? NameOf(run, plan, rule)
-                                                  : nullptr;
+  e.sName = e.bNames && !e.bNoNumber ? NameOf(run, e.wRule, rule) : nullptr;
   SinkListField(run.sink, e);
   return FieldDone(run, lNew);
 }
@@ -267,7 +266,7 @@ int16_t DoUtf(RunState& run, const RulePlan& plan, Entry& e,
 
 }  // namespace
 
-int16_t DoModernField(RunState& run, const RulePlan& plan, Entry& e,
+[[gnu::noinline]] int16_t DoModernField(RunState& run, const RulePlan& plan, Entry& e,
                       uint32_t lInstance, uint32_t lCount) {
   switch (static_cast<RuleTypeCodeV1>(e.wType)) {
     case TYPE_BITS: return DoBits(run, plan, e, lInstance, lCount);
@@ -313,7 +312,7 @@ bool MoveReader(RunState& run, uint32_t lFrom, uint32_t lTo) {
 
 }  // namespace
 
-int16_t DoAt(RunState& run, const RulePlan& plan, Entry& e, uint32_t lInstance,
+[[gnu::noinline]] int16_t DoAt(RunState& run, const RulePlan& plan, Entry& e, uint32_t lInstance,
              uint32_t lCount) {
   (void)lInstance;
   (void)lCount;

@@ -1,7 +1,10 @@
 // The walk's part for what modern formats hold: the newer field types (bit
 // fields, codes, numbers as text, variable-length integers, UTF text), the
 // byte order chosen by ORDER rules, names of values, and visits at another
-// offset (AT). Each routine is one step of a rule visit, as the walk's own.
+// offset (AT). Each routine is one step of a rule visit, as the walk's own;
+// each is kept out of line, so that the walk's short ways for the first
+// types keep their registers (link-time inlining of these into the walk
+// costs the old jobs several percent of their instructions).
 #ifndef VEXLOR_INTERPRETER_MODERN_H_
 #define VEXLOR_INTERPRETER_MODERN_H_
 
@@ -31,9 +34,9 @@ int16_t DoModernField(RunState& run, const RulePlan& plan, Entry& e,
 int16_t DoAt(RunState& run, const RulePlan& plan, Entry& e, uint32_t lInstance,
              uint32_t lCount);
 
-/// The name NAMES gives the value rule `rule` (of plan `plan`) holds now;
+/// The name NAMES gives the value rule `rule` (number `wRule`) holds now;
 /// null when it has none.
-const char* NameOf(const RunState& run, const RulePlan& plan, const Rule& rule);
+const char* NameOf(const RunState& run, uint16_t wRule, const Rule& rule);
 
 }  // namespace vexlor
 

@@ -81,9 +81,6 @@ struct RulePlan {
   // whose size (if any) holds them: each instance reads lInstanceBytes.
   bool bFixedInstance;
   uint32_t lInstanceBytes;
-  // Version 1: the rule's names, aName[wNameFirst .. + wNameCount).
-  uint16_t wNameFirst;
-  uint16_t wNameCount;
 };
 
 /// The tables as loaded, plus the values' states the walk keeps in them.
@@ -107,6 +104,10 @@ struct RuleTable {
   uint32_t nTexts;
   ValueName aName[kMaxNames];
   uint32_t nNames;
+  // Each rule's names: aName[waNameFirst[r] .. + waNameCount[r]). Beside
+  // the plans, not in them: a plan stays small for the walk's short ways.
+  uint16_t waNameFirst[kRuleTable];
+  uint16_t waNameCount[kRuleTable];
 };
 
 /// The rule's record-size field as a signed 32-bit number.
@@ -150,8 +151,6 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
                 SteadyRef(wIndex, w.wRef2 != 0, w.lOp2);
   p.bFixedInstance = false;
   p.lInstanceBytes = 0;
-  p.wNameFirst = 0;
-  p.wNameCount = 0;
   return p;
 }
 

@@ -181,10 +181,12 @@ bool ReadRules(RunState& run, Input& in) {
     t.aPlan[i] = PlanRule(t, i);
     if (t.raRule[i].wType == TYPE_ORDER) t.bOrderRules = true;
   }
+  memset(t.waNameCount, 0, sizeof t.waNameCount);
   for (uint32_t k = 0; k < t.nNames; ++k) {
-    RulePlan& p = t.aPlan[t.aName[k].wRule];
-    if (p.wNameCount == 0) p.wNameFirst = static_cast<uint16_t>(k);
-    ++p.wNameCount;
+    uint16_t r = t.aName[k].wRule;
+    RulePlan& p = t.aPlan[r];
+    if (t.waNameCount[r] == 0) t.waNameFirst[r] = static_cast<uint16_t>(k);
+    ++t.waNameCount[r];
     // A value that may have a name is looked up as it is read: the rule
     // leaves the short ways of plain fields.
     p.bField = false;

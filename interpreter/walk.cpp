@@ -130,7 +130,7 @@ inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
       e.bNumbered = lCount > 1;
     }
   }
-  if (v.plan.wNameCount != 0) e.sName = NameOf(run, v.plan, rule);
+  if (e.bNames) e.sName = NameOf(run, e.wRule, rule);
   SinkListField(run.sink, e);
   return MoveOn(run, n);
 }
@@ -628,6 +628,8 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
   run.iSysError = 0;
   int16_t wStatus = STATUS_GO_ON;
   while (wIndex < run.rules.wRuleCount) {
+    // Rule 0 again is a new pass, which starts in the file's order.
+    if (wIndex == 0 && run.rules.bOrderRules) StartPassOrder(run);
     if (!BeginVisit(run, wIndex, run.lOffset > run.params.lStart))
       return STATUS_END;
     const RulePlan& plan = run.rules.aPlan[wIndex];
@@ -675,7 +677,7 @@ void PlanEntries(RunState& run) {
     e.bCountByRef = !plan.bFixedCount;
     e.bLabelFailed = 0;
     e.bBit = e.bBits = e.bNoNumber = 0;
-    e.bNames = plan.wNameCount != 0;
+    e.bNames = run.rules.waNameCount[i] != 0;
     e.bContinues = e.bTerminated = 0;
     e.sName = nullptr;
     e.pText = nullptr;

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "interpreter/modern.h"
 #include "interpreter/run.h"
 #include "interpreter/values.h"
 #include "interpreter/walk.h"
@@ -51,8 +50,6 @@ inline bool BeginVisit(RunState& run, uint16_t wIndex, bool bPastStart) {
       return false;
     }
     run.wMatched = kNoRule;
-    // Rule 0 again is a new pass, which starts in the file's order.
-    if (wIndex == 0 && run.rules.bOrderRules) StartPassOrder(run);
   }
   run.wLastRule = wIndex;
   SinkBeginRule(run.sink, bPastStart);

@@ -14,6 +14,8 @@
 
 #include "tests/support/run_program.h"
 
+using namespace vexlor::dos;
+
 using namespace vexlor::test;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "dos/text_file.h"
 #include "tests/support/run_program.h"
 
+using namespace vexlor::dos;
+
 using namespace vexlor::test;
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "installer/autoexec.h"
 
+using namespace vexlor::installer;
+
 namespace {
 
 using namespace std::string_literals;

@@ -22,6 +22,8 @@
 
 #include "installer/installation.h"
 
+using namespace vexlor::installer;
+
 namespace {
 
 // Makes the system calls `calls` fail with `error` for the rest of the run;
@@ -51,7 +53,7 @@ void fail_calls(const std::vector<long>& calls, int error, bool files_only) {
 
 }  // namespace
 
-void reached_update_step(const char* step) {
+void vexlor::installer::reached_update_step(const char* step) {
   const char* fault = getenv("INSTALL_FAULT");
   if (!fault) return;
   const char* at = strchr(fault, '@');

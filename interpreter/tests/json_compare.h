@@ -347,8 +347,22 @@ inline std::string CompareListings(const std::string& text,
     }
     const TextEntry& e = listing.entries[t++];
     std::string text_where = where + " vs text line " + std::to_string(e.line);
-    if (o["shown"] != e.value) return text_where + ": shown differs";
-    if (!ValueMatchesShown(o["value"], e.value))
+    // A named value's text line shows the value, a blank and the name.
+    std::string named = o.contains("name") ? " " + o["name"].get<std::string>() : "";
+    if (type == "CODE") {
+      // A code is listed as its characters, quoted as an ASCIIZ text is.
+      bool ok = true;
+      std::string bytes = BytesOfText(o.value("text", ""), &ok);
+      if (!ok || bytes.size() != size) return where + ": text is not size bytes";
+      if (ShownBytes("ASCIIZ", offset, bytes) + named != e.value)
+        return text_where + ": text differs from the listing's";
+      continue;
+    }
+    if (!o.contains("shown") || !o.contains("value"))
+      return where + ": shown or value missing";
+    if (o["shown"].get<std::string>() + named != e.value)
+      return text_where + ": shown differs";
+    if (!ValueMatchesShown(o["value"], o["shown"].get<std::string>()))
       return text_where + ": value does not agree with shown";
   }
   if (!carry.empty()) return "a text line goes on beyond the last run";

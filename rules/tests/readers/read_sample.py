@@ -947,8 +947,9 @@ def read_tiff(path):
 
 
 # MIDI: midicsv for the header's format, track count and division and
-# for the tracks themselves; struct for the chunks' lengths, which
-# midicsv does not print.
+# for every event's time; struct walks the events (with running status)
+# and must find the same events at the same times, and gives the bytes
+# midicsv turns into words (the status, the data bytes, the lengths).
 def read_midi(path):
     try:
         text = subprocess.run(["midicsv", path], capture_output=True,
@@ -958,26 +959,87 @@ def read_midi(path):
     rows = [[f.strip() for f in line.split(",")] for line in
             text.split("\n") if line]
     header = next(r for r in rows if r[2] == "Header")
-    tracks = sum(1 for r in rows if r[2] == "Start_track")
+    times = {}
+    for r in rows:
+        track = int(r[0])
+        if track and r[2] not in ("Start_track",):
+            times.setdefault(track, []).append(int(r[1]))
     data = open(path, "rb").read()
     length = struct.unpack_from(">I", data, 4)[0]
-    out("HEADER.ID", 0x4D546864)
+    out("HEADER.ID", b"MThd")
     out("HEADER.LENGTH", length)
     out("HEADER.BODY.FORMAT", int(header[3]))
     out("HEADER.BODY.TRACKS", int(header[4]))
     out("HEADER.BODY.DIVISION", int(header[5]))
     pos = 8 + length
-    seen = 0
+    track = 0
     while pos + 8 <= len(data):
-        cid, clen = struct.unpack_from(">II", data, pos)
+        cid, clen = struct.unpack_from(">4sI", data, pos)
         out("CHUNK.ID", cid)
         out("CHUNK.LENGTH", clen)
-        out("CHUNK.DATA", pos + 8)
-        seen += cid == 0x4D54726B
+        if cid != b"MTrk":
+            out("CHUNK.DATA", pos + 8)
+        else:
+            track += 1
+            found = read_midi_track(data, pos + 8, pos + 8 + clen)
+            if found != times.get(track, []):
+                sys.stderr.write("struct and midicsv disagree on track %d\n"
+                                 % track)
+                sys.exit(1)
         pos += 8 + clen
-    if seen != tracks:
+    if track != int(header[4]):
         sys.stderr.write("struct and midicsv disagree on the tracks\n")
         sys.exit(1)
+
+
+def vlq(data, pos):
+    value = 0
+    while True:
+        byte = data[pos]
+        pos += 1
+        value = value << 7 | byte & 0x7F
+        if byte < 0x80:
+            return value, pos
+
+
+def read_midi_track(data, pos, end):
+    # The events' times, as midicsv counts them; the values as the rules
+    # list them, in runs of one status.
+    e = "CHUNK.EVENTS."
+    time, status, times = 0, 0, []
+    delta, pos = vlq(data, pos)
+    out(e + "DELTA", delta)
+    while pos < end:
+        time += delta
+        times.append(time)
+        if data[pos] >= 0x80:
+            status = data[pos]
+            out(e + "RUN.STATUS", status)
+            pos += 1
+            where = e + "RUN."
+        else:
+            where = e + "RUN.NEXT."
+        if status == 0xFF:
+            kind = data[pos]
+            size, pos = vlq(data, pos + 1)
+            out(where + "META.TYPE", kind)
+            out(where + "META.LENGTH", size)
+            pos += size
+        elif status >= 0xF0:
+            size, pos = vlq(data, pos)
+            out(where + "SYSEX.LENGTH", size)
+            pos += size
+        else:
+            out(where + "DATA1", data[pos])
+            pos += 1
+            if not 0xC0 <= status < 0xE0:
+                out(where + "DATA2", data[pos])
+                pos += 1
+        if pos >= end:
+            break
+        delta, pos = vlq(data, pos)
+        out(e + "RUN.NEXT.DELTA", delta)
+    return times
 
 
 # ICO and CUR: struct reads the directory in file order; Pillow's icon

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "installer/matcher/matcher.h"
+#include "matcher/matcher.h"
 
 namespace {
 int allocations_left = -1;  // allocations that still succeed; -1: all

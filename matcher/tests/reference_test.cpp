@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "installer/matcher/matcher.h"
+#include "matcher/matcher.h"
 
 namespace vexlor {
 namespace {

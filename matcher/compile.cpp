@@ -3,8 +3,8 @@
 // cursor, writing straight into one working buffer.
 #include <cstring>
 
-#include "installer/matcher/form.h"
-#include "installer/matcher/matcher.h"
+#include "matcher/form.h"
+#include "matcher/matcher.h"
 
 namespace vexlor {
 namespace {

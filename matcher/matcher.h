@@ -1,13 +1,14 @@
-// Pattern matcher and line reader of the installer: a small regular-expression
-// matcher (alternation, groups, classes, "*" "+" "?", "^" "$", escapes) that
+// Pattern matcher and line reader: a library of its own, which no program
+// links today (the installer compares PATH entries whole). A small
+// regular-expression matcher (alternation, groups, classes, "*" "+" "?", "^" "$", escapes) that
 // compiles a pattern into a compact byte form and finds the first match in a
 // text, and a line reader for DOS text files that splits each line into fields
 // at the matches of a separator pattern.
 //
 // The module keeps its results (the last match, the field table) in
 // module-level state and is used from one thread only.
-#ifndef VEXLOR_INSTALLER_MATCHER_MATCHER_H_
-#define VEXLOR_INSTALLER_MATCHER_MATCHER_H_
+#ifndef VEXLOR_MATCHER_MATCHER_H_
+#define VEXLOR_MATCHER_MATCHER_H_
 
 #include <array>
 #include <cstddef>
@@ -110,4 +111,4 @@ std::size_t line_length();
 
 }  // namespace vexlor
 
-#endif  // VEXLOR_INSTALLER_MATCHER_MATCHER_H_
+#endif  // VEXLOR_MATCHER_MATCHER_H_

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "installer/matcher/matcher.h"
+#include "matcher/matcher.h"
 
 namespace vexlor {
 namespace {

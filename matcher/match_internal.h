@@ -1,6 +1,6 @@
 // What the field splitter needs of the matcher beyond the public interface.
-#ifndef VEXLOR_INSTALLER_MATCHER_MATCH_INTERNAL_H_
-#define VEXLOR_INSTALLER_MATCHER_MATCH_INTERNAL_H_
+#ifndef VEXLOR_MATCHER_MATCH_INTERNAL_H_
+#define VEXLOR_MATCHER_MATCH_INTERNAL_H_
 
 #include <cstddef>
 #include <optional>
@@ -24,4 +24,4 @@ void restore_match_results(const MatchResults& saved);
 
 }  // namespace vexlor
 
-#endif  // VEXLOR_INSTALLER_MATCHER_MATCH_INTERNAL_H_
+#endif  // VEXLOR_MATCHER_MATCH_INTERNAL_H_

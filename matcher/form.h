@@ -1,8 +1,8 @@
 // The compiled form of a pattern: a 0-terminated string of one-byte
 // operators, some followed by operands. compile.cpp writes it and match.cpp
 // reads it; both take the codes from here so that they stay in step.
-#ifndef VEXLOR_INSTALLER_MATCHER_FORM_H_
-#define VEXLOR_INSTALLER_MATCHER_FORM_H_
+#ifndef VEXLOR_MATCHER_FORM_H_
+#define VEXLOR_MATCHER_FORM_H_
 
 namespace vexlor::form {
 
@@ -30,4 +30,4 @@ constexpr int kMaxOperand = 255;
 
 }  // namespace vexlor::form
 
-#endif  // VEXLOR_INSTALLER_MATCHER_FORM_H_
+#endif  // VEXLOR_MATCHER_FORM_H_

@@ -2,8 +2,8 @@
 // and cutting a text into fields at the matches of a separator pattern.
 #include <new>
 
-#include "installer/matcher/match_internal.h"
-#include "installer/matcher/matcher.h"
+#include "matcher/match_internal.h"
+#include "matcher/matcher.h"
 
 namespace vexlor {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "installer/matcher/form.h"
-#include "installer/matcher/match_internal.h"
-#include "installer/matcher/matcher.h"
+#include "matcher/form.h"
+#include "matcher/match_internal.h"
+#include "matcher/matcher.h"
 
 namespace vexlor {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/matcher/matcher.h"
+#include "matcher/matcher.h"
 
 namespace vexlor {
 namespace {
