@@ -229,8 +229,7 @@ int CloseListing(RunState& run, std::string* error) {
       if (run.end.sNote[0] != '\0') Report(std::string(run.end.sNote) + "\n", error);
       return 0;
     }
-    run.iSysError = out.iError;
-    Fail(run, "Cannot write the listing");
+    FailOutput(run);
   }
   // Everything listed before the error comes before its message.
   FlushOutput(out);

@@ -15,8 +15,8 @@ void WriteRaw(Output& out, const char* p, size_t n) {
     return;
   }
   // After a failure the listing is lost anyway; the first error is the one
-  // to report.
-  if (out.iError != 0) return;
+  // to report. What was listed before a refusal still goes out.
+  if (out.iError > 0) return;
   const char* start = p;
   bool bStopping = false;
   out.bWriting = out.bWholeLines;
@@ -72,6 +72,7 @@ void InitOutput(Output& out, int fd, std::string* capture) {
   out.fd = fd;
   out.pCapture = capture;
   out.iError = 0;
+  out.sRefusal = nullptr;
   out.bScriptData = false;
   out.bWholeLines = false;
   out.bWriting = 0;

@@ -62,6 +62,13 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.end.sNote[0] = '\0';
 }
 
+bool FailOutput(RunState& run) {
+  const Output& out = run.sink.out;
+  if (out.iError == kOutputRefused) return Fail(run, "%s", out.sRefusal);
+  run.iSysError = out.iError;
+  return Fail(run, "Cannot write the listing");
+}
+
 bool Fail(RunState& run, const char* fmt, ...) {
   // vsnprintf cuts a message that carries a long user-given name at the
   // buffer's end instead of writing past it.

@@ -83,6 +83,11 @@ struct RunState {
 /// is set.
 void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture);
 
+/// The error for an output that stopped (Output::iError set): its refusal,
+/// or "Cannot write the listing" with the failed write's errno. Returns
+/// false.
+bool FailOutput(RunState& run);
+
 /// Ends the run with an error: formats the message (cut at kMessageMax) with
 /// the current offset and the pending system error. Returns false, so that
 /// callers can `return Fail(...)`.
