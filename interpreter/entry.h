@@ -96,6 +96,20 @@ struct ByteWindow {
   void* pSource;
 };
 
+/// A run of listed values of one rule (ListRun): value i is the entry
+/// `first` with its offset lStep * i bytes on and (unless bVisits) its
+/// instance i on, and
+/// its lStep bytes at pValues + lStep * i in the machine's byte order.
+struct ValueRun {
+  Entry first;
+  const unsigned char* pValues;
+  uint32_t lValues;  // how many
+  uint32_t lStep;    // bytes per value
+  bool bVisits;      // each value is a rule visit of its own (the one member
+                     // of an unnamed block's instance): BeginRule before it,
+                     // EndRule after it
+};
+
 /// What every sink learns once, at Start.
 struct ListingInfo {
   const char* sBinaryName;  // the binary file name as given

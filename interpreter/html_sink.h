@@ -107,6 +107,8 @@ inline void AfterFieldStep(void* state, Output&, uint32_t, bool bPastStart) {
   JsonAfterField(h.json, h.jsonOut, bPastStart);
 }
 inline void EndRuleStep(void*, Output&, uint16_t, bool) {}
+// Each value reaches the page's model the ordinary way.
+inline uint32_t ListRunStep(void*, Output&, const ValueRun&) { return 0; }
 inline void FinishStep(void* state, Output& out, const EndStatus& end) {
   HtmlFinish(*static_cast<HtmlSink*>(state), out, end);
 }
@@ -123,8 +125,8 @@ inline void JumpStep(void* state, Output&, uint16_t, uint32_t, bool bBack) {
 inline constexpr SinkSteps kHtmlSteps = {
     html_steps::OpenStep,      html_steps::StartStep,      html_steps::BeginRuleStep,
     html_steps::ListBlockStep, html_steps::EndBlockStep,   html_steps::ListFieldStep,
-    html_steps::AfterFieldStep, html_steps::EndRuleStep,   html_steps::FinishStep,
-    html_steps::OrderStep,     html_steps::JumpStep};
+    html_steps::AfterFieldStep, html_steps::EndRuleStep,   html_steps::ListRunStep,
+    html_steps::FinishStep,     html_steps::OrderStep,       html_steps::JumpStep};
 
 }  // namespace vexlor
 

@@ -120,6 +120,23 @@ inline char* PutU32(char* p, uint32_t m) {
   return Put4(Put4(PutUpTo4(p, hi), mid / 10000), lo);
 }
 
+// m (below 100,000) in decimal: five digits made in a register, the first
+// in its low byte, shifted to the first significant one and stored whole
+// (the bytes past them are written over next).
+inline char* PutBelow100000(char* p, uint32_t m) {
+  uint32_t hi = m / 10000, lo = m - 10000 * hi;
+  uint32_t a = lo / 100, b = lo - 100 * a;
+  uint16_t pa, pb;
+  memcpy(&pa, kDigitPairs + 2 * a, 2);
+  memcpy(&pb, kDigitPairs + 2 * b, 2);
+  uint64_t t = 0x303030u | uint64_t{'0' + hi} << 24 | uint64_t{pa} << 32 |
+               uint64_t{pb} << 48;
+  size_t n = DecimalDigits(m);
+  uint64_t x = t >> (8 * (8 - n));
+  memcpy(p, &x, 8);
+  return p + n;
+}
+
 char* PutUnsigned(char* p, uint64_t v) {
   if (v <= 0xFFFFFFFFu) return PutU32(p, static_cast<uint32_t>(v));
   return p + JsonUnsigned(p, v);
@@ -221,7 +238,15 @@ inline char* PutNumberOf(char* p, const Entry& e) {
   using namespace shown_detail;
   constexpr TypeInfo t = kRowOf<kCode>;
   p = Put(p, ",\"value\":");
-  if constexpr (t.shown == SHOWN_DECIMAL && t.number == NUM_SIGNED) {
+  if constexpr (t.shown == SHOWN_DECIMAL && t.number == NUM_SIGNED &&
+                t.size <= 2) {
+    // Below 100,000: the digits without branches on their number, which
+    // random data would mispredict.
+    int32_t v = ValueAs<IntOf<t.size, true>>(e);
+    *p = '-';
+    p += v < 0;
+    p = PutBelow100000(p, v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v));
+  } else if constexpr (t.shown == SHOWN_DECIMAL && t.number == NUM_SIGNED) {
     int32_t v = ValueAs<IntOf<t.size, true>>(e);
     *p = '-';
     p += v < 0;
@@ -582,6 +607,106 @@ void JsonListField(JsonSink& j, Output& out, const Entry& e) {
     return;
   }
   ListNumber(j, out, e);
+}
+
+namespace {
+
+// The decimal digits of an offset below 10^8 in a register: digit values,
+// the last digit in the low byte, so that a run counts them up by its step
+// without a division and writes them without waiting on stored bytes.
+struct OffsetDigits {
+  uint64_t d;
+  size_t n;
+};
+
+OffsetDigits MakeDigits(uint32_t v) {
+  OffsetDigits r{0, 0};
+  do {
+    r.d |= uint64_t{v % 10} << (8 * r.n);
+    v /= 10;
+    ++r.n;
+  } while (v != 0);
+  return r;
+}
+
+// The digits at p as text; 8 bytes are stored, the bytes past them are
+// written over next.
+inline char* PutDigits(char* p, const OffsetDigits& o) {
+  uint64_t c = __builtin_bswap64(o.d | 0x3030303030303030u) >> (8 * (8 - o.n));
+  memcpy(p, &c, 8);
+  return p + o.n;
+}
+
+// Adds `step` (below 10): every byte biased by 246 carries out of itself
+// when its digit reaches 10; the bytes that did not carry lose the bias.
+inline void AddStep(OffsetDigits& o, uint32_t step) {
+  uint64_t u = o.d + 0xF6F6F6F6F6F6F6F6u + step;
+  uint64_t biased = (u >> 7) & 0x0101010101010101u;
+  o.d = u - biased * 0xF6;
+  if (o.n < 8 && (o.d >> (8 * o.n)) != 0) ++o.n;
+}
+
+// The objects of a run whose path does not change: the offset, the shared
+// `head`, then each value by `put`.
+template <class PutValue>
+uint32_t PlainRun(Output& out, const ValueRun& r, const char* head,
+                  size_t nHead, PutValue put) {
+  uint32_t lOffset = r.first.lOffset;
+  bool bShort = uint64_t{lOffset} + uint64_t{r.lStep} * r.lValues < 100000000u;
+  OffsetDigits digits = MakeDigits(lOffset);
+  uint32_t i = 0;
+  for (; i < r.lValues && OutRoom(out) >= kObjectMax; ++i) {
+    char* start = out.saBuf + out.nPending;
+    char* p = Put(start, "{\"offset\":");
+    p = bShort ? PutDigits(p, digits) : PutU32(p, lOffset);
+    if (nHead <= kJsonHeadMax)
+      memcpy(p, head, kJsonHeadMax);
+    else
+      memcpy(p, head, nHead);
+    p = put(p + nHead, r.pValues + size_t{i} * r.lStep);
+    p = Put(p, "\"}\n");
+    OutCommit(out, static_cast<size_t>(p - start));
+    lOffset += r.lStep;
+    AddStep(digits, r.lStep);
+  }
+  return i;
+}
+
+}  // namespace
+
+uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
+  // Every object of a number closes a run of text; the blocks around the
+  // values (with bVisits) are unnamed and write nothing.
+  j.bInRun = 0;
+  if (r.first.bLabelFailed) return 0;
+  Entry e = r.first;
+  uint32_t i = 0;
+  if (e.bNumbered && !r.bVisits) {
+    // The path changes with every value: each object the ordinary way.
+    for (; i < r.lValues && OutRoom(out) >= kObjectMax; ++i) {
+      e.pValue = r.pValues + size_t{i} * r.lStep;
+      ListNumber(j, out, e);
+      e.lOffset += r.lStep;
+      ++e.lInstance;
+    }
+    return i;
+  }
+  // All but the offset and the value is the same for every object: made
+  // once; the offset's digits count up by the step.
+  char head[kObjectMax];
+  char* q = PutSizeAndPath(j, head, e);
+  const Keyword& k = kKeywords.of[e.wType < kKeywordCodes ? e.wType : 8];
+  memcpy(q, k.text, sizeof k.text);
+  size_t nHead = static_cast<size_t>(q + k.len - head);
+  if (e.wType == TYPE_SHORT)
+    return PlainRun(out, r, head, nHead, [&e](char* p, const unsigned char* v) {
+      e.pValue = v;
+      return PutNumberOf<TYPE_SHORT>(p, e);
+    });
+  return PlainRun(out, r, head, nHead, [&e](char* p, const unsigned char* v) {
+    e.pValue = v;
+    return PutNumber(p, e);
+  });
 }
 
 void JsonDropBeforeStart(JsonSink& j, Output& out) {

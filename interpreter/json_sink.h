@@ -137,6 +137,9 @@ inline bool JsonExtendPlain(JsonSink& j, Output& out, const Entry& e) {
   return true;
 }
 
+/// The values of a run, one object each, while the room left holds one.
+uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r);
+
 /// The end line; also when the listing ends before Start.
 void JsonFinish(JsonSink& j, Output& out, const EndStatus& end);
 /// The byte order in force: values read in another order than the
@@ -164,6 +167,9 @@ inline void AfterFieldStep(void* state, Output& out, uint32_t, bool bPastStart) 
   JsonAfterField(State(state), out, bPastStart);
 }
 inline void EndRuleStep(void*, Output&, uint16_t, bool) {}
+inline uint32_t ListRunStep(void* state, Output& out, const ValueRun& r) {
+  return JsonListRun(State(state), out, r);
+}
 inline void FinishStep(void* state, Output& out, const EndStatus& end) {
   JsonFinish(State(state), out, end);
 }
@@ -181,8 +187,8 @@ inline void JumpStep(void* state, Output&, uint16_t, uint32_t, bool) {
 inline constexpr SinkSteps kJsonSteps = {
     json_steps::OpenStep,      json_steps::StartStep,      json_steps::BeginRuleStep,
     json_steps::ListBlockStep, json_steps::EndBlockStep,   json_steps::ListFieldStep,
-    json_steps::AfterFieldStep, json_steps::EndRuleStep,   json_steps::FinishStep,
-    json_steps::OrderStep,     json_steps::JumpStep};
+    json_steps::AfterFieldStep, json_steps::EndRuleStep,   json_steps::ListRunStep,
+    json_steps::FinishStep,     json_steps::OrderStep,       json_steps::JumpStep};
 
 }  // namespace vexlor
 

@@ -92,6 +92,12 @@ inline void SinkAfterField(Sink& s, uint32_t lOffset, bool bPastStart) {
   });
 }
 
+inline uint32_t SinkListRun(Sink& s, const ValueRun& r) {
+  uint32_t n = 0;
+  ForRow(s, [&](const SinkSteps& row, void* st) { n = row.ListRun(st, s.out, r); });
+  return n;
+}
+
 inline void SinkEndRule(Sink& s, uint16_t wRule, bool bListed) {
   ForRow(s, [&](const SinkSteps& r, void* st) { r.EndRule(st, s.out, wRule, bListed); });
 }

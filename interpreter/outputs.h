@@ -49,19 +49,21 @@ struct OutputRow {
                             // from the start's row of 16 to lWindowSlack
                             // past the range's end
   uint32_t lWindowSlack;
+  bool bValueRuns;          // ListRun lists runs of values (else it lists
+                            // none, and the walk does not offer them)
 };
 
 constexpr OutputRow kOutputs[] = {
-    {"", "", "", true, false, false, 0xFFFFFFFFu, 0xFFFFFFFFu, false, 0},
+    {"", "", "", true, false, false, 0xFFFFFFFFu, 0xFFFFFFFFu, false, 0, true},
     {"--json",
      "  --json       write the listing as JSON Lines, one object per value,\n"
      "               for programs such as jq (W has no effect)\n",
-     "json", false, true, false, 0xFFFFFFFFu, 0xFFFFFFFFu, false, 0},
+     "json", false, true, false, 0xFFFFFFFFu, 0xFFFFFFFFu, false, 0, true},
     {"--html",
      "  --html       write the listing as one HTML page: the bytes in hex,\n"
      "               coloured by rule, beside the structure as a tree; at most\n"
      "               1 MiB from the start, or L bytes up to 16 MiB\n",
-     "html", false, true, true, kPageDefault, kPageMax, true, kPageSlack},
+     "html", false, true, true, kPageDefault, kPageMax, true, kPageSlack, false},
 };
 static_assert(sizeof kOutputs / sizeof kOutputs[0] == kOutputCount,
               "a row for every output (ORDER OUTPUT)");

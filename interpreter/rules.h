@@ -81,6 +81,12 @@ struct RulePlan {
   // whose size (if any) holds them: each instance reads lInstanceBytes.
   bool bFixedInstance;
   uint32_t lInstanceBytes;
+  // A number field of 1, 2, 4 or 8 bytes without (OMIT) or (OMIT0): its
+  // listed values can go to the sink as a run (ListRun).
+  bool bValueRun;
+  // An unnamed block of fixed instances whose one member is such a field,
+  // once an instance: its instances can go as a run of visits.
+  bool bRunBlock;
 };
 
 /// The tables as loaded, plus the values' states the walk keeps in them.
@@ -130,6 +136,19 @@ inline bool SteadyRef(uint16_t wIndex, bool bRef,
          wRef != RefIndex(REF_PEEK);
 }
 
+/// Whether a value of type `wType` is a number of 1, 2, 4 or 8 bytes that
+/// a run of values can take (ValueRun).
+inline bool IsRunType(uint16_t wType) {
+  switch (wType) {
+    case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG: case TYPE_XTINY:
+    case TYPE_XSHORT: case TYPE_XLONG: case TYPE_SFLOAT: case TYPE_DFLOAT:
+    case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG: case TYPE_QUAD:
+    case TYPE_UQUAD: case TYPE_XQUAD:
+      return true;
+  }
+  return false;
+}
+
 /// The plan of rule `wIndex` of `t`, from its rule and WHILE lines.
 inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
   const Rule& rule = t.raRule[wIndex];
@@ -151,6 +170,9 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
                 SteadyRef(wIndex, w.wRef2 != 0, w.lOp2);
   p.bFixedInstance = false;
   p.lInstanceBytes = 0;
+  p.bValueRun = IsRunType(rule.wType) &&
+                !(rule.wFlags & (FLAG_OMIT | FLAG_OMIT0));
+  p.bRunBlock = false;
   return p;
 }
 
@@ -176,6 +198,10 @@ inline void PlanFixedInstance(RuleTable& t, uint16_t wIndex) {
     return;
   p.bFixedInstance = true;
   p.lInstanceBytes = static_cast<uint32_t>(bytes);
+  uint16_t wOnly = static_cast<uint16_t>(wIndex + 1);
+  p.bRunBlock = !p.bNamed && t.aPlan[wOnly].bValueRun &&
+                t.aPlan[wOnly].lCount == 1 &&
+                t.raRule[wOnly].wNext >= t.wRuleCount;
 }
 
 }  // namespace vexlor

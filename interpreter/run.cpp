@@ -55,6 +55,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.iSysError = 0;
   run.bRuleSource = false;
   run.bStarted = false;
+  run.bValueRuns = kOutputs[kind].bValueRuns;
   run.end.kind = END_NONE;
   run.end.lOffset = 0;
   run.end.iSysError = 0;

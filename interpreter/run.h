@@ -44,6 +44,9 @@ struct RunParams {
   int wHostOrder;           // 0: this machine is LSB first, 1: MSB first
 };
 
+/// Values of a run handed to the sink at once, at most.
+constexpr uint32_t kRunValues = 256;
+
 struct RunState {
   RunParams params;
   RuleTable rules;
@@ -61,9 +64,11 @@ struct RunState {
   int iSysError;       // errno of the failed system call reported next
   bool bRuleSource;    // the rule input was a rule source, not compiled rules
   bool bStarted;       // the sink has started
+  bool bValueRuns;     // the output's row takes runs of values (ListRun)
   EndStatus end;
   HexLine hex;         // the HEX line being gathered
   unsigned char saPiece[kRunPiece + 1];  // the ASCIIZ piece being read
+  unsigned char saRun[kRunValues * 8];   // a run's values, in machine order
   // Bit fields: the last byte read for BITS, while bits of it are left.
   // They are taken while the offset stays where they left it (lBitsAt);
   // nBitsUsed 0: none left.

@@ -19,6 +19,15 @@
 //   ListField    for each instance of a data rule, after its bytes were read
 //                and before the offset moves past them.
 //   AfterField   after the offset has moved past a field.
+//   ListRun      in place of the steps of a run of listed values of one
+//                fixed-size number rule, past the start offset and within
+//                the range (ValueRun: ListField and AfterField of each, and
+//                with bVisits also BeginRule and EndRule, and the block's
+//                ListBlock and EndBlock around each). The sink lists them as
+//                those steps would, for as many as meet no point where it
+//                writes its buffer out, and returns how many it listed
+//                (0 always where the row says no bValueRuns); the walk takes
+//                the rest the ordinary way.
 //   EndRule      after the instance loop of every rule visit.
 //   Order        when the byte order in force changes (ORDER, and where a
 //                block or pass gives back the order before it).
@@ -88,6 +97,7 @@ struct SinkSteps {
   /// `bListed`: the rule is a data rule that started an instance in this
   /// visit, and it is not (OMIT).
   void (*EndRule)(void* state, Output& out, uint16_t wRule, bool bListed);
+  uint32_t (*ListRun)(void* state, Output& out, const ValueRun& r);
   void (*Finish)(void* state, Output& out, const EndStatus& end);
   /// The byte order in force changed (ORDER): values listed from here on
   /// are read in `wOrder`.

@@ -317,22 +317,13 @@ bool MakeHead(LineHead& h, const Entry& e) {
   return true;
 }
 
-// A listed number's whole line, when no header or offset line is due and
-// the room left holds it; false (nothing written) otherwise, and always
-// for a HEX line or an ASCIIZ text. Always inlined into TextListField, its
-// one caller.
-[[gnu::always_inline]] inline bool TextNumberLine(TextSink& t, Output& out,
-                                                  const Entry& e) {
-  // The most a line can take: its start, an instance number of ten digits
-  // and the value.
-  constexpr size_t kLineMax = kLineHeadMax + 16 + kShownMax;
-  if (t.wShowHeader || t.wOffsetMark || e.bLabelFailed ||
-      OutRoom(out) < kLineMax)
-    return false;
-  LineHead& h = t.aHead[e.wRule];
-  if (h.wIndent != e.wIndent && !MakeHead(h, e)) return false;
-  if (h.nLabelEnd == 0) return false;
-  char* p = out.saBuf + out.nPending;
+// The most a number's line can take: its start, an instance number of ten
+// digits and the value.
+constexpr size_t kLineMax = kLineHeadMax + 16 + kShownMax;
+
+// A listed number's line at p, from its rule's line start h (made for its
+// level); its length.
+inline size_t PutNumberLine(const LineHead& h, char* p, const Entry& e) {
   memcpy(p, h.sText, kLineHeadMax);
   size_t k = h.nPlain;
   if (e.bNumbered) {
@@ -347,11 +338,47 @@ bool MakeHead(LineHead& h, const Entry& e) {
     if (k > blank) memset(p + blank, ' ', k - blank);
   }
   k += ShownText(p + k, e);
-  OutCommit(out, k);
+  return k;
+}
+
+// A listed number's whole line, when no header or offset line is due and
+// the room left holds it; false (nothing written) otherwise, and always
+// for a HEX line or an ASCIIZ text. Always inlined into TextListField, its
+// one caller.
+[[gnu::always_inline]] inline bool TextNumberLine(TextSink& t, Output& out,
+                                                  const Entry& e) {
+  if (t.wShowHeader || t.wOffsetMark || e.bLabelFailed ||
+      OutRoom(out) < kLineMax)
+    return false;
+  LineHead& h = t.aHead[e.wRule];
+  if (h.wIndent != e.wIndent && !MakeHead(h, e)) return false;
+  if (h.nLabelEnd == 0) return false;
+  OutCommit(out, PutNumberLine(h, out.saBuf + out.nPending, e));
   return true;
 }
 
 }  // namespace
+
+uint32_t TextListRun(TextSink& t, Output& out, const ValueRun& r) {
+  const Entry& first = r.first;
+  if (t.wShowHeader || t.wOffsetMark || first.bLabelFailed) return 0;
+  const LineHead& h = t.aHead[first.wRule];
+  if (h.wIndent != first.wIndent || h.nLabelEnd == 0) return 0;
+  // With this much room none of a value's steps writes the buffer out:
+  // BeginRule and AfterField leave at least lWidth, the line break one.
+  const size_t room = kLineMax + t.lWidth + 2;
+  Entry e = first;
+  uint32_t i = 0;
+  for (; i < r.lValues && OutRoom(out) >= room; ++i) {
+    e.pValue = r.pValues + size_t{i} * r.lStep;
+    e.lInstance = first.lInstance + (r.bVisits ? 0 : i);
+    char* p = out.saBuf + out.nPending;
+    size_t k = PutNumberLine(h, p, e);
+    if (r.bVisits) p[k++] = '\n';
+    OutCommit(out, k);
+  }
+  return i;
+}
 
 void TextStart(TextSink& t, const ListingInfo& info) {
   t.sBinaryName = info.sBinaryName;

@@ -54,6 +54,11 @@ void TextStart(TextSink& t, const ListingInfo& info);
 void TextListBlock(TextSink& t, Output& out, const Entry& e);
 /// Any entry, the general way.
 void TextListFieldSlow(TextSink& t, Output& out, const Entry& e);
+/// The values of a run, each as a listed number's line (and with bVisits
+/// the line break its visit ends with), while no header or offset line is
+/// due and the room left holds a value without meeting a point where a
+/// step would write the buffer out.
+uint32_t TextListRun(TextSink& t, Output& out, const ValueRun& r);
 
 inline void TextBeginRule(TextSink& t, Output& out, bool bPastStart) {
   if (bPastStart && OutRoom(out) < t.lWidth) FlushOutput(out);
@@ -110,6 +115,9 @@ inline void AfterFieldStep(void* state, Output& out, uint32_t, bool bPastStart) 
 inline void EndRuleStep(void* state, Output& out, uint16_t, bool bListed) {
   TextEndRule(State(state), out, bListed);
 }
+inline uint32_t ListRunStep(void* state, Output& out, const ValueRun& r) {
+  return TextListRun(State(state), out, r);
+}
 // The listing's last line break.
 inline void FinishStep(void*, Output& out, const EndStatus&) { OutChar(out, '\n'); }
 // The header keeps naming the starting order; values need no mark.
@@ -125,8 +133,8 @@ inline void JumpStep(void* state, Output& out, uint16_t wIndent, uint32_t lOffse
 inline constexpr SinkSteps kTextSteps = {
     text_steps::OpenStep,      text_steps::StartStep,      text_steps::BeginRuleStep,
     text_steps::ListBlockStep, text_steps::EndBlockStep,   text_steps::ListFieldStep,
-    text_steps::AfterFieldStep, text_steps::EndRuleStep,   text_steps::FinishStep,
-    text_steps::OrderStep,     text_steps::JumpStep};
+    text_steps::AfterFieldStep, text_steps::EndRuleStep,   text_steps::ListRunStep,
+    text_steps::FinishStep,     text_steps::OrderStep,       text_steps::JumpStep};
 
 }  // namespace vexlor
 

@@ -26,6 +26,16 @@
 //                  are buffered. Its members' loops are FieldInstances.
 //   DoFittedField  each instance of a member of 1, 2, 4 or 8 bytes in such
 //                  an instance (other sizes take DoField).
+//   TakeRun        in FixedLoop, from the second instance on, of a number
+//                  field without omit marks (RulePlan::bValueRun), or of an
+//                  unnamed block of fixed instances whose one member is
+//                  such a field once (RulePlan::bRunBlock), when the output
+//                  takes runs: the instances that lie past the start
+//                  offset, within the range and the buffer, below the count
+//                  and before the enclosing block's size (RunLength) are
+//                  decided at once, their values loaded and put in the
+//                  machine's order, and handed to the sink as one run
+//                  (ListRun), which lists as many as meet no flush point.
 //
 // Included by walk.cpp only, after walk_steps.h.
 #ifndef VEXLOR_INTERPRETER_WALK_FAST_H_
@@ -154,6 +164,105 @@ int16_t DoFixedInstance(RunState& run, Visit& v, uint32_t lInstance,
   return STATUS_GO_ON;
 }
 
+// How many instances from the current one on, each one value of `lBytes`,
+// a run may take: they start past the start offset and before `lLimit`,
+// end within the range, are buffered and below the count.
+inline uint32_t RunLength(const RunState& run, uint32_t lBytes,
+                          uint32_t lInstance, uint32_t lCount,
+                          uint32_t lLimit) {
+  const RunParams& p = run.params;
+  uint32_t o = run.lOffset;
+  if (o <= p.lStart || o > p.lEnd || o >= lLimit) return 0;
+  uint32_t k = lCount - lInstance;
+  auto cap = [&k](uint64_t n) { if (n < k) k = static_cast<uint32_t>(n); };
+  cap((p.lEnd - o) / lBytes);
+  cap((lLimit - o - 1) / lBytes + 1);
+  cap((run.binary.nLen - run.binary.nPos) / lBytes);
+  cap(kRunValues);
+  return k;
+}
+
+// A run of `k` values of `kSize` bytes of the field whose entry `e` has
+// been filled in for the first of them: loaded and ordered into
+// run.saRun, handed to the sink, and as many as it listed taken, with the
+// value and state the last of them leaves. Returns how many.
+template <uint32_t kSize>
+uint32_t TakeRun(RunState& run, Entry& e, uint32_t k, bool bVisits) {
+  using T = std::conditional_t<
+      kSize == 1, uint8_t,
+      std::conditional_t<kSize == 2, uint16_t,
+                         std::conditional_t<kSize == 4, uint32_t, uint64_t>>>;
+  Input& in = run.binary;
+  const unsigned char* src = in.p + in.nPos;
+  bool bSwap = kSize > 1 && run.rules.wFileOrder != run.params.wHostOrder;
+  for (uint32_t i = 0; i < k; ++i) {
+    T x;
+    memcpy(&x, src + i * kSize, kSize);
+    if (bSwap) {
+      if constexpr (kSize == 2) x = __builtin_bswap16(x);
+      if constexpr (kSize == 4) x = __builtin_bswap32(x);
+      if constexpr (kSize == 8) x = __builtin_bswap64(x);
+    }
+    memcpy(run.saRun + i * kSize, &x, kSize);
+  }
+  uint32_t n = SinkListRun(run.sink, ValueRun{e, run.saRun, k, kSize, bVisits});
+  if (n == 0) return 0;
+  Rule& rule = run.rules.raRule[e.wRule];
+  memcpy(rule.uValue, run.saRun + (n - 1) * kSize, kSize);
+  run.rules.waDefined[e.wRule] = VALUE_DEFINED;
+  NoteNotFinite(run, e, rule);
+  in.nPos += size_t{n} * kSize;
+  run.lOffset += n * kSize;
+  run.wMatched = e.wRule;
+  return n;
+}
+
+// TakeRun made for the field's size.
+inline uint32_t TakeRunOf(RunState& run, Entry& e, uint32_t lSize, uint32_t k,
+                          bool bVisits) {
+  switch (lSize) {
+    case 1: return TakeRun<1>(run, e, k, bVisits);
+    case 2: return TakeRun<2>(run, e, k, bVisits);
+    case 4: return TakeRun<4>(run, e, k, bVisits);
+    case 8: return TakeRun<8>(run, e, k, bVisits);
+  }
+  return 0;
+}
+
+// A run of the field's instances from `lInstance` on (FixedLoop of a field
+// with bValueRun); how many it took.
+inline uint32_t FieldRun(RunState& run, Visit& v, uint32_t lInstance,
+                         uint32_t lCount, uint32_t lLimit) {
+  // A value that may have a name is listed the ordinary way.
+  if (v.e.bNames) return 0;
+  uint32_t k = RunLength(run, v.plan.lSize, lInstance, lCount, lLimit);
+  if (k < 2) return 0;
+  Entry& e = v.e;
+  e.lOffset = run.lOffset;
+  e.lInstance = lInstance;
+  e.wShown = SHOW_LISTED;
+  e.bNumbered = lCount > 1;
+  return TakeRunOf(run, e, v.plan.lSize, k, false);
+}
+
+// A run of the block's instances from `lInstance` on (FixedLoop of a block
+// with bRunBlock), each a visit of its one member; how many it took. The
+// blocks are unnamed, so their entries tell the sink nothing.
+inline uint32_t BlockRun(RunState& run, Visit& v, uint32_t lInstance,
+                         uint32_t lCount, uint32_t lLimit) {
+  uint16_t m = static_cast<uint16_t>(v.e.wRule + 1);
+  if (run.aEntry[m].bNames) return 0;
+  uint32_t k = RunLength(run, v.plan.lInstanceBytes, lInstance, lCount, lLimit);
+  if (k < 2) return 0;
+  Entry& f = run.aEntry[m];
+  f.wIndent = MemberIndent(v.plan, v.e);
+  f.lOffset = run.lOffset;
+  f.lInstance = 0;
+  f.wShown = SHOW_LISTED;
+  f.bNumbered = 0;
+  return TakeRunOf(run, f, v.plan.lInstanceBytes, k, true);
+}
+
 // The instance loop of a field or block whose count is a number and that
 // has no WHILE criterion: nothing but the count, the enclosing block's size
 // and the status can stop it. Instances wholly before the start offset are
@@ -163,12 +272,22 @@ int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
   uint32_t lCount = v.plan.lCount;
   uint32_t lBytes = kField ? v.plan.lSize : v.plan.lInstanceBytes;
   bool bSkips = kField || v.plan.bFixedInstance;
+  bool bRuns = run.bValueRuns &&
+               (kField ? kSize != 0 && v.plan.bValueRun : v.plan.bRunBlock);
   for (uint32_t lInstance = 0; lInstance < lCount; ++lInstance) {
     if (run.lOffset >= lLimit) break;
     if (bSkips && lInstance > 0 && run.lOffset < run.params.lStart) {
       uint32_t k = Skippable(run, lBytes, lInstance, lCount, lLimit);
       Skip(run, k, lBytes);
       lInstance += k;
+    }
+    if (bRuns && lInstance > 0) {
+      uint32_t n = kField ? FieldRun(run, v, lInstance, lCount, lLimit)
+                          : BlockRun(run, v, lInstance, lCount, lLimit);
+      if (n > 0) {
+        lInstance += n - 1;
+        continue;
+      }
     }
     if (kField) {
       run.wMatched = v.e.wRule;

@@ -84,6 +84,13 @@ def _build(rng, depth, budget, profile):
                 node.kind = "undefine"
         elif profile == "long" and r < 0.85:
             node = Node("data", rng.choice(DATA_TYPES + [ASCII, ASCII]))
+        elif profile == "long" and r < 0.9 and depth < 3:
+            # One number a block instance: the instances go to the listing
+            # in runs of visits.
+            node = Node("block", BLOCK)
+            node.block = rng.choice(["REPEAT", "BEGIN"])
+            node.members = [Node("data", rng.choice(INT_TYPES[1:] + [SFLOAT, DFLOAT, UTINY, ULONG, XQUAD]))]
+            budget[0] -= 1
         elif profile == "long" and r < 0.95 and depth < 3:
             node = Node("block", BLOCK)
             node.block = rng.choice(["RECORD", "BEGIN", "REPEAT"])
@@ -594,7 +601,7 @@ def make_case(seed, index):
         args = ["--json"] + args
     attached = rng.random() < 0.01
     # A listing that cannot be written: standard output is a full disk.
-    stdout_full = rng.random() < 0.01
+    stdout_full = rng.random() < (0.05 if profile == "long" else 0.01)
     return {
         "seed": seed, "index": index, "profile": profile, "damaged": damaged,
         "rules": rules_data, "data": data, "args": args, "binary_name": name,

@@ -19,23 +19,26 @@ struct Field {
 // signed, shown in hex, least digits of a decimal "shown". ORDER: view.js
 // NUMBER.
 struct NumberType {
-  const char* sName;
+  const char* sName;  // quoted, as the "type" value
+  size_t nName;
   int nBytes;
   bool bSigned, bHex;
   int nDigits;
 };
+#define VEXLOR_NUMBER(name) "\"" name "\"", sizeof name + 1
 constexpr NumberType kNumbers[] = {
-    {"TINY", 1, true, false, 1},    {"SHORT", 2, true, false, 4},
-    {"LONG", 4, true, false, 6},    {"XTINY", 1, false, true, 0},
-    {"XSHORT", 2, false, true, 0},  {"XLONG", 4, false, true, 0},
-    {"UTINY", 1, false, false, 1},  {"USHORT", 2, false, false, 4},
-    {"ULONG", 4, false, false, 6},  {"QUAD", 8, true, false, 6},
-    {"UQUAD", 8, false, false, 6},  {"XQUAD", 8, false, true, 0},
+    {VEXLOR_NUMBER("TINY"), 1, true, false, 1},    {VEXLOR_NUMBER("SHORT"), 2, true, false, 4},
+    {VEXLOR_NUMBER("LONG"), 4, true, false, 6},    {VEXLOR_NUMBER("XTINY"), 1, false, true, 0},
+    {VEXLOR_NUMBER("XSHORT"), 2, false, true, 0},  {VEXLOR_NUMBER("XLONG"), 4, false, true, 0},
+    {VEXLOR_NUMBER("UTINY"), 1, false, false, 1},  {VEXLOR_NUMBER("USHORT"), 2, false, false, 4},
+    {VEXLOR_NUMBER("ULONG"), 4, false, false, 6},  {VEXLOR_NUMBER("QUAD"), 8, true, false, 6},
+    {VEXLOR_NUMBER("UQUAD"), 8, false, false, 6},  {VEXLOR_NUMBER("XQUAD"), 8, false, true, 0},
 };
+#undef VEXLOR_NUMBER
 
-bool Is(const char* p, size_t n, const char* text) {
-  size_t len = strlen(text);
-  return n == len && memcmp(p, text, n) == 0;
+template <size_t N>
+bool Is(const char* p, size_t n, const char (&text)[N]) {
+  return n == N - 1 && memcmp(p, text, N - 1) == 0;
 }
 
 // The end of the JSON value at p (before end), or null.
@@ -193,10 +196,20 @@ void NumberTexts(const NumberType& t, const unsigned char* b, bool msb, char* va
   *nShown = static_cast<size_t>(p - shown);
 }
 
+// A hash of n bytes, eight at a time.
 uint32_t Hash(const char* p, size_t n) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
-  return h;
+  uint64_t h = 0x9E3779B97F4A7C15u ^ n;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+    h ^= h >> 32;
+  }
+  uint64_t w = 0;
+  memcpy(&w, p + i, n - i);
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53u;
+  return static_cast<uint32_t>(h ^ (h >> 29));
 }
 
 // A text as the contents of a JSON string: \ and " escaped (the text is
@@ -301,8 +314,10 @@ bool PlanLine(PageModel& m, const Field* f, int k, Plan& plan) {
   const Field& type = f[iType];
   const NumberType* number = nullptr;
   for (const NumberType& t : kNumbers) {
-    if (type.nValue == strlen(t.sName) + 2 && memcmp(type.pValue + 1, t.sName, type.nValue - 2) == 0)
+    if (type.nValue == t.nName && memcmp(type.pValue, t.sName, t.nName) == 0) {
       number = &t;
+      break;
+    }
   }
   bool msb = m.bMsb;
   if (iOrder >= 0) msb = Is(f[iOrder].pValue, f[iOrder].nValue, "\"MSB\"");
@@ -349,14 +364,61 @@ bool PlanLine(PageModel& m, const Field* f, int k, Plan& plan) {
   return true;
 }
 
-void WriteEntry(PageModel& m, const char* line, size_t n) {
-  Field f[kModelKeys];
-  int k = SplitLine(line, n, f);
-  Plan plan;
-  if (k < 0 || !PlanLine(m, f, k, plan)) {
-    WriteAsItIs(m, line, n);
-    return;
+// The signature of an entry's shape, to find it again without making its
+// definition: each key, its mode, and a constant's text or the path's
+// pieces, each ended by a zero byte (JSON text holds none). Returns its
+// length, 0 where it does not fit `room`.
+size_t Signature(char* sig, size_t room, const Field* f, int k, const Plan& plan) {
+  char* p = sig;
+  char* end = sig + room;
+  const Field& path = f[plan.iPath];
+  for (int i = 0; i < k; ++i) {
+    const Field& x = f[i];
+    size_t need = x.nKey + 4 + (plan.mode[i] == 'c' || plan.mode[i] == 'p' ? x.nValue : 0) +
+                  (plan.mode[i] == 'p' ? static_cast<size_t>(plan.nNums) : 0);
+    if (static_cast<size_t>(end - p) < need) return 0;
+    memcpy(p, x.pKey, x.nKey);
+    p += x.nKey;
+    *p++ = '\0';
+    *p++ = plan.mode[i];
+    if (plan.mode[i] == 'c') {
+      memcpy(p, x.pValue, x.nValue);
+      p += x.nValue;
+    } else if (plan.mode[i] == 'p') {
+      const char* text = path.pValue + 1;
+      size_t from = 0;
+      for (int j = 0; j <= plan.nNums; ++j) {
+        size_t to = j < plan.nNums ? plan.cut[2 * j] : path.nValue - 2;
+        memcpy(p, text + from, to - from);
+        p += to - from;
+        *p++ = '\1';
+        if (j < plan.nNums) from = plan.cut[2 * j + 1];
+      }
+    }
+    *p++ = '\0';
   }
+  return static_cast<size_t>(p - sig);
+}
+
+// The shape of a recent entry whose signature this one has, or -1.
+int RecentShape(PageModel& m, const char* sig, size_t n) {
+  for (size_t r = 0; r < kModelRecent; ++r) {
+    int s = m.waRecent[r];
+    if (s < 0) return -1;
+    const ModelShape& sh = m.aShape[s];
+    if (sh.nSig == n && memcmp(sh.saSig, sig, n) == 0) {
+      // The most recent first.
+      memmove(m.waRecent + 1, m.waRecent, r * sizeof m.waRecent[0]);
+      m.waRecent[0] = static_cast<int16_t>(s);
+      return s;
+    }
+  }
+  return -1;
+}
+
+// The shape of an entry: made (its layout too) and written where new; -1
+// where the tables are full.
+int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
   // The layout: keys and modes.
   static char def[kOutputBufferSize * 2 + 256];
   char* p = def;
@@ -378,10 +440,7 @@ void WriteEntry(PageModel& m, const char* line, size_t n) {
   bool made;
   int layout = raws > kModelRaws ? -1 :
       Intern(m, LayoutAt, &m.nLayouts, m.waLayoutSlot, ':', def, static_cast<size_t>(p - def), &made);
-  if (layout < 0) {
-    WriteAsItIs(m, line, n);
-    return;
-  }
+  if (layout < 0) return -1;
   // The shape: its layout, constants and path pieces.
   p = def;
   *p++ = '[';
@@ -411,10 +470,7 @@ void WriteEntry(PageModel& m, const char* line, size_t n) {
   *p++ = ']';
   *p++ = ']';
   int s = Intern(m, ShapeAt, &m.nShapes, m.waSlot, '=', def, static_cast<size_t>(p - def), &made);
-  if (s < 0) {
-    WriteAsItIs(m, line, n);
-    return;
-  }
+  if (s < 0) return -1;
   if (made) {
     ModelShape& sh = m.aShape[s];
     sh.bEnd = bEnd;
@@ -425,6 +481,37 @@ void WriteEntry(PageModel& m, const char* line, size_t n) {
     memset(sh.laLast, 0, sizeof sh.laLast);
     if (plan.nNums > 0) sh.laLast[plan.nNums - 1] = -1;
     memset(sh.baRawLen, 0, sizeof sh.baRawLen);
+    sh.nSig = 0;
+  }
+  return s;
+}
+
+void WriteEntry(PageModel& m, const char* line, size_t n) {
+  Field f[kModelKeys];
+  int k = SplitLine(line, n, f);
+  Plan plan;
+  if (k < 0 || !PlanLine(m, f, k, plan)) {
+    WriteAsItIs(m, line, n);
+    return;
+  }
+  char sig[kModelSignature];
+  size_t nSig = Signature(sig, sizeof sig, f, k, plan);
+  int s = nSig > 0 ? RecentShape(m, sig, nSig) : -1;
+  if (s < 0) {
+    s = MakeShape(m, f, k, plan);
+    if (s < 0) {
+      WriteAsItIs(m, line, n);
+      return;
+    }
+    ModelShape& made = m.aShape[s];
+    if (nSig > 0 && made.nSig == 0) {
+      memcpy(made.saSig, sig, nSig);
+      made.nSig = static_cast<uint16_t>(nSig);
+    }
+    if (nSig > 0) {
+      memmove(m.waRecent + 1, m.waRecent, (kModelRecent - 1) * sizeof m.waRecent[0]);
+      m.waRecent[0] = static_cast<int16_t>(s);
+    }
   }
   ModelShape& sh = m.aShape[s];
   // The entry line: what was not foreseen.
@@ -535,6 +622,7 @@ void ModelInit(PageModel& m, Output& out, ModelBytes bytes, void* data) {
   m.lCursor = 0;
   m.nOpen = 0;
   m.nShapes = m.nLayouts = 0;
+  memset(m.waRecent, 0xFF, sizeof m.waRecent);
   m.nPool = 0;
   memset(m.waSlot, 0xFF, sizeof m.waSlot);
   memset(m.waLayoutSlot, 0xFF, sizeof m.waLayoutSlot);

@@ -53,6 +53,8 @@ constexpr size_t kModelRaws = 8;             // own values of a shape
 constexpr size_t kModelStickyMax = 40;       // longest own value kept
 constexpr size_t kModelKeys = 24;            // keys of an entry
 constexpr size_t kModelDepth = 320;          // open RECORDs foreseen
+constexpr size_t kModelSignature = 160;      // longest shape signature kept
+constexpr size_t kModelRecent = 8;           // shapes tried before the table
 
 /// The page's bytes of [offset, offset + size), or null where the page
 /// does not hold them all.
@@ -72,6 +74,10 @@ struct ModelShape {
   int64_t laLast[kModelNumbers];
   char saRaw[kModelRaws][kModelStickyMax];
   uint8_t baRawLen[kModelRaws];  // 0xFF: not kept
+  // Its keys, modes, constants and pieces in short, to find it again from
+  // an entry without making its definition (model.cpp: Signature); 0: none.
+  char saSig[kModelSignature];
+  uint16_t nSig;
 };
 
 struct PageModel {
@@ -91,6 +97,7 @@ struct PageModel {
   int64_t laOpen[kModelDepth];
   size_t nOpen;
   size_t nShapes, nLayouts;
+  int16_t waRecent[kModelRecent];  // shapes last used, the latest first; -1
   ModelShape aShape[kModelShapes];
   ModelText aLayout[kModelShapes];
   // Hash tables of the shapes and the layouts by their text; -1 free.

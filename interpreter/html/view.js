@@ -78,6 +78,35 @@ const Vexlor = (function () {
     return out;
   }
 
+  // The values whose bytes give `num`, by each shape's width (0: none, -1:
+  // not read here) and signedness, into found; returns how many.
+  function scanNumbers(shapeOf, kind, offs, bytes, first, n, width, signed, msb, num, found) {
+    let count = 0;
+    const half = new Float64Array(width.length), full = new Float64Array(width.length);
+    for (let s = 0; s < width.length; s++) {
+      const k = width[s] > 0 ? width[s] : 1;
+      half[s] = signed[s] ? 2 ** (8 * k - 1) : Infinity;
+      full[s] = 2 ** (8 * k);
+    }
+    for (let i = 0; i < n; i++) {
+      const s = shapeOf[i];
+      if (s < 0 || kind[i] !== 0) continue;
+      const k = width[s];
+      if (k <= 0) continue;
+      const o = offs[i] - first;
+      let v;
+      if (k === 1) v = bytes[o];
+      else if (k === 2) v = msb ? bytes[o] * 256 + bytes[o + 1] : bytes[o + 1] * 256 + bytes[o];
+      else {
+        v = 0;
+        for (let j = 0; j < k; j++) v = v * 256 + bytes[o + (msb ? j : k - 1 - j)];
+      }
+      if (v >= half[s]) v -= full[s];
+      if (v === num) found[count++] = i;
+    }
+    return count;
+  }
+
   // The entries of kind other than `skip`, in order, into out; returns
   // how many.
   function allBut(kind, n, skip, out) {
@@ -507,7 +536,7 @@ const Vexlor = (function () {
     const folded = new Uint8Array(n);
     let vis = new Int32Array(0);
     let sel = -1, selA = 0, selB = 0, cursor = first;
-    let hits = null, hitAt = -1, hitWhat = "";
+    let hits = null, hitAt = -1;
     const ruleClasses = new Set();
 
     const hexRows = Math.ceil((stop + (markAt === stop ? 1 : 0) - first) / 16);
@@ -1071,27 +1100,43 @@ const Vexlor = (function () {
       return "path";
     }
 
-    // The matches of a search: entry, and the bytes matched, in typed
-    // arrays that grow.
+    // The matches of a search: entries, and for bytes the bytes matched,
+    // in typed arrays that grow.
     function makeHits() {
       let cap = 1024, len = 0;
-      let ent = new Int32Array(cap), from = new Float64Array(cap), to = new Float64Array(cap);
+      let ent = new Int32Array(cap), from = null, to = null;
+      function grow(need) {
+        if (need <= cap) return;
+        while (cap < need) cap *= 2;
+        const e2 = new Int32Array(cap);
+        e2.set(ent);
+        ent = e2;
+        if (from) {
+          const f2 = new Float64Array(cap), t2 = new Float64Array(cap);
+          f2.set(from); t2.set(to);
+          from = f2; to = t2;
+        }
+      }
       return {
-        push(i, a, b) {
-          if (len === cap) {
-            cap *= 2;
-            const e2 = new Int32Array(cap), f2 = new Float64Array(cap), t2 = new Float64Array(cap);
-            e2.set(ent); f2.set(from); t2.set(to);
-            ent = e2; from = f2; to = t2;
-          }
+        push(i) { grow(len + 1); ent[len++] = i; },
+        pushBytes(i, a, b) {
+          if (!from) { from = new Float64Array(cap); to = new Float64Array(cap); }
+          grow(len + 1);
           ent[len] = i; from[len] = a; to[len] = b;
           len++;
         },
+        // Many entries at once, from a scan that wrote them into `found`.
+        pushAll(found, count) { grow(len + count); ent.set(found.subarray(0, count), len); len += count; },
         get length() { return len; },
-        at(k) { return [ent[k], from[k], to[k]]; },
+        get bytes() { return from !== null; },
+        at(k) {
+          if (from) return [ent[k], from[k], to[k]];
+          const [a, b] = extent(ent[k]);
+          return [ent[k], a, b];
+        },
         flat() {
           const out = [];
-          for (let k = 0; k < len; k++) out.push(ent[k], from[k], to[k]);
+          for (let k = 0; k < len; k++) out.push(...this.at(k));
           return out;
         },
       };
@@ -1101,10 +1146,6 @@ const Vexlor = (function () {
     function search(q, chosen) {
       const what = queryKind(q, chosen);
       const out = makeHits();
-      const push = (i) => {
-        if (kind[i] === KIND_RECORD) out.push(i, M.offset[i], recEnd[i]);
-        else out.push(i, M.offset[i], M.offset[i] + M.size[i]);
-      };
       if (what === "bytes") {
         const pat = q.trim().split(/\s+/).map((h) => parseInt(h, 16));
         if (pat.some((v) => !(v >= 0 && v < 256))) return { what, hits: out };
@@ -1112,25 +1153,27 @@ const Vexlor = (function () {
              at = bytes.indexOf(pat[0], at + 1)) {
           let k = 1;
           while (k < pat.length && bytes[at + k] === pat[k]) k++;
-          if (k === pat.length) out.push(owner[at] - 1, first + at, first + at + pat.length);
+          if (k === pat.length) out.pushBytes(owner[at] - 1, first + at, first + at + pat.length);
         }
       } else if (what === "text") {
         const want = q.replace(/^"(.*)"$/, "$1");
+        const texts = Uint8Array.from(M.shapes, (sh) => (sh.keys.indexOf("text") >= 0 ? 1 : 0));
         for (let i = 0; i < n; i++) {
-          if (kind[i] !== KIND_VALUE || !M.has(i, "text")) continue;
-          if (String(M.get(i, "text")).includes(want)) push(i);
+          const s = M.shapeOf[i];
+          if (kind[i] !== KIND_VALUE || (s >= 0 ? !texts[s] : !M.has(i, "text"))) continue;
+          if (String(M.get(i, "text")).includes(want)) out.push(i);
         }
       } else if (what === "value") {
-        valueSearch(q.trim(), push);
+        valueSearch(q.trim(), out);
       } else {
-        pathSearch(q.trim(), push);
+        pathSearch(q.trim(), out);
       }
       return { what, hits: out };
     }
 
     // A number: each shape whose value the bytes give compares the bytes'
-    // number directly; the others their own value.
-    function valueSearch(t, push) {
+    // number directly (scanNumbers); the others their own value.
+    function valueSearch(t, out) {
       const isInt = /^[-+]?(0x[0-9a-f]+|\d+)$/i.test(t);
       let big = null;
       if (isInt) {
@@ -1139,39 +1182,43 @@ const Vexlor = (function () {
       }
       const num = isInt ? Number(big) : Number(t);
       if (!isInt && Number.isNaN(num)) return;
-      const plans = M.shapes.map((sh) => {
+      const ns = M.shapes.length;
+      const width = new Int8Array(ns), signed = new Uint8Array(ns);
+      let generic = false;
+      M.shapes.forEach((sh, s) => {
         const j = sh.keys.indexOf("value");
-        if (j < 0) return null;
+        if (j < 0) return;
         const t = NUMBER[sh.type];
-        if (sh.modes[j] !== "b" || t[0] > 4 || sh.keys.indexOf("order") >= 0) return "any";
-        return [t[0], t[1], M.order === "MSB"];
-      });
-      const offs = M.offset, shapeOf = M.shapeOf;
-      for (let i = 0; i < n; i++) {
-        if (kind[i] !== KIND_VALUE) continue;
-        const s = shapeOf[i];
-        const plan = s >= 0 ? plans[s] : "any";
-        if (plan === null) continue;
-        if (plan !== "any") {
-          const o = offs[i] - first, [k, signed, msb] = plan;
-          let v = 0;
-          for (let j = 0; j < k; j++) v = v * 256 + bytes[o + (msb ? j : k - 1 - j)];
-          if (signed && v >= 2 ** (8 * k - 1)) v -= 2 ** (8 * k);
-          if (v === num) push(i);
-          continue;
+        if (sh.modes[j] !== "b" || t[0] > 4 || sh.keys.indexOf("order") >= 0) {
+          width[s] = -1;
+          generic = true;
+          return;
         }
-        const v = M.number(i);
-        if (typeof v === "bigint" ? isInt && v === big : v === num) push(i);
+        width[s] = t[0];
+        signed[s] = t[1] ? 1 : 0;
+      });
+      const found = new Int32Array(n);
+      let count = scanNumbers(M.shapeOf, kind, M.offset, bytes, first, n, width, signed,
+                              M.order === "MSB", num, found);
+      if (generic || M.shapeOf.includes(-1)) {
+        for (let i = 0; i < n; i++) {
+          const s = M.shapeOf[i];
+          if (kind[i] !== KIND_VALUE || (s >= 0 && width[s] !== -1)) continue;
+          const v = M.number(i);
+          if (typeof v === "bigint" ? isInt && v === big : v === num) found[count++] = i;
+        }
+        found.subarray(0, count).sort();
       }
+      out.pushAll(found, count);
     }
 
     // A label or path: a path of the query's form with the numbers given
     // (ROW[12].NAME), else every entry whose path holds the query, without
     // regard to case. A shape without numbers is tested once.
-    function pathSearch(q, push) {
+    function pathSearch(q, out) {
       const want = q.toUpperCase();
       if (want === "") return;
-      const shapeHit = M.shapes.map((sh) => {
+      const shapeHit = Uint8Array.from(M.shapes, (sh) => {
         if (sh.nums === 0) return sh.decodedPieces[0].toUpperCase().includes(want) ? 1 : 0;
         if (!/[[\]0-9]/.test(want)) return sh.decodedPieces.some((p) => p.toUpperCase().includes(want)) ? 1 : 0;
         const parts = want.split(/\[(\d+)\]/);
@@ -1181,20 +1228,23 @@ const Vexlor = (function () {
       });
       const exact = want.split(/\[(\d+)\]/).filter((x, k) => k % 2).map(Number);
       const numbers = M.numbers, numAt = M.numAt, shapeOf = M.shapeOf;
+      const found = new Int32Array(n);
+      let count = 0;
       for (let i = 0; i < n; i++) {
         if (kind[i] === KIND_END) continue;
         const s = shapeOf[i];
         const how = s >= 0 ? shapeHit[s] : 3;
         if (how === 0) continue;
-        if (how === 1) { push(i); continue; }
+        if (how === 1) { found[count++] = i; continue; }
         if (how === 2) {
           let ok = true;
           for (let k = 0; k < exact.length && ok; k++) ok = numbers[numAt[i] + k] === exact[k];
-          if (ok) push(i);
+          if (ok) found[count++] = i;
           continue;
         }
-        if (M.path(i).toUpperCase().includes(want)) push(i);
+        if (M.path(i).toUpperCase().includes(want)) found[count++] = i;
       }
+      out.pushAll(found, count);
     }
 
     function runSearch() {
@@ -1204,7 +1254,6 @@ const Vexlor = (function () {
       const found = search(q, box("kind").value);
       const ms = performance.now() - t;
       hits = found.hits;
-      hitWhat = found.what;
       hitAt = -1;
       box("count").dataset.ms = ms.toFixed(1);
       box("count").dataset.what = found.what;
@@ -1223,7 +1272,7 @@ const Vexlor = (function () {
       const total = hits.length;
       hitAt = hitAt < 0 ? (dir > 0 ? 0 : total - 1) : (hitAt + dir + total) % total;
       const [i, a, b] = hits.at(hitAt);
-      if (hitWhat === "bytes") select(i, "", a, [a, b]);
+      if (hits.bytes) select(i, "", a, [a, b]);
       else select(i, "");
       showCount();
     }

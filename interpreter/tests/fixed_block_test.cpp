@@ -44,6 +44,21 @@ std::string Nested(bool bWhile) {
                 bWhile ? "1 0 0 1 1" : "0 0 0 0 0"});
 }
 
+// REPEAT / [WHILE 1 <=> 1] SHORT V / END: one number a block instance,
+// whose instances go to the listing as runs of visits.
+std::string OneNumber(bool bWhile) {
+  return Rules({"-1 T 0 2 0", "0 .. 0 -1 -1 0", "3 V 0 1 0 -1", "0 0 0 0 0",
+                bWhile ? "1 0 0 1 1" : "0 0 0 0 0"});
+}
+
+// (ORDER) MSB / [WHILE 1 <=> 1] XLONG X 3124 / DFLOAT D 7 / TINY T 2:
+// runs of a field's instances.
+std::string Counted(bool bWhile) {
+  return Rules({"-1 T 0 3 1", "7 X 0 3124 0 1", "10 D 0 7 0 2",
+                "2 T 0 2 0 0", bWhile ? "1 0 0 1 1" : "0 0 0 0 0",
+                "0 0 0 0 0", "0 0 0 0 0"});
+}
+
 // Bytes with many zeros (for (OMIT0)) and letters (for text runs).
 std::string Bytes(size_t n) {
   std::string data(n, '\0');
@@ -73,6 +88,8 @@ TEST(FixedBlock, ListsAsTheGeneralLoopDoes) {
       {"mixed", Mixed(0, false), Mixed(0, true)},
       {"mixed_msb", Mixed(1, false), Mixed(1, true)},
       {"nested", Nested(false), Nested(true)},
+      {"one number", OneNumber(false), OneNumber(true)},
+      {"counted", Counted(false), Counted(true)},
   };
   const std::vector<std::vector<std::string>> params = {
       {},           {"W1"},          {"W3"},      {"S12345"},

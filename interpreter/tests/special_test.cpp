@@ -92,16 +92,19 @@ TEST_F(Scratch, InterruptedPageEndsOnAWholeLine) {
   WriteFile(dir + "/rules.cmp", Rules({"-1 T 0 1 0", "7 A 0 -1 0 0", "0 0 0 0 0"}));
   for (const char* sig : {"INT", "TERM"}) {
     SCOPED_TRACE(sig);
+    // The first 16 KiB are read once the page goes out; then the pipe
+    // fills while nothing is read, and the signal comes.
     std::string script = std::string("rm -f f; mkfifo f; \"$0\" -q --html data.bin L0x100000"
-                                     " < rules.cmp > f & pid=$!; exec 3< f; sleep 1; kill -") +
-                         sig + " $pid; cat <&3 > page.html; wait $pid; echo $? > rc";
+                                     " < rules.cmp > f & pid=$!; exec 3< f;"
+                                     " head -c 16384 <&3 > page.html; sleep 0.3; kill -") +
+                         sig + " $pid; cat <&3 >> page.html; wait $pid; echo $? > rc";
     RunOptions options;
     options.cwd = dir;
     RunResult r = RunProgram("/bin/sh", {"-c", script, BinPath("vexlfi")}, options);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(ReadFile(dir + "/rc"), "3\n");
     std::string page = ReadFile(dir + "/page.html");
-    ASSERT_GE(page.size(), 16384u);  // the pipe was full
+    ASSERT_GT(page.size(), 65536u);  // the pipe was full
     EXPECT_LT(page.size(), size_t{1} << 20) << "not interrupted";
     EXPECT_EQ(page.back(), '\n');
   }

@@ -72,7 +72,7 @@ const Sample kSamples[] = {
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_ethernet.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_loopback.pcap"},
-    {"pcapmsb", "pcap", "built/pcap-msb-nano.pcap"},
+    {"pcap", "pcap", "built/pcap-msb-nano.pcap"},
     {"fat", "fat", "samples/fat/ipxe/efi.img.head"},
     {"fat", "fat", "built/fat12-floppy.img"},
     {"fat", "fat", "built/fat16.img"},
@@ -87,10 +87,10 @@ const Sample kSamples[] = {
     {"tiff", "tiff", "samples/tiff/golang-golang-x-image-dev/bw-packbits.tiff"},
     {"tiff", "tiff", "samples/tiff/golang-golang-x-image-dev/bw-uncompressed.tiff"},
     {"tiff", "tiff", "samples/tiff/golang-golang-x-image-dev/video-001-paletted.tiff"},
-    {"tiffmsb", "tiff", "samples/tiff/golang-golang-x-image-dev/video-001-uncompressed.tiff"},
+    {"tiff", "tiff", "samples/tiff/golang-golang-x-image-dev/video-001-uncompressed.tiff"},
     {"tiff", "tiff", "samples/tiff/libpython3.11-testsuite/python.tiff"},
     {"tiff", "tiff", "built/tiff-big.tif"},
-    {"tiffmsb", "tiff", "built/tiff-mm-two-pages.tif"},
+    {"tiff", "tiff", "built/tiff-mm-two-pages.tif"},
     {"midi", "midi", "samples/midi/planetblupi-music-midi/music003.mid"},
     {"midi", "midi", "built/midi-format0.mid"},
     {"ico", "ico", "samples/ico/cgit/favicon.ico"},
@@ -104,9 +104,8 @@ const Sample kSamples[] = {
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
-                                  "png", "gif", "tar", "sqlite", "pe", "pcap",
-                                  "pcapmsb", "fat", "mbr", "iso9660",
-                                  "tiff", "tiffmsb", "midi", "ico",
+                                  "png", "gif", "tar", "sqlite", "pe", "pcap", "fat",
+                                  "mbr", "iso9660", "tiff", "midi", "ico",
                                   "gzip"};
 
 std::string FixturePath(const std::string& file) {
@@ -205,36 +204,6 @@ TEST(GalleryRules, ElfRuleFilesDifferOnlyInByteOrder) {
   EXPECT_EQ(lsb, msb);
 }
 
-// pcapmsb.rul is pcap.rul with the other byte order: past their first
-// comment line and the paragraph that says which order each is for, the
-// rules are the same.
-TEST(GalleryRules, PcapRuleFilesDifferOnlyInByteOrder) {
-  auto rules_of = [](const std::string& name) {
-    std::string text = ReadFile(SourcePath("rules/" + name + ".rul"));
-    return text.substr(text.find("\n(ORDER)"));
-  };
-  std::string lsb = rules_of("pcap");
-  ASSERT_NE(lsb.find("(ORDER) LSB"), std::string::npos);
-  lsb.replace(lsb.find("(ORDER) LSB"), 11, "(ORDER) MSB");
-  EXPECT_EQ(lsb, rules_of("pcapmsb"));
-}
-
-// tiffmsb.rul is tiff.rul with the other byte order and the other
-// check of the first two bytes.
-TEST(GalleryRules, TiffRuleFilesDifferOnlyInByteOrder) {
-  auto rules_of = [](const std::string& name) {
-    std::string text = ReadFile(SourcePath("rules/" + name + ".rul"));
-    return text.substr(text.find("\n(ORDER)"));
-  };
-  std::string lsb = rules_of("tiff");
-  for (auto [from, to] : {std::pair{"(ORDER) LSB", "(ORDER) MSB"},
-                          {"BYTEORDER <> 0x4949", "BYTEORDER <> 0x4D4D"}}) {
-    ASSERT_NE(lsb.find(from), std::string::npos) << from;
-    lsb.replace(lsb.find(from), std::string(from).size(), to);
-  }
-  EXPECT_EQ(lsb, rules_of("tiffmsb"));
-}
-
 // A file of the other byte order, or no ELF file at all, lists its
 // identification bytes and ends there instead of walking garbage offsets.
 TEST(GalleryRules, ElfOfTheOtherByteOrderEndsAfterItsIdentification) {
@@ -257,9 +226,8 @@ TEST(GalleryRules, ElfOfTheOtherByteOrderEndsAfterItsIdentification) {
   }
 }
 
-// A file whose signature or magic number is not the format's (another
-// kind of file, the other byte order) lists the fields that hold it and
-// ends there, with the last value named here.
+// A file whose signature or magic number is not the format's lists the
+// fields that hold it and ends there, with the last value named here.
 TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
   struct Case {
     const char* rules;
@@ -271,21 +239,18 @@ TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
       {"pe", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec", "DOS.NTOFFSET"},
       // "MZ" at the start, but no "PE\0\0" where the header points.
       {"pe", "built/pe-dos-only.exe", "NT.SIGNATURE"},
-      {"pcap", "built/pcap-msb-nano.pcap", "HEADER.LINKTYPE"},
-      {"pcapmsb", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
-       "HEADER.LINKTYPE"},
+      {"pcap", "samples/gif/golang-1.19-src/video-001.interlaced.gif", "MAGIC"},
       {"fat", "samples/png/golang-1.19-src/basn3p01.png", "BOOT.SECTORSIZE"},
       {"mbr", "samples/gif/golang-1.19-src/video-001.interlaced.gif",
        "MBR.SIGNATURE"},
       // An MBR without a GPT behind it.
       {"mbr", "built/mbr-dos.img", "GPT.SIGNATURE2"},
       {"iso9660", "built/fat32.img", "DESCRIPTOR.VERSION"},
-      {"tiff", "built/tiff-mm-two-pages.tif", "HEADER.VERSION"},
+      {"tiff", "samples/gif/golang-1.19-src/video-001.interlaced.gif",
+       "BYTEORDER"},
       {"midi", "built/tiff-mm-two-pages.tif", "HEADER.LENGTH"},
       {"ico", "built/midi-format0.mid", "HEADER.IMAGES"},
       {"gzip", "built/midi-format0.mid", "HEADER.OS"},
-      {"tiffmsb", "samples/tiff/golang-golang-x-image-dev/bw-packbits.tiff",
-       "HEADER.VERSION"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);

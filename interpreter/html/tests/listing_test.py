@@ -212,8 +212,6 @@ def gallery_pages(src):
             head = open(path, "rb").read(6)
             if kinds[0] == "elf" and head[5:6] == b"\x02":
                 kinds = ["elfmsb"]
-            if kinds[0] == "pcap" and head[:2] == b"\xa1\xb2":
-                kinds = ["pcapmsb"]
             rules = next((os.path.join(src, "rules", k + ".rul") for k in kinds
                           if os.path.exists(os.path.join(src, "rules", k + ".rul"))), None)
             if rules:

@@ -678,7 +678,8 @@ def read_pcap(path):
     with open(path, "rb") as f:
         r = dpkt.pcap.Reader(f)
         head = r._Reader__fh
-        out("HEADER.MAGIC", struct.unpack_from(order + "I", data, 0)[0])
+        # The rules read the magic least significant byte first.
+        out("MAGIC", struct.unpack_from("<I", data, 0)[0])
         out("HEADER.MAJOR", head.v_major)
         out("HEADER.MINOR", head.v_minor)
         out("HEADER.THISZONE", head.thiszone)
@@ -913,7 +914,7 @@ def read_tiff(path):
     o = "<" if data[:2] == b"II" else ">"
     version = struct.unpack_from(o + "H", data, 2)[0]
     big = version == 43
-    out("HEADER.BYTEORDER", struct.unpack_from(o + "H", data, 0)[0])
+    out("BYTEORDER", struct.unpack_from(o + "H", data, 0)[0])
     out("HEADER.VERSION", version)
     out("HEADER.BIG.IFDOFFSET" if big else "HEADER.IFDOFFSET", offsets[0])
     im = Image.open(path)
