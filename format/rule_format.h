@@ -132,7 +132,7 @@ enum ShownForm : uint8_t {
 /// "Version-1 rules". Codes 50 to 59 are the types of the next additions;
 /// their columns are settled where they are built.
 #define VEXLOR_RULE_TYPES_V1(X)                    \
-  X(41, LET, CONTROL, 0, EXACT, NONE, 0)           \
+  X(41, LET, CONTROL, 0, EXACT, DECIMAL, 1)        \
   X(42, IF, BRANCH, 0, NONE, NONE, 0)              \
   X(43, ELSE, BRANCH, 0, NONE, NONE, 0)            \
   X(44, SWITCH, BRANCH, 0, NONE, NONE, 0)          \

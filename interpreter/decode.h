@@ -23,8 +23,9 @@ constexpr uint32_t BitBytes(unsigned bit, unsigned n) {
 /// bit and the first bit taken is the value's top bit. Least significant
 /// first: bit 0 is a byte's lowest bit and the first bit taken is the
 /// value's lowest bit.
-uint64_t TakeBits(const unsigned char* p, unsigned bit, unsigned n,
-                  bool bMsbFirst);
+/// (Inline: a bit field of one bit should cost no more than a TINY.)
+inline uint64_t TakeBits(const unsigned char* p, unsigned bit, unsigned n,
+                         bool bMsbFirst);
 
 // ---- Numbers written as text ----
 
@@ -116,6 +117,32 @@ size_t ShowChar(char* out, DecodedChar c, const unsigned char* raw);
 /// The UTF-8 of code point `cp` (at most U+10FFFF, no surrogate): 1 to 4
 /// bytes.
 size_t Utf8Encode(char* out, uint32_t cp);
+
+inline uint64_t TakeBits(const unsigned char* p, unsigned bit, unsigned n,
+                  bool bMsbFirst) {
+  uint32_t nBytes = BitBytes(bit, n);
+  uint64_t v = 0;
+  if (bMsbFirst) {
+    // The bytes as one big number, most significant first, then the field
+    // cut out of it; 9 bytes hold up to 72 bits, so the first byte's bits
+    // above the field are dropped before they would fall off the top.
+    unsigned char first = static_cast<unsigned char>(p[0] & (0xFFu >> bit));
+    v = first;
+    for (uint32_t i = 1; i < nBytes; ++i) {
+      unsigned tail = i + 1 == nBytes ? 8 - (8 * nBytes - bit - n) : 8;
+      v = (v << tail) | (static_cast<unsigned>(p[i]) >> (8 - tail));
+    }
+    if (nBytes == 1) v >>= 8 - bit - n;
+  } else {
+    // The bytes as one number, least significant first, shifted down by
+    // the bits already taken of the first byte.
+    v = static_cast<uint64_t>(p[0]) >> bit;
+    unsigned have = 8 - bit;
+    for (uint32_t i = 1; i < nBytes; ++i, have += 8)
+      v |= static_cast<uint64_t>(p[i]) << have;
+  }
+  return n == 64 ? v : v & ((uint64_t{1} << n) - 1);
+}
 
 }  // namespace vexlor
 

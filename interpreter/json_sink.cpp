@@ -238,7 +238,14 @@ inline char* PutNumberOf(char* p, const Entry& e) {
   using namespace shown_detail;
   constexpr TypeInfo t = kRowOf<kCode>;
   p = Put(p, ",\"value\":");
-  if constexpr (t.shown == SHOWN_DECIMAL && t.number == NUM_SIGNED &&
+  if constexpr (t.number == NUM_EXACT) {
+    uint64_t x = ValueAs<uint64_t>(e);
+    if (e.pValue[8] != 0) {
+      p += JsonSigned(p, static_cast<int64_t>(x));
+    } else {
+      p = PutUnsigned(p, x);
+    }
+  } else if constexpr (t.shown == SHOWN_DECIMAL && t.number == NUM_SIGNED &&
                 t.size <= 2) {
     // Below 100,000: the digits without branches on their number, which
     // random data would mispredict.

@@ -1,5 +1,7 @@
 #include "interpreter/listing.h"
 
+#include "interpreter/expressions.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -212,6 +214,7 @@ void RunListing(RunState& run, const char* const* words, int nWords,
 }
 
 int CloseListing(RunState& run, std::string* error) {
+  FreeComputed(run);
   Output& out = run.sink.out;
   if (run.end.kind == END_NOTHING) {
     // Where most outputs have nothing to say, a page still says so.

@@ -1,5 +1,7 @@
 #include "interpreter/modern.h"
 
+#include "interpreter/expressions.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -70,11 +72,11 @@ int16_t ListValue(RunState& run, const RulePlan& plan, Entry& e,
 }
 
 // BITS: the bits left of the last byte read for BITS, then whole bytes.
-int16_t DoBits(RunState& run, const RulePlan& plan, Entry& e,
-               uint32_t lInstance, uint32_t lCount) {
+inline int16_t DoBits(RunState& run, const RulePlan& plan, Entry& e,
+                      uint32_t lInstance, uint32_t lCount) {
   Rule& rule = run.rules.raRule[e.wRule];
   uint32_t n = static_cast<uint32_t>(rule.lRecSize);
-  if (n < 1 || n > 64) {
+  if (n < 1 || n > 64) [[unlikely]] {
     Fail(run, "(internal) Illegal rule type %d", rule.wType);
     return STATUS_END;
   }
@@ -91,7 +93,9 @@ int16_t DoBits(RunState& run, const RulePlan& plan, Entry& e,
   if (k > 0) {
     Input& in = run.binary;
     if (in.nLen - in.nPos >= k && k <= 0xFFFFFFFFu - run.lOffset) {
-      memcpy(buf + nHave, in.p + in.nPos, k);
+      // At most nine bytes, most often one: no call to copy them.
+      const unsigned char* from = in.p + in.nPos;
+      for (uint32_t i = 0; i < k; ++i) buf[nHave + i] = from[i];
       in.nPos += k;
     } else if (!ReadBytes(run, buf + nHave, k, nHave)) {
       return STATUS_END;
@@ -106,8 +110,14 @@ int16_t DoBits(RunState& run, const RulePlan& plan, Entry& e,
   run.lBitsAt = run.lOffset + k;
   e.bBit = static_cast<uint8_t>(bit);
   e.bBits = static_cast<uint8_t>(n);
-  return ListValue(run, plan, e, lInstance, lCount, lFrom, nTouched, k,
-                   v == 0);
+  e.lOffset = lFrom;
+  e.lSize = nTouched;
+  e.lInstance = lInstance;
+  e.bNumbered = lCount > 1;
+  e.wShown = ShownAt(run, plan.wFlags, lFrom, nTouched, v == 0);
+  if (e.bNames) e.sName = NameOf(run, e.wRule, rule);
+  SinkListField(run.sink, e);
+  return FieldDone(run, k);
 }
 
 // CODE, OCTAL and DECIMAL: a fixed number of bytes read as they stand.
@@ -205,10 +215,10 @@ void ListUtfPiece(RunState& run, const RulePlan& plan, Entry& e,
 bool TextBytes(RunState& run, const RulePlan& plan, const Rule& rule,
                uint32_t* lBytes) {
   *lBytes = static_cast<uint32_t>(rule.lRecSize);
-  if (plan.wFlags & FLAG_SIZE_EXPR) {
-    Fail(run, "(internal) Illegal rule type %d", rule.wType);
-    return false;
-  }
+  if (plan.wFlags & FLAG_SIZE_EXPR)
+    return Evaluate32(run, static_cast<uint32_t>(rule.lRecSize),
+                      static_cast<uint16_t>(&rule - run.rules.raRule),
+                      PLACE_SIZE, lBytes);
   if (!(plan.wFlags & FLAG_SIZE_REF)) return true;
   uint16_t wState = RuleValue32(run, RefIndex(rule.lRecSize), lBytes, nullptr);
   if (wState == VALUE_UNDEFINED) *lBytes = 0xFFFFFFFFu;
@@ -266,6 +276,19 @@ int16_t DoUtf(RunState& run, const RulePlan& plan, Entry& e,
 
 }  // namespace
 
+[[gnu::noinline]] int16_t BitsLoop(RunState& run, const RulePlan& plan,
+                                   Entry& e, uint32_t lLimit) {
+  uint32_t lCount = plan.lCount;
+  for (uint32_t lInstance = 0; lInstance < lCount; ++lInstance) {
+    if (run.lOffset >= lLimit) break;
+    if (DoBits(run, plan, e, lInstance, lCount) == STATUS_END) {
+      NoteCutShort(run, e.wRule, lInstance, lCount);
+      return STATUS_END;
+    }
+  }
+  return STATUS_GO_ON;
+}
+
 [[gnu::noinline]] int16_t DoModernField(RunState& run, const RulePlan& plan, Entry& e,
                       uint32_t lInstance, uint32_t lCount) {
   switch (static_cast<RuleTypeCodeV1>(e.wType)) {
@@ -293,10 +316,10 @@ bool AtTarget(RunState& run, const RulePlan& plan, const Rule& rule,
               uint32_t* lTarget, bool* bNone) {
   *bNone = false;
   *lTarget = static_cast<uint32_t>(rule.lRecSize);
-  if (plan.wFlags & FLAG_SIZE_EXPR) {
-    Fail(run, "(internal) Illegal rule type %d", rule.wType);
-    return false;
-  }
+  if (plan.wFlags & FLAG_SIZE_EXPR)
+    return Evaluate32(run, static_cast<uint32_t>(rule.lRecSize),
+                      static_cast<uint16_t>(&rule - run.rules.raRule),
+                      PLACE_TARGET, lTarget);
   if (!(plan.wFlags & FLAG_SIZE_REF)) return true;
   uint16_t wState = RuleValue32(run, RefIndex(rule.lRecSize), lTarget, nullptr);
   *bNone = wState == VALUE_UNDEFINED;
@@ -317,6 +340,7 @@ bool MoveReader(RunState& run, uint32_t lFrom, uint32_t lTo) {
   (void)lInstance;
   (void)lCount;
   const Rule& rule = run.rules.raRule[e.wRule];
+  if (PassAtEnd(run)) return STATUS_END;
   // Only a file that can be read again can be visited; the first AT finds
   // out.
   if (!run.bSeekChecked) {

@@ -30,6 +30,10 @@ int16_t DoOrder(RunState& run, uint16_t wIndex);
 int16_t DoModernField(RunState& run, const RulePlan& plan, Entry& e,
                       uint32_t lInstance, uint32_t lCount);
 
+/// All instances of a BITS field of a fixed count without WHILE, within a
+/// block instance that ends at `lLimit`: the instance loop of such a field.
+int16_t BitsLoop(RunState& run, const RulePlan& plan, Entry& e, uint32_t lLimit);
+
 /// One instance of an AT: the visit at its target and the way back.
 int16_t DoAt(RunState& run, const RulePlan& plan, Entry& e, uint32_t lInstance,
              uint32_t lCount);

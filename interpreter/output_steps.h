@@ -6,9 +6,10 @@
 // row with each index of the table in turn (as a switch would): every
 // routine is a constant of the table, so the call is direct and the
 // compiler inlines it where it pays (the text listing's steps, called for
-// every field, are a few instructions each). A call through a pointer
-// would cost the text listing about a twentieth of its instructions, more
-// for what the walk must reload after it than for the call.
+// every field, are a few instructions each). Calls through pointers cost
+// the text listing's SHORT job a tenth more instructions (callgrind), even
+// with its four hot steps called directly beside them: more for what the
+// walk must reload after a call it cannot see into than for the calls.
 #ifndef VEXLOR_INTERPRETER_OUTPUT_STEPS_H_
 #define VEXLOR_INTERPRETER_OUTPUT_STEPS_H_
 

@@ -80,7 +80,14 @@ struct RulePlan {
   // A block whose members are fields of fixed counts without WHILE and
   // whose size (if any) holds them: each instance reads lInstanceBytes.
   bool bFixedInstance;
+  // A BITS field of a fixed count without WHILE: its instances go the bit
+  // fields' own loop.
+  bool bBitsLoop;
   uint32_t lInstanceBytes;
+  // Version 1: the rule takes part in expressions (an expression count,
+  // size or target, FLAG_KEEP, FLAG_MEASURE, the head of a log, a
+  // computing rule): it takes the general path.
+  bool bComputed;
   // A number field of 1, 2, 4 or 8 bytes without (OMIT) or (OMIT0): its
   // listed values can go to the sink as a run (ListRun).
   bool bValueRun;
@@ -169,7 +176,10 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
     p.bSteady = p.bSteady && SteadyRef(wIndex, w.wRef1 != 0, w.lOp1) &&
                 SteadyRef(wIndex, w.wRef2 != 0, w.lOp2);
   p.bFixedInstance = false;
+  p.bBitsLoop = rule.wType == TYPE_BITS && rule.info.kind == KIND_FIELD &&
+                p.bFixedCount && !p.bWhile;
   p.lInstanceBytes = 0;
+  p.bComputed = false;
   p.bValueRun = IsRunType(rule.wType) &&
                 !(rule.wFlags & (FLAG_OMIT | FLAG_OMIT0));
   p.bRunBlock = false;
@@ -181,7 +191,9 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
 inline void PlanFixedInstance(RuleTable& t, uint16_t wIndex) {
   RulePlan& p = t.aPlan[wIndex];
   const Rule& rule = t.raRule[wIndex];
-  if (!p.bBlock || (rule.wFlags & FLAG_SIZE_REF)) return;
+  if (!p.bBlock || (rule.wFlags & (FLAG_SIZE_REF | FLAG_SIZE_EXPR)) ||
+      p.bComputed)
+    return;
   uint64_t bytes = 0;
   uint32_t m = wIndex + 1u;
   for (; m < t.wRuleCount; m = t.raRule[m].wNext) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "format/rule_lines.h"
+#include "interpreter/expressions.h"
 #include "interpreter/run.h"
 
 namespace vexlor {
@@ -30,8 +31,7 @@ void TakeRule(Rule& rule, const RuleLine& line, unsigned version) {
   rule.wType = line.type;
   memcpy(rule.sLabel, line.label, sizeof rule.sLabel);
   // Flag bits a file's version gives no meaning to mean nothing.
-  rule.wFlags = version == kFormatVersion ? line.flags
-                                          : line.flags & FlagsIn(version);
+  rule.wFlags = line.flags & FlagsIn(version);
   rule.lLen = Fold32(line.len);
   rule.lRecSize = Fold32(line.size);
   memcpy(rule.uValue, &rule.lRecSize, sizeof rule.lRecSize);
@@ -67,7 +67,7 @@ bool Failed(RunState& run, RuleReadError error) {
 }
 
 // The expression section: each program checked as it is read.
-RuleReadError ReadExpressions(RuleSource& src, RuleTable& t) {
+RuleReadError ReadExpressions(RuleSource& src, RuleTable& t, bool* lists) {
   unsigned n;
   RuleReadError error =
       ReadSectionHead(src, 'X', kMaxExpressions, READ_BAD_EXPR, &n);
@@ -78,7 +78,13 @@ RuleReadError ReadExpressions(RuleSource& src, RuleTable& t) {
     unsigned len;
     error = ReadExprLine(src, t.aExprCode + at, kMaxExprCode - at, &len);
     if (error != READ_OK) return error;
-    if (!CheckProgram(t.aExprCode + at, len, t.wRuleCount, scratch, nullptr))
+    // A program of constants only is a CASE's list of values; any other
+    // must compute one value.
+    bool list = true;
+    for (unsigned k = 0; k < len; ++k) list = list && t.aExprCode[at + k].op == EX_CONST;
+    lists[i] = list;
+    if (!CheckProgram(t.aExprCode + at, len, t.wRuleCount, scratch, nullptr) &&
+        !list)
       return READ_BAD_EXPR;
     t.laExprAt[i] = at;
     at += len;
@@ -137,8 +143,8 @@ RuleReadError ReadNames(RuleSource& src, RuleTable& t) {
 }
 
 // A version-1 file's sections, after its WHILE lines.
-RuleReadError ReadSections(RuleSource& src, RuleTable& t) {
-  RuleReadError error = ReadExpressions(src, t);
+RuleReadError ReadSections(RuleSource& src, RuleTable& t, bool* lists) {
+  RuleReadError error = ReadExpressions(src, t, lists);
   if (error == READ_OK) error = ReadTexts(src, t);
   if (error == READ_OK) error = ReadNames(src, t);
   return error;
@@ -175,7 +181,7 @@ bool ReadRules(RunState& run, Input& in) {
   t.nExprs = t.nTexts = t.nNames = 0;
   t.bOrderRules = false;
   if (t.wVersion == kFormatVersion1) {
-    if ((error = ReadSections(src, t)) != READ_OK) return Failed(run, error);
+    if ((error = ReadSections(src, t, run.compute.baExprList)) != READ_OK) return Failed(run, error);
   }
   for (uint16_t i = 0; i < t.wRuleCount; ++i) {
     t.aPlan[i] = PlanRule(t, i);
@@ -191,6 +197,7 @@ bool ReadRules(RunState& run, Input& in) {
     // leaves the short ways of plain fields.
     p.bField = false;
   }
+  if (!PlanComputed(run)) return Failed(run, READ_BAD_EXPR);
   for (uint16_t i = 0; i < t.wRuleCount; ++i) PlanFixedInstance(t, i);
   memset(t.waDefined, 0, sizeof t.waDefined);
   return true;

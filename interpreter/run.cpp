@@ -41,6 +41,9 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.wVisits = 0;
   run.bSeekable = run.bSeekChecked = false;
   ResetVisits(run.visits);
+  run.compute.nLogs = 0;
+  run.compute.lIndex = run.compute.lPass = 0;
+  run.compute.bPassAtEnd = false;
   InitInput(run.binary, -1);
   run.sink.iRow = kind;
   InitOutput(run.sink.out, fd, capture);

@@ -16,6 +16,7 @@
 #include "interpreter/entry.h"
 #include "interpreter/rules.h"
 #include "interpreter/output_steps.h"
+#include "interpreter/computed.h"
 #include "interpreter/visits.h"
 
 namespace vexlor {
@@ -81,6 +82,8 @@ struct RunState {
   bool bSeekable;
   bool bSeekChecked;
   VisitTable visits;
+  // Expressions: .INDEX, LET signs, COUNT and SIZEOF, LABEL[i] logs.
+  ComputeState compute;
 };
 
 /// Default parameters, an empty walk state, no end yet; the sink writes by

@@ -137,7 +137,12 @@ template <uint16_t kCode>
 [[gnu::always_inline]] inline size_t ShownOf(char* p, const Entry& e) {
   constexpr TypeInfo t = kRowOf<kCode>;
   constexpr bool kSigned = t.number == NUM_SIGNED || t.number == NUM_QUAD;
-  if constexpr (t.shown == SHOWN_DECIMAL || t.shown == SHOWN_CHAR) {
+  if constexpr (t.number == NUM_EXACT) {
+    // An exact value (LET): its 8 bytes, then whether it is below zero.
+    uint64_t x = ValueAs<uint64_t>(e);
+    bool bNegative = e.pValue[8] != 0;
+    return FormatDecimal64(p, bNegative, bNegative ? 0 - x : x, t.digits);
+  } else if constexpr (t.shown == SHOWN_DECIMAL || t.shown == SHOWN_CHAR) {
     using T = IntOf<t.size, kSigned>;
     T x = ValueAs<T>(e);
     if constexpr (t.number == NUM_SIGNED) {
@@ -187,6 +192,10 @@ size_t ShownNewerText(char* p, const Entry& e);
     else return ShownOf<code>(p, e);
     VEXLOR_RULE_TYPES(VEXLOR_SHOWN_CASE)
   }
+  // A bit field's small value in line: a flag of one bit costs no more
+  // than a TINY.
+  if (e.wType == TYPE_BITS && ValueAs<uint64_t>(e) < 1000)
+    return FormatDecimal(p, static_cast<int32_t>(ValueAs<uint64_t>(e)), 1);
   switch (static_cast<RuleTypeCodeV1>(e.wType)) {
     VEXLOR_RULE_TYPES_V1(VEXLOR_SHOWN_CASE)
 #undef VEXLOR_SHOWN_CASE

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "interpreter/expressions.h"
 #include "interpreter/run.h"
 
 namespace vexlor {
@@ -340,18 +341,38 @@ __attribute__((noinline)) bool CountByReference(RunState& run,
 
 }  // namespace
 
+namespace {
+
+// InstanceCount for an expression count. A computing rule's len is its
+// expression (run once); a field's or block's is its count.
+__attribute__((noinline)) bool CountByExpression(RunState& run, uint16_t wIndex,
+                                                 uint32_t* lCount) {
+  const Rule& rule = run.rules.raRule[wIndex];
+  if (rule.info.kind != KIND_FIELD && rule.info.kind != KIND_BLOCK) {
+    *lCount = 1;
+    return true;
+  }
+  return Evaluate32(run, static_cast<uint32_t>(rule.lLen), wIndex, PLACE_COUNT,
+                    lCount);
+}
+
+}  // namespace
+
 bool InstanceCount(RunState& run, uint16_t wIndex, uint32_t* lCount) {
   const Rule& rule = run.rules.raRule[wIndex];
-  if (!(rule.wFlags & FLAG_LEN_REF)) {
+  if (!(rule.wFlags & (FLAG_LEN_REF | FLAG_LEN_EXPR))) {
     *lCount = static_cast<uint32_t>(rule.lLen);
     return true;
   }
+  if (rule.wFlags & FLAG_LEN_EXPR) return CountByExpression(run, wIndex, lCount);
   return CountByReference(run, rule, lCount);
 }
 
 bool CountIsLimited(const RunState& run, uint16_t wIndex, uint32_t lCount) {
   const Rule& rule = run.rules.raRule[wIndex];
   bool bNegative = static_cast<int32_t>(lCount) < 0;
+  // An expression's count is a number of instances (never "no limit").
+  if (rule.wFlags & FLAG_LEN_EXPR) return true;
   if (!(rule.wFlags & FLAG_LEN_REF)) return !bNegative;
   uint16_t wRef = RefIndex(rule.lLen);
   if (wRef >= run.rules.wRuleCount) return !bNegative;  // .OFFSET, .PEEK

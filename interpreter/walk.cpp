@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "interpreter/expressions.h"
 #include "interpreter/modern.h"
 #include "interpreter/run.h"
 #include "interpreter/values.h"
@@ -31,7 +32,13 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
   // A size of a newer unsigned type may use all 32 bits: it is never "none"
   // or negative.
   bool bUnsigned = false;
-  if (v.plan.wFlags & FLAG_SIZE_REF) {
+  if (v.plan.wFlags & FLAG_SIZE_EXPR) {
+    uint32_t lBits;
+    if (!Evaluate32(run, static_cast<uint32_t>(lSize), e.wRule, PLACE_SIZE, &lBits))
+      return STATUS_END;
+    lSize = static_cast<int32_t>(lBits);
+    bUnsigned = lSize < 0;
+  } else if (v.plan.wFlags & FLAG_SIZE_REF) {
     uint32_t lBits;
     bool bLimited = false;
     uint16_t wState = RuleValue32(run, RefIndex(lSize), &lBits, &bLimited);
@@ -54,9 +61,15 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
   // lasts to its END.
   if (v.plan.bNamed) run.nBitsUsed = 0;
   int wOrder = run.rules.wFileOrder;
+  // .INDEX inside the block is this instance's number.
+  ComputeState& cs = run.compute;
+  uint32_t lOuterIndex = cs.lIndex;
+  cs.lIndex = lInstance;
+  cs.laInstance[e.wRule] = lInstance;
   int16_t wStatus = v.plan.bFixedInstance
                         ? WalkChain<true>(run, wFirst, wIndent, lBlockEnd)
                         : WalkRules(run, wFirst, wIndent, lBlockEnd);
+  cs.lIndex = lOuterIndex;
   --run.wDepth;
   if (run.rules.wFileOrder != wOrder) SetOrder(run, wOrder);
   if (wStatus != STATUS_END) SinkEndBlock(run.sink, e, run.lOffset);
@@ -336,6 +349,9 @@ int16_t HexRun(RunState& run, Visit& v, uint32_t* lInstance, uint32_t lCount,
 bool AsciizMax(RunState& run, const Visit& v, uint32_t* lMax) {
   const Rule& rule = run.rules.raRule[v.e.wRule];
   *lMax = static_cast<uint32_t>(rule.lRecSize);
+  if (v.plan.wFlags & FLAG_SIZE_EXPR)
+    return Evaluate32(run, static_cast<uint32_t>(rule.lRecSize), v.e.wRule,
+                      PLACE_MOST, lMax);
   if (!(v.plan.wFlags & FLAG_SIZE_REF)) return true;
   uint16_t wState = RuleValue32(run, RefIndex(rule.lRecSize), lMax, nullptr);
   if (wState == VALUE_UNDEFINED) *lMax = 0xFFFFFFFFu;
@@ -406,7 +422,11 @@ int16_t DoAsciiz(RunState& run, Visit& v, uint32_t lInstance,
 int16_t DoSeek(RunState& run, Visit& v) {
   const Rule& rule = run.rules.raRule[v.e.wRule];
   uint32_t lTarget = static_cast<uint32_t>(rule.lRecSize);
-  if (v.plan.wFlags & FLAG_SIZE_REF) {
+  if (v.plan.wFlags & FLAG_SIZE_EXPR) {
+    if (!Evaluate32(run, static_cast<uint32_t>(rule.lRecSize), v.e.wRule,
+                    PLACE_TARGET, &lTarget))
+      return STATUS_END;
+  } else if (v.plan.wFlags & FLAG_SIZE_REF) {
     uint16_t wState =
         RuleValue32(run, RefIndex(rule.lRecSize), &lTarget, nullptr);
     if (wState == VALUE_ERROR) return STATUS_END;
@@ -456,6 +476,124 @@ int16_t DoUndefine(RunState& run, uint16_t wIndex) {
   return STATUS_GO_ON;
 }
 
+// LET: the value is computed and stored in the rule that holds it, then
+// listed as a value of no bytes at the current offset, inside S .. L only;
+// a hidden one hands the sink nothing, so it makes no .OFFSET line.
+int16_t DoLet(RunState& run, Visit& v) {
+  Entry& e = v.e;
+  const Rule& rule = run.rules.raRule[e.wRule];
+  uint16_t wOwner = static_cast<uint16_t>(rule.lRecSize);
+  Number n;
+  EvalResult got = Evaluate(run, static_cast<uint32_t>(rule.lLen), e.wRule,
+                            PLACE_VALUE, &n);
+  if (got == EVAL_NO_VALUE) FailNoValue(run, e.wRule);
+  if (got != EVAL_VALUE) return STATUS_END;
+  StoreLet(run, wOwner, n);
+  if ((run.rules.raRule[wOwner].wFlags & FLAG_KEEP) && !KeepValue(run, wOwner, 0))
+    return STATUS_END;
+  bool bZero = n.uBits == 0;
+  if (((v.plan.wFlags & FLAG_OMIT0) && bZero) || (v.plan.wFlags & FLAG_OMIT) ||
+      run.lOffset < run.params.lStart)
+    return STATUS_GO_ON;
+  e.lOffset = run.lOffset;
+  e.lInstance = 0;
+  e.lSize = 0;
+  e.bNumbered = 0;
+  e.wShown = SHOW_LISTED;
+  // The value's 8 bytes, then its sign.
+  unsigned char* p = run.saPiece;
+  memcpy(p, &n.uBits, 8);
+  p[8] = n.bNegative;
+  e.pValue = p;
+  SinkListField(run.sink, e);
+  return MoveOn(run, 0);
+}
+
+// CHECK: where the condition is 0 the listing ends with its message.
+int16_t DoCheck(RunState& run, Visit& v) {
+  const RuleTable& t = run.rules;
+  const Rule& rule = t.raRule[v.e.wRule];
+  int holds = EvaluateCondition(run, static_cast<uint32_t>(rule.lLen), v.e.wRule,
+                                PLACE_CONDITION, false);
+  if (holds < 0) return STATUS_END;
+  if (holds == 0) {
+    Fail(run, "%s", t.saTextPool + t.laTextAt[rule.lRecSize]);
+    return STATUS_END;
+  }
+  return STATUS_GO_ON;
+}
+
+// A status that left the rules of an IF or SWITCH: they are no block for
+// the control commands, so it goes on as if those rules stood in the IF's
+// place (the IF's own loop and chain take the 2 the branch's chain took).
+int16_t ThroughBranch(int16_t wStatus) {
+  return wStatus > 0 ? static_cast<int16_t>(wStatus + 2) : wStatus;
+}
+
+// The rules of a branch, from rule `wFirst`, within the enclosing block.
+int16_t WalkBranch(RunState& run, uint16_t wFirst, uint16_t wIndent,
+                   uint32_t lLimit) {
+  if (run.wDepth >= run.rules.wRuleCount) {
+    Fail(run, "(internal) Rule blocks nested too deeply");
+    return STATUS_END;
+  }
+  ++run.wDepth;
+  int16_t wStatus = WalkRules(run, wFirst, wIndent, lLimit);
+  --run.wDepth;
+  return wStatus == STATUS_END ? wStatus : ThroughBranch(wStatus);
+}
+
+// IF: its rules when the condition is not 0, else its ELSE's (if any).
+int16_t DoIf(RunState& run, Visit& v, uint32_t lLimit) {
+  const Rule& rule = run.rules.raRule[v.e.wRule];
+  int holds = EvaluateCondition(run, static_cast<uint32_t>(rule.lLen), v.e.wRule,
+                                PLACE_CONDITION, false);
+  if (holds < 0) return STATUS_END;
+  if (holds) return WalkBranch(run, static_cast<uint16_t>(v.e.wRule + 1), v.e.wIndent, lLimit);
+  if (rule.lRecSize == SIZE_NONE) return STATUS_GO_ON;
+  return WalkBranch(run, static_cast<uint16_t>(rule.lRecSize + 1), v.e.wIndent, lLimit);
+}
+
+// SWITCH: the first CASE that names the selector's value, else DEFAULT.
+int16_t DoSwitch(RunState& run, Visit& v, uint32_t lLimit) {
+  const RuleTable& t = run.rules;
+  uint16_t wIndex = v.e.wRule;
+  Number n;
+  EvalResult got = Evaluate(run, static_cast<uint32_t>(t.raRule[wIndex].lLen),
+                            wIndex, PLACE_SELECTOR, &n);
+  if (got == EVAL_NO_VALUE) FailNoValue(run, wIndex);
+  if (got != EVAL_VALUE) return STATUS_END;
+  uint16_t wChosen = kNoRule;
+  uint32_t steps = 0;
+  for (uint32_t c = wIndex + 1u; c < t.wRuleCount && steps < t.wRuleCount;
+       c = t.raRule[c].wNext, ++steps) {
+    const Rule& part = t.raRule[c];
+    if (part.wType == TYPE_DEFAULT) {
+      if (wChosen == kNoRule) wChosen = static_cast<uint16_t>(c);
+      continue;
+    }
+    if (part.wType != TYPE_CASE) {
+      Fail(run, "(internal) Illegal rule type %d", part.wType);
+      return STATUS_END;
+    }
+    const ExprOp* code = t.aExprCode + t.laExprAt[part.lLen];
+    uint32_t k = t.laExprAt[part.lLen + 1] - t.laExprAt[part.lLen];
+    bool bMatch = false;
+    for (uint32_t i = 0; i < k && !bMatch; ++i)
+      bMatch = code[i].bNegative == n.bNegative && code[i].uValue == n.uBits;
+    if (bMatch) {
+      wChosen = static_cast<uint16_t>(c);
+      break;
+    }
+    if (part.wNext <= c) break;
+  }
+  if (wChosen == kNoRule) return STATUS_GO_ON;
+  // A CASE or DEFAULT without rules ends right after itself.
+  if (static_cast<uint32_t>(t.raRule[wChosen].lRecSize) <= wChosen + 1u)
+    return STATUS_GO_ON;
+  return WalkBranch(run, static_cast<uint16_t>(wChosen + 1), v.e.wIndent, lLimit);
+}
+
 // A rule whose code is no type: reported when it is reached.
 int16_t IllegalRuleType(RunState& run, uint16_t wType) {
   Fail(run, "(internal) Illegal rule type %d", wType);
@@ -496,8 +634,12 @@ int16_t DoRule(RunState& run, Visit& v, uint32_t lInstance,
     case TYPE_VLQ: case TYPE_LEB128: case TYPE_SLEB128: case TYPE_UTF8:
     case TYPE_UTF16LE: case TYPE_UTF16BE:
       return DoModernField(run, v.plan, v.e, lInstance, lCount);
-    case TYPE_LET: case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH:
-    case TYPE_CASE: case TYPE_DEFAULT: case TYPE_CHECK:
+    case TYPE_LET: return DoLet(run, v);
+    case TYPE_CHECK: return DoCheck(run, v);
+    // IF and SWITCH run from the instance loop, which knows the block's
+    // end; ELSE, CASE and DEFAULT are reached only through them.
+    case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH: case TYPE_CASE:
+    case TYPE_DEFAULT:
       break;
   }
   return IllegalRuleType(run, v.e.wType);
@@ -551,6 +693,11 @@ int TestExact(RunState& run, const While& w) {
 int TestWhile(RunState& run, uint16_t wIndex) {
   const While& w = run.rules.raWhile[wIndex];
   if (w.wOp == OP_NONE) return 1;
+  // WHILE (expression), of a version-1 file only: a reference without a
+  // value lets it hold.
+  if (w.wOp == OP_EXPR && run.rules.wVersion == kFormatVersion1)
+    return EvaluateCondition(run, static_cast<uint32_t>(w.lOp1), wIndex,
+                             PLACE_WHILE, true);
   if (w.bExact) return TestExact(run, w);
   int32_t L, R;
   // An operand whose value is undefined lets the criterion hold.
@@ -582,6 +729,12 @@ int16_t InstanceLoop(RunState& run, Visit& v, uint32_t lLimit) {
   bool bMatchOnStart = info.size != 0;
   // A steady count and criterion are what they were at the first instance.
   bool bSteady = v.plan.bSteady;
+  // Expressions read the rule's count, size and values (COUNT, SIZEOF,
+  // LABEL[i]); IF and SWITCH walk their chosen rules.
+  bool bComputed = v.plan.bComputed;
+  bool bBranch = info.kind == KIND_BRANCH;
+  bool bComputing = bBranch || wType == TYPE_LET || wType == TYPE_CHECK;
+  if (bComputed) ComputeVisit(run, wIndex);
   int16_t wStatus = STATUS_GO_ON;
   uint32_t lCount = 0;
   for (uint32_t lInstance = 0; wStatus == STATUS_GO_ON; ++lInstance) {
@@ -595,7 +748,20 @@ int16_t InstanceLoop(RunState& run, Visit& v, uint32_t lLimit) {
       if (iWhile == 0) break;
     }
     if (bMatchOnStart) run.wMatched = wIndex;
-    wStatus = DoRule(run, v, lInstance, lCount);
+    uint32_t lFrom = run.lOffset;
+    if (bComputing && PassAtEnd(run)) return STATUS_END;
+    if (bBranch) {
+      wStatus = wType == TYPE_IF ? DoIf(run, v, lLimit) : DoSwitch(run, v, lLimit);
+    } else {
+      wStatus = DoRule(run, v, lInstance, lCount);
+    }
+    if (bComputed && wStatus != STATUS_END) {
+      uint16_t wFlags = v.plan.wFlags;
+      if (wFlags & FLAG_MEASURE) ComputeInstance(run, wIndex, lInstance, run.lOffset - lFrom);
+      if ((wFlags & FLAG_KEEP) && info.kind == KIND_FIELD &&
+          !KeepValue(run, wIndex, lInstance))
+        wStatus = STATUS_END;
+    }
     // After an instance of a steady HEX rule, the bytes up to the last
     // instance that cannot meet an end go in one step.
     if (wStatus == STATUS_GO_ON && bSteady && wType == TYPE_HEX)
@@ -639,8 +805,10 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
     Visit v{plan, e};
     if (kFields || (plan.bFixedCount && !plan.bWhile && plan.bField))
       wStatus = FieldLoop(run, v, lLimit);
-    else if (plan.bFixedCount && !plan.bWhile && plan.bBlock)
+    else if (plan.bFixedCount && !plan.bWhile && plan.bBlock && !plan.bComputed)
       wStatus = FixedLoop<false>(run, v, lLimit);
+    else if (plan.bBitsLoop)
+      wStatus = BitsLoop(run, plan, e, lLimit);
     else
       wStatus = InstanceLoop(run, v, lLimit);
     if (wStatus == STATUS_END) return STATUS_END;

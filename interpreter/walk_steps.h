@@ -43,6 +43,22 @@ inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
 // must have started, or the walk makes no progress: false, the run has
 // ended. Then the sink's BeginRule, and the rule's value is undefined
 // until read.
+// A pass over the rules begins: .INDEX at the top level is its number. In a
+// version-1 file, whether it starts at the end of the file (no bit of a
+// byte left either): the listing then ends there, as it always has at the
+// first field, and the pass's LETs, IFs, SWITCHes, CHECKs and ATs before
+// it do not run (PassAtEnd). False when the run has ended (a read error).
+inline bool BeginPass(RunState& run) {
+  ComputeState& cs = run.compute;
+  cs.lIndex = cs.lPass++;
+  cs.bPassAtEnd = false;
+  if (run.rules.wVersion != kFormatVersion1 || run.nBitsUsed != 0) return true;
+  uint8_t b;
+  if (PeekByte(run, &b)) return true;
+  cs.bPassAtEnd = true;
+  return !run.end.kind;
+}
+
 inline bool BeginVisit(RunState& run, uint16_t wIndex, bool bPastStart) {
   if (wIndex <= run.wLastRule) {
     if (run.wMatched == kNoRule) {
@@ -50,6 +66,7 @@ inline bool BeginVisit(RunState& run, uint16_t wIndex, bool bPastStart) {
       return false;
     }
     run.wMatched = kNoRule;
+    if (wIndex == 0 && !BeginPass(run)) return false;
   }
   run.wLastRule = wIndex;
   SinkBeginRule(run.sink, bPastStart);

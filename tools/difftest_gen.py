@@ -26,6 +26,12 @@ BAD_TYPES = [8, 11, 12, 13, 14, 21, 255, 65535]
 
 FLAG_LEN_REF, FLAG_SIZE_REF, FLAG_OMIT, FLAG_OMIT0 = 1, 2, 4, 8
 
+# Version 1: what modern formats hold (the "modern" kind of case).
+ORDER, AT = 48, 49
+BITS, CODE, OCTAL, DECIMAL, VLQ, LEB128, SLEB128, UTF8, UTF16LE, UTF16BE = range(50, 60)
+MODERN_TYPES = [BITS, BITS, BITS, CODE, OCTAL, DECIMAL, VLQ, LEB128, SLEB128, UTF8,
+                UTF16LE, UTF16BE]
+
 WORDS = ["ID", "LEN", "COUNT", "NAME", "HDR", "ITEM", "VALUE", "X", "Y", "REC",
          "FLAGS", "SIZE", "TEXT", "PAD", "CRC", "A", "B", "n", "b", "field_1",
          "Rec.Sub", "LONGLABELNAME", "v", "DATA", "MAGIC"]
@@ -68,7 +74,9 @@ def _build(rng, depth, budget, profile):
             break
         budget[0] -= 1
         r = rng.random()
-        if profile == "text" and r < 0.6:
+        if profile == "modern":
+            node = _modern_node(rng, r, depth, budget)
+        elif profile == "text" and r < 0.6:
             node = Node("data", ASCII)
         elif profile == "hex" and r < 0.45:
             node = Node("data", HEX)
@@ -112,6 +120,69 @@ def _build(rng, depth, budget, profile):
         chain.append(Node("data", rng.choice(DATA_TYPES)))
         budget[0] -= 1
     return chain
+
+
+def _modern_node(rng, r, depth, budget):
+    """A node of the "modern" kind: the newer types, ORDER and AT among the
+    first types' fields and blocks."""
+    if r < 0.45 or depth >= 5:
+        return Node("data", rng.choice(MODERN_TYPES + DATA_TYPES))
+    if r < 0.6:
+        node = Node("block", BLOCK)
+        node.block = rng.choice(["RECORD", "BEGIN", "REPEAT"])
+        node.members = _build(rng, depth + 1, budget, "modern")
+        return node
+    if r < 0.72:
+        node = Node("block", AT)
+        node.block = "AT"
+        node.members = _build(rng, depth + 1, budget, "modern")
+        return node
+    if r < 0.85:
+        return Node("control", ORDER)
+    return Node("control", rng.choice(JUMPS + [NEXT, BREAK]))
+
+
+def _modern_fields(rng, node, rules):
+    """The count and size of a node of a newer type, ORDER or AT."""
+    earlier = [x for x in rules if x.index < node.index and x.kind == "data"]
+    t = node.type
+    if t == ORDER:
+        node.size = rng.choice([0, 1, 0, 1, 5])
+    elif t == AT:
+        node.label = ".."
+        node.len = rng.choice([1, 1, 1, 2, 3, -1])
+        if earlier and rng.random() < 0.5:
+            node.flags |= FLAG_SIZE_REF
+            node.size = rng.choice(earlier).index
+        else:
+            node.size = rng.choice([0, 1, 2, 4, 8, 16, 33, 100, 300, 5000, 70000])
+    elif t == BITS:
+        node.size = rng.choice([1, 1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 31, 33, 63, 64, 0, 65])
+    elif t == CODE:
+        node.size = rng.choice([1, 2, 4, 4, 8, 0, 9])
+    elif t in (OCTAL, DECIMAL):
+        node.size = rng.choice([1, 3, 6, 8, 12, 12, 20, 64])
+    elif t in (UTF8, UTF16LE, UTF16BE):
+        if earlier and rng.random() < 0.3:
+            node.flags |= FLAG_SIZE_REF
+            node.size = rng.choice(earlier).index
+        else:
+            node.size = rng.choice([-1, -1, 0, 1, 2, 5, 16, 40, 3000])
+    if t in (VLQ, LEB128, SLEB128) and rng.random() < 0.3:
+        node.len = rng.choice([2, 3, -1])
+
+
+def _names(rng, rules):
+    """NAMES of a "modern" case: (rule, value, text) and the texts."""
+    named = [x for x in rules if x.kind == "data" and x.type not in
+             (ASCII, SFLOAT, DFLOAT, UTF8, UTF16LE, UTF16BE)]
+    texts, names = [], []
+    for x in named:
+        if rng.random() < 0.4:
+            for v in rng.sample([0, 1, 2, 3, 7, 255, -1, 65535], rng.randint(1, 3)):
+                texts.append(rng.choice(["ONE", "zero", "a name", "x" * 40, "EXEC"]))
+                names.append((x.index, v, len(texts) - 1))
+    return texts, names
 
 
 def _flatten(chain, out):
@@ -327,7 +398,11 @@ def make_rules(rng, profile):
     _flatten(chain, rules)
     _link(chain, True)
     for node in rules:
-        if node.kind == "data":
+        if node.type >= ORDER:
+            if node.kind == "data":
+                node.label = _label(rng)
+            _modern_fields(rng, node, rules)
+        elif node.kind == "data":
             node.label = _label(rng)
             _count(rng, node, rules, profile)
         elif node.kind == "block":
@@ -374,9 +449,11 @@ def _num(rng, value, bits, style):
     return str(value)
 
 
-def render(rng, rules, order, name, style):
-    """The compiled rule file as a list of lines of tokens."""
-    lines = [["-1", name, "0", str(len(rules)), _num(rng, order, 16, style)]]
+def render(rng, rules, order, name, style, names=None):
+    """The compiled rule file as a list of lines of tokens; with `names`
+    (texts and NAMES of a "modern" case), a version-1 file."""
+    version = "0" if names is None else "1"
+    lines = [["-1", name, version, str(len(rules)), _num(rng, order, 16, style)]]
     for n in rules:
         lines.append([_num(rng, n.type, 16, style), n.label, _num(rng, n.flags, 16, style),
                       _num(rng, n.len, 32, style), _num(rng, n.size, 32, style),
@@ -386,6 +463,16 @@ def render(rng, rules, order, name, style):
         lines.append([_num(rng, op, 16, style), _num(rng, f1, 16, style),
                       _num(rng, f2, 16, style), _num(rng, o1, 32, style),
                       _num(rng, o2, 32, style)])
+    if names is not None:
+        texts, pairs = names
+        lines.append(["X", "0"])
+        lines.append(["T", str(len(texts))])
+        for text in texts:
+            lines.append(['"' + "".join(c if "!" <= c <= "~" and c not in '"\\'
+                                        else "\\x%02X" % ord(c) for c in text) + '"'])
+        lines.append(["N", str(len(pairs))])
+        for rule, value, text in pairs:
+            lines.append([str(rule), str(value), str(text)])
     return lines
 
 
@@ -417,9 +504,9 @@ def _damage(rng, lines):
             line.insert(i, rng.choice(["0", "7", "LABEL"]))
 
 
-def rule_file_bytes(rng, rules, order, name, damaged):
+def rule_file_bytes(rng, rules, order, name, damaged, names=None):
     style = rng.random() < 0.2
-    lines = render(rng, rules, order, name, style)
+    lines = render(rng, rules, order, name, style, names)
     if damaged:
         _damage(rng, lines)
     r = rng.random()
@@ -552,6 +639,8 @@ def command_line(rng, size, name):
 
 def make_case(seed, index):
     """The case (seed, index): a dict of rules, data, args and a short note."""
+    if str(seed).startswith("x"):
+        return make_x_case(seed, index)
     rng = random.Random("%s:%d" % (seed, index))
     r = rng.random()
     if r < 0.12:
@@ -562,13 +651,16 @@ def make_case(seed, index):
         profile = "long"
     elif r < 0.4:
         profile = "hex"
+    elif r < 0.48:
+        profile = "modern"
     else:
         profile = "plain"
     rules = make_rules(rng, profile)
     order = rng.choice([0, 0, 1, 1, -1])
     damaged = profile != "long" and rng.random() < 0.08
     rule_name = rng.choice(["SAMPLE.RUL", "-", "rules/x.rul", "a" * 20])
-    rules_data = rule_file_bytes(rng, rules, order, rule_name, damaged)
+    names = _names(rng, rules) if profile == "modern" else None
+    rules_data = rule_file_bytes(rng, rules, order, rule_name, damaged, names)
     if rng.random() < 0.01:
         # A rule source where the compiled rules belong: the usual slip.
         rules_data = rng.choice([b"TINY a\r\n", b"# rules\nRECORD R 2\n  SHORT X\nEND\n",
@@ -608,4 +700,262 @@ def make_case(seed, index):
         "missing": missing, "attached": attached, "stdout_full": stdout_full,
         "pipe": pipe,
         "title": rng.choice(["Title of the rules", "", "T" * 256, "T" * 300]),
+    }
+
+
+# --- version 1: the computing additions -------------------------------------------
+#
+# Seeds that start with "x" (--seed x1) make cases of version-1 rule files
+# that use expressions, LET, IF/ELSE, SWITCH/CASE/DEFAULT, CHECK, WHILE
+# (expression), LABEL[i], COUNT() and SIZEOF(). The reference build of the
+# main comparison (e21e47d) refuses version 1, so these cases are run
+# against a newer build that reads it: later changes are checked on them.
+
+LET, IF, ELSE, SWITCH, CASE, DEFAULT, CHECK = 41, 42, 43, 44, 45, 46, 47
+FLAG_LEN_EXPR, FLAG_SIZE_EXPR, FLAG_KEEP, FLAG_MEASURE = 16, 32, 64, 128
+OP_EXPR = 7
+# Instruction codes of an expression program, in the order of the table.
+(EX_CONST, EX_REF, EX_ITEM, EX_COUNT, EX_SIZEOF, EX_INDEX, EX_FILESIZE, EX_NEG,
+ EX_BNOT, EX_LNOT, EX_MUL, EX_DIV, EX_MOD, EX_ADD, EX_SUB, EX_SHL, EX_SHR, EX_LT,
+ EX_LE, EX_GT, EX_GE, EX_EQ, EX_NE, EX_BAND, EX_BXOR, EX_BOR, EX_AND, EX_OR,
+ EX_BOOL) = range(29)
+BINARY_OPS = [EX_MUL, EX_DIV, EX_MOD, EX_ADD, EX_SUB, EX_SHL, EX_SHR, EX_LT, EX_LE,
+              EX_GT, EX_GE, EX_EQ, EX_NE, EX_BAND, EX_BXOR, EX_BOR]
+X_FIELD_TYPES = [ASCII, TINY, SHORT, LONG, XTINY, XSHORT, XLONG, UTINY, USHORT,
+                 ULONG, QUAD, UQUAD, XQUAD, SFLOAT]
+
+
+class XRule:
+    def __init__(self, rtype, label="."):
+        self.type, self.label = rtype, label
+        self.flags, self.len, self.size, self.next = 0, 1, 0, -1
+        self.whileline = [0, 0, 0, 0, 0]
+
+
+class XBuild:
+    """The rules, programs and texts of one version-1 case as they grow."""
+
+    def __init__(self, rng):
+        self.rng = rng
+        self.rules = []
+        self.programs = []
+        self.texts = []
+        self.values = []   # rules whose values expressions may read
+        self.repeated = []  # fields read more than once in a visit
+
+    def program(self, code):
+        # Jumps are built relative to their instruction; the file holds the
+        # target's place in the program.
+        code = [(op, i + ref, v) if op in (EX_AND, EX_OR) else (op, ref, v)
+                for i, (op, ref, v) in enumerate(code)]
+        self.programs.append(code)
+        return len(self.programs) - 1
+
+    def expr(self, depth, small=False):
+        """A random expression as postfix code: [(op, ref, value), ...]."""
+        rng = self.rng
+        r = rng.random()
+        if depth <= 0 or r < 0.35:
+            return self.operand(small)
+        if r < 0.45:
+            return self.expr(depth - 1, small) + [(rng.choice([EX_NEG, EX_BNOT, EX_LNOT]), 0, 0)]
+        if r < 0.55:
+            left, right = self.expr(depth - 1, small), self.expr(depth - 1, small)
+            op = rng.choice([EX_AND, EX_OR])
+            return left + [(op, len(right) + 2, 0)] + right + [(EX_BOOL, 0, 0)]
+        op = rng.choice(BINARY_OPS)
+        right = self.operand(True) if op in (EX_SHL, EX_SHR) else self.expr(depth - 1, small)
+        return self.expr(depth - 1, small) + right + [(op, 0, 0)]
+
+    def operand(self, small):
+        rng = self.rng
+        r = rng.random()
+        if r < 0.3 or not self.values:
+            if small or rng.random() < 0.8:
+                return [(EX_CONST, 0, rng.choice([0, 1, 2, 3, 4, 7, 8, 16, 255, 1000]))]
+            return [(EX_CONST, 0, rng.choice([2 ** 31, 2 ** 32, 2 ** 63, 2 ** 64 - 1, 0x89504E47]))]
+        if r < 0.65:
+            return [(EX_REF, rng.choice(self.values), 0)]
+        if r < 0.72:
+            return [(EX_REF, rng.choice([65535, 65534]), 0)]
+        if r < 0.77:
+            return [(EX_INDEX, 0, 0)]
+        if r < 0.8:
+            return [(EX_FILESIZE, 0, 0)]
+        if r < 0.9 and self.repeated:
+            target = rng.choice(self.repeated)
+            self.rules[target].flags |= FLAG_KEEP
+            return self.operand(True) + [(EX_ITEM, target, 1)]
+        target = rng.choice(self.values)
+        self.rules[target].flags |= FLAG_MEASURE
+        return [(rng.choice([EX_COUNT, EX_SIZEOF]), target, 0)]
+
+    def count_program(self):
+        """A count or size that mostly stays small: (e & 7) + 1 and the like."""
+        rng = self.rng
+        code = self.expr(2, small=True)
+        if rng.random() < 0.85:
+            code = code + [(EX_CONST, 0, rng.choice([3, 7, 15])), (EX_BAND, 0, 0)]
+            if rng.random() < 0.7:
+                code += [(EX_CONST, 0, 1), (EX_ADD, 0, 0)]
+        return self.program(code)
+
+    def add(self, rule):
+        self.rules.append(rule)
+        return len(self.rules) - 1
+
+    def chain(self, depth, budget):
+        """Rules of one level; returns their indices (the chain's order)."""
+        rng = self.rng
+        out = []
+        for _ in range(rng.randint(1, 4)):
+            if len(self.rules) >= budget:
+                break
+            out.append(self.one(depth, budget))
+        return out
+
+    def link(self, members):
+        """Members chain to one another; the last one ends the chain."""
+        for a, b in zip(members, members[1:]):
+            self.rules[a].next = b
+        if members:
+            self.rules[members[-1]].next = -1
+
+    def block(self, rtype, label, depth, budget):
+        n = self.add(XRule(rtype, label))
+        members = self.chain(depth - 1, budget) or [self.add(XRule(TINY, "F"))]
+        self.link(members)
+        return n, members
+
+    def one(self, depth, budget):
+        rng = self.rng
+        r = rng.random()
+        if depth <= 0 or r < 0.4:
+            rtype = rng.choice(X_FIELD_TYPES)
+            n = self.add(XRule(rtype, rng.choice(["A", "B", "LEN", "V", "N"]) + str(len(self.rules))))
+            rule = self.rules[n]
+            if rng.random() < 0.35:
+                rule.len, rule.flags = self.count_program(), FLAG_LEN_EXPR
+                self.repeated.append(n)
+            elif rng.random() < 0.2:
+                rule.len = rng.choice([2, 3, 5])
+                self.repeated.append(n)
+            if rng.random() < 0.15:
+                rule.whileline = [OP_EXPR, 0, 0, self.program(self.expr(2)), 0]
+            self.values.append(n)
+            return n
+        if r < 0.55:
+            n = self.add(XRule(LET, rng.choice(["S", "T", "SUM"]) + str(len(self.rules))))
+            rule = self.rules[n]
+            rule.len, rule.flags, rule.size = self.program(self.expr(3)), FLAG_LEN_EXPR, n
+            if rng.random() < 0.1:
+                rule.flags |= rng.choice([FLAG_OMIT, FLAG_OMIT0])
+            self.values.append(n)
+            return n
+        if r < 0.65:
+            n = self.add(XRule(IF))
+            rule = self.rules[n]
+            rule.len, rule.flags = self.program(self.expr(2)), FLAG_LEN_EXPR
+            members = self.chain(depth - 1, budget) or [self.add(XRule(TINY, "G"))]
+            self.link(members)
+            rule.size = -1
+            if rng.random() < 0.5:
+                e = self.add(XRule(ELSE))
+                rule.size = e
+                others = self.chain(depth - 1, budget) or [self.add(XRule(TINY, "H"))]
+                self.link(others)
+                self.rules[e].next = -1
+            return n
+        if r < 0.72:
+            n = self.add(XRule(SWITCH))
+            rule = self.rules[n]
+            rule.len, rule.flags, rule.size = self.program(self.expr(2, small=True)), FLAG_LEN_EXPR, -1
+            parts = []
+            for k in range(rng.randint(1, 3)):
+                default = k > 0 and rng.random() < 0.3
+                c = self.add(XRule(DEFAULT if default else CASE))
+                if not default:
+                    values = [(EX_CONST, 0, v) for v in rng.sample(range(6), rng.randint(1, 3))]
+                    self.rules[c].len, self.rules[c].flags = self.program(values), FLAG_LEN_EXPR
+                members = self.chain(depth - 1, budget) if rng.random() < 0.8 else []
+                self.link(members)
+                self.rules[c].size = len(self.rules)
+                parts.append(c)
+                if default:
+                    break
+            self.link(parts)
+            return n
+        if r < 0.76:
+            n = self.add(XRule(CHECK))
+            rule = self.rules[n]
+            rule.len, rule.flags = self.program(self.expr(2)), FLAG_LEN_EXPR
+            self.texts.append(rng.choice(["Not a file of this kind", "bad \"magic\"", "x" * 200]))
+            rule.size = len(self.texts) - 1
+            return n
+        if r < 0.8:
+            return self.add(XRule(rng.choice([NEXT, BREAK, RESCIND, RETURN])))
+        rtype_label = rng.choice(["REC", "ITEM", ".."])
+        n, members = self.block(BLOCK, rtype_label + (str(len(self.rules)) if rtype_label != ".." else ""),
+                                depth, budget)
+        rule = self.rules[n]
+        r = rng.random()
+        if r < 0.5:
+            rule.len, rule.flags = self.count_program(), FLAG_LEN_EXPR
+        elif r < 0.7:
+            rule.len = -1
+            rule.whileline = [OP_EXPR, 0, 0, self.program(self.expr(2)), 0]
+        rule.size = -1
+        if rng.random() < 0.3:
+            rule.size, rule.flags = self.count_program(), rule.flags | FLAG_SIZE_EXPR
+        return n
+
+
+def _fix_nexts(b, top):
+    """Each rule's `next` past its members, where the builder left it for
+    the chain; structures lead past their ends. `top` is the top level."""
+    rules = b.rules
+    b.link(top)
+    rules[top[-1]].next = 0
+
+
+def _exact(v):
+    return str(v)
+
+
+def x_rule_file_bytes(rng, b, order):
+    lines = ["-1 X.RUL 1 %d %d" % (len(b.rules), order)]
+    for r in b.rules:
+        lines.append("%d %s %d %d %d %d" % (r.type, r.label, r.flags, r.len, r.size, r.next))
+    for r in b.rules:
+        lines.append(" ".join(str(x) for x in r.whileline))
+    lines.append("X %d" % len(b.programs))
+    for code in b.programs:
+        lines.append(" ".join([str(len(code))] + ["%d %d %s" % (op, ref, _exact(v)) for op, ref, v in code]))
+    lines.append("T %d" % len(b.texts))
+    for t in b.texts:
+        lines.append('"' + "".join(c if "!" <= c <= "~" and c not in '"\\' else "\\x%02X" % ord(c)
+                                   for c in t) + '"')
+    lines.append("N 0")
+    return ("\r\n".join(lines) + "\r\n").encode("latin-1")
+
+
+def make_x_case(seed, index):
+    """A case of the version-1 family (seeds starting with "x")."""
+    rng = random.Random("%s:%d" % (seed, index))
+    b = XBuild(rng)
+    budget = rng.choice([6, 12, 30, 80])
+    top = []
+    while len(b.rules) < budget and (not top or rng.random() < 0.7):
+        top.append(b.one(3, budget))
+    _fix_nexts(b, top)
+    rules = x_rule_file_bytes(rng, b, rng.choice([0, 1, -1]))
+    data = binary_bytes(rng, rng.choice(["plain", "plain", "text"]))
+    args = command_line(rng, len(data), "data.bin")
+    if args and rng.random() < 0.3:
+        args = [rng.choice(["--json", "--html", "-q"])] + args
+    return {
+        "seed": seed, "index": index, "profile": "x", "damaged": False,
+        "rules": rules, "data": data, "args": args, "binary_name": "data.bin",
+        "missing": False, "attached": False, "stdout_full": False, "pipe": False,
+        "title": "",
     }

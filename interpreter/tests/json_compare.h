@@ -226,6 +226,7 @@ inline std::string CompareListings(const std::string& text,
   std::string carry, carry_name;
   int carry_depth = 0;
   long carry_next = 0;
+  int64_t bits_byte = -1;  // the last byte the previous value, a BITS, touched
   for (size_t i = first; i + 1 < lines.size(); ++i) {
     const json& o = lines[i];
     std::string where = "JSON line " + std::to_string(i + 1) + " " + o.dump();
@@ -281,7 +282,12 @@ inline std::string CompareListings(const std::string& text,
              ": instance number differs";
     if (!carry.empty() && (type != "ASCII" || (instance >= 0 && instance != carry_next)))
       return where + ": a text line goes on beyond its run";
-    if (offset < next) return where + ": offset goes back";
+    // BITS fields share bytes: one may start in the last byte the previous
+    // BITS touched.
+    if (offset < next && !(type == "BITS" && bits_byte >= 0 &&
+                           offset == static_cast<uint64_t>(bits_byte)))
+      return where + ": offset goes back";
+    bits_byte = -1;
     // Inside a listed RECORD, the path goes on from the RECORD's.
     for (size_t r = records.size(); r-- > 0;) {
       if (records[r].depth != depth - 1) continue;
@@ -299,6 +305,7 @@ inline std::string CompareListings(const std::string& text,
     }
     uint64_t size = o["size"];
     next = offset + size;
+    if (type == "BITS" && size > 0) bits_byte = static_cast<int64_t>(offset + size - 1);
     if (type == "HEX" || type == "ASCIIZ") {
       const TextEntry& e = listing.entries[t++];
       std::string text_where = where + " vs text line " + std::to_string(e.line);

@@ -36,6 +36,8 @@ const Sample kSamples[] = {
     {"wav", "wav", "samples/wav/python3-scipy/test-8000Hz-le-5ch-9S-5bit.wav"},
     {"wav", "wav", "samples/wav/python3-scipy/test-48000Hz-2ch-64bit-float-le-wavex.wav"},
     {"wav", "wav", "samples/wav/pidgin-data/alert.wav"},
+    {"wav", "wav", "samples/wav/python3-scipy/test-44100Hz-2ch-32bit-float-be.wav"},
+    {"wav", "wav", "samples/wav/python3-scipy/test-8000Hz-be-3ch-5S-24bit.wav"},
     {"zip", "zip", "samples/zip/golang-1.19-src/test.zip"},
     {"zip", "zip", "samples/zip/golang-1.19-src/dd.zip"},
     {"zip", "zip", "samples/zip/golang-1.19-src/go-with-datadesc-sig.zip"},
@@ -284,7 +286,7 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
        "DESCRIPTOR.USIZE\t25\n"},
       // The PEAK chunk is no known chunk: its body is a dump.
       {"wav", "samples/wav/python3-scipy/test-48000Hz-2ch-64bit-float-le-wavex.wav",
-       "CHUNK(2).ID\t1262568784\nCHUNK(2).SIZE\t24\nCHUNK(2).BODY\t80\n"},
+       "CHUNK(2).ID\t\"PEAK\"\nCHUNK(2).SIZE\t24\nCHUNK(2).BODY\t80\n"},
       // IEND ends the chunks; nothing trails.
       {"png", "samples/png/golang-1.19-src/basn3p01.png",
        "CHUNK.TYPE\t1229278788\nCHUNK.CRC\t2923585666\n"},
@@ -297,10 +299,11 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
   }
 }
 
-// gif.rul names every value of the flags that selects a colour table's
-// size: each of the 128 values of a screen's flags with the table bit, and
-// the 32 of an image's with the reserved bits clear, must be followed by
-// a table of 3 * 2^(n+1) bytes and then the next block.
+// gif.rul computes the global colour table's size and names every value of
+// an image's flags that selects a local table's: each of the 128 values of
+// a screen's flags with the table bit, and the 32 of an image's with the
+// reserved bits clear, must be followed by a table of 3 * 2^(n+1) bytes and
+// then the next block.
 TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
   std::string dir = MakeTempDir();
   auto gif = [](int screen_flags, int image_flags) {
@@ -323,9 +326,7 @@ TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
   };
   std::vector<Case> cases;
   for (int flags = 0x80; flags <= 0xFF; ++flags)
-    cases.push_back({flags, 0,
-                     "GLOBAL" + std::to_string(2 << (flags & 7)) +
-                         "\t13\nBLOCK.INTRODUCER\t59\n"});
+    cases.push_back({flags, 0, "GLOBAL\t13\nBLOCK.INTRODUCER\t59\n"});
   for (int flags = 0x80; flags <= 0xFF; ++flags) {
     if (flags & 0x18) continue;  // reserved bits
     cases.push_back({0, flags,

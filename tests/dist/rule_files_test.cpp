@@ -31,10 +31,10 @@ struct SampleCase {
 
 // What a dBASE descriptor list looks like: the names. The 0x0D that ends
 // the list is no descriptor; mybook2.dbf, whose writer put a 0x0A in its
-// place, lists that byte as the name of a last descriptor.
-Values Names(Values names, const char* missing_terminator = nullptr) {
+// place, ends its descriptors at the header length (former fault: that
+// byte was listed as the name of a last descriptor).
+Values Names(Values names) {
   for (auto& n : names) n = "\"" + n + "\"";
-  if (missing_terminator) names.push_back(missing_terminator);
   return names;
 }
 
@@ -83,11 +83,10 @@ std::vector<SampleCase> DbaseCases(const char* rules) {
       {{"NAME(00):", Names({"COUNTRYID", "COUNTRY"})},
        {"TYPE:", Quoted({"N", "C"})},
        {"LENGTH:", {"9", "3"}},
-       {"DATA(00):", Quoted({"        1BEL"}), true}},
+       {"VALUE(00):", Quoted({"        1", "BEL"}), true}},
       {{"NAME(00):", Names({"FIRSTNAME", "LASTNAME", "STREET", "ZIP", "TOWN",
                             "COUNTRY", "TELEPHONE", "FAX", "MOBILE", "EMAIL",
-                            "WWW"},
-                           "10")},
+                            "WWW"})},
        {"LENGTH:", {"30", "30", "50", "20", "30", "30", "15", "15", "15",
                     "100", "100"}},
        {"TERMINATOR:", {}}},
@@ -100,9 +99,9 @@ std::vector<SampleCase> DbaseCases(const char* rules) {
        {"DECIMALS:", {"0", "4", "0"}}},
       {{"NAME(00):", Names({"NAME", "BIRTHDATE"})},
        {"TYPE:", Quoted({"C", "D"})},
-       {"DATA(00):", Quoted({"Alice           19870301",
-                             "Bob             19801112",
-                             "Deleted Guy     19791222"})}},
+       {"VALUE(00):", Quoted({"Alice           ", "19870301",
+                              "Bob             ", "19801112",
+                              "Deleted Guy     ", "19791222"})}},
   };
   // The language byte and the table flags, under their name in each file.
   const char* flags = std::string(rules) == "dbase4.rul" ? "MDX:" : "FLAGS:";
@@ -395,9 +394,9 @@ TEST(RuleFiles, ListBuiltTablesAndWorksheets) {
                   {"LENGTH:", {"3", "2"}},
                   {"TERMINATOR:", {"0x0D"}},
                   {"DELETED:", Quoted({" ", "*"})},
-                  {"DATA(00):", Quoted({"AB112", "CD 07"})},
+                  {"VALUE(00):", Quoted({"AB1", "12", "CD ", "07"})},
                   {"ENDMARK:", {"0x1A"}}},
-                 {{"FIELD(02):", 0}}};
+                 {{"FIELD(02):", 0}, {"DATA(00):", 0}}};
     SCOPED_TRACE(table);
     CheckListing(c, RunVexlor({RuleSource(c.rules), dir + "/" + table}));
   }

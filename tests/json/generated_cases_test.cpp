@@ -32,6 +32,10 @@ for i in range(n):
     c = g.make_case("json", i)
     if c["missing"] or c["attached"] or c["binary_name"] != "data.bin":
         continue
+    # Version 1's texts and visits are checked in all three outputs by
+    # tests/language/modern_test.cpp; this comparer reads the first types.
+    if c["profile"] == "modern":
+        continue
     if len(c["data"]) > 16384:  # long listings cost time, not coverage here
         continue
     d = os.path.join(out, str(i))
@@ -45,7 +49,7 @@ TEST(JsonListing, GeneratedCasesAgreeWithTheText) {
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3";
   std::string dir = MakeTempDir();
   RunResult made = RunProgram("/usr/bin/python3",
-                              {"-c", kMakeCases, SourcePath("tools"), dir, "400"});
+                              {"-c", kMakeCases, SourcePath("tools"), dir, "440"});
   ASSERT_EQ(made.exit_code, 0) << made.err;
   int cases = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {

@@ -603,9 +603,9 @@ def run(args, driver):
     check_clicks("dBASE", view, interesting(view))
     check_hover("dBASE", view, next(i for i, e in enumerate(view.entries) if "text" in e))
     check(not view.console_errors(), f"dBASE: no console error {view.console_errors()}")
-    # The screenshot: a record's text selected, a byte of it under the mouse.
+    # The screenshot: a column of a record selected, a byte of it under the mouse.
     from selenium.webdriver.common.action_chains import ActionChains
-    shown = next(i for i, e in enumerate(view.entries) if e["path"] == "ROW[1].DATA[0]")
+    shown = next(i for i, e in enumerate(view.entries) if e["path"] == "ROW[1].COLUMN[0].VALUE[0]")
     driver.execute_script(TREE_ROW, shown).click()
     cell = driver.execute_script(HEX_CELL, view.entries[shown]["offset"] + 3, 0)
     ActionChains(driver).move_to_element(cell).perform()

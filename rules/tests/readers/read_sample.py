@@ -141,19 +141,21 @@ def read_bmp(path):
 def read_wav(path):
     import wave
     data = open(path, "rb").read()
+    # RIFX: every number most significant byte first.
+    o = ">" if data[0:4] == b"RIFX" else "<"
     out("RIFF.ID", data[0:4])
-    out("RIFF.SIZE", struct.unpack_from("<I", data, 4)[0])
+    out("RIFF.SIZE", struct.unpack_from(o + "I", data, 4)[0])
     out("RIFF.FORMAT", data[8:12])
     pos = 12
     while pos + 8 <= len(data):
-        cid, size = struct.unpack_from("<4sI", data, pos)
-        out("CHUNK.ID", struct.unpack_from("<I", data, pos)[0])
+        cid, size = struct.unpack_from(o + "4sI", data, pos)
+        out("CHUNK.ID", cid)
         out("CHUNK.SIZE", size)
         body = pos + 8
         if cid == b"fmt ":
-            read_wav_fmt(path, data, body, size)
+            read_wav_fmt(path, data, body, size, o)
         elif cid == b"fact":
-            out("CHUNK.FACT.SAMPLES", struct.unpack_from("<I", data, body)[0])
+            out("CHUNK.FACT.SAMPLES", struct.unpack_from(o + "I", data, body)[0])
         elif cid == b"data":
             out("CHUNK.DATA", body)
         elif cid == b"LIST":
@@ -169,11 +171,12 @@ def read_wav(path):
         pos = body + size + (size & 1)
 
 
-def read_wav_fmt(path, data, body, size):
+def read_wav_fmt(path, data, body, size, o):
     import wave
     tag, channels, rate, byterate, align, bits = struct.unpack_from(
-        "<HHIIHH", data, body)
-    if tag == 1:
+        o + "HHIIHH", data, body)
+    # The wave module reads PCM RIFF files only.
+    if tag == 1 and o == "<":
         with wave.open(path, "rb") as w:
             channels, rate = w.getnchannels(), w.getframerate()
             align = w.getsampwidth() * channels
@@ -184,10 +187,10 @@ def read_wav_fmt(path, data, body, size):
     out("CHUNK.FMT.BLOCKALIGN", align)
     out("CHUNK.FMT.BITS", bits)
     if size >= 18:
-        ext = struct.unpack_from("<H", data, body + 16)[0]
+        ext = struct.unpack_from(o + "H", data, body + 16)[0]
         out("CHUNK.FMT.EXTSIZE", ext)
         if ext >= 22:
-            valid, mask, sub = struct.unpack_from("<HIH", data, body + 18)
+            valid, mask, sub = struct.unpack_from(o + "HIH", data, body + 18)
             out("CHUNK.FMT.EXTENSIBLE.VALIDBITS", valid)
             out("CHUNK.FMT.EXTENSIBLE.CHANNELMASK", mask)
             out("CHUNK.FMT.EXTENSIBLE.SUBFORMAT", sub)
@@ -457,7 +460,7 @@ def read_gif(path):
     out("SCREEN.ASPECT", data[12])
     pos = 13
     if data[10] & 0x80:
-        out("GLOBAL%d" % (2 << (data[10] & 7)), pos)
+        out("GLOBAL", pos)
         pos += 3 * (2 << (data[10] & 7))
     # struct follows the blocks.
     while pos < len(data):
@@ -564,8 +567,8 @@ def read_sqlite(path):
     if struct.unpack_from(">H", data, 16)[0] != page_size % 65536:
         sys.stderr.write("struct and sqlite3 disagree on the page size\n")
         sys.exit(1)
-    for i, magic in enumerate(struct.unpack_from(">4I", data, 0)):
-        out("HEADER.MAGIC%d" % (i + 1), magic)
+    for i in range(4):
+        out("HEADER.MAGIC%d" % (i + 1), data[4 * i:4 * i + 4])
     out("HEADER.PAGESIZE", page_size % 65536)
     out("HEADER.WRITEVERSION", data[18])
     out("HEADER.READVERSION", data[19])
@@ -613,11 +616,11 @@ def read_pe(path):
         missing("pefile (Debian package python3-pefile) for /usr/bin/python3")
     pe = pefile.PE(path, fast_load=True)
     dos = pe.DOS_HEADER
-    out("DOS.MAGIC", dos.e_magic)
+    out("DOS.MAGIC", struct.pack("<H", dos.e_magic))
     out("DOS.PAGES", dos.e_cp)
     out("DOS.HEADERPARAS", dos.e_cparhdr)
     out("DOS.NTOFFSET", dos.e_lfanew)
-    out("NT.SIGNATURE", pe.NT_HEADERS.Signature)
+    out("NT.SIGNATURE", struct.pack("<I", pe.NT_HEADERS.Signature))
     f = pe.FILE_HEADER
     for name, value in (("MACHINE", f.Machine),
                         ("SECTIONS", f.NumberOfSections),
@@ -1107,8 +1110,12 @@ def read_gzip(path):
         missing("gzip (Debian package gzip)")
     listed = text.split("\n")[1].split(None, 8)[8]
     flags = data[3]
-    for name, value in zip(("ID1", "ID2", "METHOD", "FLAGS"), data[:4]):
+    for name, value in zip(("ID1", "ID2", "METHOD"), data[:3]):
         out("HEADER." + name, value)
+    for bit, name in enumerate(("FTEXT", "FHCRC", "FEXTRA", "FNAME",
+                                "FCOMMENT")):
+        out("HEADER.FLAGS." + name, flags >> bit & 1)
+    out("HEADER.FLAGS.RESERVED", flags >> 5)
     out("HEADER.MTIME", struct.unpack_from("<I", data, 4)[0])
     out("HEADER.XFL", data[8])
     out("HEADER.OS", data[9])
