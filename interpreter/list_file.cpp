@@ -35,6 +35,17 @@ void OnBreak(int sig) {
   }
   signal(SIGINT, SIG_IGN);
   signal(SIGTERM, SIG_IGN);
+  // Between two writes the last one may have ended inside a line (a page
+  // goes out in blocks): the pending bytes complete it. Not when the write
+  // under way has just finished its line and raised the signal again.
+  if (out != nullptr && out->bWholeLines && out->iStopSignal == 0 && out->pCapture == nullptr &&
+      out->iError == 0) {
+    const char* nl = static_cast<const char*>(memchr(out->saBuf, '\n', out->nPending));
+    if (nl != nullptr) {
+      ssize_t ignored = write(out->fd, out->saBuf, static_cast<size_t>(nl - out->saBuf) + 1);
+      (void)ignored;
+    }
+  }
   if (pListing != nullptr) DiscardOutput(*pListing);
   if (bBreakLine) {
     ssize_t ignored = write(1, "\n", 1);
