@@ -196,6 +196,8 @@ void RunListing(RunState& run, const char* const* words, int nWords,
     if (got > 0) size = kUnknownSize;
   }
   if (!SetRange(run, size)) return;
+  // A file is read up to the size it has now: beyond it, it grew meanwhile.
+  if (run.binary.fd >= 0 && size != kUnknownSize) run.binary.lLimit = size;
   // Rules typed at a terminal are never what a user means: without a
   // redirection the listing would wait for input that does not come.
   if (rules.fd >= 0 && isatty(rules.fd)) {

@@ -210,6 +210,50 @@ TEST_F(Scratch, FileThatSaysItIsEmptyIsListedToItsEnd) {
   }
 }
 
+// A file changed after it was measured and before the walk reads it: the
+// rules come through a pipe that is written only once vexlfi waits for
+// them. Former fault: a file that grew got values past its measured size
+// and ended as "range" with exit 0. Growth is reported as shrinking is,
+// one message wherever the file ends.
+TEST_F(Scratch, FileChangedWhileItWasListed) {
+  struct Row { const char* name; const char* rules; const char* change; std::string err; int code; } rows[] = {
+      {"grows", "TINY A -1", "printf XYZ >> data.bin",
+       "\nERROR(offset 0xA): File changed while it was listed\n", 3},
+      {"grows, a field across the old end", "SHORT A -1", "printf X >> data.bin",
+       "\nERROR(offset 0xA): File changed while it was listed\n", 3},
+      {"shrinks in a field", "SHORT A -1", "truncate -s 5 data.bin",
+       "\nERROR(offset 0x4): File changed while it was listed\n", 3},
+      {"shrinks between fields", "SHORT A -1", "truncate -s 4 data.bin",
+       "\nERROR(offset 0x4): File changed while it was listed\n", 3},
+      {"shrinks in a text", "ASCII A 10", "truncate -s 5 data.bin",
+       "\nERROR(offset 0x5): File changed while it was listed\n", 3},
+      {"unchanged", "TINY A -1", "true", "", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(dir + "/data.bin", "0123456789");
+    RunOptions co;
+    co.stdin_bytes = std::string(row.rules) + "\n";
+    RunResult compiled = RunProgram(BinPath("vexl4gl"), {}, co);
+    ASSERT_EQ(compiled.exit_code, 0);
+    WriteFile(dir + "/rules.cmp", compiled.out);
+    std::string script =
+        std::string("rm -f rf; mkfifo rf; \"$0\" -q --json data.bin < rf > out 2> err & pid=$!;"
+                    " exec 4> rf; n=0; until grep -q '^0 0x0 ' /proc/$pid/syscall 2>/dev/null;"
+                    " do n=$((n+1)); [ $n -gt 500 ] && break; sleep 0.01; done; ") +
+        row.change + "; cat rules.cmp >&4; exec 4>&-; wait $pid; echo $? > rc";
+    RunOptions options;
+    options.cwd = dir;
+    RunResult r = RunProgram("/bin/sh", {"-c", script, BinPath("vexlfi")}, options);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(ReadFile(dir + "/err"), row.err);
+    EXPECT_EQ(ReadFile(dir + "/rc"), std::to_string(row.code) + "\n");
+    // No value is listed past the size the file had at the start.
+    std::string out = ReadFile(dir + "/out");
+    EXPECT_EQ(out.find("\"offset\":10,\"size\""), std::string::npos);
+  }
+}
+
 TEST_F(Scratch, UnreadableFile) {
   // Root reads every file, so as root the program runs as the user nobody.
   uid_t user = geteuid() == 0 ? 65534 : 0;
