@@ -254,6 +254,20 @@ TEST_F(Scratch, FileChangedWhileItWasListed) {
   }
 }
 
+// Former fault: control bytes of the file name reached the text listing
+// raw (a terminal obeys ESC sequences). They are shown as \xNN, as ASCIIZ
+// text shows them; other bytes stay as they are.
+TEST_F(Scratch, ControlBytesOfTheFileNameAreShownEscaped) {
+  std::string name = "a\x1b[2J\tb\x7f\xc3\xa4.bin";
+  WriteFile(dir + "/" + name, "x");
+  int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
+  RunResult s = Spawn({"-q", name}, rules, dir);
+  close(rules);
+  EXPECT_EQ(s.exit_code, 0);
+  EXPECT_EQ(s.out.substr(0, s.out.find('\n') + 1),
+            ".FILE:    a\\x1B[2J\\x09b\\x7F\xc3\xa4.bin\n");
+}
+
 TEST_F(Scratch, UnreadableFile) {
   // Root reads every file, so as root the program runs as the user nobody.
   uid_t user = geteuid() == 0 ? 65534 : 0;
