@@ -93,6 +93,7 @@ void PrepareProcessRun(const FileRequest& request) {
 
 int ListFile(const FileRequest& request, Input& rules) {
   const char* name = request.name;
+  run.params.iSchema = request.schema;
   NameBinary(run, name);
   if (request.from_stdin) {
     InitInput(run.binary, 0);
@@ -109,7 +110,7 @@ int ListFile(const FileRequest& request, Input& rules) {
   PrepareRun(run);
   RunListing(run, request.words, request.nWords, rules);
   int code = CloseListing(run, nullptr);
-  if (code == 0 && request.strict && run.end.sNote[0] != '\0') return kExitNoted;
+  if (code == 0 && request.strict && run.end.nNotes > 0) return kExitNoted;
   return code;
 }
 

@@ -402,13 +402,14 @@ def read_png(path):
     data = open(path, "rb").read()
     im = Image.open(path)
     im.load()
-    out("SIGNATURE", 0)
+    out("SIGNATURE.HIGH", data[0:4])
+    out("SIGNATURE.LOW", data[4:8])
     pos = 8
     keywords = list(getattr(im, "text", {}).keys())
     while pos + 8 <= len(data):
         length, ctype = struct.unpack_from(">I4s", data, pos)
         out("CHUNK.LENGTH", length)
-        out("CHUNK.TYPE", struct.unpack_from(">I", data, pos + 4)[0])
+        out("CHUNK.TYPE", ctype)
         body = pos + 8
         if ctype == b"IHDR":
             depth, colour, comp, filt, lace = struct.unpack_from(
