@@ -41,10 +41,13 @@ void OnBreak(int sig) {
   if (out != nullptr && out->bWholeLines && out->iStopSignal == 0 && out->pCapture == nullptr &&
       out->iError == 0) {
     const char* nl = static_cast<const char*>(memchr(out->saBuf, '\n', out->nPending));
+    ssize_t ignored = 0;
     if (nl != nullptr) {
-      ssize_t ignored = write(out->fd, out->saBuf, static_cast<size_t>(nl - out->saBuf) + 1);
-      (void)ignored;
+      ignored = write(out->fd, out->saBuf, static_cast<size_t>(nl - out->saBuf) + 1);
+    } else if (out->cLast != '\n') {
+      ignored = write(out->fd, "\n", 1);  // a line too long to complete
     }
+    (void)ignored;
   }
   if (pListing != nullptr) DiscardOutput(*pListing);
   if (bBreakLine) {

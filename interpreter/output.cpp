@@ -33,6 +33,7 @@ void WriteRaw(Output& out, const char* p, size_t n) {
     if (w > 0) {
       p += w;
       n -= static_cast<size_t>(w);
+      out.cLast = p[-1];
     }
     if (out.iStopSignal != 0 && !bStopping) {
       // Interrupted: only the rest of the line under way goes out.
@@ -46,7 +47,12 @@ void WriteRaw(Output& out, const char* p, size_t n) {
     }
   }
   out.bWriting = 0;
-  if (out.iStopSignal != 0) raise(out.iStopSignal);
+  if (out.iStopSignal != 0) {
+    // A line that goes on past this block cannot be completed: it ends
+    // with a line break, so that the output still ends on a line's end.
+    if (out.cLast != '\n' && out.iError == 0 && write(out.fd, "\n", 1) == 1) out.cLast = '\n';
+    raise(out.iStopSignal);
+  }
 }
 
 void WriteAll(Output& out, const char* p, size_t n) {
@@ -73,6 +79,7 @@ void InitOutput(Output& out, int fd, std::string* capture) {
   out.pCapture = capture;
   out.iError = 0;
   out.sRefusal = nullptr;
+  out.cLast = '\n';
   out.bScriptData = false;
   out.bWholeLines = false;
   out.bWriting = 0;

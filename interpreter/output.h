@@ -33,6 +33,7 @@ struct Output {
   int iError;             // errno of the first failed write; 0 none;
                           // kOutputRefused: the output cannot go on
   const char* sRefusal;   // why, for kOutputRefused
+  char cLast;             // the last byte written out ('\n' before any)
   // Script-data mode: every '<' goes out as \u003C, so that JSON text can
   // stand inside an HTML script block ("</script" and "<!--" cannot
   // occur). JSON has '<' only inside strings, where both mean the same.
