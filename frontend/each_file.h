@@ -51,6 +51,14 @@ FileOutcome ListInChild(const std::string& rules, FileRequest request,
 int ListEachFile(const std::string& rules, const FileRequest& request,
                  const std::vector<const char*>& names);
 
+/// The coverage report over `names` (text, or JSON Lines when
+/// `request.kind` is the JSON output): each file walked in a child of its
+/// own as ListEachFile does, its tally read back and its row written at
+/// once, the rules' sums and the totals at the end. Returns the run's exit
+/// code as ListEachFile does.
+int CoverEachFile(const std::string& rules, const FileRequest& request,
+                  const std::vector<const char*>& names);
+
 }  // namespace vexlor::frontend
 
 #endif  // VEXLOR_FRONTEND_EACH_FILE_H_

@@ -62,6 +62,10 @@ void Help(const char* argv0, const std::string& self) {
       "               (%s)\n"
       "%s"
       "  --list-rules list the installed rule files and exit\n"
+      "  --coverage   in place of the listings, a table of which bytes the\n"
+      "               rules list, hide, seek over, leave out of the range or\n"
+      "               never reach, per file, per rule and in total (with\n"
+      "               --json: JSON Lines)\n"
       "\n"
       "Exit status: 1 after the usage text; the compiler's (2 after an error in\n"
       "the rule source); else the interpreter's: 0 listed, 3 after an error\n"
@@ -183,7 +187,7 @@ int main(int argc, char** argv) {
   ScannedOptions options =
       ScanOptions(argc, argv,
                   kOptionHelp | kOptionVersion | kOptionQuiet | kOptionStrict |
-                      kOptionSchema | kOptionListRules | OutputOptionBits(),
+                      kOptionSchema | kOptionListRules | kOptionCoverage | OutputOptionBits(),
                   kOutputOptions);
   if (options.unknown) {
     fprintf(stderr, "Unknown option: %s\n", options.unknown);
@@ -220,6 +224,11 @@ int main(int argc, char** argv) {
     fputs("--schema goes with --json\n", stderr);
     Usage(argv[0]);
   }
+  bool coverage = (options.given & kOptionCoverage) != 0;
+  if (coverage && kind == SINK_HTML) {
+    fputs("--coverage writes a table, or JSON Lines with --json\n", stderr);
+    Usage(argv[0]);
+  }
   int count = argc - options.operands;
   char** operands = argv + options.operands;
   Operands sorted = SortOperands(count, operands);
@@ -248,13 +257,14 @@ int main(int argc, char** argv) {
 
   // Several files, or standard input: the cores, each file in a process of
   // its own.
-  if (sorted.files.size() > 1 || strcmp(sorted.files[0], "-") == 0) {
+  if (coverage || sorted.files.size() > 1 || strcmp(sorted.files[0], "-") == 0) {
     HoldSignals();
     std::string rules;
     int status = CompileRules(source.c_str(), quiet, rules);
     if (status == 2 && !found) MissingRules(self, sorted.source);
     if (status != 0) return status;
     if (!quiet) InterpreterBanner();
+    if (coverage) return CoverEachFile(rules, request, sorted.files);
     return ListEachFile(rules, request, sorted.files);
   }
   std::string compiler = FindTool(self, "vexl4gl");
