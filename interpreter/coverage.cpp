@@ -145,9 +145,18 @@ void WriteCoverLines(FILE* f, const CoverTally& t, uint64_t lSize,
   if (lSize == kUnknownSize) lSize = lTotal;
   fprintf(f, "F %llu", static_cast<unsigned long long>(lSize));
   for (uint64_t l : t.laClass) fprintf(f, " %llu", static_cast<unsigned long long>(l));
-  // The note (or the error's message) ends the line; it holds no line end.
-  const char* note = end.kind == END_ERROR ? end.sMessage : end.sNote;
-  fprintf(f, " %s %s\n", CoverEndName(end.kind), note);
+  // The error's message and the notes end the line; they hold no line end.
+  fprintf(f, " %s ", CoverEndName(end.kind));
+  const char* sep = "";
+  if (end.kind == END_ERROR) {
+    fputs(end.sMessage, f);
+    sep = "; ";
+  }
+  for (int i = 0; i < end.nNotes && i < kMaxNotes; ++i) {
+    fprintf(f, "%s%s", sep, end.saNote[i]);
+    sep = "; ";
+  }
+  fputc('\n', f);
   const RuleTable& rules = *t.pRules;
   for (uint16_t w = 0; w < rules.wRuleCount; ++w) {
     const Rule& rule = rules.raRule[w];

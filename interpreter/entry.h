@@ -53,6 +53,9 @@ struct Entry {
                          // failed; the walk ends with that error after this
                          // step. A text listing writes the line's start up
                          // to the label column.
+  uint8_t bRepeats;    // the rule can repeat within its block: its count is
+                       // a reference or a number other than 1, or it has a
+                       // WHILE (so bNumbered implies it)
   // The newer types only, set by the walk for their rules (and sName for a
   // rule with NAMES); every other entry keeps them as PlanEntries made them.
   uint8_t bBit;        // BITS: the first bit's place in its byte, 0 to 7,
@@ -123,6 +126,10 @@ struct ListingInfo {
                               // Finish (during the walk, p or Read give
                               // the bytes the walk has read, n is 0); null
                               // when its row asks for none
+  int iSchema;              // the JSON listing's schema (1 or 2)
+  const uint32_t* pPass;    // the pass over the rules that the entries of a
+                            // step belong to (0 first; each start again at
+                            // rule 0 is the next), read during the step
   uint16_t wRules;          // rules in the table (a sink's per-rule state
                             // needs no more)
   bool bNewer;              // a version-1 file: entries may be of the newer
@@ -142,13 +149,21 @@ enum EndKind : uint8_t {
   END_ERROR,    // an error; sMessage says which
 };
 
+/// Most notes a listing keeps; later ones are not kept.
+constexpr int kMaxNotes = 16;
+
+/// Longest note (one line, without its line end).
+constexpr int kNoteMax = 2 * kMessageMax;
+
 struct EndStatus {
   EndKind kind;
   uint32_t lOffset;             // the current offset when it ended
   int iSysError;                // errno behind an error, 0 when none
   char sMessage[kMessageMax];   // an error's message, without the prefix
-  char sNote[2 * kMessageMax];  // a note standard error gets after it
-                                // (one line, without its line end); "" none
+  // The notes standard error gets after the listing (and after the error,
+  // if any), in order: where the listing may be out of step with the file.
+  int nNotes;
+  char saNote[kMaxNotes][kNoteMax];
 };
 
 }  // namespace vexlor

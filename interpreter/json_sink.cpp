@@ -16,7 +16,9 @@ namespace {
 // sizes, the longest path, the longest value and shown text.
 constexpr size_t kLabelMax = kLabelField * kJsonByteMax;
 constexpr size_t kPathObjectMax = kJsonPathMax + kLabelMax + 12;  // "[N]"
-constexpr size_t kObjectMax = 224 + kPathObjectMax + 2 * kJsonNumberMax;
+// Schema 2's ,"pass":N,"label":"L","index":[I,N].
+constexpr size_t kSchema2Max = 20 + 12 + kLabelMax + 12 + kJsonIndexMax + 12;
+constexpr size_t kObjectMax = 224 + kPathObjectMax + 2 * kJsonNumberMax + kSchema2Max;
 // An ASCII object at its longest must fit the buffer with room to spare.
 static_assert(kObjectMax + kJsonRunMax * kJsonByteMax < kOutputBufferSize);
 
@@ -157,12 +159,18 @@ uint16_t Level(const Entry& e) {
   return e.wIndent < kMaxRulesV1 ? e.wIndent : kMaxRulesV1;
 }
 
-// The entry's label with "[N]" when the text listing numbers it.
+// Whether the entry's path segment carries its instance number: where the
+// text listing numbers it, and in schema 2 wherever the rule can repeat.
+inline bool Numbered(const JsonSink& j, const Entry& e) {
+  return (e.bNumbered | (e.bRepeats & j.bRepeatMask)) != 0;
+}
+
+// The entry's label with "[N]" when it is Numbered.
 char* PutSegment(JsonSink& j, char* p, const Entry& e) {
   size_t len;
   const char* label = Label(j, e, &len);
   p = PutShort(p, label, len);
-  if (e.bNumbered) {
+  if (Numbered(j, e)) {
     *p++ = '[';
     p = PutU32(p, e.lInstance);
     *p++ = ']';
@@ -214,20 +222,45 @@ inline char* PutSizeAndPath(JsonSink& j, char* p, const Entry& e) {
   return MakeSizeAndPath(j, p, e);
 }
 
+// Schema 2's keys after "type": ,"pass":N,"label":"L","index":[...], the
+// instance numbers of the path.
+[[gnu::noinline]] char* PutSchema2(JsonSink& j, char* p, const Entry& e) {
+  p = Put(p, ",\"pass\":");
+  p = PutU32(p, *j.pPass);
+  p = Put(p, ",\"label\":\"");
+  size_t len;
+  const char* label = Label(j, e, &len);
+  p = PutShort(p, label, len);
+  p = Put(p, "\",\"index\":[");
+  size_t n = j.waIndexEnd[Level(e)];
+  p = PutBytes(p, j.saIndex, n);
+  if (Numbered(j, e)) {
+    p = PutU32(p, e.lInstance);
+  } else if (n > 0) {
+    --p;  // the last number's comma
+  }
+  *p++ = ']';
+  return p;
+}
+
 // The start every entry object shares: offset, size, path and type, up to
-// the type keyword's closing quote.
+// the type keyword's closing quote (and schema 2's keys after it). Made
+// for each schema, so that schema 1 pays nothing for the other.
+template <bool kSchema2>
 char* PutHead(JsonSink& j, char* p, const Entry& e) {
   p = Put(p, "{\"offset\":");
   p = PutU32(p, e.lOffset);
   p = PutSizeAndPath(j, p, e);
-  if (e.bNumbered) {
+  if (kSchema2 ? Numbered(j, e) : e.bNumbered) {
     *p++ = '[';
     p = PutU32(p, e.lInstance);
     *p++ = ']';
   }
   const Keyword& k = kKeywords.of[e.wType < kKeywordCodes ? e.wType : 8];
   memcpy(p, k.text, sizeof k.text);
-  return p + k.len;
+  p += k.len;
+  if constexpr (kSchema2) p = PutSchema2(j, p, e);
+  return p;
 }
 
 // "value" and "shown" of a number of type kCode: the value as JSON reads
@@ -294,9 +327,10 @@ inline char* PutNumber(char* p, const Entry& e) {
   return PutNumberOf<TYPE_SHORT>(p, e);
 }
 
+template <bool kSchema2>
 void ListNumber(JsonSink& j, Output& out, const Entry& e) {
   char* start = OutSpace(out, kObjectMax);
-  char* p = PutHead(j, start, e);
+  char* p = PutHead<kSchema2>(j, start, e);
   p = PutNumber(p, e);
   p = Put(p, "\"}\n");
   OutCommit(out, static_cast<size_t>(p - start));
@@ -305,11 +339,12 @@ void ListNumber(JsonSink& j, Output& out, const Entry& e) {
 // A HEX line or an ASCIIZ text as one object whose "text" holds its bytes
 // (an ASCIIZ text's without its terminator).
 static_assert(kObjectMax + kRunPiece * kJsonByteMax < kOutputBufferSize);
+template <bool kSchema2>
 void ListBytes(JsonSink& j, Output& out, const Entry& e) {
   uint32_t n = e.lSize;
   if (e.wType == TYPE_ASCIIZ && n > 0 && e.pValue[n - 1] == 0) --n;
   char* start = OutSpace(out, kObjectMax + n * kJsonByteMax);
-  char* p = PutHead(j, start, e);
+  char* p = PutHead<kSchema2>(j, start, e);
   p = Put(p, ",\"text\":\"");
   p += JsonText(p, e.pValue, n);
   p = Put(p, "\"}\n");
@@ -346,9 +381,10 @@ constexpr size_t kNewerMax = kRunPiece > 64 + kMaxTextBytes
                                  ? kRunPiece * kJsonByteMax
                                  : (64 + kMaxTextBytes) * kJsonByteMax;
 static_assert(kObjectMax + kNewerMax < kOutputBufferSize);
+template <bool kSchema2>
 [[gnu::noinline]] void ListNewer(JsonSink& j, Output& out, const Entry& e) {
   char* start = OutSpace(out, kObjectMax + kNewerMax);
-  char* p = PutHead(j, start, e);
+  char* p = PutHead<kSchema2>(j, start, e);
   switch (e.wType) {
     case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
       p = Put(p, ",\"text\":\"");
@@ -416,7 +452,9 @@ void StartRun(JsonSink& j, Output& out, const Entry& e) {
   j.nRunDigits = 1;
   p = Put(p, ",\"path\":\"");
   p = PutPath(j, p, e);
-  p = Put(p, "\",\"type\":\"ASCII\",\"text\":\"");
+  p = Put(p, "\",\"type\":\"ASCII\"");
+  if (j.bSchema2) p = PutSchema2(j, p, e);
+  p = Put(p, ",\"text\":\"");
   p += JsonTextByte(p, e.pValue[0]);
   p = Put(p, "\"}\n");
   OutCommit(out, static_cast<size_t>(p - start));
@@ -488,6 +526,7 @@ void ListRecordLine(JsonSink& j, Output& out, const Entry& e, const char* type,
   p = Put(p, "\",\"type\":\"");
   p = PutBytes(p, type, strlen(type));
   *p++ = '"';
+  if (j.bSchema2) p = PutSchema2(j, p, e);
   if (bSize) {
     p = Put(p, ",\"size\":");
     p = PutUnsigned(p, lSize);
@@ -512,6 +551,20 @@ const char* EndName(EndKind kind) {
   return "eof";
 }
 
+// An entry of a file with the newer types, or of schema 2: out of line,
+// so that schema 1's common path is made as it would be without schema 2.
+[[gnu::noinline]] void ListOutOfLine(JsonSink& j, Output& out, const Entry& e) {
+  if (!j.bSchema2) {
+    ListNewer<false>(j, out, e);
+  } else if (j.bNewer) {
+    ListNewer<true>(j, out, e);
+  } else if (e.wType == TYPE_HEX || e.wType == TYPE_ASCIIZ) {
+    ListBytes<true>(j, out, e);
+  } else {
+    ListNumber<true>(j, out, e);
+  }
+}
+
 // A labelled block's instance: its members' path, and its RECORD object.
 // Out of line, so that the many instances of unnamed blocks (a REPEAT
 // round each) cost a test only.
@@ -534,6 +587,16 @@ const char* EndName(EndKind kind) {
     j.laPathGen[d + 1] = ++j.lPathGens;
     j.laPathBase[d + 1] = j.laPathGen[d];
   }
+  if (j.bSchema2) {
+    // The members' instance numbers: this block's, and its own when its
+    // segment carries one.
+    size_t k = j.waIndexEnd[d];
+    if (n != 0 && Numbered(j, e) && k + 11 <= kJsonIndexMax) {
+      k = static_cast<size_t>(PutU32(j.saIndex + k, e.lInstance) - j.saIndex);
+      j.saIndex[k++] = ',';
+    }
+    j.waIndexEnd[d + 1] = static_cast<uint16_t>(k);
+  }
   j.laRecordMade[d] = 0;
   if (e.wShown != SHOW_LISTED) return;
   ListRecordLine(j, out, e, "RECORD", false, 0);
@@ -543,7 +606,11 @@ const char* EndName(EndKind kind) {
 }  // namespace
 
 void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
+  j.bSchema2 = info.iSchema == 2;
+  j.bRepeatMask = j.bSchema2;
+  j.pPass = info.pPass;
   j.waPathEnd[0] = 0;
+  j.waIndexEnd[0] = 0;
   memset(j.laPathGen, 0, sizeof j.laPathGen);
   memset(j.laPathBase, 0xFF, sizeof j.laPathBase);
   j.lPathGens = 0;
@@ -553,6 +620,7 @@ void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
   j.lDiscards = 1;
   j.bInRun = 0;
   j.bNewer = info.bNewer;
+  j.bOutOfLine = j.bNewer || j.bSchema2;
   j.bOtherOrder = false;
   j.wHeaderOrder = info.wFileOrder;
   // The header goes out at once, so that discarding what lies before the
@@ -564,6 +632,7 @@ void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
   p = info.wFileOrder != ORDER_LSB ? Put(p, "MSB") : Put(p, "LSB");
   p = Put(p, "\",\"size\":");
   p = info.bSizeKnown ? PutUnsigned(p, info.lFileSize) : Put(p, "null");
+  if (j.bSchema2) p = Put(p, ",\"schema\":2");
   p = Put(p, "}\n");
   OutCommit(out, static_cast<size_t>(p - start));
   FlushOutput(out);
@@ -602,15 +671,16 @@ void JsonListField(JsonSink& j, Output& out, const Entry& e) {
     return;
   }
   j.bInRun = 0;
-  if (j.bNewer) {
-    ListNewer(j, out, e);
+  // Newer entries and schema 2 go out of line, with one test for both.
+  if (j.bOutOfLine) {
+    ListOutOfLine(j, out, e);
     return;
   }
   if (e.wType == TYPE_HEX || e.wType == TYPE_ASCIIZ) {
-    ListBytes(j, out, e);
+    ListBytes<false>(j, out, e);
     return;
   }
-  ListNumber(j, out, e);
+  ListNumber<false>(j, out, e);
 }
 
 namespace {
@@ -679,6 +749,7 @@ uint32_t PlainRun(Output& out, const ValueRun& r, const char* head,
 }  // namespace
 
 uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
+  // Schema 2 takes no runs (StartSink): its objects go one by one.
   // Every object of a number closes a run of text; the blocks around the
   // values (with bVisits) are unnamed and write nothing.
   j.bInRun = 0;
@@ -689,7 +760,7 @@ uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
     // The path changes with every value: each object the ordinary way.
     for (; i < r.lValues && OutRoom(out) >= kObjectMax; ++i) {
       e.pValue = r.pValues + size_t{i} * r.lStep;
-      ListNumber(j, out, e);
+      ListNumber<false>(j, out, e);
       e.lOffset += r.lStep;
       ++e.lInstance;
     }
@@ -728,8 +799,8 @@ void JsonOrder(JsonSink& j, int wOrder) {
 
 void JsonFinish(JsonSink& j, Output& out, const EndStatus& end) {
   j.bInRun = 0;
-  // The message with its system text, and the note.
-  char* start = OutSpace(out, kObjectMax + 5 * kMessageMax * kJsonByteMax);
+  // The message with its system text; then the first note, and every note.
+  char* start = OutSpace(out, kObjectMax + 2 * kMessageMax * kJsonByteMax);
   char* p = Put(start, "{\"end\":\"");
   const char* name = EndName(end.kind);
   p = PutBytes(p, name, strlen(name));
@@ -745,12 +816,26 @@ void JsonFinish(JsonSink& j, Output& out, const EndStatus& end) {
     }
     *p++ = '"';
   }
-  if (end.sNote[0] != '\0') {
-    p = Put(p, ",\"note\":\"");
-    p += JsonName(p, sizeof end.sNote * kJsonByteMax, end.sNote);
+  OutCommit(out, static_cast<size_t>(p - start));
+  // Each note in a piece of its own, the buffer being far smaller than all
+  // of them at their longest.
+  constexpr size_t kNoteText = kNoteMax * kJsonByteMax;
+  for (int i = 0; i < end.nNotes; ++i) {
+    start = OutSpace(out, 2 * kNoteText + 32);
+    p = start;
+    if (i == 0) {
+      p = Put(p, ",\"note\":\"");
+      p += JsonName(p, kNoteText, end.saNote[0]);
+      p = Put(p, "\",\"notes\":[\"");
+    } else {
+      p = Put(p, ",\"");
+    }
+    p += JsonName(p, kNoteText, end.saNote[i]);
     *p++ = '"';
+    OutCommit(out, static_cast<size_t>(p - start));
   }
-  p = Put(p, "}\n");
+  start = OutSpace(out, 4);
+  p = end.nNotes > 0 ? Put(start, "]}\n") : Put(start, "}\n");
   OutCommit(out, static_cast<size_t>(p - start));
 }
 

@@ -55,11 +55,26 @@ constexpr size_t kJsonPathMax = 3072;
 /// Longest object start JsonSink keeps per rule (most are far shorter).
 constexpr size_t kJsonHeadMax = 64;
 
+/// Room for the instance numbers of the enclosing blocks in schema 2's
+/// "index"; numbers nested deeper than that are left out, as the path
+/// leaves out labels.
+constexpr size_t kJsonIndexMax = 384;
+
 struct JsonSink {
+  // Schema 2: every rule that can repeat carries its instance number in the
+  // path (bRepeatMask 1, else 0), and each object its pass, label and
+  // index.
+  uint8_t bSchema2;
+  uint8_t bRepeatMask;
+  const uint32_t* pPass;  // the pass the entries belong to
   // The path of the enclosing labelled blocks, as JSON string text: the
   // members at nesting level n start their path at saPath[waPathEnd[n]].
   char saPath[kJsonPathMax];
   uint16_t waPathEnd[kMaxRulesV1 + 1];
+  // Schema 2: the instance numbers in that path, as JSON text ("0,3,"):
+  // the members at level n start with saIndex[0 .. waIndexEnd[n]).
+  char saIndex[kJsonIndexMax];
+  uint16_t waIndexEnd[kMaxRulesV1 + 1];
   // A number for each nesting level's path, new whenever that path
   // changes, and the number of the level above it was made on.
   uint32_t laPathGen[kMaxRulesV1 + 1];
@@ -87,6 +102,7 @@ struct JsonSink {
   // Version 1: values of the newer types, names and orders go the general
   // way; "order" is written while the order in force is not the header's.
   bool bNewer;
+  bool bOutOfLine;  // bNewer or bSchema2: entries go the slower way
   bool bOtherOrder;
   int wHeaderOrder;
   uint16_t wRunRule;

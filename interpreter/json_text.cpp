@@ -21,7 +21,7 @@ constexpr Escaped EscapeOf(unsigned b) {
     e.len = 2;
     e.text[0] = '\\';
     e.text[1] = static_cast<char>(b);
-  } else if (b < 0x20 || b == 0x7F) {
+  } else if (b < 0x20 || (b >= 0x7F && b < 0xA0)) {
     e.len = 6;
     const char u[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 15]};
     for (int i = 0; i < 6; ++i) e.text[i] = u[i];
@@ -92,6 +92,23 @@ size_t JsonName(char* out, size_t room, const char* name) {
   size_t k = 0;
   while (*p != 0) {
     size_t n = *p >= 0x80 ? Utf8Length(p) : 0;
+    // Characters that end a line for some readers are written as escapes:
+    // U+0080 to U+009F (NEL among them) as the bytes 0x80 to 0x9F are, and
+    // the line and paragraph separators.
+    if (n == 2 && p[0] == 0xC2 && p[1] < 0xA0) {
+      if (k + 6 > room) break;
+      memcpy(out + k, kEscape.of[p[1]].text, 6);
+      k += 6;
+      p += 2;
+      continue;
+    }
+    if (n == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) {
+      if (k + 6 > room) break;
+      memcpy(out + k, p[2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
+      k += 6;
+      p += 3;
+      continue;
+    }
     if (n > 0) {
       if (k + n > room) break;
       memcpy(out + k, p, n);

@@ -17,9 +17,10 @@ constexpr size_t kJsonByteMax = 6;
 constexpr size_t kJsonNumberMax = 32;
 
 /// One byte of file text inside a JSON string: \" and \\, \u00XX for the
-/// control bytes 0x00 to 0x1F and 0x7F, the other bytes below 0x80 as
-/// they are, and 0x80 to 0xFF as the UTF-8 of U+0080 to U+00FF, so that
-/// every byte can be recovered from the string. `out` has room for
+/// control bytes 0x00 to 0x1F and 0x7F to 0x9F (U+0085 ends a line for
+/// some readers), the other bytes below 0x80 as they are, and 0xA0 to 0xFF
+/// as the UTF-8 of U+00A0 to U+00FF, so that every byte can be recovered
+/// from the string as U+0000 to U+00FF. `out` has room for
 /// kJsonByteMax bytes.
 size_t JsonTextByte(char* out, unsigned char byte);
 
@@ -29,8 +30,9 @@ size_t JsonText(char* out, const unsigned char* bytes, size_t n);
 
 /// A name given by the user or the rule file (a file name, a label, a
 /// message) inside a JSON string: well-formed UTF-8 sequences as they
-/// are, other bytes of 0x80 and more as U+0080 to U+00FF, and the same
-/// escapes as JsonTextByte. Writes at most `room` bytes and never splits
+/// are, but U+0080 to U+009F, U+2028 and U+2029 as \u escapes; other
+/// bytes of 0x80 and more as U+0080 to U+00FF, with the same escapes as
+/// JsonTextByte. Writes at most `room` bytes and never splits
 /// an escape or a character; returns what it wrote.
 size_t JsonName(char* out, size_t room, const char* name);
 

@@ -98,6 +98,7 @@ void PrepareProcessRun(const FileRequest& request) {
 
 int ListFile(const FileRequest& request, Input& rules) {
   const char* name = request.name;
+  run.params.iSchema = request.schema;
   NameBinary(run, name);
   if (request.from_stdin) {
     InitInput(run.binary, 0);
@@ -132,7 +133,7 @@ int ListFile(const FileRequest& request, Input& rules) {
     }
     if (fflush(stdout) != 0 && code == 0) code = 3;
   }
-  if (code == 0 && request.strict && run.end.sNote[0] != '\0') return kExitNoted;
+  if (code == 0 && request.strict && run.end.nNotes > 0) return kExitNoted;
   return code;
 }
 

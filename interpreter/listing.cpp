@@ -113,6 +113,13 @@ void FinishSink(RunState& run, bool bStarted) {
   SinkFinish(run.sink, run.end);
 }
 
+// Every note, each on its line.
+std::string NotesText(const EndStatus& end) {
+  std::string text;
+  for (int i = 0; i < end.nNotes; ++i) text += std::string(end.saNote[i]) + "\n";
+  return text;
+}
+
 // A fresh state for an in-memory listing, cleared as a new one would be,
 // so that nothing passes from one listing to the next; but the same memory
 // each time: handing a new quarter megabyte over page by page cost the
@@ -130,6 +137,7 @@ T& Fresh(std::unique_ptr<T>& kept) {
 
 // Standard error's text, or the caller's string.
 void Report(const std::string& text, std::string* error) {
+  if (text.empty()) return;
   if (error != nullptr) {
     *error += text;
   } else {
@@ -163,6 +171,10 @@ void StartSink(RunState& run) {
   info.lLength = p.lLength;
   info.lWidth = p.lWidth;
   info.pWindow = nullptr;
+  info.iSchema = p.iSchema;
+  // Schema 2's objects are made one by one, out of the way of schema 1's.
+  if (p.iSchema != 1) run.bValueRuns = false;
+  info.pPass = &run.lPass;
   if (Row(run).bWindow) {
     OpenWindow(run);
     info.pWindow = &run.window;
@@ -197,6 +209,7 @@ void RunListing(RunState& run, const char* const* words, int nWords,
   StartSink(run);
   while (WalkRules(run, 0, 0, 0xFFFFFFFFu) != STATUS_END) {
   }
+  FinishNotes(run);
 }
 
 int CloseListing(RunState& run, std::string* error) {
@@ -214,8 +227,9 @@ int CloseListing(RunState& run, std::string* error) {
     FinishSink(run, run.bStarted);
     FlushOutput(out);
     if (out.iError == 0) {
-      // The listing is whole; standard error says what cut it short.
-      if (run.end.sNote[0] != '\0') Report(std::string(run.end.sNote) + "\n", error);
+      // The listing is whole; standard error says where it may be out of
+      // step with the file.
+      Report(NotesText(run.end), error);
       return 0;
     }
     run.iSysError = out.iError;
@@ -228,12 +242,11 @@ int CloseListing(RunState& run, std::string* error) {
   std::string text = line;
   // A rule source fed in place of its compiled rules is the usual slip.
   if (run.bRuleSource)
-    snprintf(run.end.sNote, sizeof run.end.sNote,
-             "Standard input holds a rule source: compile it with vexl4gl first "
-             "(vexl4gl rules.rul > rules.cmp), or list with vexlor "
-             "(vexlor rules.rul %s)", run.params.sBinaryName);
-  if (run.end.sNote[0] != '\0') text += std::string(run.end.sNote) + "\n";
-  Report(text, error);
+    AddNote(run.end,
+            "Standard input holds a rule source: compile it with vexl4gl first "
+            "(vexl4gl rules.rul > rules.cmp), or list with vexlor "
+            "(vexlor rules.rul %s)", run.params.sBinaryName);
+  Report(text + NotesText(run.end), error);
   FinishSink(run, run.bStarted);
   FlushOutput(out);
   return 3;
@@ -241,12 +254,13 @@ int CloseListing(RunState& run, std::string* error) {
 
 MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
                            const std::vector<std::string>& words,
-                           SinkKind kind, const char* name) {
+                           SinkKind kind, const char* name, int schema) {
   MemoryListing result;
   static thread_local std::unique_ptr<RunState> kept_run;
   static thread_local std::unique_ptr<Input> kept_in;
   RunState* run = &Fresh(kept_run);
   InitRun(*run, kind, -1, &result.listing);
+  run->params.iSchema = schema;
   NameBinary(*run, name);
   InitMemoryInput(run->binary, bytes.data(), bytes.size());
   PrepareRun(*run);

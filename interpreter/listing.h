@@ -53,11 +53,12 @@ struct MemoryListing {
 };
 
 /// Lists `bytes`, named `name`, by the compiled rule file `rules` with the
-/// parameters `words` (such as "S4", "W10") into the output `kind`.
+/// parameters `words` (such as "S4", "W10") into the output `kind`, a JSON
+/// listing in `schema`.
 MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
                            const std::vector<std::string>& words = {},
                            SinkKind kind = SINK_TEXT,
-                           const char* name = "data.bin");
+                           const char* name = "data.bin", int schema = 1);
 
 }  // namespace vexlor
 

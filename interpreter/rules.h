@@ -170,7 +170,12 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
   p.bWhile = t.raWhile[wIndex].wOp != OP_NONE;
   p.bSelfCount = !p.bFixedCount && RefIndex(rule.lLen) == wIndex;
   p.bNamed = strcmp(rule.sLabel, "..") != 0;
-  p.bSteady = p.lSize != 0 && SteadyRef(wIndex, !p.bFixedCount, rule.lLen);
+  // A count or criterion that is an expression may read anything: it is
+  // evaluated for every instance.
+  bool bExpression = (rule.wFlags & (FLAG_LEN_EXPR | FLAG_SIZE_EXPR)) != 0 ||
+                     t.raWhile[wIndex].wOp == OP_EXPR;
+  p.bSteady = p.lSize != 0 && !bExpression &&
+              SteadyRef(wIndex, !p.bFixedCount, rule.lLen);
   const While& w = t.raWhile[wIndex];
   if (w.wOp != OP_NONE)
     p.bSteady = p.bSteady && SteadyRef(wIndex, w.wRef1 != 0, w.lOp1) &&
@@ -180,7 +185,7 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
                 p.bFixedCount && !p.bWhile;
   p.lInstanceBytes = 0;
   p.bComputed = false;
-  p.bValueRun = IsRunType(rule.wType) &&
+  p.bValueRun = IsRunType(rule.wType) && !bExpression &&
                 !(rule.wFlags & (FLAG_OMIT | FLAG_OMIT0));
   p.bRunBlock = false;
   return p;

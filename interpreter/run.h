@@ -41,6 +41,21 @@ struct RunParams {
   uint32_t lWidth;          // text characters per listing line
   uint64_t lSize;           // the file's size as measured at the start
   int wHostOrder;           // 0: this machine is LSB first, 1: MSB first
+  int iSchema;              // the JSON listing's schema (1 or 2)
+};
+
+/// What the walk notes while it runs, for the notes at the end.
+struct WalkNotes {
+  // Instances of each block that read past its size, and where the first
+  // of them began; the blocks in the order of their first such instance.
+  uint32_t laOverrun[kMaxRules];
+  uint32_t laOverrunAt[kMaxRules];
+  uint16_t waOverrunOrder[kMaxNotes];
+  int nOverrunRules;
+  // The note on where the end of the file came, chosen as the walk unwinds
+  // from it (see NoteCutShort); iCutKind 0: none yet.
+  int iCutKind;
+  char sCut[kNoteMax];
 };
 
 /// Values of a run handed to the sink at once, at most.
@@ -64,6 +79,11 @@ struct RunState {
   bool bRuleSource;    // the rule input was a rule source, not compiled rules
   bool bStarted;       // the sink has started
   bool bValueRuns;     // the output's row takes runs of values (ListRun)
+  uint32_t lPass;      // the pass over the rules under way (0 first; each
+                       // visit of rule 0 at the top level starts one)
+  WalkNotes notes;
+  uint32_t lPassStart; // the offset where it began (apart from lPass, so
+                       // that the two stores stay plain ones)
   EndStatus end;
   HexLine hex;         // the HEX line being gathered
   unsigned char saPiece[kRunPiece + 1];  // the ASCIIZ piece being read
@@ -102,12 +122,34 @@ bool EndWith(RunState& run, EndKind kind);
 /// Ends the run at the end of the file (END_EOF). Returns false, like Fail.
 bool EndAtEof(RunState& run);
 
+/// Adds a note (one line, cut at kNoteMax) to how the run ends; past
+/// kMaxNotes notes, none is kept.
+[[gnu::cold]] void AddNote(EndStatus& end, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+
 /// While the walk unwinds from the end of the file: rule `wIndex` was
-/// running instance `lInstance` of `lCount`. The outermost rule that had
-/// completed some but not all of a limited count is the one noted, in
-/// end.sNote.
-void NoteCutShort(RunState& run, uint16_t wIndex, uint32_t lInstance,
+/// running instance `lInstance` of `lCount`. One note says where the file
+/// ended, the first that applies of: the outermost rule that had completed
+/// some but not all of a limited count ("ends after"); once the pass has
+/// read a byte, the outermost rule of a limited count other than the
+/// number 1 that was in its first instance ("ends inside the first of"),
+/// then the outermost block with a size that was under way (NoteCutInside).
+[[gnu::cold]] void NoteCutShort(RunState& run, uint16_t wIndex, uint32_t lInstance,
                   uint32_t lCount);
+
+/// While the walk unwinds from the end of the file: the block instance `e`
+/// of `lSize` bytes was under way.
+[[gnu::cold]] void NoteCutInside(RunState& run, const Entry& e, uint32_t lSize);
+
+/// The block instance `e` of `lSize` bytes has read `lPast` bytes past its
+/// size: the first such instance of each block gets a note at once, the
+/// others are counted for a note at the end.
+[[gnu::cold]] void NoteOverrun(RunState& run, const Entry& e, uint32_t lSize, uint32_t lPast);
+
+/// After the walk: the note on where the end of the file came, then for
+/// each block that read past its size more than once, the count of the
+/// instances after the first.
+[[gnu::cold]] void FinishNotes(RunState& run);
 
 /// The error as standard error shows it:
 /// "\nERROR(offset 0x<offset>): <message>[: <system text>]\n".

@@ -216,7 +216,8 @@ bool HasNumberLine(uint16_t wType) {
 }
 
 // Bytes as one quoted string, as an ASCIIZ piece is shown.
-void PrintQuoted(Output& out, const unsigned char* p, uint32_t n) {
+[[gnu::noinline]] void PrintQuoted(Output& out, const unsigned char* p,
+                                  uint32_t n) {
   static const char kDigits[] = "0123456789ABCDEF";
   OutChar(out, '"');
   for (uint32_t i = 0; i < n; ++i) {
@@ -243,7 +244,7 @@ void PrintQuoted(Output& out, const unsigned char* p, uint32_t n) {
 // each line under the label as a run of ASCII text is. A piece that goes on
 // from the one before continues its open line. The terminator (a zero
 // character ending a text of -1 bytes) is not shown.
-void PrintUtf(TextSink& t, Output& out, const Entry& e) {
+[[gnu::noinline]] void PrintUtf(TextSink& t, Output& out, const Entry& e) {
   bool bUtf16 = e.wType != TYPE_UTF8, bBig = e.wType == TYPE_UTF16BE;
   const unsigned char* p = e.pValue;
   uint32_t n = e.lSize, i = 0;

@@ -50,7 +50,8 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
   uint32_t lBlockEnd = static_cast<uint32_t>(lSize);
   // A size that reaches past the last 32-bit offset ends with the offsets,
   // instead of wrapping round to an end behind the block's start.
-  if ((lSize >= 0 || bUnsigned) && lBlockEnd > 0xFFFFFFFFu - run.lOffset)
+  bool bSized = lSize >= 0 || bUnsigned;
+  if (bSized && lBlockEnd > 0xFFFFFFFFu - run.lOffset)
     lBlockEnd = 0xFFFFFFFFu;
   else if (lSize != SIZE_NONE || bUnsigned)
     lBlockEnd += run.lOffset;
@@ -72,7 +73,15 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance,
   cs.lIndex = lOuterIndex;
   --run.wDepth;
   if (run.rules.wFileOrder != wOrder) SetOrder(run, wOrder);
-  if (wStatus != STATUS_END) SinkEndBlock(run.sink, e, run.lOffset);
+  if (wStatus == STATUS_END) {
+    if (bSized) NoteCutInside(run, e, static_cast<uint32_t>(lSize));
+    return wStatus;
+  }
+  // A member that starts within the size still reads whole: the instance
+  // then ends past it, and what follows is read out of step.
+  if (bSized && run.lOffset > lBlockEnd)
+    NoteOverrun(run, e, static_cast<uint32_t>(lSize), run.lOffset - lBlockEnd);
+  SinkEndBlock(run.sink, e, run.lOffset);
   return wStatus;
 }
 
@@ -509,7 +518,9 @@ int16_t DoLet(RunState& run, Visit& v) {
   p[8] = n.bNegative;
   e.pValue = p;
   SinkListField(run.sink, e);
-  return MoveOn(run, 0);
+  // It lies within the range (at S itself too): its line is kept.
+  SinkAfterField(run.sink, run.lOffset, true);
+  return ListingWritten(run) ? STATUS_GO_ON : STATUS_END;
 }
 
 // CHECK: where the condition is 0 the listing ends with its message.
@@ -795,8 +806,13 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
   run.iSysError = 0;
   int16_t wStatus = STATUS_GO_ON;
   while (wIndex < run.rules.wRuleCount) {
-    // Rule 0 again is a new pass, which starts in the file's order.
-    if (wIndex == 0 && run.rules.bOrderRules) StartPassOrder(run);
+    // Rule 0 again is a new pass (only a crafted table leads a block's
+    // members there), numbered, and started in the file's order.
+    if (wIndex == 0) {
+      ++run.lPass;
+      run.lPassStart = run.lOffset;
+      if (run.rules.bOrderRules) StartPassOrder(run);
+    }
     if (!BeginVisit(run, wIndex, run.lOffset > run.params.lStart))
       return STATUS_END;
     const RulePlan& plan = run.rules.aPlan[wIndex];
@@ -843,6 +859,7 @@ void PlanEntries(RunState& run) {
                    ? SHOW_LISTED
                    : SHOW_OMIT;
     e.bNumbered = 0;
+    e.bRepeats = !plan.bFixedCount || plan.lCount != 1 || plan.bWhile;
     e.bCountByRef = !plan.bFixedCount;
     e.bLabelFailed = 0;
     e.bBit = e.bBits = e.bNoNumber = 0;

@@ -17,6 +17,11 @@ reason in its text.
 """
 
 import collections
+import os
+import re
+import shutil
+import struct
+import subprocess
 
 Sanction = collections.namedtuple("Sanction", "name text normalize excuse",
                                   defaults=(None, None))
@@ -139,11 +144,88 @@ SANCTIONS.append(Sanction(
     excuse=_reads_version_one))
 
 
+# The HTML page: its model's form and the view's script change by design
+# (the compact model); what must stay is what the model decodes to (the
+# JSON listing and the page's line), the bytes shown and the title. Both
+# sides are decoded by this tree's view.js, which reads the old model (JSON
+# Lines) as it is, in one Node process kept for the run.
+_VIEW = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "interpreter", "html",
+                     "view.js")
+_DECODER = """
+const V = require(process.argv[1]);
+let buf = Buffer.alloc(0);
+process.stdin.on("data", (d) => {
+  buf = Buffer.concat([buf, d]);
+  while (buf.length >= 8) {
+    const a = buf.readUInt32LE(0), b = buf.readUInt32LE(4);
+    if (buf.length < 8 + a + b) break;
+    const model = buf.subarray(8, 8 + a).toString("utf8");
+    const bytes = new Uint8Array(Buffer.from(buf.subarray(8 + a, 8 + a + b).toString(), "base64"));
+    buf = buf.subarray(8 + a + b);
+    let out;
+    try {
+      const m = V.decodeModel(model, bytes);
+      out = m.listing() + JSON.stringify({ page: m.page }) + "\\n";
+    } catch (e) {
+      out = "undecodable: " + e.message;
+    }
+    const o = Buffer.from(out, "utf8"), h = Buffer.alloc(4);
+    h.writeUInt32LE(o.length);
+    process.stdout.write(Buffer.concat([h, o]));
+  }
+});
+"""
+_node = []
+
+
+def _decoded(model, data):
+    if not _node:
+        node = shutil.which("node") or shutil.which("nodejs")
+        _node.append(subprocess.Popen([node, "-e", _DECODER, _VIEW], stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE) if node else None)
+    proc = _node[0]
+    if proc is None:
+        return None
+    proc.stdin.write(struct.pack("<II", len(model), len(data)) + model + data)
+    proc.stdin.flush()
+    n = struct.unpack("<I", proc.stdout.read(4))[0]
+    return proc.stdout.read(n)
+
+
+_BLOCK = re.compile(rb'<title>(.*?)</title>.*?id="model">(.*?)</script>.*?id="bytes">(.*?)</script>',
+                    re.S)
+
+
+def _page_shown(case, result):
+    out = result["stdout"]
+    if "--html" not in case["args"] or not out.startswith(b"<!DOCTYPE html>"):
+        return result
+    m = _BLOCK.search(out)
+    if not m:
+        return result
+    decoded = _decoded(m.group(2), m.group(3))
+    if decoded is None:
+        return result
+    result["stdout"] = (b"title " + m.group(1) + b"\n" + decoded + b"bytes " +
+                        m.group(3).replace(b"\n", b""))
+    return result
+
+
+SANCTIONS.append(Sanction(
+    "html_page_model",
+    "the HTML page keeps its model in a compact form its script decodes to "
+    "the JSON listing, and its script and style are new: pages agree when "
+    "their models decode to the same listing and page line and they show "
+    "the same bytes under the same title",
+    normalize=_page_shown))
+
+
 def _html_page_form(case, ref, new):
     # The HTML view's page keeps its model in a compact form the page's
     # script decodes (its own tests compare that with --json); what the page
-    # shows is checked there. Here only how the run ended must agree.
-    return ("--html" in case["args"] and ref["rc"] == new["rc"] and
+    # shows is checked there. Without Node to decode it (html_page_model),
+    # only how the run ended must agree.
+    return ("--html" in case["args"] and _node == [None] and ref["rc"] == new["rc"] and
             ref["stderr"] == new["stderr"] and ref["timeout"] == new["timeout"])
 
 
@@ -152,3 +234,72 @@ SANCTIONS.append(Sanction(
     "the HTML page's model is in a compact form; its exit status and "
     "standard error stay as they were",
     excuse=_html_page_form))
+
+
+# The notes that say where a listing may be out of step with the file: a
+# block that reads past its size (the first instance, and a count of the
+# rest at the end), and the end of the file inside the first instance of a
+# counted rule or inside a block with a size.
+_NEW_NOTES = (b"Note: the file ends inside ", b"Note: RECORD ", b"Note: the block at ")
+
+
+def _drop_new_notes(case, result):
+    lines = result["stderr"].splitlines(True)
+    kept = [l for l in lines if not l.startswith(_NEW_NOTES)]
+    return dict(result, stderr=b"".join(kept)) if len(kept) != len(lines) else result
+
+
+SANCTIONS.append(Sanction(
+    "out-of-step notes",
+    "standard error gets a 'Note: RECORD R at 0x.. reads N bytes past its size "
+    "of M' line (and 'Note: RECORD R read past its size in N more instances' "
+    "at the end), 'Note: the file ends inside the first of N instances of L' "
+    "or 'Note: the file ends inside L, K of its N bytes read'; the listing "
+    "and the exit code are unchanged",
+    normalize=_drop_new_notes))
+
+
+import re
+
+_JSON_STRING = rb'"(?:[^"\\]|\\.)*"'
+_NOTE_KEYS = re.compile(rb',"note":' + _JSON_STRING + rb',"notes":\[((?:' + _JSON_STRING +
+                        rb',?)*)\]')
+_NEW_NOTE_TEXT = (b'"Note: the file ends inside ', b'"Note: RECORD ', b'"Note: the block at ')
+# An escaped backslash, or one of the escapes for U+0080 to U+009F, U+2028
+# and U+2029.
+_ESCAPE = re.compile(rb'(\\\\)|\\u(00[89][0-9A-F]|202[89])')
+
+
+def _old_note_key(m):
+    # What the end line said before there were several notes: the first
+    # note of the kinds there were then, if any.
+    for note in re.findall(_JSON_STRING, m.group(1)):
+        if not note.startswith(_NEW_NOTE_TEXT):
+            return b',"note":' + note
+    return b""
+
+
+def _unescape(m):
+    if m.group(1):
+        return m.group(1)
+    return chr(int(m.group(2), 16)).encode("utf-8")
+
+
+def _json_end_and_escapes(case, result):
+    # The JSON listing (and the page's model) writes every note in "notes"
+    # on its end line, the first of them in "note", and writes U+0080
+    # to U+009F, U+2028 and U+2029 as \u escapes instead of as UTF-8.
+    out = result["stdout"]
+    if b'{"end":"' not in out and b"\\u" not in out:
+        return result
+    new = _ESCAPE.sub(_unescape, _NOTE_KEYS.sub(_old_note_key, out))
+    return dict(result, stdout=new) if new != out else result
+
+
+SANCTIONS.append(Sanction(
+    "json notes and line-ending escapes",
+    "the JSON end line adds \"notes\" (every note in order) and gives the "
+    "first of them in \"note\"; bytes 0x80-0x9F of the file and U+0080-U+009F, "
+    "U+2028 and U+2029 in names are written as \\u escapes, which every JSON "
+    "reader reads as the same string",
+    normalize=_json_end_and_escapes))

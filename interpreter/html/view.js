@@ -35,12 +35,13 @@ const Vexlor = (function () {
   // kModelDepth.
   const MODEL_DEPTH = 320;
 
-  // One byte inside a JSON string, as the JSON listing writes it.
+  // One byte inside a JSON string, as the JSON listing writes it (json_text:
+  // kEscape): 0x00-0x1F and 0x7F-0x9F as \u escapes.
   const JSON_BYTE = [];
   for (let b = 0; b < 256; b++) {
     let s;
     if (b === 0x22 || b === 0x5C) s = "\\" + String.fromCharCode(b);
-    else if (b < 0x20 || b === 0x7F) s = "\\u00" + HEX[b];
+    else if (b < 0x20 || (b >= 0x7F && b < 0xA0)) s = "\\u00" + HEX[b];
     else s = String.fromCharCode(b);
     JSON_BYTE.push(s);
   }
@@ -703,11 +704,18 @@ const Vexlor = (function () {
       return v;
     }
 
-    // The listing's own text of a value, for the status bar.
+    // The listing's own text of a value, for the status bar: a number as
+    // the text listing writes it, a HEX line as its dump, text quoted.
     function listingText(i) {
       if (M.has(i, "shown")) return String(M.get(i, "shown"));
-      if (M.has(i, "text")) return JSON.stringify(M.get(i, "text"));
-      if (M.has(i, "value")) return String(M.get(i, "value"));
+      if (M.type(i) === "HEX" && M.has(i, "text")) {
+        const t = String(M.get(i, "text"));
+        const hexes = [...t].map((c) => HEX[c.charCodeAt(0) & 255]).join(" ");
+        const chars = [...t].map((c) => (c >= " " && c <= "~" ? c : ".")).join("");
+        return hexes + "  " + chars;
+      }
+      if (M.has(i, "text")) return quoteText(String(M.get(i, "text")));
+      if (M.has(i, "value")) return M.json(i, "value");
       return "";
     }
 

@@ -211,7 +211,8 @@ TEST(JsonListing, HowTheListingEnded) {
       {"count cut short: a note",
        Rules({"-1 T 0 1 0", "2 A 0 5 0 0", "0 0 0 0 0"}), "\1\2\3", {},
        {{"end", "eof"}, {"offset", 3},
-        {"note", "Note: the file ends after 3 of 5 instances of A"}}, 5},
+        {"note", "Note: the file ends after 3 of 5 instances of A"},
+        {"notes", {"Note: the file ends after 3 of 5 instances of A"}}}, 5},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -60,7 +60,9 @@ TEST(JsonText, EscapesAsDocumented) {
       {"a\"b\\c", R"("a\"b\\c")"},
       {std::string("\0\x1f\x7f", 3), R"("\u0000\u001F\u007F")"},
       {"\t\n\r", R"("\u0009\u000A\u000D")"},
-      {"\x80\xe9\xff", "\"\xc2\x80\xc3\xa9\xc3\xbf\""},
+      // 0x80 to 0x9F as escapes: U+0085 would end the line for readers
+      // that split lines there (Python's splitlines).
+      {"\x80\x85\x9f\xa0\xe9\xff", "\"\\u0080\\u0085\\u009F\xc2\xa0\xc3\xa9\xc3\xbf\""},
       {" ~/", "\" ~/\""},
   };
   for (const Row& row : rows) {
@@ -87,9 +89,12 @@ TEST(JsonName, KeepsUtf8AndMapsOtherBytes) {
       {"utf-8 kept", "donn\xc3\xa9" "es \xe2\x82\xac \xf0\x9f\x98\x80",
        "donn\xc3\xa9" "es \xe2\x82\xac \xf0\x9f\x98\x80"},
       {"lone high byte", "caf\xe9", "caf\xc3\xa9"},
-      {"overlong", "\xc0\x80", "\xc3\x80\xc2\x80"},
-      {"surrogate", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},
-      {"cut sequence", "\xe2\x82", "\xc3\xa2\xc2\x82"},
+      {"overlong", "\xc0\x80", "\xc3\x80\\u0080"},
+      {"surrogate", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\\u0080"},
+      {"cut sequence", "\xe2\x82", "\xc3\xa2\\u0082"},
+      // Characters that end a line for some readers, given as UTF-8.
+      {"next line and separators", "a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9",
+       R"(a\u0085b\u2028c\u2029)"},
       {"escapes", "a\"\\\n", R"(a\"\\\u000A)"},
   };
   for (const Row& row : rows) {

@@ -36,6 +36,8 @@ const Sample kSamples[] = {
     {"wav", "wav", "samples/wav/python3-scipy/test-8000Hz-le-5ch-9S-5bit.wav"},
     {"wav", "wav", "samples/wav/python3-scipy/test-48000Hz-2ch-64bit-float-le-wavex.wav"},
     {"wav", "wav", "samples/wav/pidgin-data/alert.wav"},
+    {"wav", "wav", "samples/wav/python3-scipy/test-44100Hz-2ch-32bit-float-be.wav"},
+    {"wav", "wav", "samples/wav/python3-scipy/test-8000Hz-be-3ch-5S-24bit.wav"},
     {"zip", "zip", "samples/zip/golang-1.19-src/test.zip"},
     {"zip", "zip", "samples/zip/golang-1.19-src/dd.zip"},
     {"zip", "zip", "samples/zip/golang-1.19-src/go-with-datadesc-sig.zip"},
@@ -226,36 +228,55 @@ TEST(GalleryRules, ElfOfTheOtherByteOrderEndsAfterItsIdentification) {
   }
 }
 
-// A file whose signature or magic number is not the format's lists the
-// fields that hold it and ends there, with the last value named here.
-TEST(GalleryRules, FilesOfAnotherKindEndAfterTheSignature) {
+// A file whose signature or magic number is not the format's is an error
+// (exit code 3, the rule file's message) after the fields that hold it;
+// an MBR without a GPT behind it lists the fields that would say so and
+// ends there.
+TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
   struct Case {
     const char* rules;
     const char* file;
-    const char* last;  // the path of the last value listed
+    const char* message;  // the error's text, or "" for a listing that ends
+    const char* last;     // the path of the last value listed
   } cases[] = {
       {"sqlite", "samples/png/golang-1.19-src/basn3p01.png",
-       "HEADER.SQLITEVERSION"},
-      {"pe", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec", "DOS.NTOFFSET"},
+       "Not an SQLite 3 database", "HEADER.SQLITEVERSION"},
+      {"pe", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec",
+       "Not a PE image: no MZ", "DOS.NTOFFSET"},
       // "MZ" at the start, but no "PE\0\0" where the header points.
-      {"pe", "built/pe-dos-only.exe", "NT.SIGNATURE"},
-      {"pcap", "samples/gif/golang-1.19-src/video-001.interlaced.gif", "MAGIC"},
-      {"fat", "samples/png/golang-1.19-src/basn3p01.png", "BOOT.SECTORSIZE"},
+      {"pe", "built/pe-dos-only.exe", "Not a PE image: no PE signature",
+       "NT.SIGNATURE"},
+      {"pcap", "samples/gif/golang-1.19-src/video-001.interlaced.gif",
+       "Not a pcap file", "MAGIC"},
+      {"fat", "samples/png/golang-1.19-src/basn3p01.png",
+       "Not a FAT boot sector: no jump", "BOOT.SECTORSIZE"},
       {"mbr", "samples/gif/golang-1.19-src/video-001.interlaced.gif",
-       "MBR.SIGNATURE"},
-      // An MBR without a GPT behind it.
-      {"mbr", "built/mbr-dos.img", "GPT.SIGNATURE2"},
-      {"iso9660", "built/fat32.img", "DESCRIPTOR.VERSION"},
+       "No MBR: no signature 0xAA55 at offset 510", "MBR.SIGNATURE"},
+      {"mbr", "built/mbr-dos.img", "", "GPT.SIGNATURE2"},
+      {"iso9660", "built/fat32.img", "Not an ISO 9660 volume descriptor",
+       "DESCRIPTOR.VERSION"},
       {"tiff", "samples/gif/golang-1.19-src/video-001.interlaced.gif",
-       "BYTEORDER"},
-      {"midi", "built/tiff-mm-two-pages.tif", "HEADER.LENGTH"},
-      {"ico", "built/midi-format0.mid", "HEADER.IMAGES"},
-      {"gzip", "built/midi-format0.mid", "HEADER.OS"},
+       "Not a TIFF file: no byte order", "BYTEORDER"},
+      {"midi", "built/tiff-mm-two-pages.tif", "Not a Standard MIDI File",
+       "HEADER.LENGTH"},
+      {"ico", "built/midi-format0.mid", "Not an icon or cursor file",
+       "HEADER.IMAGES"},
+      {"gzip", "built/midi-format0.mid", "Not a gzip file", "HEADER.OS"},
+      // The signature's two codes, then the RECORD's joined text.
+      {"png", "built/gzip-bgzf.gz", "Not a PNG file", "SIGNATURE"},
+      {"wav", "built/gzip-bgzf.gz", "Not a RIFF or RIFX file", "RIFF.ID"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
     RunResult r = List(c.rules, FixturePath(c.file));
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    if (*c.message) {
+      EXPECT_EQ(r.exit_code, 3);
+      EXPECT_NE(r.err.find(std::string("): ") + c.message + "\n"),
+                std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
     std::vector<Entry> listed = ReadListing(r.out);
     ASSERT_FALSE(listed.empty());
     std::string last;
@@ -284,10 +305,10 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
        "DESCRIPTOR.USIZE\t25\n"},
       // The PEAK chunk is no known chunk: its body is a dump.
       {"wav", "samples/wav/python3-scipy/test-48000Hz-2ch-64bit-float-le-wavex.wav",
-       "CHUNK(2).ID\t1262568784\nCHUNK(2).SIZE\t24\nCHUNK(2).BODY\t80\n"},
+       "CHUNK(2).ID\t\"PEAK\"\nCHUNK(2).SIZE\t24\nCHUNK(2).BODY\t80\n"},
       // IEND ends the chunks; nothing trails.
       {"png", "samples/png/golang-1.19-src/basn3p01.png",
-       "CHUNK.TYPE\t1229278788\nCHUNK.CRC\t2923585666\n"},
+       "CHUNK.TYPE\t\"IEND\"\nCHUNK.CRC\t2923585666\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);

@@ -43,6 +43,7 @@ const cases = [
   ['ORDER MSB', [['ORDER', 'keyword.control'], ['MSB', 'constant.language.order']]],
   ['BITS LENGTH 4', [['BITS', 'storage.type.field'], ['LENGTH', 'variable.other.definition']]],
   ['NAMES TYPE 2 EXEC 3 DYN', [['NAMES', 'keyword.other'], ['TYPE', 'variable.other.definition']]],
+  ['NAMES HDR.TYPE 2 EXEC', [['HDR.TYPE', 'variable.other.definition']]],
   ['RECORD ITEM COUNT', [['RECORD', 'keyword.control.block'],
     ['ITEM', 'entity.name.type.record'], ['COUNT', 'variable.other.reference']]],
   ['AT (SECTION.OFFSET)', [['AT', 'keyword.control.block']]],

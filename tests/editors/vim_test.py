@@ -36,6 +36,7 @@ GROUPS = [
     ("BITS LENGTH 4", "BITS", "vexlorType"),
     ("UTF16LE NAME -1", "UTF16LE", "vexlorType"),
     ("NAMES TYPE 2 EXEC", "TYPE", "vexlorLabel"),
+    ("NAMES HDR.TYPE 2 EXEC", "TYPE", "vexlorLabel"),
     ("RECORD ITEM COUNT", "RECORD", "vexlorBlock"),
     ("AT (SECTION.OFFSET)", "AT", "vexlorBlock"),
     ("# a note", "note", "vexlorComment"),

@@ -375,6 +375,15 @@ std::vector<Case> AtCases() {
        Head() + At(0, 0, "(AT)") + Line(0, "A", "120") + "\n" +
            At(0, 0, "(back)") + "\n",
        Error("0", "AT visits offset 0x0 again"), 3, {}},
+      {"an expression gives the target; a size of a text by expression",
+       Src({"(ORDER) LSB", "TINY P", "AT (P + 1)", "TINY A", "END",
+            "UTF8 U (P - 2)", "TINY Q", "WHILE (Q == 0x62)", "ORDER MSB",
+            "SHORT S", "EXIT"}),
+       B("\x03" "ab\x07\x05\x00\x01"), {},
+       X + Line(0, "P", "3") + "\n" + At(4, 0, "(AT)") + Line(0, "A", "5") +
+           "\n" + At(1, 0, "(back)") + Line(0, "U", "\"a\"") + "\n" +
+           Line(0, "Q", "98") + "\n" + Line(0, "S", "1797") + "\n\n",
+       "", 0, {}},
       {"beyond the end of the file", Src({"TINY T", "AT 9", "TINY A", "END"}),
        B("\x01\x02"), {}, X + Line(0, "T", "1") + "\n\n",
        Error("1", "AT beyond the end of the file"), 3, {}},

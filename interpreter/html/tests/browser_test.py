@@ -170,7 +170,7 @@ for (let top = 0; ; top += box.clientHeight / 2) {
 
 def model_lines(model):
     """The lines of a model object, as the sink writes them."""
-    head = {k: model[k] for k in ("file", "order", "size") if k in model}
+    head = {k: model[k] for k in ("file", "order", "size", "schema") if k in model}
     lines = [head] + model["entries"] + [model["end"], {"page": model["page"]}]
     return "".join(json.dumps(x, separators=(",", ":")) + "\n" for x in lines)
 
@@ -532,6 +532,23 @@ def run(args, driver):
     check(not view.console_errors(), f"fixture: no console error {view.console_errors()}")
     driver.save_screenshot(work("fixture.png"))
 
+    # Schema 2's keys: every value with its pass, label and index, the
+    # header with its schema; the page decodes them exactly and numbers the
+    # passes in the tree.
+    two = json.loads(json.dumps(base))
+    two["schema"] = 2
+    for k, e in enumerate(two["entries"]):
+        if e["type"] in ("RECORD", "END"):
+            continue
+        e["pass"] = 0 if e["offset"] < 59 else 1
+        e["label"] = re.sub(r"\[\d+\]", "", e["path"].split(".")[-1])
+        e["index"] = [int(x) for x in re.findall(r"\[(\d+)\]", e["path"])]
+    view = View(driver, fixture_page(args, "two.bin", two, sample, work("schema2.html")))
+    check(view.entries == two["entries"], "schema 2: the page decodes pass, label and index")
+    chips = driver.execute_script(
+        "return [...document.querySelectorAll('#tree .trow .ps')].map(c => c.textContent)")
+    check("pass 0" in chips and "pass 1" in chips, f"schema 2: the tree numbers the passes {chips[:4]}")
+
     # Errors inside the bytes and just past them, where no byte is left.
     for offset in (0x50, len(sample)):
         model = dict(base, end={"end": "error", "offset": offset,
@@ -653,7 +670,9 @@ def run(args, driver):
                                     rules, "L18"))
     features.check_values("shown", view, [
         ("U", str(sample[0] | sample[1] << 8), f"{sample[0] | sample[1] << 8:04d}"),
-        ("H[0]", " ".join(f"{b:02X}" for b in sample[2:8]), '"'),
+        ("H[0]", " ".join(f"{b:02X}" for b in sample[2:8]),
+         "listing: " + " ".join(f"{b:02X}" for b in sample[2:8]) + "  " +
+         "".join(chr(b) if 32 <= b < 127 else "." for b in sample[2:8])),
         ("S", str(int.from_bytes(sample[8:10], "little", signed=True)), "listing: "),
         ("X", f"0x{sample[10] | sample[11] << 8:04X}", f"0x{sample[10] | sample[11] << 8:04X}"),
         ("L", str(int.from_bytes(sample[12:16], "little")), f"{int.from_bytes(sample[12:16], 'little'):06d}"),

@@ -141,19 +141,21 @@ def read_bmp(path):
 def read_wav(path):
     import wave
     data = open(path, "rb").read()
+    # RIFX: every number most significant byte first.
+    o = ">" if data[0:4] == b"RIFX" else "<"
     out("RIFF.ID", data[0:4])
-    out("RIFF.SIZE", struct.unpack_from("<I", data, 4)[0])
+    out("RIFF.SIZE", struct.unpack_from(o + "I", data, 4)[0])
     out("RIFF.FORMAT", data[8:12])
     pos = 12
     while pos + 8 <= len(data):
-        cid, size = struct.unpack_from("<4sI", data, pos)
-        out("CHUNK.ID", struct.unpack_from("<I", data, pos)[0])
+        cid, size = struct.unpack_from(o + "4sI", data, pos)
+        out("CHUNK.ID", cid)
         out("CHUNK.SIZE", size)
         body = pos + 8
         if cid == b"fmt ":
-            read_wav_fmt(path, data, body, size)
+            read_wav_fmt(path, data, body, size, o)
         elif cid == b"fact":
-            out("CHUNK.FACT.SAMPLES", struct.unpack_from("<I", data, body)[0])
+            out("CHUNK.FACT.SAMPLES", struct.unpack_from(o + "I", data, body)[0])
         elif cid == b"data":
             out("CHUNK.DATA", body)
         elif cid == b"LIST":
@@ -169,11 +171,12 @@ def read_wav(path):
         pos = body + size + (size & 1)
 
 
-def read_wav_fmt(path, data, body, size):
+def read_wav_fmt(path, data, body, size, o):
     import wave
     tag, channels, rate, byterate, align, bits = struct.unpack_from(
-        "<HHIIHH", data, body)
-    if tag == 1:
+        o + "HHIIHH", data, body)
+    # The wave module reads PCM RIFF files only.
+    if tag == 1 and o == "<":
         with wave.open(path, "rb") as w:
             channels, rate = w.getnchannels(), w.getframerate()
             align = w.getsampwidth() * channels
@@ -184,10 +187,10 @@ def read_wav_fmt(path, data, body, size):
     out("CHUNK.FMT.BLOCKALIGN", align)
     out("CHUNK.FMT.BITS", bits)
     if size >= 18:
-        ext = struct.unpack_from("<H", data, body + 16)[0]
+        ext = struct.unpack_from(o + "H", data, body + 16)[0]
         out("CHUNK.FMT.EXTSIZE", ext)
         if ext >= 22:
-            valid, mask, sub = struct.unpack_from("<HIH", data, body + 18)
+            valid, mask, sub = struct.unpack_from(o + "HIH", data, body + 18)
             out("CHUNK.FMT.EXTENSIBLE.VALIDBITS", valid)
             out("CHUNK.FMT.EXTENSIBLE.CHANNELMASK", mask)
             out("CHUNK.FMT.EXTENSIBLE.SUBFORMAT", sub)
@@ -399,13 +402,14 @@ def read_png(path):
     data = open(path, "rb").read()
     im = Image.open(path)
     im.load()
-    out("SIGNATURE", 0)
+    out("SIGNATURE.HIGH", data[0:4])
+    out("SIGNATURE.LOW", data[4:8])
     pos = 8
     keywords = list(getattr(im, "text", {}).keys())
     while pos + 8 <= len(data):
         length, ctype = struct.unpack_from(">I4s", data, pos)
         out("CHUNK.LENGTH", length)
-        out("CHUNK.TYPE", struct.unpack_from(">I", data, pos + 4)[0])
+        out("CHUNK.TYPE", ctype)
         body = pos + 8
         if ctype == b"IHDR":
             depth, colour, comp, filt, lace = struct.unpack_from(

@@ -33,7 +33,7 @@ syn match vexlorBlock "^\s*\zs\%(BEGIN\|REPEAT\|END\|AT\|IF\|ELSE\|SWITCH\|CASE\
 syn match vexlorControl "^\s*\zs\%(WHILE\|RETURN\|NEXT\|EXIT\|BREAK\|RESCIND\|UNDEFINE\|SEEK\|CHECK\|ORDER\)\ze\%(\s\|$\)"
 syn match vexlorStatement "^\s*\zs\%(LET\|NAMES\)\ze\%(\s\|$\)" nextgroup=vexlorLabel skipwhite
 syn match vexlorOption "^\s*\zs(\%(ORDER\|OMIT0\|OMIT\))\ze\%(\s\|$\)"
-syn match vexlorLabel "\h\w*" contained
+syn match vexlorLabel "\h\w*\%(\.\h\w*\)*" contained
 
 syn match vexlorComment "^\s*#.*$" contains=vexlorTodo,@Spell
 syn keyword vexlorTodo TODO FIXME XXX contained
