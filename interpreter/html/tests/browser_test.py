@@ -678,6 +678,22 @@ def run(args, driver):
         ("L", str(int.from_bytes(sample[12:16], "little")), f"{int.from_bytes(sample[12:16], 'little'):06d}"),
     ])
 
+    # The language's newer values: CODE as text, a name after the value,
+    # LET marked computed, BITS with their bit range.
+    rules = compiled(args, "(ORDER) LSB\nCODE MAGIC 4\nNAMES VERSION 258 ONE_TWO\n"
+                     "USHORT VERSION\nLET DOUBLE (VERSION * 2)\nORDER MSB\nBITS HI 4\n"
+                     "BITS LO 4\nEXIT\n", work("newer.cmp"))
+    view = View(driver, vexlfi_page(args, work("newer.html"), os.path.join(src, "examples/sample.bin"),
+                                    rules))
+    features.check_values("newer", view, [
+        ("MAGIC", '"PCAT"', "CODE"), ("VERSION", "258 ONE_TWO", "listing: 0258"),
+        ("DOUBLE", "516", "(computed)"), ("HI", "0  [bit 0..3]", "BITS"),
+        ("LO", "3  [bit 4..7]", "listing: 3")])
+    computed = driver.execute_script(
+        "const r = [...document.querySelectorAll('#tree .trow')].find(r => "
+        "r.querySelector('.p').textContent === 'DOUBLE'); return r.querySelector('.va').className")
+    check("let" in computed, f"newer: a LET value is marked computed ({computed})")
+
     # A range that starts inside a row and ends before the file does.
     view = View(driver, vexlfi_page(args, work("range.html"), os.path.join(src, "examples/sample.bin"),
                                     os.path.join(src, "examples/sample.cmp"), "S0x13", "L0x20"))
