@@ -33,6 +33,7 @@ enum OptionBit : unsigned {
   kOptionSchema = 1u << 13,     // --schema N: the JSON listing's schema
   kOptionListRules = 1u << 14,  // vexlor: list the installed rule files
   kOptionCoverage = 1u << 15,   // report which bytes the rules explain
+  kOptionDiff = 1u << 16,       // vexlor: the differences of two listings
 };
 
 /// The JSON listing's schemas: 1, the first one, unless --schema says 2.
@@ -53,6 +54,7 @@ constexpr OptionName kOptionNames[] = {
     {"--schema", kOptionSchema},
     {"--list-rules", kOptionListRules},
     {"--coverage", kOptionCoverage},
+    {"--diff", kOptionDiff},
 };
 
 /// Option words a program adds to kOptionNames (the outputs' options).

@@ -81,6 +81,22 @@ FileOutcome ListInChild(const std::string& rules, FileRequest request,
   return {3, WIFSIGNALED(status) ? WTERMSIG(status) : SIGABRT, status};
 }
 
+pid_t StartListing(const std::string& rules, FileRequest request,
+                   const char* name, int* fd) {
+  request.name = name;
+  request.from_stdin = strcmp(name, "-") == 0;
+  int out[2];
+  MakePipe(out);
+  // The child gets its own copy of the request in the fork.
+  Child child{&rules, &request, out[0]};
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = Spawn("a listing", ListBody, &child, -1, out[1]);
+  close(out[1]);
+  *fd = out[0];
+  return pid;
+}
+
 int ListEachFile(const std::string& rules, const FileRequest& request,
                  const std::vector<const char*>& names) {
   bool failed = false, noted = false;

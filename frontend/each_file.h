@@ -9,6 +9,8 @@
 #ifndef VEXLOR_FRONTEND_EACH_FILE_H_
 #define VEXLOR_FRONTEND_EACH_FILE_H_
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -41,6 +43,13 @@ struct FileOutcome {
 /// `capture` when that is set, and the messages to standard error.
 FileOutcome ListInChild(const std::string& rules, FileRequest request,
                         const char* name, std::string* capture = nullptr);
+
+/// Starts the listing of `name` by `rules` as `request` says, in a child
+/// process that writes it into a pipe: returns the child's pid and sets
+/// `*fd` to the pipe's read end (the caller reads it to its end, closes
+/// it and waits for the child).
+pid_t StartListing(const std::string& rules, FileRequest request,
+                   const char* name, int* fd);
 
 /// Lists each of `names` in turn with ListInChild, to standard output. An
 /// interrupt or a termination signal stops the run after the file it came
