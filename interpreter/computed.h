@@ -57,6 +57,9 @@ struct ComputeState {
   uint32_t laInstance[kMaxRulesV1]; // the instance each block is in (a
                                     // level of a log)
   uint16_t waLog[kMaxRulesV1];      // the log a rule's values go to
+  // A count that is one reference to an unsigned value of 1, 2 or 4 bytes
+  // (a U or X type): that rule, read the short way; kNoLog otherwise.
+  uint16_t waCountRef[kMaxRulesV1];
   uint16_t waResetLog[kMaxRulesV1]; // the first log its visit resets
   KeptLog aLog[kMaxKeptLogs];
   uint16_t nLogs;

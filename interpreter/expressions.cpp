@@ -178,6 +178,14 @@ const char* RuleName(const RunState& run, uint16_t wRule) {
 EvalResult EvaluateProgram(RunState& run, const ExprOp* code, uint32_t n,
                            uint16_t wRule, ExprPlace place, Number* value) {
   Machine m{run, wRule, place};
+  // A count or size that is one reference or number, the commonest
+  // program, goes without the machine.
+  if (n == 1 && code[0].op == EX_REF) {
+    Wide v;
+    EvalResult got = Reference(m, code[0].ref, &v);
+    if (got == EVAL_VALUE) *value = ToNumber(v);
+    return got;
+  }
   Wide stack[kExprStack + 1];
   int sp = 0;  // values on the stack
   for (uint32_t pc = 0; pc < n; ++pc) {
@@ -415,6 +423,21 @@ bool UsableProgram(const RunState& run, int64_t e, bool bList) {
   return bList ? list : !(list && len > 1);
 }
 
+// Whether program `e` gives the same value all through a visit of field
+// `wIndex`: it reads neither the field itself nor .OFFSET or .PEEK (a
+// field's visit reads only the field).
+bool SteadyProgram(const RuleTable& t, int64_t e, uint16_t wIndex) {
+  for (uint32_t k = t.laExprAt[e]; k < t.laExprAt[e + 1]; ++k) {
+    const ExprOp& x = t.aExprCode[k];
+    bool bReads = x.op == EX_REF || x.op == EX_ITEM || x.op == EX_COUNT ||
+                  x.op == EX_SIZEOF;
+    if (bReads && (x.ref == wIndex || x.ref == static_cast<uint16_t>(REF_OFFSET) ||
+                   x.ref == static_cast<uint16_t>(REF_PEEK)))
+      return false;
+  }
+  return true;
+}
+
 // The checks of a version-1 rule's use of programs, texts and rules, and
 // what its plan learns from them.
 bool PlanRuleComputed(RunState& run, uint16_t i) {
@@ -459,11 +482,34 @@ bool PlanRuleComputed(RunState& run, uint16_t i) {
       run.compute.waResetLog[i] != kNoLog) {
     p.bComputed = true;
     p.bField = false;
-    p.bSteady = false;
     p.bValueRun = false;
+    // A field whose count and WHILE stay the same through its visit takes
+    // them once, as for references; one whose values are kept or measured
+    // goes instance by instance.
+    bool bSteady = p.lSize != 0 && !bComputing &&
+                   !(rule.wFlags & (FLAG_KEEP | FLAG_MEASURE)) &&
+                   run.compute.waResetLog[i] == kNoLog;
+    if (rule.wFlags & FLAG_LEN_EXPR)
+      bSteady = bSteady && SteadyProgram(t, rule.lLen, i);
+    else if (rule.wFlags & FLAG_LEN_REF)
+      bSteady = bSteady && SteadyRef(i, true, rule.lLen);
+    if (w.wOp == OP_EXPR)
+      bSteady = bSteady && SteadyProgram(t, w.lOp1, i);
+    else if (w.wOp != OP_NONE)
+      bSteady = bSteady && SteadyRef(i, w.wRef1 != 0, w.lOp1) &&
+                SteadyRef(i, w.wRef2 != 0, w.lOp2);
+    p.bSteady = bSteady;
   }
   if (rule.wFlags & FLAG_LEN_EXPR) {
     p.bFixedCount = false;
+    const ExprOp& x = t.aExprCode[t.laExprAt[rule.lLen]];
+    if (!bComputing && t.laExprAt[rule.lLen + 1] - t.laExprAt[rule.lLen] == 1 &&
+        x.op == EX_REF && x.ref < t.wRuleCount) {
+      uint16_t w = t.raRule[x.ref].wType;
+      if (w == TYPE_UTINY || w == TYPE_USHORT || w == TYPE_ULONG ||
+          w == TYPE_XTINY || w == TYPE_XSHORT || w == TYPE_XLONG)
+        run.compute.waCountRef[i] = x.ref;
+    }
     // A count that reads the rule's own value is taken again after each
     // read, for the label's instance number.
     if (!bComputing) {
@@ -484,7 +530,7 @@ bool PlanComputed(RunState& run) {
   cs.lIndex = cs.lPass = 0;
   FreeComputed(run);
   for (uint32_t i = 0; i < kMaxRulesV1; ++i) {
-    cs.waLog[i] = cs.waResetLog[i] = kNoLog;
+    cs.waLog[i] = cs.waResetLog[i] = cs.waCountRef[i] = kNoLog;
     cs.baMeasured[i] = false;
     cs.baNegative[i] = false;
   }

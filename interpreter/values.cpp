@@ -348,6 +348,17 @@ namespace {
 __attribute__((noinline)) bool CountByExpression(RunState& run, uint16_t wIndex,
                                                  uint32_t* lCount) {
   const Rule& rule = run.rules.raRule[wIndex];
+  // One reference to a U or X value of up to 4 bytes that has been read:
+  // always a count.
+  uint16_t wRef = run.compute.waCountRef[wIndex];
+  if (wRef != kNoLog && run.rules.waDefined[wRef] == VALUE_DEFINED) {
+    const Rule& ref = run.rules.raRule[wRef];
+    switch (ref.info.size) {
+      case 1: *lCount = ref.uValue[0]; return true;
+      case 2: { uint16_t v; memcpy(&v, ref.uValue, 2); *lCount = v; return true; }
+      default: { uint32_t v; memcpy(&v, ref.uValue, 4); *lCount = v; return true; }
+    }
+  }
   if (rule.info.kind != KIND_FIELD && rule.info.kind != KIND_BLOCK) {
     *lCount = 1;
     return true;
