@@ -47,6 +47,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.compute.bPassAtEnd = false;
   InitInput(run.binary, -1);
   run.sink.iRow = kind;
+  run.sink.pCover = nullptr;
   InitOutput(run.sink.out, fd, capture);
   SinkOpen(run.sink, "");
   run.window = ByteWindow{0, 0, 0, false, nullptr, nullptr, nullptr};
