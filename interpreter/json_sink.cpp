@@ -605,7 +605,10 @@ const char* EndName(EndKind kind) {
   char segment[kPathObjectMax];
   size_t n = static_cast<size_t>(PutSegment(j, segment, e) - segment);
   size_t at = j.waPathEnd[d];
-  if (at + n + 1 > kJsonPathMax) n = 0;
+  if (at + n + 1 > kJsonPathMax) {
+    RefuseOutput(out, "Labels nested too deeply for the JSON listing");
+    return;
+  }
   size_t end = n == 0 ? at : at + n + 1;
   // The members' path is new unless it is this block's last one again.
   if (j.laPathBase[d + 1] != j.laPathGen[d] || j.waPathEnd[d + 1] != end ||

@@ -43,6 +43,20 @@ void OnBreak(int sig) {
   }
   signal(SIGINT, SIG_IGN);
   signal(SIGTERM, SIG_IGN);
+  // Between two writes the last one may have ended inside a line (a page
+  // goes out in blocks): the pending bytes complete it. Not when the write
+  // under way has just finished its line and raised the signal again.
+  if (out != nullptr && out->bWholeLines && out->iStopSignal == 0 && out->pCapture == nullptr &&
+      out->iError == 0) {
+    const char* nl = static_cast<const char*>(memchr(out->saBuf, '\n', out->nPending));
+    ssize_t ignored = 0;
+    if (nl != nullptr) {
+      ignored = write(out->fd, out->saBuf, static_cast<size_t>(nl - out->saBuf) + 1);
+    } else if (out->cLast != '\n') {
+      ignored = write(out->fd, "\n", 1);  // a line too long to complete
+    }
+    (void)ignored;
+  }
   if (pListing != nullptr) DiscardOutput(*pListing);
   if (bBreakLine) {
     ssize_t ignored = write(1, "\n", 1);

@@ -243,10 +243,7 @@ void HexHidden(RunState& run, Visit& v, uint32_t lInstance, uint32_t lCount,
 bool HexStepAfter(RunState& run, uint32_t lAfter) {
   run.lOffset = lAfter;
   SinkAfterField(run.sink, lAfter, lAfter > run.params.lStart);
-  if (run.sink.out.iError == 0) return true;
-  run.iSysError = run.sink.out.iError;
-  Fail(run, "Cannot write the listing");
-  return false;
+  return run.sink.out.iError == 0 || FailOutput(run);
 }
 
 // The instances after `*lInstance` of a steady HEX rule that can go in one
