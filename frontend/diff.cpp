@@ -85,7 +85,9 @@ struct Item {
 struct Unit {
   std::string name;  // e.g. ROW[3]
   std::string base;  // e.g. pass 0 ROW
-  std::vector<Item> items;
+  std::vector<std::string> lines;  // as read
+  std::vector<Item> items;         // made from them when needed (Parse)
+  bool parsed = false;
 };
 
 struct Side {
@@ -125,6 +127,21 @@ bool ReadUnit(Side& s) {
       u.base = base;
       any = true;
     }
+    u.lines.push_back(std::move(line));
+  }
+  if (!any) return false;
+  s.units.push_back(std::move(u));
+  return true;
+}
+
+// The entries of `u`, made from its lines once.
+Unit& Parse(Unit& u) {
+  if (u.parsed) return u;
+  u.parsed = true;
+  const std::string& name = u.name;
+  const std::string& base = u.base;
+  for (const std::string& line : u.lines) {
+    std::string path = Unquoted(Raw(line, "path"));
     Item it;
     it.path = path;
     it.offset = Raw(line, "offset");
@@ -151,9 +168,7 @@ bool ReadUnit(Side& s) {
     it.sig = std::move(sig);
     u.items.push_back(std::move(it));
   }
-  if (!any) return false;
-  s.units.push_back(std::move(u));
-  return true;
+  return u;
 }
 
 // Has at least `n` units queued, or all that are left.
@@ -162,8 +177,11 @@ void Fill(Side& s, size_t n) {
   }
 }
 
-bool SameUnit(const Unit& a, const Unit& b) {
-  if (a.base != b.base || a.items.size() != b.items.size()) return false;
+bool SameUnit(Unit& a, Unit& b) {
+  if (a.base != b.base || a.lines.size() != b.lines.size()) return false;
+  if (a.lines == b.lines) return true;
+  Parse(a);
+  Parse(b);
   for (size_t i = 0; i < a.items.size(); ++i)
     if (a.items[i].sig != b.items[i].sig) return false;
   return true;
@@ -238,7 +256,9 @@ struct Writer {
 };
 
 // Two units of the same name and pass: their entries aligned by path.
-void DiffUnits(Writer& w, const Unit& a, const Unit& b) {
+void DiffUnits(Writer& w, Unit& a, Unit& b) {
+  Parse(a);
+  Parse(b);
   size_t i = 0, j = 0;
   while (i < a.items.size() || j < b.items.size()) {
     if (i == a.items.size()) {
@@ -294,7 +314,7 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
     if (sa.units.empty() && sb.units.empty()) break;
     if (sa.units.empty() || sb.units.empty()) {
       Side& s = sa.units.empty() ? sb : sa;
-      for (const Item& it : s.units.front().items)
+      for (const Item& it : Parse(s.units.front()).items)
         w.OneSide(s.units.front().name, it, &s == &sb);
       s.units.pop_front();
       continue;
@@ -302,7 +322,8 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
     Unit& x = sa.units.front();
     Unit& y = sb.units.front();
     if (SameUnit(x, y)) {
-      for (const Item& it : y.items) w.Same(y.name, it);
+      if (context > 0)
+        for (const Item& it : Parse(y).items) w.Same(y.name, it);
       sa.units.pop_front();
       sb.units.pop_front();
       continue;
@@ -314,7 +335,7 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
     while (k < sb.units.size() && !SameUnit(x, sb.units[k])) ++k;
     if (k < sb.units.size()) {
       for (size_t n = 0; n < k; ++n) {
-        for (const Item& it : sb.units.front().items) w.OneSide(sb.units.front().name, it, true);
+        for (const Item& it : Parse(sb.units.front()).items) w.OneSide(sb.units.front().name, it, true);
         sb.units.pop_front();
       }
       continue;
@@ -324,7 +345,7 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
     while (k < sa.units.size() && !SameUnit(sa.units[k], y)) ++k;
     if (k < sa.units.size()) {
       for (size_t n = 0; n < k; ++n) {
-        for (const Item& it : sa.units.front().items)
+        for (const Item& it : Parse(sa.units.front()).items)
           w.OneSide(sa.units.front().name, it, false);
         sa.units.pop_front();
       }
@@ -335,7 +356,7 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
       sa.units.pop_front();
       sb.units.pop_front();
     } else {
-      for (const Item& it : x.items) w.OneSide(x.name, it, false);
+      for (const Item& it : Parse(x).items) w.OneSide(x.name, it, false);
       sa.units.pop_front();
     }
   }
