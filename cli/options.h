@@ -32,6 +32,8 @@ enum OptionBit : unsigned {
   kOptionStrict = 1u << 12,     // a note makes the exit code 4
   kOptionSchema = 1u << 13,     // --schema N: the JSON listing's schema
   kOptionListRules = 1u << 14,  // vexlor: list the installed rule files
+  kOptionCoverage = 1u << 15,   // report which bytes the rules explain
+  kOptionDiff = 1u << 16,       // vexlor: the differences of two listings
 };
 
 /// The JSON listing's schemas: 1, the first one, unless --schema says 2.
@@ -51,6 +53,8 @@ constexpr OptionName kOptionNames[] = {
     {"--strict", kOptionStrict},
     {"--schema", kOptionSchema},
     {"--list-rules", kOptionListRules},
+    {"--coverage", kOptionCoverage},
+    {"--diff", kOptionDiff},
 };
 
 /// Option words a program adds to kOptionNames (the outputs' options).

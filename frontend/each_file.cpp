@@ -12,6 +12,7 @@
 #include "compiler/source_files.h"
 #include "frontend/frontend.h"
 #include "interpreter/binary_file.h"
+#include "interpreter/coverage_report.h"
 
 namespace vexlor::frontend {
 namespace {
@@ -80,6 +81,22 @@ FileOutcome ListInChild(const std::string& rules, FileRequest request,
   return {3, WIFSIGNALED(status) ? WTERMSIG(status) : SIGABRT, status};
 }
 
+pid_t StartListing(const std::string& rules, FileRequest request,
+                   const char* name, int* fd) {
+  request.name = name;
+  request.from_stdin = strcmp(name, "-") == 0;
+  int out[2];
+  MakePipe(out);
+  // The child gets its own copy of the request in the fork.
+  Child child{&rules, &request, out[0]};
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = Spawn("a listing", ListBody, &child, -1, out[1]);
+  close(out[1]);
+  *fd = out[0];
+  return pid;
+}
+
 int ListEachFile(const std::string& rules, const FileRequest& request,
                  const std::vector<const char*>& names) {
   bool failed = false, noted = false;
@@ -90,6 +107,31 @@ int ListEachFile(const std::string& rules, const FileRequest& request,
     failed |= outcome.exit_code != 0 && outcome.exit_code != kExitNoted;
     noted |= outcome.exit_code == kExitNoted;
   }
+  if (failed || StopSignal() != 0) return 3;
+  return noted ? kExitNoted : 0;
+}
+
+int CoverEachFile(const std::string& rules, const FileRequest& request,
+                  const std::vector<const char*>& names) {
+  FileRequest each = request;
+  each.coverage = each.cover_lines = true;
+  CoverReport report;
+  CoverReportBegin(report, stdout, request.kind == SINK_JSON);
+  bool failed = false, noted = false;
+  for (const char* name : names) {
+    if (StopSignal() != 0) break;
+    std::string lines;
+    FileOutcome outcome = ListInChild(rules, each, name, &lines);
+    if (outcome.signal != 0) EndLike(outcome.wait_status);
+    // A file whose walk could not even start (it cannot be opened) has no
+    // tally; its error is on standard error.
+    if (!CoverReportFile(report, name, lines)) failed = true;
+    fflush(stdout);
+    failed |= outcome.exit_code != 0 && outcome.exit_code != kExitNoted;
+    noted |= outcome.exit_code == kExitNoted;
+  }
+  CoverReportEnd(report);
+  if (fflush(stdout) != 0) failed = true;
   if (failed || StopSignal() != 0) return 3;
   return noted ? kExitNoted : 0;
 }

@@ -9,6 +9,8 @@
 #ifndef VEXLOR_FRONTEND_EACH_FILE_H_
 #define VEXLOR_FRONTEND_EACH_FILE_H_
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -42,6 +44,13 @@ struct FileOutcome {
 FileOutcome ListInChild(const std::string& rules, FileRequest request,
                         const char* name, std::string* capture = nullptr);
 
+/// Starts the listing of `name` by `rules` as `request` says, in a child
+/// process that writes it into a pipe: returns the child's pid and sets
+/// `*fd` to the pipe's read end (the caller reads it to its end, closes
+/// it and waits for the child).
+pid_t StartListing(const std::string& rules, FileRequest request,
+                   const char* name, int* fd);
+
 /// Lists each of `names` in turn with ListInChild, to standard output. An
 /// interrupt or a termination signal stops the run after the file it came
 /// in; a listing ended by a signal ends the run, and the front end, by that
@@ -50,6 +59,14 @@ FileOutcome ListInChild(const std::string& rules, FileRequest request,
 /// file had a note, else 0.
 int ListEachFile(const std::string& rules, const FileRequest& request,
                  const std::vector<const char*>& names);
+
+/// The coverage report over `names` (text, or JSON Lines when
+/// `request.kind` is the JSON output): each file walked in a child of its
+/// own as ListEachFile does, its tally read back and its row written at
+/// once, the rules' sums and the totals at the end. Returns the run's exit
+/// code as ListEachFile does.
+int CoverEachFile(const std::string& rules, const FileRequest& request,
+                  const std::vector<const char*>& names);
 
 }  // namespace vexlor::frontend
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "frontend/diff.h"
 #include "frontend/each_file.h"
 #include "frontend/frontend.h"
 #include "interpreter/outputs.h"
@@ -62,6 +63,14 @@ void Help(const char* argv0, const std::string& self) {
       "               (%s)\n"
       "%s"
       "  --list-rules list the installed rule files and exit\n"
+      "  --coverage   in place of the listings, a table of which bytes the\n"
+      "               rules list, hide, seek over, leave out of the range or\n"
+      "               never reach, per file, per rule and in total (with\n"
+      "               --json: JSON Lines)\n"
+      "  --diff       with two binary files: only the differences of their\n"
+      "               listings, value by value (-U n: n unchanged values\n"
+      "               around each; --json: one object per difference); exit\n"
+      "               status 0 same, 1 different, 2 trouble\n"
       "\n"
       "Exit status: 1 after the usage text; the compiler's (2 after an error in\n"
       "the rule source); else the interpreter's: 0 listed, 3 after an error\n"
@@ -129,12 +138,12 @@ struct Operands {
   std::vector<const char*> parameters;
 };
 
-Operands SortOperands(int count, char** words) {
+Operands SortOperands(int count, char** words, int files = 1) {
   Operands sorted{count > 0 ? words[0] : "", {}, {}};
   struct stat st;
   for (int i = 1; i < count; ++i) {
     const char* word = words[i];
-    bool file = i == 1 || strcmp(word, "-") == 0 ||
+    bool file = i <= files || strcmp(word, "-") == 0 ||
                 (!IsParameter(word) && !vexlor::LooksLikeOption(word) &&
                  stat(word, &st) == 0);
     (file ? sorted.files : sorted.parameters).push_back(word);
@@ -178,12 +187,39 @@ void CheckParameters(const vexlor::FileRequest& base, const Operands& sorted,
 
 }  // namespace
 
+// -U n (also -Un): the unchanged neighbours --diff shows, taken out of the
+// command line before the other options are scanned. -1: not given; -2:
+// not a number.
+int TakeContext(int& argc, char** argv) {
+  int context = -1;
+  int out = 1;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* w = argv[i];
+    if (options && strcmp(w, "--") == 0) options = false;
+    if (options && strncmp(w, "-U", 2) == 0) {
+      const char* v = w[2] != '\0' ? w + 2 : (i + 1 < argc ? argv[++i] : "");
+      char* end;
+      long n = strtol(v, &end, 10);
+      context = (*v == '\0' || *end != '\0' || n < 0 || n > 100000) ? -2
+                                                                   : static_cast<int>(n);
+      continue;
+    }
+    argv[out++] = argv[i];
+  }
+  argc = out;
+  argv[argc] = nullptr;
+  return context;
+}
+
 int main(int argc, char** argv) {
   using namespace vexlor;
+  int context = TakeContext(argc, argv);
   ScannedOptions options =
       ScanOptions(argc, argv,
                   kOptionHelp | kOptionVersion | kOptionQuiet | kOptionStrict |
-                      kOptionSchema | kOptionListRules | OutputOptionBits(),
+                      kOptionSchema | kOptionListRules | kOptionCoverage | kOptionDiff |
+                      OutputOptionBits(),
                   kOutputOptions);
   if (options.unknown) {
     fprintf(stderr, "Unknown option: %s\n", options.unknown);
@@ -220,9 +256,32 @@ int main(int argc, char** argv) {
     fputs("--schema goes with --json\n", stderr);
     Usage(argv[0]);
   }
+  bool coverage = (options.given & kOptionCoverage) != 0;
+  bool diff = (options.given & kOptionDiff) != 0;
+  // --diff answers as diff(1) does: 2 for any trouble, usage too.
+  if (diff && (coverage || kind == SINK_HTML || context == -2)) {
+    fputs(context == -2 ? "-U takes a number of lines\n"
+                        : "--diff writes a text, or JSON Lines with --json\n",
+          stderr);
+    exit(2);
+  }
+  if (!diff && context != -1) {
+    fputs("-U goes with --diff\n", stderr);
+    Usage(argv[0]);
+  }
+  if (coverage && kind == SINK_HTML) {
+    fputs("--coverage writes a table, or JSON Lines with --json\n", stderr);
+    Usage(argv[0]);
+  }
   int count = argc - options.operands;
   char** operands = argv + options.operands;
-  Operands sorted = SortOperands(count, operands);
+  // --diff's two files are files even when one cannot be found (an error
+  // of the walk, not of the command line).
+  Operands sorted = SortOperands(count, operands, diff ? 2 : 1);
+  if (diff && sorted.files.size() != 2) {
+    fputs("--diff takes two binary files\n", stderr);
+    exit(2);
+  }
   if (sorted.files.empty() || sorted.parameters.size() > 3) Usage(argv[0]);
   // The view is one page of one file.
   if (kind == SINK_HTML && sorted.files.size() > 1) {
@@ -248,13 +307,17 @@ int main(int argc, char** argv) {
 
   // Several files, or standard input: the cores, each file in a process of
   // its own.
-  if (sorted.files.size() > 1 || strcmp(sorted.files[0], "-") == 0) {
+  if (diff || coverage || sorted.files.size() > 1 || strcmp(sorted.files[0], "-") == 0) {
     HoldSignals();
     std::string rules;
     int status = CompileRules(source.c_str(), quiet, rules);
     if (status == 2 && !found) MissingRules(self, sorted.source);
-    if (status != 0) return status;
+    if (status != 0) return diff ? 2 : status;
     if (!quiet) InterpreterBanner();
+    if (diff)
+      return DiffFiles(rules, request, sorted.files[0], sorted.files[1], kind == SINK_JSON,
+                       context < 0 ? 0 : context);
+    if (coverage) return CoverEachFile(rules, request, sorted.files);
     return ListEachFile(rules, request, sorted.files);
   }
   std::string compiler = FindTool(self, "vexl4gl");

@@ -76,9 +76,29 @@ inline void CheckJsonLines(const std::string& lines, const char* ended) {
 
 const char* const kEnds[] = {"", "", "eof", "range", "exit", "error"};
 
+// The HTML view's model, in the page's compact form (interpreter/html/
+// model.h): every line one of its kinds, and the listing's end line kept
+// as it is, last before the page line. The one routine that reads the
+// model, so that a full decoding (the page script's) can take its place.
+inline void CheckHtmlModel(const std::string& model, const char* ended) {
+  size_t last = model.rfind('\n', model.size() - 2);
+  Check(last != std::string::npos);
+  nlohmann::json line = nlohmann::json::parse(model.substr(last + 1), nullptr, false);
+  Check(line.is_object() && line.contains("page"));
+  size_t end = model.rfind('\n', last - 1);
+  end = end == std::string::npos ? 0 : end + 1;
+  for (size_t p = 0; p < end;) {
+    size_t eol = model.find('\n', p);
+    char c = model[p];
+    Check(eol > p && (c == '{' || c == ':' || c == '=' || c == '*' || (c >= '0' && c <= '9')));
+    p = eol + 1;
+  }
+  nlohmann::json end_line = nlohmann::json::parse(model.substr(end, last - end), nullptr, false);
+  Check(end_line.is_object() && end_line.contains("end") && end_line["end"] == ended);
+}
+
 // An HTML view is one whole page, even when there is nothing to list: the
-// page's parts in order, and between them a model free of markup that is
-// the JSON listing and then the page line.
+// page's parts in order, and between them a model free of markup.
 inline void CheckHtmlPage(const MemoryListing& a) {
   const std::string& page = a.listing;
   Check(page.starts_with(kPageParts[0]) && page.ends_with(kPageParts[3]));
@@ -89,13 +109,8 @@ inline void CheckHtmlPage(const MemoryListing& a) {
   Check(to != std::string::npos && to > from && page[to - 1] == '\n');
   std::string model = page.substr(from, to - from);
   Check(model.find('<') == std::string::npos);
-  size_t last = model.rfind('\n', model.size() - 2);
-  Check(last != std::string::npos);
-  nlohmann::json line = nlohmann::json::parse(model.substr(last + 1), nullptr, false);
-  Check(line.is_object() && line.contains("page"));
   // Nothing to list ends the view's listing as the end of the file does.
-  CheckJsonLines(model.substr(0, last + 1),
-                 a.end.kind == END_NOTHING ? "eof" : kEnds[a.end.kind]);
+  CheckHtmlModel(model, a.end.kind == END_NOTHING ? "eof" : kEnds[a.end.kind]);
 }
 
 // What holds for every listing: an end status that matches the exit code

@@ -16,6 +16,7 @@ void InitInput(Input& in, int fd) {
   in.pKeep = nullptr;
   in.lKeepFrom = in.lKeepTo = in.lSeen = 0;
   in.nKept = 0;
+  in.lLimit = kNoLimit;
 }
 
 void InitMemoryInput(Input& in, const void* bytes, size_t n) {
@@ -26,6 +27,7 @@ void InitMemoryInput(Input& in, const void* bytes, size_t n) {
   in.pKeep = nullptr;
   in.lKeepFrom = in.lKeepTo = in.lSeen = 0;
   in.nKept = 0;
+  in.lLimit = kNoLimit;
 }
 
 bool OpenBinary(Input& in, const char* name) {
@@ -67,8 +69,16 @@ bool BinarySize(const Input& in, uint64_t* size) {
 long InputFill(Input& in) {
   if (in.nPos < in.nLen) return static_cast<long>(in.nLen - in.nPos);
   if (in.fd < 0) return 0;
+  size_t want = sizeof in.saBuf;
+  if (in.lLimit != kNoLimit) {
+    off_t at = lseek(in.fd, 0, SEEK_CUR);
+    if (at < 0) return -1;
+    uint64_t left = static_cast<uint64_t>(at) < in.lLimit ? in.lLimit - static_cast<uint64_t>(at) : 0;
+    if (left < want) want = static_cast<size_t>(left);
+    if (want == 0) return 0;
+  }
   ssize_t r;
-  do r = read(in.fd, in.saBuf, sizeof in.saBuf);
+  do r = read(in.fd, in.saBuf, want);
   while (r < 0 && errno == EINTR);
   if (r < 0) return -1;
   in.p = in.saBuf;

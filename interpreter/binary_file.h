@@ -27,8 +27,14 @@ struct Input {
   unsigned char* pKeep;
   uint64_t lKeepFrom, lKeepTo;
   uint64_t lSeen;  // bytes read from fd so far
+  // No byte at or past this offset of fd is delivered: a file's size as
+  // measured at the start, so that one that grows meanwhile ends there (and
+  // the walk can tell). kNoLimit: none.
+  uint64_t lLimit;
   uint32_t nKept;
 };
+
+constexpr uint64_t kNoLimit = ~uint64_t{0};
 
 /// Keeps what of `bytes`, the `n` bytes read from fd after lSeen, falls in
 /// the window to keep, and counts them in lSeen.

@@ -270,6 +270,35 @@ template <uint16_t kCode>
 inline char* PutNumberOf(char* p, const Entry& e) {
   using namespace shown_detail;
   constexpr TypeInfo t = kRowOf<kCode>;
+  if constexpr (t.shown == SHOWN_DECIMAL && t.number == NUM_SIGNED &&
+                t.size == 2 && t.digits == 4) {
+    // Both texts from one set of digits: the value without leading zeros,
+    // the shown text with at least four (as ShownOf makes it). No branch
+    // on the sign, which random data would mispredict.
+    int32_t v = ValueAs<IntOf<2, true>>(e);
+    uint32_t neg = static_cast<uint32_t>(v) >> 31;
+    uint32_t m = (static_cast<uint32_t>(v) ^ (0u - neg)) + neg;
+    uint32_t hi = m / 10000, lo = m - 10000 * hi;
+    uint32_t a = lo / 100, b = lo - 100 * a;
+    uint16_t pa, pb;
+    memcpy(&pa, kDigitPairs + 2 * a, 2);
+    memcpy(&pb, kDigitPairs + 2 * b, 2);
+    uint64_t d = 0x303030u | uint64_t{'0' + hi} << 24 | uint64_t{pa} << 32 |
+                 uint64_t{pb} << 48;
+    size_t n = DecimalDigits(m);
+    size_t nShown = 4 + (hi != 0);
+    p = Put(p, ",\"value\":");
+    *p = '-';
+    p += neg;
+    uint64_t x = d >> (8 * (8 - n));
+    memcpy(p, &x, 8);
+    p = Put(p + n, ",\"shown\":\"");
+    *p = '-';
+    p += neg;
+    x = d >> (8 * (8 - nShown));
+    memcpy(p, &x, 8);
+    return p + nShown;
+  }
   p = Put(p, ",\"value\":");
   if constexpr (t.number == NUM_EXACT) {
     uint64_t x = ValueAs<uint64_t>(e);
@@ -576,7 +605,10 @@ const char* EndName(EndKind kind) {
   char segment[kPathObjectMax];
   size_t n = static_cast<size_t>(PutSegment(j, segment, e) - segment);
   size_t at = j.waPathEnd[d];
-  if (at + n + 1 > kJsonPathMax) n = 0;
+  if (at + n + 1 > kJsonPathMax) {
+    RefuseOutput(out, "Labels nested too deeply for the JSON listing");
+    return;
+  }
   size_t end = n == 0 ? at : at + n + 1;
   // The members' path is new unless it is this block's last one again.
   if (j.laPathBase[d + 1] != j.laPathGen[d] || j.waPathEnd[d + 1] != end ||

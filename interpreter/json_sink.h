@@ -48,8 +48,8 @@ namespace vexlor {
 constexpr uint32_t kJsonRunMax = 2048;
 
 /// Room for the path of the enclosing blocks, so that the longest object
-/// still fits the output buffer; labels nested deeper than that (only a
-/// crafted rule file nests so far) are left out of the path.
+/// still fits the output buffer; a block whose members' path would not fit
+/// ends the listing with an error (every level of a path is kept or none).
 constexpr size_t kJsonPathMax = 3072;
 
 /// Longest object start JsonSink keeps per rule (most are far shorter).

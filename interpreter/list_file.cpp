@@ -4,9 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <fcntl.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "interpreter/coverage.h"
+#include "interpreter/coverage_report.h"
 #include "interpreter/listing.h"
 #include "interpreter/outputs.h"
 #include "interpreter/run.h"
@@ -15,6 +22,7 @@ namespace vexlor {
 namespace {
 
 RunState run;
+CoverTally tally;
 // The listing the interrupt handler drops; set once the run is prepared.
 Output* volatile pListing = nullptr;
 // Whether an interrupt ends the listing with a line break (the text
@@ -35,6 +43,20 @@ void OnBreak(int sig) {
   }
   signal(SIGINT, SIG_IGN);
   signal(SIGTERM, SIG_IGN);
+  // Between two writes the last one may have ended inside a line (a page
+  // goes out in blocks): the pending bytes complete it. Not when the write
+  // under way has just finished its line and raised the signal again.
+  if (out != nullptr && out->bWholeLines && out->iStopSignal == 0 && out->pCapture == nullptr &&
+      out->iError == 0) {
+    const char* nl = static_cast<const char*>(memchr(out->saBuf, '\n', out->nPending));
+    ssize_t ignored = 0;
+    if (nl != nullptr) {
+      ignored = write(out->fd, out->saBuf, static_cast<size_t>(nl - out->saBuf) + 1);
+    } else if (out->cLast != '\n') {
+      ignored = write(out->fd, "\n", 1);  // a line too long to complete
+    }
+    (void)ignored;
+  }
   if (pListing != nullptr) DiscardOutput(*pListing);
   if (bBreakLine) {
     ssize_t ignored = write(1, "\n", 1);
@@ -75,8 +97,16 @@ void PrepareProcessRun(const FileRequest& request) {
   ProcessRun();
   pListing = nullptr;
   bBreakLine = kOutputs[request.kind].bBreakLine;
-  InitRun(run, request.kind, 1, nullptr);
+  // Coverage lists the file as asked, into nothing, and keeps the tally.
+  static int iNull = -1;
+  if (request.coverage && iNull < 0) iNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  InitRun(run, request.kind, request.coverage ? iNull : 1, nullptr);
   run.sink.out.bWholeLines = kOutputs[request.kind].bWholeLines;
+  if (request.coverage) {
+    CoverBegin(tally, run.rules);
+    run.sink.pCover = &tally;
+    run.bValueRuns = false;
+  }
   pListing = &run.sink.out;
 }
 
@@ -99,6 +129,24 @@ int ListFile(const FileRequest& request, Input& rules) {
   PrepareRun(run);
   RunListing(run, request.words, request.nWords, rules);
   int code = CloseListing(run, nullptr);
+  if (request.coverage) {
+    CoverFinish(tally, run.params.lSize, run.end, run.wLastRule);
+    if (request.cover_lines) {
+      WriteCoverLines(stdout, tally, run.params.lSize, run.end);
+    } else {
+      char* p = nullptr;
+      size_t n = 0;
+      FILE* f = open_memstream(&p, &n);
+      WriteCoverLines(f, tally, run.params.lSize, run.end);
+      fclose(f);
+      CoverReport report;
+      CoverReportBegin(report, stdout, request.kind == SINK_JSON);
+      CoverReportFile(report, request.name, std::string(p, n));
+      CoverReportEnd(report);
+      free(p);
+    }
+    if (fflush(stdout) != 0 && code == 0) code = 3;
+  }
   if (code == 0 && request.strict && run.end.nNotes > 0) return kExitNoted;
   return code;
 }

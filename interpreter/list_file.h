@@ -25,6 +25,10 @@ struct FileRequest {
   bool from_stdin = false;      // list standard input, shown as `name`
   const char* const* words = nullptr;  // the parameters (L, S, W)
   int nWords = 0;
+  bool coverage = false;  // the listing is dropped; a coverage report of
+                         // the file goes to standard output
+  bool cover_lines = false;  // with coverage: the tally's lines
+                             // (WriteCoverLines) in place of the report
 };
 
 /// The run every listing of this process uses (one at a time), and the

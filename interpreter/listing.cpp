@@ -60,6 +60,9 @@ void OpenWindow(RunState& run) {
     in.lKeepFrom = w.lFrom;
     in.lKeepTo = w.lTo;
     in.nKept = 0;
+    // Bytes read before the window opened (the look into a file that says
+    // it is empty) are kept as well.
+    if (in.lSeen == 0 && in.nLen > 0) InputKeep(in, in.p, in.nLen);
     w.p = run.pWindowBytes;
   } else {
     w.Read = ReadAgain;
@@ -193,7 +196,20 @@ void RunListing(RunState& run, const char* const* words, int nWords,
     Fail(run, "Cannot read file info. from %s", run.params.sBinaryName);
     return;
   }
+  // A file that says it is empty may still hold bytes (those of /proc are
+  // made as they are read): it is then listed to its end, as a pipe is.
+  if (size == 0 && run.binary.fd >= 0) {
+    long got = InputFill(run.binary);
+    if (got < 0) {
+      run.iSysError = errno;
+      Fail(run, "Cannot read %s", run.params.sBinaryName);
+      return;
+    }
+    if (got > 0) size = kUnknownSize;
+  }
   if (!SetRange(run, size)) return;
+  // A file is read up to the size it has now: beyond it, it grew meanwhile.
+  if (run.binary.fd >= 0 && size != kUnknownSize) run.binary.lLimit = size;
   // Rules typed at a terminal are never what a user means: without a
   // redirection the listing would wait for input that does not come.
   if (rules.fd >= 0 && isatty(rules.fd)) {
@@ -232,8 +248,7 @@ int CloseListing(RunState& run, std::string* error) {
       Report(NotesText(run.end), error);
       return 0;
     }
-    run.iSysError = out.iError;
-    Fail(run, "Cannot write the listing");
+    FailOutput(run);
   }
   // Everything listed before the error comes before its message.
   FlushOutput(out);

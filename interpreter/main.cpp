@@ -38,6 +38,10 @@ void PrintUsage(const char* argv0) {
            "and messages to standard error.\n"
            "\n"
            "%s"
+           "  --coverage   in place of the listing, a table of which bytes the\n"
+           "               rules list, hide, seek over, leave out of the range or\n"
+           "               never reach, and of what each rule matched (with\n"
+           "               --json: JSON Lines)\n"
            "\n"
            "Exit status 0 when the listing ended normally, 1 after the usage text,\n"
            "3 after an error or Ctrl-C, 4 after a note under --strict.\n"
@@ -66,13 +70,14 @@ int Main(int argc, char** argv) {
   ScannedOptions options =
       ScanOptions(argc, argv,
                   kOptionHelp | kOptionVersion | kOptionQuiet | kOptionStrict |
-                      kOptionSchema | OutputOptionBits(),
+                      kOptionSchema | kOptionCoverage | OutputOptionBits(),
                   kOutputOptions);
   int other;
   FileRequest request;
   request.kind = ChosenOutput(options.given, &other);
   request.schema = options.schema;
   request.strict = (options.given & kOptionStrict) != 0;
+  request.coverage = (options.given & kOptionCoverage) != 0;
   PrepareProcessRun(request);
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
   bool refused = options.unknown || options.bad_schema;

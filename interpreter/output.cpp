@@ -15,8 +15,8 @@ void WriteRaw(Output& out, const char* p, size_t n) {
     return;
   }
   // After a failure the listing is lost anyway; the first error is the one
-  // to report.
-  if (out.iError != 0) return;
+  // to report. What was listed before a refusal still goes out.
+  if (out.iError > 0) return;
   const char* start = p;
   bool bStopping = false;
   out.bWriting = out.bWholeLines;
@@ -33,6 +33,7 @@ void WriteRaw(Output& out, const char* p, size_t n) {
     if (w > 0) {
       p += w;
       n -= static_cast<size_t>(w);
+      out.cLast = p[-1];
     }
     if (out.iStopSignal != 0 && !bStopping) {
       // Interrupted: only the rest of the line under way goes out.
@@ -46,7 +47,12 @@ void WriteRaw(Output& out, const char* p, size_t n) {
     }
   }
   out.bWriting = 0;
-  if (out.iStopSignal != 0) raise(out.iStopSignal);
+  if (out.iStopSignal != 0) {
+    // A line that goes on past this block cannot be completed: it ends
+    // with a line break, so that the output still ends on a line's end.
+    if (out.cLast != '\n' && out.iError == 0 && write(out.fd, "\n", 1) == 1) out.cLast = '\n';
+    raise(out.iStopSignal);
+  }
 }
 
 void WriteAll(Output& out, const char* p, size_t n) {
@@ -72,6 +78,8 @@ void InitOutput(Output& out, int fd, std::string* capture) {
   out.fd = fd;
   out.pCapture = capture;
   out.iError = 0;
+  out.sRefusal = nullptr;
+  out.cLast = '\n';
   out.bScriptData = false;
   out.bWholeLines = false;
   out.bWriting = 0;

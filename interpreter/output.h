@@ -18,6 +18,10 @@ namespace vexlor {
 
 constexpr size_t kOutputBufferSize = 16384;
 
+/// Output::iError of a listing the output itself cannot go on with (not a
+/// failed write: what is pending still goes out before the error).
+constexpr int kOutputRefused = -1;
+
 struct Output {
   char saBuf[kOutputBufferSize];
   // The interrupt handler empties it too, but never returns to the code it
@@ -26,7 +30,10 @@ struct Output {
   size_t nPending;
   int fd;                 // where the buffer goes out
   std::string* pCapture;  // or, when set, appended here
-  int iError;             // errno of the first failed write; 0 none
+  int iError;             // errno of the first failed write; 0 none;
+                          // kOutputRefused: the output cannot go on
+  const char* sRefusal;   // why, for kOutputRefused
+  char cLast;             // the last byte written out ('\n' before any)
   // Script-data mode: every '<' goes out as \u003C, so that JSON text can
   // stand inside an HTML script block ("</script" and "<!--" cannot
   // occur). JSON has '<' only inside strings, where both mean the same.
@@ -64,6 +71,15 @@ inline size_t OutPending(const Output& out) { return out.nPending; }
 inline size_t OutRoom(const Output& out) {
   return kOutputBufferSize - out.nPending;
 }
+/// Ends the listing at the next check of the walk, with `why` (a literal)
+/// as its error; later entries must not be written. The first refusal or
+/// failed write is the one kept.
+inline void RefuseOutput(Output& out, const char* why) {
+  if (out.iError != 0) return;
+  out.iError = kOutputRefused;
+  out.sRefusal = why;
+}
+
 /// Passes the pending bytes on and empties the buffer. A failed write is
 /// kept in iError; later writes are dropped.
 void FlushOutput(Output& out);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interpreter/coverage.h"
 #include "interpreter/html_sink.h"
 #include "interpreter/json_sink.h"
 #include "interpreter/outputs.h"
@@ -43,11 +44,13 @@ static_assert(sizeof kOutputSteps / sizeof kOutputSteps[0] == kOutputCount &&
               "a row for every output (ORDER OUTPUT)");
 
 /// The run's sink: the row it writes by (an index into the table of
-/// outputs), the output buffer, and the outputs' states.
+/// outputs), the output buffer, and the outputs' states; and the coverage
+/// tally that gets the entries too, when the run was asked for one.
 struct Sink {
   SinkKind iRow;
   Output out;
   OutputStates states;
+  CoverTally* pCover;
 };
 
 /// Calls `step(steps, state)` with row `iRow`'s routines and state.
@@ -76,14 +79,17 @@ inline void SinkBeginRule(Sink& s, bool bPastStart) {
 }
 
 inline void SinkListBlock(Sink& s, const Entry& e) {
+  if (s.pCover != nullptr) [[unlikely]] CoverBlock(*s.pCover, e);
   ForRow(s, [&](const SinkSteps& r, void* st) { r.ListBlock(st, s.out, e); });
 }
 
 inline void SinkEndBlock(Sink& s, const Entry& e, uint32_t lEnd) {
+  if (s.pCover != nullptr) [[unlikely]] CoverEndBlock(*s.pCover, e, lEnd);
   ForRow(s, [&](const SinkSteps& r, void* st) { r.EndBlock(st, s.out, e, lEnd); });
 }
 
 inline void SinkListField(Sink& s, const Entry& e) {
+  if (s.pCover != nullptr) [[unlikely]] CoverField(*s.pCover, e);
   ForRow(s, [&](const SinkSteps& r, void* st) { r.ListField(st, s.out, e); });
 }
 
@@ -100,6 +106,7 @@ inline uint32_t SinkListRun(Sink& s, const ValueRun& r) {
 }
 
 inline void SinkEndRule(Sink& s, uint16_t wRule, bool bListed) {
+  if (s.pCover != nullptr) [[unlikely]] CoverEndRule(*s.pCover, wRule);
   ForRow(s, [&](const SinkSteps& r, void* st) { r.EndRule(st, s.out, wRule, bListed); });
 }
 
@@ -108,6 +115,7 @@ inline void SinkOrder(Sink& s, int wOrder) {
 }
 
 inline void SinkJump(Sink& s, uint16_t wIndent, uint32_t lOffset, bool bBack) {
+  if (s.pCover != nullptr) [[unlikely]] CoverJump(*s.pCover, bBack);
   ForRow(s, [&](const SinkSteps& r, void* st) {
     r.Jump(st, s.out, wIndent, lOffset, bBack);
   });

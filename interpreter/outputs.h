@@ -63,7 +63,7 @@ constexpr OutputRow kOutputs[] = {
      "  --html       write the listing as one HTML page: the bytes in hex,\n"
      "               coloured by rule, beside the structure as a tree; at most\n"
      "               1 MiB from the start, or L bytes up to 16 MiB\n",
-     "html", false, false, true, kPageDefault, kPageMax, true, kPageSlack, false},
+     "html", false, true, true, kPageDefault, kPageMax, true, kPageSlack, false},
 };
 static_assert(sizeof kOutputs / sizeof kOutputs[0] == kOutputCount,
               "a row for every output (ORDER OUTPUT)");

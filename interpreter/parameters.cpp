@@ -54,6 +54,7 @@ bool SetParameter(RunState& run, const char* word) {
       if (!ConvertOffsetParameter(word + 1, &value))
         return Fail(run, "Invalid length parameter");
       p.lLength = value;
+      p.bLengthGiven = true;
       return true;
     case 'S': case 's':
       if (!ConvertOffsetParameter(word + 1, &value))
@@ -85,6 +86,10 @@ bool SetRange(RunState& run, uint64_t size) {
   if (last < p.lStart) return EndWith(run, END_NOTHING);
   if (last < p.lLength) {
     p.lEnd = lSize;
+  } else if (!p.bLengthGiven && p.lStart + p.lLength < p.lStart) {
+    // An output's own default range (the page's 1 MiB) that would reach
+    // past the last offset ends there: no L was given to be invalid.
+    p.lEnd = 0xFFFFFFFFu;
   } else if (p.lLength == 0 || p.lStart + p.lLength < p.lStart) {
     return Fail(run, "Invalid length parameter");
   } else {

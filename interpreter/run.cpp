@@ -24,6 +24,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   p.sBinaryName = "";
   p.lStart = 0;
   p.lLength = 0xFFFFFFFFu;
+  p.bLengthGiven = false;
   p.lMaxLength = 0xFFFFFFFFu;
   p.lEnd = 0xFFFFFFFFu;
   p.lWidth = 35;
@@ -46,6 +47,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.compute.bPassAtEnd = false;
   InitInput(run.binary, -1);
   run.sink.iRow = kind;
+  run.sink.pCover = nullptr;
   InitOutput(run.sink.out, fd, capture);
   SinkOpen(run.sink, "");
   run.window = ByteWindow{0, 0, 0, false, nullptr, nullptr, nullptr};
@@ -77,6 +79,13 @@ void AddNote(EndStatus& end, const char* fmt, ...) {
   va_start(args, fmt);
   vsnprintf(end.saNote[end.nNotes++], kNoteMax, fmt, args);
   va_end(args);
+}
+
+bool FailOutput(RunState& run) {
+  const Output& out = run.sink.out;
+  if (out.iError == kOutputRefused) return Fail(run, "%s", out.sRefusal);
+  run.iSysError = out.iError;
+  return Fail(run, "Cannot write the listing");
 }
 
 bool Fail(RunState& run, const char* fmt, ...) {

@@ -36,6 +36,8 @@ struct RunParams {
   const char* sBinaryName;  // the binary file name as given
   uint32_t lStart;          // fields ending at or before it are not listed
   uint32_t lLength;         // bytes to list from lStart
+  bool bLengthGiven;        // L was on the command line (else lLength is the
+                            // output's default)
   uint32_t lMaxLength;      // the most lLength may be (the HTML view's page)
   uint32_t lEnd;            // the listing ends after the field passing it
   uint32_t lWidth;          // text characters per listing line
@@ -108,6 +110,11 @@ struct RunState {
 /// row `kind` of the table of outputs, to `fd`, or into `capture` when that
 /// is set.
 void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture);
+
+/// The error for an output that stopped (Output::iError set): its refusal,
+/// or "Cannot write the listing" with the failed write's errno. Returns
+/// false.
+bool FailOutput(RunState& run);
 
 /// Ends the run with an error: formats the message (cut at kMessageMax) with
 /// the current offset and the pending system error. Returns false, so that

@@ -18,11 +18,41 @@ void OutIndent(Output& out, uint16_t wIndent) {
   for (uint16_t i = 0; i < wIndent; ++i) OutBytes(out, "   ", 3);
 }
 
+// The file name as the header shows it: a control byte (below 0x20, and
+// 0x7F) as \xNN, as ASCIIZ text shows one, so that a name cannot move the
+// terminal's cursor or break the header's line; every other byte as it is.
+void PrintName(Output& out, const char* name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char* p = name; *p != '\0'; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != 0x7F) {
+      OutChar(out, static_cast<char>(c));
+    } else {
+      char escaped[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      OutBytes(out, escaped, 4);
+    }
+  }
+}
+
+bool HasControlByte(const char* name) {
+  for (const char* p = name; *p != '\0'; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 // ".FILE:    %s\n.ORDER:   %s\n" as one append.
 void PrintHeader(const TextSink& t, Output& out) {
   static const char kFile[] = ".FILE:    ";
   const char* order = t.wFileOrder != ORDER_LSB ? "\n.ORDER:   MSB\n"
                                                 : "\n.ORDER:   LSB\n";
+  if (HasControlByte(t.sBinaryName)) {
+    OutText(out, kFile);
+    PrintName(out, t.sBinaryName);
+    OutText(out, order);
+    return;
+  }
   size_t nFile = sizeof kFile - 1, nName = strlen(t.sBinaryName);
   size_t nOrder = strlen(order), n = nFile + nName + nOrder;
   if (n > kOutputBufferSize) {  // a name longer than the whole buffer

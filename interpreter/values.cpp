@@ -25,13 +25,12 @@ void Swap8(unsigned char* p) {
 
 namespace {
 
-// The end of the file came before the size measured at the start: when the
-// file now measures otherwise, it changed while it was listed. (Some files,
-// such as those of /sys, give a size they do not hold; their end stands.)
-bool FileChanged(RunState& run, uint64_t lReached) {
-  if (run.binary.fd < 0 || lReached >= run.params.lSize ||
-      run.params.lSize == kUnknownSize)
-    return false;
+// The end of the file came (at or before the size measured at the start,
+// where its input stops): when the file now measures otherwise, it shrank
+// or grew while it was listed. (Some files, such as those of /sys, give a
+// size they do not hold; their end stands.)
+bool FileChanged(RunState& run, uint64_t) {
+  if (run.binary.fd < 0 || run.params.lSize == kUnknownSize) return false;
   struct stat st;
   if (fstat(run.binary.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   return static_cast<uint64_t>(st.st_size) != run.params.lSize;

@@ -243,10 +243,7 @@ void HexHidden(RunState& run, Visit& v, uint32_t lInstance, uint32_t lCount,
 bool HexStepAfter(RunState& run, uint32_t lAfter) {
   run.lOffset = lAfter;
   SinkAfterField(run.sink, lAfter, lAfter > run.params.lStart);
-  if (run.sink.out.iError == 0) return true;
-  run.iSysError = run.sink.out.iError;
-  Fail(run, "Cannot write the listing");
-  return false;
+  return run.sink.out.iError == 0 || FailOutput(run);
 }
 
 // The instances after `*lInstance` of a steady HEX rule that can go in one
@@ -778,7 +775,8 @@ int16_t InstanceLoop(RunState& run, Visit& v, uint32_t lLimit) {
     }
     // After an instance of a steady HEX rule, the bytes up to the last
     // instance that cannot meet an end go in one step.
-    if (wStatus == STATUS_GO_ON && bSteady && wType == TYPE_HEX)
+    if (wStatus == STATUS_GO_ON && bSteady && wType == TYPE_HEX &&
+        run.sink.pCover == nullptr)
       wStatus = HexRun(run, v, &lInstance, lCount, lLimit);
     if (wStatus == STATUS_END) {
       // The end of the file or of the range ends a HEX line too.

@@ -271,7 +271,7 @@ template <bool kField, uint32_t kSize = 0>
 int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
   uint32_t lCount = v.plan.lCount;
   uint32_t lBytes = kField ? v.plan.lSize : v.plan.lInstanceBytes;
-  bool bSkips = kField || v.plan.bFixedInstance;
+  bool bSkips = (kField || v.plan.bFixedInstance) && run.sink.pCover == nullptr;
   bool bRuns = run.bValueRuns &&
                (kField ? kSize != 0 && v.plan.bValueRun : v.plan.bRunBlock);
   for (uint32_t lInstance = 0; lInstance < lCount; ++lInstance) {

@@ -109,12 +109,7 @@ inline void NoteNotFinite(RunState& run, const Entry& e, const Rule& rule) {
 // After a field's AfterField: a failed write of the listing ends the run
 // (false).
 inline bool ListingWritten(RunState& run) {
-  if (run.sink.out.iError != 0) {
-    run.iSysError = run.sink.out.iError;
-    Fail(run, "Cannot write the listing");
-    return false;
-  }
-  return true;
+  return run.sink.out.iError == 0 || FailOutput(run);
 }
 
 // A block instance starts at the current offset and is handed to the sink.
@@ -131,7 +126,9 @@ inline bool BeginBlockInstance(RunState& run, Entry& e, uint32_t lInstance,
   e.lInstance = lInstance;
   e.bNumbered = lCount > 1;
   SinkListBlock(run.sink, e);
-  return true;
+  // An output that cannot take the block (a path too long) stops here,
+  // before any member is listed.
+  return ListingWritten(run);
 }
 
 // The nesting level of a block's members: one deeper for a labelled block.

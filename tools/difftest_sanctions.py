@@ -303,3 +303,23 @@ SANCTIONS.append(Sanction(
     "U+2028 and U+2029 in names are written as \\u escapes, which every JSON "
     "reader reads as the same string",
     normalize=_json_end_and_escapes))
+
+
+def _escape_name_control_bytes(case, result):
+    # The text listing's header shows a control byte of the file name
+    # (below 0x20, and 0x7F) as \xNN, as ASCIIZ text does; both sides are
+    # brought to that form.
+    name = case["binary_name"]
+    raw = name.encode() if isinstance(name, str) else name
+    if not any(b < 0x20 or b == 0x7F for b in raw):
+        return result
+    escaped = b"".join(b"\\x%02X" % b if b < 0x20 or b == 0x7F else bytes([b]) for b in raw)
+    out = result["stdout"].replace(b".FILE:    " + raw + b"\n", b".FILE:    " + escaped + b"\n", 1)
+    return dict(result, stdout=out)
+
+
+SANCTIONS.append(Sanction(
+    "file_name_control_bytes",
+    "a control byte in the binary file's name is shown as \\xNN in the text "
+    "listing's .FILE line, as ASCIIZ text shows it, not raw",
+    normalize=_escape_name_control_bytes))

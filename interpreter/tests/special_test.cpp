@@ -83,6 +83,33 @@ TEST_F(Scratch, InterruptDropsPendingOutputAndExits3) {
   }
 }
 
+// Former fault: Ctrl-C cut the HTML page in the middle of a line when it
+// came while the page was going out to a reader that lags (here one that
+// reads nothing until then). Like a JSON listing, it ends after the line
+// under way, with nothing added.
+TEST_F(Scratch, InterruptedPageEndsOnAWholeLine) {
+  ASSERT_TRUE(MakeSparse(dir + "/data.bin", off_t{1} << 30));
+  WriteFile(dir + "/rules.cmp", Rules({"-1 T 0 1 0", "7 A 0 -1 0 0", "0 0 0 0 0"}));
+  for (const char* sig : {"INT", "TERM"}) {
+    SCOPED_TRACE(sig);
+    // The first 16 KiB are read once the page goes out; then the pipe
+    // fills while nothing is read, and the signal comes.
+    std::string script = std::string("rm -f f; mkfifo f; \"$0\" -q --html data.bin L0x100000"
+                                     " < rules.cmp > f & pid=$!; exec 3< f;"
+                                     " head -c 16384 <&3 > page.html; sleep 0.3; kill -") +
+                         sig + " $pid; cat <&3 >> page.html; wait $pid; echo $? > rc";
+    RunOptions options;
+    options.cwd = dir;
+    RunResult r = RunProgram("/bin/sh", {"-c", script, BinPath("vexlfi")}, options);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(ReadFile(dir + "/rc"), "3\n");
+    std::string page = ReadFile(dir + "/page.html");
+    ASSERT_GT(page.size(), 65536u);  // the pipe was full
+    EXPECT_LT(page.size(), size_t{1} << 20) << "not interrupted";
+    EXPECT_EQ(page.back(), '\n');
+  }
+}
+
 TEST_F(Scratch, TerminalOnStandardInputIsNotWaitedFor) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
@@ -128,6 +155,117 @@ TEST_F(Scratch, FileLargerThan4GiB) {
     EXPECT_EQ(AfterPreamble(s.err), row.err);
     EXPECT_EQ(s.exit_code, row.code);
   }
+}
+
+// Former fault: the page's own range of 1 MiB from S, past the last 32-bit
+// offset, was refused as "Invalid length parameter" though no L was given.
+// An L given that reaches past it is refused as in every listing.
+TEST_F(Scratch, PageNearTheLastOffset) {
+  if (!MakeSparse(dir + "/data.bin", (off_t{1} << 32) + 16))
+    GTEST_SKIP() << "no room for a sparse 4 GiB file";
+  struct Row { const char* name; std::vector<std::string> args; std::string err; int code; } rows[] = {
+      {"no L", {"--html", "data.bin", "S0xFFFF0000"}, "", 0},
+      {"no L, in the last MiB", {"--html", "data.bin", "S0xFFFFFF00"}, "", 0},
+      {"an L past the last offset", {"--html", "data.bin", "S0xFFFF0000", "L0x200000"},
+       "\nERROR(offset 0x0): Invalid length parameter\n", 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int rules = OpenRules(Rules({"-1 T 0 2 0", "2 A 0 2 0 1", "18 . 0 1 0 0",
+                                 "0 0 0 0 0", "0 0 0 0 0"}));
+    RunResult s = Spawn(row.args, rules, dir);
+    close(rules);
+    ASSERT_FALSE(s.timed_out);
+    EXPECT_EQ(AfterPreamble(s.err), row.err);
+    EXPECT_EQ(s.exit_code, row.code);
+    EXPECT_NE(s.out.find("</html>"), std::string::npos);
+  }
+}
+
+// Former fault: a file that says it is empty but holds bytes, as those of
+// /proc do, listed nothing. It is listed to its end, as a pipe is: the same
+// entries as a copy of its bytes gets.
+TEST_F(Scratch, FileThatSaysItIsEmptyIsListedToItsEnd) {
+  std::string bytes = ReadFile("/proc/version");
+  if (bytes.empty()) GTEST_SKIP() << "no /proc/version here";
+  WriteFile(dir + "/copy.bin", bytes);
+  for (const char* option : {"--json", "-q"}) {
+    SCOPED_TRACE(option);
+    std::string listings[2];
+    const char* names[] = {"/proc/version", "copy.bin"};
+    for (int i = 0; i < 2; ++i) {
+      int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 -1 0 0", "0 0 0 0 0"}));
+      RunResult s = Spawn({option, names[i]}, rules, dir);
+      close(rules);
+      EXPECT_EQ(s.exit_code, 0);
+      EXPECT_EQ(AfterPreamble(s.err), "");
+      // From the first entry on: the file's name (and, in JSON, its size,
+      // known for the copy only) come before.
+      size_t from = s.out.find(option[2] == 'j' ? "{\"offset\":0," : ".OFFSET:");
+      ASSERT_NE(from, std::string::npos);
+      ASSERT_GT(s.out.size(), from + bytes.size());
+      listings[i] = s.out.substr(from);
+    }
+    EXPECT_EQ(listings[0], listings[1]);
+  }
+}
+
+// A file changed after it was measured and before the walk reads it: the
+// rules come through a pipe that is written only once vexlfi waits for
+// them. Former fault: a file that grew got values past its measured size
+// and ended as "range" with exit 0. Growth is reported as shrinking is,
+// one message wherever the file ends.
+TEST_F(Scratch, FileChangedWhileItWasListed) {
+  struct Row { const char* name; const char* rules; const char* change; std::string err; int code; } rows[] = {
+      {"grows", "TINY A -1", "printf XYZ >> data.bin",
+       "\nERROR(offset 0xA): File changed while it was listed\n", 3},
+      {"grows, a field across the old end", "SHORT A -1", "printf X >> data.bin",
+       "\nERROR(offset 0xA): File changed while it was listed\n", 3},
+      {"shrinks in a field", "SHORT A -1", "truncate -s 5 data.bin",
+       "\nERROR(offset 0x4): File changed while it was listed\n", 3},
+      {"shrinks between fields", "SHORT A -1", "truncate -s 4 data.bin",
+       "\nERROR(offset 0x4): File changed while it was listed\n", 3},
+      {"shrinks in a text", "ASCII A 10", "truncate -s 5 data.bin",
+       "\nERROR(offset 0x5): File changed while it was listed\n", 3},
+      {"unchanged", "TINY A -1", "true", "", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(dir + "/data.bin", "0123456789");
+    RunOptions co;
+    co.stdin_bytes = std::string(row.rules) + "\n";
+    RunResult compiled = RunProgram(BinPath("vexl4gl"), {}, co);
+    ASSERT_EQ(compiled.exit_code, 0);
+    WriteFile(dir + "/rules.cmp", compiled.out);
+    std::string script =
+        std::string("rm -f rf; mkfifo rf; \"$0\" -q --json data.bin < rf > out 2> err & pid=$!;"
+                    " exec 4> rf; n=0; until grep -q '^0 0x0 ' /proc/$pid/syscall 2>/dev/null;"
+                    " do n=$((n+1)); [ $n -gt 500 ] && break; sleep 0.01; done; ") +
+        row.change + "; cat rules.cmp >&4; exec 4>&-; wait $pid; echo $? > rc";
+    RunOptions options;
+    options.cwd = dir;
+    RunResult r = RunProgram("/bin/sh", {"-c", script, BinPath("vexlfi")}, options);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(ReadFile(dir + "/err"), row.err);
+    EXPECT_EQ(ReadFile(dir + "/rc"), std::to_string(row.code) + "\n");
+    // No value is listed past the size the file had at the start.
+    std::string out = ReadFile(dir + "/out");
+    EXPECT_EQ(out.find("\"offset\":10,\"size\""), std::string::npos);
+  }
+}
+
+// Former fault: control bytes of the file name reached the text listing
+// raw (a terminal obeys ESC sequences). They are shown as \xNN, as ASCIIZ
+// text shows them; other bytes stay as they are.
+TEST_F(Scratch, ControlBytesOfTheFileNameAreShownEscaped) {
+  std::string name = "a\x1b[2J\tb\x7f\xc3\xa4.bin";
+  WriteFile(dir + "/" + name, "x");
+  int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
+  RunResult s = Spawn({"-q", name}, rules, dir);
+  close(rules);
+  EXPECT_EQ(s.exit_code, 0);
+  EXPECT_EQ(s.out.substr(0, s.out.find('\n') + 1),
+            ".FILE:    a\\x1B[2J\\x09b\\x7F\xc3\xa4.bin\n");
 }
 
 TEST_F(Scratch, UnreadableFile) {

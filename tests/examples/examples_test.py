@@ -428,6 +428,29 @@ def checks():
             if line != "...":
                 assert line in lines, line
 
+    def coverage_samples(d, rc, out, err):
+        expect(rc)
+        base = os.path.join(SRC, "tests/fixtures/samples/dbf")
+        paths = sorted(os.path.join(base, s, f) for s in os.listdir(base)
+                       for f in os.listdir(os.path.join(base, s)) if f.endswith(".dbf"))
+        rows = [l.split() for l in out.decode().splitlines() if l.endswith(".dbf")]
+        assert [os.path.join(SRC, r[-1]) for r in rows] == paths, out
+        # Each byte of a table in one class; the total is their sum.
+        for r, p in zip(rows, paths):
+            size = os.path.getsize(p)
+            assert int(r[0]) == size and sum(int(x) for x in r[1:6]) == size, (r, p)
+        total = [l.split() for l in out.decode().splitlines() if l.endswith("(total)")]
+        assert total and int(total[0][0]) == sum(os.path.getsize(p) for p in paths), out
+
+    def coverage_tables(d, rc, out, err):
+        expect(rc)
+        tables = sorted(os.listdir(os.path.join(d, "tables")))
+        rows = [l.split() for l in out.decode().splitlines() if l.endswith(".dbf")]
+        assert [r[-1] for r in rows] == tables, out
+        for r in rows:
+            size = os.path.getsize(os.path.join(d, "tables", r[-1]))
+            assert int(r[0]) == size and sum(int(x) for x in r[1:6]) == size, r
+
     run_here = "(not run here)"
     return {
         # The read-me.
@@ -454,6 +477,8 @@ def checks():
         "build/bin/vexlor -q --strict dist/dbase3.rul tests/fixtures/samples/dbf/*/*.dbf > /dev/null; echo $?":
             (None, "build", strict_dbf_exit),
         "build/dist/vexlor.exe --list-rules": (None, "build", dist_rules),
+        "build/bin/vexlor -q --coverage dist/dbase3.rul tests/fixtures/samples/dbf/*/*.dbf":
+            (None, "build", coverage_samples),
         # The manual pages.
         "vexl4gl -q items.rul > items.cmp": (None, "install", compiled),
         "vexlor -q --json items.rul data.bin | jq -s 'map(select(.type == \"SHORT\") | .value) | add'":
@@ -473,6 +498,8 @@ def checks():
         "for f in *.dbf; do vexlor -q --strict dbase3 \"$f\" > /dev/null 2>&1 || echo \"$f\"; done":
             ("cd tables && for f in *.dbf; do vexlor -q --strict dbase3 \"$f\" > /dev/null 2>&1 || echo \"$f\"; done",
              "install", doubtful_tables),
+        "vexlor -q --coverage dbase3 *.dbf": ("cd tables && vexlor -q --coverage dbase3 *.dbf", "install",
+                                              coverage_tables),
         "vexlor -q items.rul data.bin S0x200 L64":
             ("vexlor -q items.rul long.bin S0x200 L64", "install",
              items_range(0x200, 64, open(sample(FOREST), "rb").read())),

@@ -185,6 +185,57 @@ TEST(JsonListing, DeviceHasNoSize) {
   EXPECT_EQ(lines.back()["end"], "range");
 }
 
+// Former fault: past about 180 levels of RECORDs the path left out the
+// outer labels. Every level is kept, or, where the path would not fit an
+// object, the listing ends there with an error (the text listing, which
+// has no paths, goes on).
+TEST(JsonListing, DeepNestingKeepsEveryLevelOrEndsWithAnError) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/d.bin", std::string(16, 'a'));
+  const std::string label = "LABEL_OF_16CHARS";
+  struct Case { const char* name; int depth; bool fits; } cases[] = {
+      {"150 levels", 150, true},
+      {"298 levels", 298, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source, path;
+    for (int i = 0; i < c.depth; ++i) {
+      source += "RECORD " + label + "\n";
+      path += label + ".";
+    }
+    source += "TINY A\nEXIT\n";
+    for (int i = 0; i < c.depth; ++i) source += "END\n";
+    RunOptions co;
+    co.stdin_bytes = source;
+    RunResult compiled = RunProgram(BinPath("vexl4gl"), {}, co);
+    ASSERT_EQ(compiled.exit_code, 0) << compiled.err;
+    RunOptions options;
+    options.cwd = dir;
+    options.stdin_bytes = compiled.out;
+    RunResult text = RunProgram(BinPath("vexlfi"), {"-q", "d.bin"}, options);
+    EXPECT_EQ(text.exit_code, 0);
+    RunResult r = RunProgram(BinPath("vexlfi"), {"-q", "--json", "d.bin"}, options);
+    std::vector<json> lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 2u);
+    if (c.fits) {
+      EXPECT_EQ(r.exit_code, 0);
+      EXPECT_EQ(lines[lines.size() - 2]["path"], path + "A");
+      EXPECT_EQ(lines.back()["end"], "exit");
+    } else {
+      EXPECT_EQ(r.exit_code, 3);
+      EXPECT_EQ(r.err, "\nERROR(offset 0x0): Labels nested too deeply for the JSON listing\n");
+      EXPECT_EQ(lines.back()["end"], "error");
+      for (const json& line : lines) {
+        if (line.contains("path")) {
+          EXPECT_EQ(line["path"].get<std::string>().rfind(label, 0), 0u);
+        }
+      }
+    }
+  }
+  RemoveTree(dir);
+}
+
 // Interrupted, the JSON listing ends after a complete object: no partial
 // line, no line break of its own, no end line.
 TEST(JsonListing, InterruptEndsAfterACompleteObject) {

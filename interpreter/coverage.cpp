@@ -1,0 +1,169 @@
+#include "interpreter/coverage.h"
+
+#include <cstring>
+
+#include "interpreter/binary_file.h"
+
+namespace vexlor {
+namespace {
+
+constexpr uint32_t kNotCounted = 0xFFFFFFFFu;
+
+// The class of a main-walk entry's bytes.
+CoverClass ClassOf(const Entry& e) {
+  if (e.wType == TYPE_SEEK) return COVER_SEEK;
+  switch (e.wShown) {
+    case SHOW_ZERO: case SHOW_OMIT: return COVER_HIDDEN;
+    case SHOW_BEFORE_START: return COVER_RANGE;
+    case SHOW_LISTED: return COVER_LISTED;
+  }
+  return COVER_LISTED;
+}
+
+// An instance of rule `w` started (once per instance, however many entries
+// it makes: the pieces of a long text, the lines of a HEX rule).
+void CountInstance(CoverTally& t, uint16_t w, uint32_t lInstance) {
+  if (t.laLast[w] == lInstance) return;
+  t.laLast[w] = lInstance;
+  ++t.laInstances[w];
+}
+
+// Adds [from, to) to the AT visits' listed ranges, merging what touches.
+void AddRange(CoverTally& t, uint32_t from, uint32_t to) {
+  int i = 0;
+  while (i < t.nRanges && t.laRange[i][1] < from) ++i;
+  if (i < t.nRanges && t.laRange[i][0] <= to) {
+    if (from < t.laRange[i][0]) t.laRange[i][0] = from;
+    if (to > t.laRange[i][1]) t.laRange[i][1] = to;
+    // It may now reach the ones after it.
+    int j = i + 1;
+    while (j < t.nRanges && t.laRange[j][0] <= t.laRange[i][1]) {
+      if (t.laRange[j][1] > t.laRange[i][1]) t.laRange[i][1] = t.laRange[j][1];
+      ++j;
+    }
+    memmove(t.laRange[i + 1], t.laRange[j], sizeof t.laRange[0] * (t.nRanges - j));
+    t.nRanges = static_cast<uint16_t>(t.nRanges - (j - i - 1));
+    return;
+  }
+  if (t.nRanges == kCoverJumps) {
+    // Full: the range joins the one before it (or after it, at the start).
+    int k = i > 0 ? i - 1 : 0;
+    if (from < t.laRange[k][0]) t.laRange[k][0] = from;
+    if (to > t.laRange[k][1]) t.laRange[k][1] = to;
+    return;
+  }
+  memmove(t.laRange[i + 1], t.laRange[i], sizeof t.laRange[0] * (t.nRanges - i));
+  t.laRange[i][0] = from;
+  t.laRange[i][1] = to;
+  ++t.nRanges;
+}
+
+}  // namespace
+
+void CoverBegin(CoverTally& t, const RuleTable& rules) {
+  memset(&t, 0, sizeof t);
+  t.pRules = &rules;
+  for (uint32_t& l : t.laLast) l = kNotCounted;
+}
+
+void CoverField(CoverTally& t, const Entry& e) {
+  CountInstance(t, e.wRule, e.lInstance);
+  t.laBytes[e.wRule] += e.lSize;
+  uint32_t from = e.lOffset, to = e.lOffset + e.lSize;
+  if (t.wJumps > 0) {
+    if (e.wShown == SHOW_LISTED && to > from) AddRange(t, from, to);
+    return;
+  }
+  if (to <= t.lReach) return;
+  if (from < t.lReach) from = t.lReach;
+  t.laClass[ClassOf(e)] += to - from;
+  t.lReach = to;
+}
+
+void CoverBlock(CoverTally& t, const Entry& e) {
+  CountInstance(t, e.wRule, e.lInstance);
+}
+
+void CoverEndBlock(CoverTally& t, const Entry& e, uint32_t lEnd) {
+  if (lEnd > e.lOffset) t.laBytes[e.wRule] += lEnd - e.lOffset;
+}
+
+void CoverEndRule(CoverTally& t, uint16_t wRule) {
+  // A rule that makes no entries (LET, IF, a control rule) counts its
+  // visits; a SEEK that moved counted its entry.
+  RuleKind kind = t.pRules->raRule[wRule].info.kind;
+  if (kind != KIND_FIELD && kind != KIND_BLOCK && t.laLast[wRule] == kNotCounted)
+    ++t.laInstances[wRule];
+  t.laLast[wRule] = kNotCounted;
+}
+
+void CoverJump(CoverTally& t, bool bBack) {
+  if (bBack) {
+    if (t.wJumps > 0) --t.wJumps;
+  } else {
+    ++t.wJumps;
+  }
+}
+
+void CoverFinish(CoverTally& t, uint64_t lSize, const EndStatus& end,
+                 uint16_t wLast) {
+  if (end.kind == END_EXIT && wLast < t.pRules->wRuleCount &&
+      t.laLast[wLast] == kNotCounted)
+    ++t.laInstances[wLast];
+  uint64_t lEnd = lSize == kUnknownSize ? t.lReach : lSize;
+  if (lEnd < t.lReach) lEnd = t.lReach;
+  uint64_t lRest = lEnd - t.lReach;
+  // The bytes AT visits listed that the main walk did not reach. (Those it
+  // reached keep the class it gave them.)
+  for (int i = 0; i < t.nRanges; ++i) {
+    uint64_t from = t.laRange[i][0], to = t.laRange[i][1];
+    if (from < t.lReach) from = t.lReach;
+    if (to > lEnd) to = lEnd;
+    if (to <= from) continue;
+    t.laClass[COVER_LISTED] += to - from;
+    lRest -= to - from;
+  }
+  t.laClass[end.kind == END_RANGE ? COVER_RANGE : COVER_UNREACHED] += lRest;
+}
+
+const char* CoverEndName(EndKind kind) {
+  switch (kind) {
+    case END_NONE: return "none";
+    case END_NOTHING: return "nothing";
+    case END_EOF: return "eof";
+    case END_RANGE: return "range";
+    case END_EXIT: return "exit";
+    case END_ERROR: return "error";
+  }
+  return "none";
+}
+
+void WriteCoverLines(FILE* f, const CoverTally& t, uint64_t lSize,
+                     const EndStatus& end) {
+  uint64_t lTotal = 0;
+  for (uint64_t l : t.laClass) lTotal += l;
+  if (lSize == kUnknownSize) lSize = lTotal;
+  fprintf(f, "F %llu", static_cast<unsigned long long>(lSize));
+  for (uint64_t l : t.laClass) fprintf(f, " %llu", static_cast<unsigned long long>(l));
+  // The error's message and the notes end the line; they hold no line end.
+  fprintf(f, " %s ", CoverEndName(end.kind));
+  const char* sep = "";
+  if (end.kind == END_ERROR) {
+    fputs(end.sMessage, f);
+    sep = "; ";
+  }
+  for (int i = 0; i < end.nNotes && i < kMaxNotes; ++i) {
+    fprintf(f, "%s%s", sep, end.saNote[i]);
+    sep = "; ";
+  }
+  fputc('\n', f);
+  const RuleTable& rules = *t.pRules;
+  for (uint16_t w = 0; w < rules.wRuleCount; ++w) {
+    const Rule& rule = rules.raRule[w];
+    fprintf(f, "R %u %u %u %llu %s\n", w, static_cast<unsigned>(rule.info.kind),
+            t.laInstances[w], static_cast<unsigned long long>(t.laBytes[w]),
+            rule.sLabel);
+  }
+}
+
+}  // namespace vexlor

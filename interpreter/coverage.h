@@ -1,0 +1,79 @@
+// Coverage: which bytes of a file the rules explain. A run asked for it
+// hands every entry the walk makes to this tally (Sink::pCover) as well as
+// to its output (output_steps.h), and the walk takes
+// no short way that passes over bytes without an entry, so that the
+// entries alone account for every byte the walk passed. Each byte is
+// counted once, in the first class that applies, in the order of
+// CoverClass. The main walk only moves forward (SEEK cannot go back), so
+// a high-water mark is all it needs; the bytes an AT visit lists are kept
+// as a bounded table of ranges. Memory does not grow with the file.
+#ifndef VEXLOR_INTERPRETER_COVERAGE_H_
+#define VEXLOR_INTERPRETER_COVERAGE_H_
+
+#include <cstdint>
+#include <cstdio>
+
+#include "interpreter/entry.h"
+#include "interpreter/rules.h"
+
+namespace vexlor {
+
+/// The classes of a file's bytes, in the order a byte is given the first
+/// that applies (ORDER COVER).
+enum CoverClass : uint8_t {
+  COVER_LISTED,     // in a listed entry (an AT visit's too)
+  COVER_HIDDEN,     // in an (OMIT) or (OMIT0) entry
+  COVER_SEEK,       // passed over by a SEEK
+  COVER_RANGE,      // before S (in a field ending at or before it) or after L
+  COVER_UNREACHED,  // after an EXIT, an error or the end of the walk
+  kCoverClasses,
+};
+
+/// The classes' names, as the report writes them (ORDER COVER).
+inline constexpr const char* kCoverClassNames[kCoverClasses] = {
+    "listed", "hidden", "seek", "range", "unreached"};
+
+/// The most separate ranges that AT visits' listed bytes are kept as; more
+/// are merged with their neighbour (the count then stays a lower bound).
+constexpr int kCoverJumps = 256;
+
+struct CoverTally {
+  const RuleTable* pRules;
+  uint64_t laClass[kCoverClasses];
+  uint32_t lReach;      // the main walk's bytes before it are classified
+  uint16_t wJumps;      // AT visits in progress
+  uint16_t nRanges;     // AT visits' listed ranges kept, sorted, disjoint
+  uint32_t laRange[kCoverJumps][2];  // [from, to)
+  uint32_t laInstances[kRuleTable];  // instances started, visits of others
+  uint64_t laBytes[kRuleTable];      // bytes of its entries
+  uint32_t laLast[kRuleTable];       // the instance counted last this visit
+};
+
+/// Empties `t` for a walk by `rules`.
+void CoverBegin(CoverTally& t, const RuleTable& rules);
+
+/// The walk's steps, as the output gets them.
+void CoverField(CoverTally& t, const Entry& e);
+void CoverBlock(CoverTally& t, const Entry& e);
+void CoverEndBlock(CoverTally& t, const Entry& e, uint32_t lEnd);
+void CoverEndRule(CoverTally& t, uint16_t wRule);
+void CoverJump(CoverTally& t, bool bBack);
+
+/// After the walk: the bytes from the main walk's reach to `lSize` (the
+/// file's size; kUnknownSize: the reach) go to the class `end` says, less
+/// those an AT visit listed. After an EXIT, rule `wLast` (the EXIT) ran.
+void CoverFinish(CoverTally& t, uint64_t lSize, const EndStatus& end,
+                 uint16_t wLast);
+
+/// Writes the tally of one file as the lines a front end reads back
+/// (ReadCoverLines): "F <size> <five classes> <end kind> <note>", then a
+/// line "R <index> <kind> <instances> <bytes> <label>" for every rule.
+void WriteCoverLines(FILE* f, const CoverTally& t, uint64_t lSize,
+                     const EndStatus& end);
+
+/// The name of an end kind in the report ("eof", "range", ...).
+const char* CoverEndName(EndKind kind);
+
+}  // namespace vexlor
+
+#endif  // VEXLOR_INTERPRETER_COVERAGE_H_

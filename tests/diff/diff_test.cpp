@@ -1,0 +1,134 @@
+// vexlor --diff: real files with one known change (a dBASE table with one
+// cell edited, with a row added; a PNG image with a chunk added), identical
+// files, and trouble; the text form, -U and the exit codes of diff(1).
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/run_program.h"
+
+namespace vexlor::test {
+namespace {
+
+using nlohmann::json;
+
+std::vector<json> Lines(const std::string& text) {
+  std::vector<json> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(json::parse(line));
+  return out;
+}
+
+struct Scratch {
+  std::string dir = MakeTempDir();
+  ~Scratch() { RemoveTree(dir); }
+  std::string Put(const std::string& name, const std::string& bytes) {
+    WriteFile(dir + "/" + name, bytes);
+    return dir + "/" + name;
+  }
+};
+
+RunResult Diff(const std::string& rules, const std::string& a, const std::string& b,
+               std::vector<std::string> more = {"--json"}) {
+  std::vector<std::string> args = {"-q", "--diff"};
+  args.insert(args.end(), more.begin(), more.end());
+  args.insert(args.end(), {rules, a, b});
+  return RunProgram(BinPath("vexlor"), args);
+}
+
+const std::string kDbase = SourcePath("dist/dbase3.rul");
+const std::string kPeople = SourcePath("tests/fixtures/samples/dbf/python-dbfread-source/people.dbf");
+
+TEST(Diff, OneEditedCellOfADbaseTable) {
+  Scratch s;
+  std::string people = ReadFile(kPeople);
+  ASSERT_EQ(people.substr(123, 3), "Bob");
+  std::string edited = people;
+  edited[123] = 'R';
+  RunResult r = Diff(kDbase, kPeople, s.Put("edited.dbf", edited));
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  std::vector<json> d = Lines(r.out);
+  ASSERT_EQ(d.size(), 1u) << r.out;
+  EXPECT_EQ(d[0]["op"], "changed");
+  EXPECT_EQ(d[0]["path"], "ROW[1].COLUMN[0].VALUE[0]");
+  EXPECT_EQ(d[0]["a"], "Bob             ");
+  EXPECT_EQ(d[0]["b"], "Rob             ");
+  EXPECT_EQ(d[0]["offset_a"], 123);
+  EXPECT_EQ(d[0]["offset_b"], 123);
+  // The text form, with one unchanged neighbour on each side.
+  RunResult t = Diff(kDbase, kPeople, s.dir + "/edited.dbf", {"-U", "1"});
+  EXPECT_EQ(t.exit_code, 1);
+  EXPECT_EQ(t.out, "--- " + kPeople + "\n+++ " + s.dir + "/edited.dbf\n" +
+                       "@@ ROW[1] @@\n"
+                       " ROW[1].DELETED \" \" (offset 122)\n"
+                       "-ROW[1].COLUMN[0].VALUE[0] \"Bob             \" (offset 123)\n"
+                       "+ROW[1].COLUMN[0].VALUE[0] \"Rob             \" (offset 123)\n"
+                       " ROW[1].COLUMN[1].VALUE[0] \"19801112\" (offset 139)\n");
+}
+
+TEST(Diff, AnAddedRowIsAddedAndTheRowsAfterItAreTheSame) {
+  Scratch s;
+  std::string people = ReadFile(kPeople);
+  // A copy of row 0 put in after it, and the header's count of rows raised.
+  std::string added = people.substr(0, 122) + people.substr(97, 25) + people.substr(122);
+  added[4] = static_cast<char>(added[4] + 1);
+  RunResult r = Diff(kDbase, kPeople, s.Put("added.dbf", added));
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  std::vector<json> d = Lines(r.out);
+  ASSERT_FALSE(d.empty());
+  EXPECT_EQ(d[0]["op"], "changed");
+  EXPECT_EQ(d[0]["path"], "HEADER.RECORDS");
+  size_t rowsAdded = 0;
+  for (size_t i = 1; i < d.size(); ++i) {
+    EXPECT_EQ(d[i]["op"], "added") << d[i].dump();
+    EXPECT_EQ(d[i]["path"].get<std::string>().rfind("ROW[1].", 0), 0u) << d[i].dump();
+    EXPECT_GE(d[i]["offset_b"].get<int>(), 122);
+    EXPECT_LT(d[i]["offset_b"].get<int>(), 147);
+    ++rowsAdded;
+  }
+  EXPECT_EQ(rowsAdded, 3u);  // DELETED and the two columns' values
+  // Removed the other way round.
+  RunResult back = Diff(kDbase, s.dir + "/added.dbf", kPeople);
+  std::vector<json> e = Lines(back.out);
+  ASSERT_EQ(e.size(), d.size());
+  for (size_t i = 1; i < e.size(); ++i) EXPECT_EQ(e[i]["op"], "removed");
+}
+
+TEST(Diff, AChunkAddedToAPng) {
+  Scratch s;
+  std::string png = ReadFile(SourcePath("rules/tests/fixtures/samples/png/golang-1.19-src/basn3p01.png"));
+  // After the signature (8) and IHDR (25 bytes): a tEXt chunk of 5 bytes.
+  std::string chunk = std::string("\0\0\0\x05tEXtab\0cd", 13) + std::string("\x12\x34\x56\x78", 4);
+  std::string added = png.substr(0, 33) + chunk + png.substr(33);
+  std::string a = s.Put("a.png", png), b = s.Put("b.png", added);
+  RunResult r = Diff(SourcePath("rules/png.rul"), a, b);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  std::vector<json> d = Lines(r.out);
+  ASSERT_FALSE(d.empty()) << r.out;
+  for (const json& x : d) {
+    EXPECT_EQ(x["op"], "added") << x.dump();
+    EXPECT_EQ(x["path"].get<std::string>().rfind("CHUNK[1].", 0), 0u) << x.dump();
+  }
+}
+
+TEST(Diff, IdenticalFilesAndTrouble) {
+  Scratch s;
+  RunResult same = Diff(kDbase, kPeople, kPeople, {});
+  EXPECT_EQ(same.exit_code, 0) << same.err;
+  EXPECT_EQ(same.out, "");
+  RunResult missing = Diff(kDbase, kPeople, s.dir + "/missing.dbf");
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_NE(missing.err.find("Cannot open"), std::string::npos);
+  // Usage: two files, no more, no less.
+  RunResult one = RunProgram(BinPath("vexlor"), {"-q", "--diff", kDbase, kPeople});
+  EXPECT_EQ(one.exit_code, 2);
+  RunResult bad = RunProgram(BinPath("vexlor"), {"-q", "--diff", "-U", "x", kDbase, kPeople, kPeople});
+  EXPECT_EQ(bad.exit_code, 2);
+}
+
+}  // namespace
+}  // namespace vexlor::test
