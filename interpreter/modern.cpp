@@ -165,16 +165,7 @@ int16_t DoVarNumber(RunState& run, const RulePlan& plan, Entry& e,
   VarStatus s = VAR_MORE;
   while (s == VAR_MORE) {
     uint8_t b = 0;
-    int got = NextFieldByte(run, v.nBytes, &b);
-    if (got < 0) return STATUS_END;
-    if (got == 0) {
-      if (v.nBytes == 0) {
-        EndAtEof(run);
-      } else {
-        Fail(run, "Unexpected EOF on read");
-      }
-      return STATUS_END;
-    }
+    if (!NextFieldByte(run, v.nBytes, &b)) return STATUS_END;
     s = VarStep(v, form, b);
   }
   if (s == VAR_TOO_LONG) {
@@ -239,16 +230,7 @@ int16_t DoUtf(RunState& run, const RulePlan& plan, Entry& e,
   bool bEnded = false;
   while (!bEnded && lDone != lBytes) {
     uint8_t b = 0;
-    int got = NextFieldByte(run, lDone, &b);
-    if (got < 0) return STATUS_END;
-    if (got == 0) {
-      if (lDone == 0) {
-        EndAtEof(run);
-      } else {
-        Fail(run, "Unexpected EOF on read");
-      }
-      return STATUS_END;
-    }
+    if (!NextFieldByte(run, lDone, &b)) return STATUS_END;
     run.wMatched = e.wRule;
     // A full piece goes out, up to its last whole character, before the
     // next byte; the rest of it starts the next piece.

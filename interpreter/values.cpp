@@ -277,29 +277,28 @@ bool PeekByte(RunState& run, uint8_t* value) {
   return true;
 }
 
-int NextFieldByte(RunState& run, uint32_t lDone, uint8_t* value) {
+bool NextFieldByte(RunState& run, uint32_t lDone, uint8_t* value) {
   Input& in = run.binary;
   if (in.nPos == in.nLen) {
     long got = InputFill(in);
     if (got < 0) {
       run.iSysError = errno;
-      Fail(run, "Cannot read %s", run.params.sBinaryName);
-      return -1;
+      return Fail(run, "Cannot read %s", run.params.sBinaryName);
     }
     if (got == 0) {
       if (FileChanged(run, uint64_t{run.lOffset} + lDone)) {
-        Fail(run, "File changed while it was listed");
-        return -1;
+        return Fail(run, "File changed while it was listed");
       }
-      return 0;
+      // The field ends with the file: a clean end before its first byte.
+      if (lDone == 0) return EndAtEof(run);
+      return Fail(run, "Unexpected EOF on read");
     }
   }
   if (lDone >= 0xFFFFFFFFu - run.lOffset) {
-    Fail(run, "Offsets beyond 0xFFFFFFFF cannot be listed (file too large)");
-    return -1;
+    return Fail(run, "Offsets beyond 0xFFFFFFFF cannot be listed (file too large)");
   }
   *value = in.p[in.nPos++];
-  return 1;
+  return true;
 }
 
 bool SkipBytes(RunState& run, uint32_t n) {

@@ -83,10 +83,11 @@ uint16_t RuleValue32(RunState& run, uint16_t wRef, uint32_t* lValue,
 bool PeekByte(RunState& run, uint8_t* value);
 
 /// The next byte of a field that reads byte by byte (ASCIIZ), `lDone`
-/// bytes after the field's start: 1 and the byte, 0 at the end of the file,
-/// -1 when the run has ended (a read error, a file that changed, or
-/// offsets past 0xFFFFFFFF).
-int NextFieldByte(RunState& run, uint32_t lDone, uint8_t* value);
+/// bytes after the field's start. False when the run has ended: at the end
+/// of the file (without error when no byte of the field was read, else
+/// "Unexpected EOF on read"), a read error, a file that changed, or
+/// offsets past 0xFFFFFFFF.
+bool NextFieldByte(RunState& run, uint32_t lDone, uint8_t* value);
 
 /// Moves the binary file on by `n` bytes without reading them as fields.
 /// False when the run has ended: the file ends first ("SEEK beyond the end

@@ -394,16 +394,7 @@ int16_t DoAsciiz(RunState& run, Visit& v, uint32_t lInstance,
   uint32_t lDone = 0, lFrom = 0, n = 0;
   for (bool bEnd = lMax == 0; !bEnd;) {
     uint8_t b = 0;
-    int got = NextFieldByte(run, lDone, &b);
-    if (got < 0) return STATUS_END;
-    if (got == 0) {
-      if (lDone == 0) {
-        EndAtEof(run);
-      } else {
-        Fail(run, "Unexpected EOF on read");
-      }
-      return STATUS_END;
-    }
+    if (!NextFieldByte(run, lDone, &b)) return STATUS_END;
     run.wMatched = wIndex;
     // A full piece goes out before a byte that does not end the text, so
     // that the terminator never stands in a piece of its own.
