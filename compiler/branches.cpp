@@ -111,14 +111,7 @@ void LetCommand(Compilation& c) {
   RequireFields(c, 3, line.count);
   RefuseOutsideCase(c);
   std::string_view label = line.field[1];
-  if (!IsLabelForm(label)) {
-    Error(c, c.LineNo, "Illegal character(s) in label: %.*s",
-          static_cast<int>(label.size()), label.data());
-  }
-  if (label.size() > kMaxLabelWritten) {
-    Error(c, c.LineNo, "Label too long: %.*s", static_cast<int>(label.size()),
-          label.data());
-  }
+  RefuseBadLabel(c, label);
   // The rest of the line, as written, is the expression.
   std::string_view text = line.text;
   text.remove_prefix(static_cast<size_t>(line.field[2].data() - text.data()));

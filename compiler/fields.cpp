@@ -73,14 +73,7 @@ void FieldCommand(Compilation& c) {
   bool third_needed = modern ? ModernNeedsThirdField(type) : NeedsThirdField(type);
   RequireFields(c, third_needed ? 3 : 2, 3);
   std::string_view label = line.field[1];
-  if (!IsLabelForm(label)) {
-    Error(c, c.LineNo, "Illegal character(s) in label: %.*s",
-          static_cast<int>(label.size()), label.data());
-  }
-  if (label.size() > kMaxLabelWritten) {
-    Error(c, c.LineNo, "Label too long: %.*s", static_cast<int>(label.size()),
-          label.data());
-  }
+  RefuseBadLabel(c, label);
   // An ASCIIZ field is one instance; its third field is its most bytes.
   bool asciiz = type == TYPE_ASCIIZ;
   std::string_view third = line.count == 3 ? line.field[2] : std::string_view();

@@ -45,6 +45,17 @@ void RefuseDuplicate(const Compilation& c, std::string_view label) {
 
 }  // namespace
 
+void RefuseBadLabel(const Compilation& c, std::string_view label) {
+  if (!IsLabelForm(label)) {
+    Error(c, c.LineNo, "Illegal character(s) in label: %.*s",
+          static_cast<int>(label.size()), label.data());
+  }
+  if (label.size() > kMaxLabelWritten) {
+    Error(c, c.LineNo, "Label too long: %.*s", static_cast<int>(label.size()),
+          label.data());
+  }
+}
+
 void PassLabel(Compilation& c, std::string_view label, bool opens) {
   if (c.OpenPastTable == 0) RefuseDuplicate(c, label);
   if (opens) {

@@ -22,6 +22,10 @@ void AddLabel(Compilation& c, std::string_view label);
 /// enclosing RECORDs), or -2 when it names none there.
 Count LevelLabel(const Compilation& c, std::string_view label);
 
+/// Refuses a label a field or LET may not define: characters outside the
+/// label form, or longer than a rule file holds.
+void RefuseBadLabel(const Compilation& c, std::string_view label);
+
 /// For a rule past the table: checks `label` against the open RECORD's
 /// labels, as AddLabel does, while that RECORD is in the table, but keeps
 /// nothing. A RECORD (`opens`) is counted in OpenPastTable.
