@@ -82,10 +82,7 @@ bool MarkRules(Compilation& c, const std::string& label, uint16_t mark) {
 
 }  // namespace
 
-void BlockCommand(Compilation& c) {
-  RequireFields(c, 1, 1);
-  int len = BlockXlat(c.Line.field[0]);
-  Count n = StoreRule(c, TYPE_BLOCK, "..", len == 1 ? "1" : "-1");
+void OpenBlock(Compilation& c, Count n) {
   if (n < kRuleRoom) {
     c.Block.push_back(n);
   } else {
@@ -94,6 +91,13 @@ void BlockCommand(Compilation& c) {
   }
   c.LastAddr = -1;
   FinishRule(c);
+}
+
+void BlockCommand(Compilation& c) {
+  RequireFields(c, 1, 1);
+  int len = BlockXlat(c.Line.field[0]);
+  Count n = StoreRule(c, TYPE_BLOCK, "..", len == 1 ? "1" : "-1");
+  OpenBlock(c, n);
 }
 
 void EndCommand(Compilation& c) {

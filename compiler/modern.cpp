@@ -164,15 +164,8 @@ void AtCommand(Compilation& c) {
   UseAddition(c);
   std::string_view count = c.Line.count == 3 ? c.Line.field[2] : "1";
   Count n = StoreRule(c, TYPE_AT, "..", count);
-  if (n < kRuleRoom) {
-    c.RecSizeText[n] = c.Line.field[1];
-    c.Block.push_back(n);
-  } else {
-    ++c.OpenPastTable;
-    c.LastOpenedRecord = false;
-  }
-  c.LastAddr = -1;
-  FinishRule(c);
+  if (n < kRuleRoom) c.RecSizeText[n] = c.Line.field[1];
+  OpenBlock(c, n);
 }
 
 void NamesCommand(Compilation& c) {

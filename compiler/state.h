@@ -187,6 +187,9 @@ int AddText(Compilation& c, std::string_view text);
 Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
                 std::string_view len_text);
 void FinishRule(Compilation& c);
+/// Opens block rule n (BEGIN, REPEAT, AT) and counts it. Past the table it
+/// is counted as open there (only "Too many rules" can follow).
+void OpenBlock(Compilation& c, Count n);
 
 /// Sets a rule's next link; ignored for rules past the table.
 void SetNext(Compilation& c, Count rule, int next);
