@@ -126,10 +126,14 @@ inline MemoryListing CheckListing(const ListingInput& in) {
     Check(a.exit_code == 3 && a.error.rfind("\nERROR(offset 0x", 0) == 0 &&
           a.error.back() == '\n');
   } else {
-    // At most one note: the line that says the file ended inside a count.
-    Check(a.exit_code == 0 &&
-          (a.error.empty() || (a.error.rfind("Note: ", 0) == 0 &&
-                               a.error.find('\n') == a.error.size() - 1)));
+    // Notes only: each a whole line that starts "Note: " (the file ended
+    // inside a count or a block, a block read past its size).
+    Check(a.exit_code == 0);
+    for (size_t p = 0; p < a.error.size();) {
+      size_t eol = a.error.find('\n', p);
+      Check(eol != std::string::npos && a.error.compare(p, 6, "Note: ") == 0);
+      p = eol + 1;
+    }
   }
   // ORDER OUTPUT: what holds for each output's listing.
   switch (in.kind) {
