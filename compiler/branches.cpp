@@ -89,6 +89,14 @@ void OpenBranchRule(Compilation& c, Count n, uint16_t type) {
   FinishRule(c);
 }
 
+// IF or SWITCH: a condition, and the structure it opens.
+void BranchCommand(Compilation& c, uint16_t type) {
+  RequireFields(c, 2, 2);
+  RefuseOutsideCase(c);
+  Count n = ComputingRule(c, type, Condition(c));
+  OpenBranchRule(c, n, type);
+}
+
 // ELSE, CASE or DEFAULT inside a structure past the table: counted only.
 bool PastTable(Compilation& c) {
   if (c.OpenPastTable == 0) return false;
@@ -165,12 +173,7 @@ void CheckCommand(Compilation& c) {
   FinishRule(c);
 }
 
-void IfCommand(Compilation& c) {
-  RequireFields(c, 2, 2);
-  RefuseOutsideCase(c);
-  Count n = ComputingRule(c, TYPE_IF, Condition(c));
-  OpenBranchRule(c, n, TYPE_IF);
-}
+void IfCommand(Compilation& c) { BranchCommand(c, TYPE_IF); }
 
 void ElseCommand(Compilation& c) {
   RequireFields(c, 1, 1);
@@ -190,12 +193,7 @@ void ElseCommand(Compilation& c) {
   FinishRule(c);
 }
 
-void SwitchCommand(Compilation& c) {
-  RequireFields(c, 2, 2);
-  RefuseOutsideCase(c);
-  Count n = ComputingRule(c, TYPE_SWITCH, Condition(c));
-  OpenBranchRule(c, n, TYPE_SWITCH);
-}
+void SwitchCommand(Compilation& c) { BranchCommand(c, TYPE_SWITCH); }
 
 void CaseCommand(Compilation& c) {
   const SourceLine& line = c.Line;
