@@ -13,6 +13,7 @@
 #include "compiler/compiler.h"
 #include "interpreter/listing.h"
 #include "interpreter/tests/e2e_support.h"
+#include "tests/language/language_cases.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {
@@ -29,17 +30,6 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-std::string Src(std::initializer_list<const char*> lines) {
-  std::string s;
-  for (const char* l : lines) s += std::string(l) + "\n";
-  return s;
-}
-
-template <size_t N>
-std::string B(const char (&s)[N]) {
-  return std::string(s, N - 1);
-}
 
 const std::string X = Head() + Off(0);
 
@@ -211,16 +201,6 @@ std::string Decoded(const std::string& page) {
 
 class Compute : public ::testing::TestWithParam<Case> {};
 
-std::string TestName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (char ch : info.param.name) {
-    bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
-              (ch >= '0' && ch <= '9');
-    name += ok ? ch : '_';
-  }
-  return name + "_" + std::to_string(info.index);
-}
-
 TEST_P(Compute, TextListing) {
   const Case& c = GetParam();
   compiler::Outcome compiled = compiler::Compile("SAMPLE.RUL", c.source);
@@ -246,7 +226,7 @@ TEST_P(Compute, JsonAndTheViewsModel) {
   EXPECT_EQ(decoded.substr(0, js.listing.size()), js.listing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Compute, ::testing::ValuesIn(AllCases()), TestName);
+INSTANTIATE_TEST_SUITE_P(Table, Compute, ::testing::ValuesIn(AllCases()), RowTestName<Case>);
 
 // A LET in JSON: its type, no bytes, an exact value.
 TEST(ComputeJson, LetIsAValueOfNoBytes) {

@@ -11,6 +11,7 @@
 #include "interpreter/listing.h"
 #include "interpreter/tests/e2e_support.h"
 #include "interpreter/tests/json_compare.h"
+#include "tests/language/language_cases.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {
@@ -27,12 +28,6 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-std::string Src(std::initializer_list<const char*> lines) {
-  std::string s;
-  for (const char* l : lines) s += std::string(l) + "\n";
-  return s;
-}
 
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;
@@ -328,16 +323,6 @@ TEST_P(Language, CompilesAndListsExactly) {
   EXPECT_EQ(r.exit_code, c.code);
 }
 
-std::string TestName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (char ch : info.param.name) {
-    bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
-              (ch >= '0' && ch <= '9');
-    name += ok ? ch : '_';
-  }
-  return name + "_" + std::to_string(info.index);
-}
-
 // The JSON listing of the same run shows the same entries.
 TEST_P(Language, JsonAgreesWithTheText) {
   const Case& c = GetParam();
@@ -351,7 +336,7 @@ TEST_P(Language, JsonAgreesWithTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Language, ::testing::ValuesIn(AllCases()),
-                         TestName);
+                         RowTestName<Case>);
 
 // SEEK on a pipe reads the bytes it passes over; the listing is the one of
 // the file itself, and the note and errors reach standard error.

@@ -13,6 +13,7 @@
 #include "compiler/compiler.h"
 #include "interpreter/listing.h"
 #include "interpreter/tests/e2e_support.h"
+#include "tests/language/language_cases.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {
@@ -34,17 +35,6 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-std::string Src(std::initializer_list<const char*> lines) {
-  std::string s;
-  for (const char* l : lines) s += std::string(l) + "\n";
-  return s;
-}
-
-template <size_t N>
-std::string B(const char (&s)[N]) {
-  return std::string(s, N - 1);
-}
 
 const std::string X = Head() + Off(0);
 
@@ -446,16 +436,6 @@ std::string Model(const std::string& page) {
 
 class Modern : public ::testing::TestWithParam<Case> {};
 
-std::string TestName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (char ch : info.param.name) {
-    bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
-              (ch >= '0' && ch <= '9');
-    name += ok ? ch : '_';
-  }
-  return name + "_" + std::to_string(info.index);
-}
-
 TEST_P(Modern, TextListing) {
   const Case& c = GetParam();
   compiler::Outcome compiled = compiler::Compile("SAMPLE.RUL", c.source);
@@ -492,7 +472,7 @@ TEST_P(Modern, JsonAndTheViewsModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Modern, ::testing::ValuesIn(AllCases()),
-                         TestName);
+                         RowTestName<Case>);
 
 // The view counts a visit's values that lie outside its bytes.
 TEST(ModernView, VisitsOutsideThePageAreCounted) {
