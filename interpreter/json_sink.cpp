@@ -122,17 +122,23 @@ inline char* PutU32(char* p, uint32_t m) {
   return Put4(Put4(PutUpTo4(p, hi), mid / 10000), lo);
 }
 
-// m (below 100,000) in decimal: five digits made in a register, the first
-// in its low byte, shifted to the first significant one and stored whole
-// (the bytes past them are written over next).
-inline char* PutBelow100000(char* p, uint32_t m) {
+// m (below 100,000) as five decimal digits in the top five bytes of a
+// register, the first in the lowest of them, below three '0's: shifted
+// right by 8 * (8 - n) it holds m's last n digits first in its low byte.
+inline uint64_t FiveDigits(uint32_t m) {
   uint32_t hi = m / 10000, lo = m - 10000 * hi;
   uint32_t a = lo / 100, b = lo - 100 * a;
   uint16_t pa, pb;
   memcpy(&pa, kDigitPairs + 2 * a, 2);
   memcpy(&pb, kDigitPairs + 2 * b, 2);
-  uint64_t t = 0x303030u | uint64_t{'0' + hi} << 24 | uint64_t{pa} << 32 |
-               uint64_t{pb} << 48;
+  return 0x303030u | uint64_t{'0' + hi} << 24 | uint64_t{pa} << 32 |
+         uint64_t{pb} << 48;
+}
+
+// m (below 100,000) in decimal: its digits stored whole from the first
+// significant one (the bytes past them are written over next).
+inline char* PutBelow100000(char* p, uint32_t m) {
+  uint64_t t = FiveDigits(m);
   size_t n = DecimalDigits(m);
   uint64_t x = t >> (8 * (8 - n));
   memcpy(p, &x, 8);
@@ -278,15 +284,9 @@ inline char* PutNumberOf(char* p, const Entry& e) {
     int32_t v = ValueAs<IntOf<2, true>>(e);
     uint32_t neg = static_cast<uint32_t>(v) >> 31;
     uint32_t m = (static_cast<uint32_t>(v) ^ (0u - neg)) + neg;
-    uint32_t hi = m / 10000, lo = m - 10000 * hi;
-    uint32_t a = lo / 100, b = lo - 100 * a;
-    uint16_t pa, pb;
-    memcpy(&pa, kDigitPairs + 2 * a, 2);
-    memcpy(&pb, kDigitPairs + 2 * b, 2);
-    uint64_t d = 0x303030u | uint64_t{'0' + hi} << 24 | uint64_t{pa} << 32 |
-                 uint64_t{pb} << 48;
+    uint64_t d = FiveDigits(m);
     size_t n = DecimalDigits(m);
-    size_t nShown = 4 + (hi != 0);
+    size_t nShown = 4 + (m >= 10000);
     p = Put(p, ",\"value\":");
     *p = '-';
     p += neg;
