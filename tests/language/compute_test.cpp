@@ -201,17 +201,7 @@ std::string Decoded(const std::string& page) {
 
 class Compute : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Compute, TextListing) {
-  const Case& c = GetParam();
-  compiler::Outcome compiled = compiler::Compile("SAMPLE.RUL", c.source);
-  ASSERT_EQ(compiled.status, 0) << compiled.error;
-  MemoryListing r = ListInMemory(compiled.rules, c.data, c.params);
-  if (!c.out.empty()) {
-    EXPECT_EQ(r.listing, c.out);
-  }
-  EXPECT_EQ(r.error, c.err);
-  EXPECT_EQ(r.exit_code, c.code);
-}
+TEST_P(Compute, TextListing) { ExpectTextListing(GetParam()); }
 
 TEST_P(Compute, JsonAndTheViewsModel) {
   const Case& c = GetParam();

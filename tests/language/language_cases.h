@@ -1,6 +1,6 @@
 // What the tables of the language tests share: a rule source from its
-// lines, bytes from a literal that holds zero bytes, and each row's test
-// name from its own name.
+// lines, bytes from a literal that holds zero bytes, each row's test name
+// from its own name, and the check of a row's text listing.
 #ifndef VEXLOR_TESTS_LANGUAGE_LANGUAGE_CASES_H_
 #define VEXLOR_TESTS_LANGUAGE_LANGUAGE_CASES_H_
 
@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+
+#include "compiler/compiler.h"
+#include "interpreter/listing.h"
 
 namespace vexlor::test {
 
@@ -36,6 +39,21 @@ std::string RowTestName(const ::testing::TestParamInfo<Row>& info) {
     name += ok ? ch : '_';
   }
   return name + "_" + std::to_string(info.index);
+}
+
+/// Compiles a row's source and lists its bytes with its parameters: the
+/// text listing as the row gives it (an empty one is not compared), its
+/// standard error and exit code.
+template <class Row>
+void ExpectTextListing(const Row& c) {
+  compiler::Outcome compiled = compiler::Compile("SAMPLE.RUL", c.source);
+  ASSERT_EQ(compiled.status, 0) << compiled.error;
+  MemoryListing r = ListInMemory(compiled.rules, c.data, c.params);
+  if (!c.out.empty()) {
+    EXPECT_EQ(r.listing, c.out);
+  }
+  EXPECT_EQ(r.error, c.err);
+  EXPECT_EQ(r.exit_code, c.code);
 }
 
 }  // namespace vexlor::test

@@ -436,17 +436,7 @@ std::string Model(const std::string& page) {
 
 class Modern : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Modern, TextListing) {
-  const Case& c = GetParam();
-  compiler::Outcome compiled = compiler::Compile("SAMPLE.RUL", c.source);
-  ASSERT_EQ(compiled.status, 0) << compiled.error;
-  MemoryListing r = ListInMemory(compiled.rules, c.data, c.params);
-  if (!c.out.empty()) {
-    EXPECT_EQ(r.listing, c.out);
-  }
-  EXPECT_EQ(r.error, c.err);
-  EXPECT_EQ(r.exit_code, c.code);
-}
+TEST_P(Modern, TextListing) { ExpectTextListing(GetParam()); }
 
 TEST_P(Modern, JsonAndTheViewsModel) {
   const Case& c = GetParam();
