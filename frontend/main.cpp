@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "frontend/diff.h"
 #include "frontend/each_file.h"
 #include "frontend/frontend.h"
+#include "frontend/in_order.h"
 #include "interpreter/outputs.h"
 #include "interpreter/parameters.h"
 #include "interpreter/run.h"
@@ -71,12 +73,16 @@ void Help(const char* argv0, const std::string& self) {
       "               listings, value by value (-U n: n unchanged values\n"
       "               around each; --json: one object per difference); exit\n"
       "               status 0 same, 1 different, 2 trouble\n"
+      "  -j N, --jobs N\n"
+      "               list (or cover) several files in up to N processes at\n"
+      "               once, the output the same and in the same order\n"
+      "               (default: one per processor, here %d)\n"
       "\n"
       "Exit status: 1 after the usage text; the compiler's (2 after an error in\n"
       "the rule source); else the interpreter's: 0 listed, 3 after an error\n"
       "(in any of the files), 4 after a note under --strict.\n"
       "See vexlor(1), vexl4gl(1), vexlfi(1) and vexlor-rules(5).\n",
-      RulesDirectory(self).c_str(), vexlor::ListingHelp().c_str());
+      RulesDirectory(self).c_str(), vexlor::ListingHelp().c_str(), DefaultJobs());
 }
 
 // --list-rules: one line per installed rule file.
@@ -219,7 +225,7 @@ int main(int argc, char** argv) {
       ScanOptions(argc, argv,
                   kOptionHelp | kOptionVersion | kOptionQuiet | kOptionStrict |
                       kOptionSchema | kOptionListRules | kOptionCoverage | kOptionDiff |
-                      OutputOptionBits(),
+                      kOptionJobs | OutputOptionBits(),
                   kOutputOptions);
   if (options.unknown) {
     fprintf(stderr, "Unknown option: %s\n", options.unknown);
@@ -227,6 +233,11 @@ int main(int argc, char** argv) {
   }
   if (options.bad_schema) {
     fprintf(stderr, "--schema takes 1 or 2, not \"%s\"\n", options.bad_schema);
+    Usage(argv[0]);
+  }
+  if (options.bad_jobs || options.jobs > kMaxJobs) {
+    fprintf(stderr, "-j takes a number of listings from 1 to %d, not \"%s\"\n", kMaxJobs,
+            options.bad_jobs ? options.bad_jobs : std::to_string(options.jobs).c_str());
     Usage(argv[0]);
   }
   std::string self = SelfPath(argv[0]);
@@ -317,8 +328,10 @@ int main(int argc, char** argv) {
     if (diff)
       return DiffFiles(rules, request, sorted.files[0], sorted.files[1], kind == SINK_JSON,
                        context < 0 ? 0 : context);
-    if (coverage) return CoverEachFile(rules, request, sorted.files);
-    return ListEachFile(rules, request, sorted.files);
+    int jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
+    bool progress = isatty(2) != 0;
+    if (coverage) return CoverEachFile(rules, request, sorted.files, jobs, progress);
+    return ListEachFile(rules, request, sorted.files, jobs, progress);
   }
   std::string compiler = FindTool(self, "vexl4gl");
   std::string interpreter = FindTool(self, "vexlfi");
