@@ -13,6 +13,7 @@
 namespace vexlor {
 
 struct Entry;
+struct Number;
 struct Rule;
 struct RulePlan;
 struct RunState;
@@ -41,6 +42,10 @@ int16_t DoAt(RunState& run, const RulePlan& plan, Entry& e, uint32_t lInstance,
 /// The name NAMES gives the value rule `rule` (number `wRule`) holds now;
 /// null when it has none.
 const char* NameOf(const RunState& run, uint16_t wRule, const Rule& rule);
+
+/// The name NAMES gives value `v` of rule `wRule` (a LET's computed value);
+/// null when it has none.
+const char* NameOfNumber(const RunState& run, uint16_t wRule, Number v);
 
 }  // namespace vexlor
 

@@ -505,6 +505,7 @@ int16_t DoLet(RunState& run, Visit& v) {
   memcpy(p, &n.uBits, 8);
   p[8] = n.bNegative;
   e.pValue = p;
+  e.sName = e.bNames ? NameOfNumber(run, wOwner, n) : nullptr;
   SinkListField(run.sink, e);
   // It lies within the range (at S itself too): its line is kept.
   SinkAfterField(run.sink, run.lOffset, true);
@@ -851,7 +852,11 @@ void PlanEntries(RunState& run) {
     e.bCountByRef = !plan.bFixedCount;
     e.bLabelFailed = 0;
     e.bBit = e.bBits = e.bNoNumber = 0;
-    e.bNames = run.rules.waNameCount[i] != 0;
+    // A LET's NAMES belong to the LET that first defined its label.
+    uint16_t wNamed = i;
+    if (rule.wType == TYPE_LET && rule.lRecSize >= 0 && rule.lRecSize < run.rules.wRuleCount)
+      wNamed = static_cast<uint16_t>(rule.lRecSize);
+    e.bNames = run.rules.waNameCount[wNamed] != 0;
     e.bContinues = e.bTerminated = 0;
     e.sName = nullptr;
     e.pText = nullptr;
