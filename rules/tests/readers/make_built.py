@@ -313,6 +313,22 @@ def gzip_all_fields():
     return head + body + struct.pack("<II", zlib.crc32(text), len(text))
 
 
+def elf_program_headers_last():
+    # A real executable whose program headers are moved to the end of the
+    # file, behind the section headers and the sections' contents: the
+    # header's PHOFF points there, the old place keeps its bytes.
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "../fixtures/samples/elf/golang-1.19-src/"
+                           "gcc-386-freebsd-exec"), "rb") as f:
+        data = bytearray(f.read())
+    phoff, = struct.unpack_from("<I", data, 28)
+    phentsize, phnum = struct.unpack_from("<HH", data, 42)
+    table = bytes(data[phoff:phoff + phentsize * phnum])
+    data += bytes(-len(data) % 4)
+    struct.pack_into("<I", data, 28, len(data))
+    return bytes(data + table)
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -346,6 +362,7 @@ FILES = {
     "cur-1bit.cur": cur_bmp,
     "gzip-bgzf.gz": gzip_bgzf,
     "gzip-all-fields.gz": gzip_all_fields,
+    "elf-program-headers-last": elf_program_headers_last,
 }
 
 if __name__ == "__main__":
