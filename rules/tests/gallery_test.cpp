@@ -44,6 +44,14 @@ const Sample kSamples[] = {
     {"zip", "zip", "samples/zip/golang-1.19-src/zip64.zip"},
     {"zip", "zip", "samples/zip/golang-1.19-src/winxp.zip"},
     {"zip", "zip", "samples/zip/libatinject-jsr330-api-java/atinject-jsr330-api-1.0.jar"},
+    // A descriptor without its signature, UTF-8 names with and without bit
+    // 11, a zip64 end record, a program before the archive.
+    {"zip", "zip", "samples/zip/golang-1.19-src/go-no-datadesc-sig.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/utf8-infozip.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/utf8-osx.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/zip64-2.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/test-prefix.zip"},
+    {"zip", "zip", "built/zip-descriptors.zip"},
     {"elf", "elf", "samples/elf/libc6-armhf-cross/libutil.so.1"},
     {"elfmsb", "elf", "samples/elf/libc6-s390x-cross/libutil.so.1"},
     {"elf", "elf", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec"},
@@ -298,11 +306,16 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
       // 45 bytes of data, then the pad byte, then the end of the file.
       {"wav", "samples/wav/python3-scipy/test-8000Hz-le-3ch-5S-24bit.wav",
        "CHUNK(1).DATA\t44\nCHUNK(1).PAD\t0\n"},
-      // The header gives no size: the data's first four bytes are read as
-      // a signature, the rest is scanned up to the descriptor's signature.
+      // The header gives no size: the central directory does, and the
+      // descriptor follows the data; the next record after it.
       {"zip", "samples/zip/golang-1.19-src/dd.zip",
-       "LOCAL.CSIZE\t0\nSCAN\t42\nSIG\t134695760\nDESCRIPTOR.CSIZE\t24\n"
-       "DESCRIPTOR.USIZE\t25\n"},
+       "LOCAL.CSIZE\t0\nLOCAL.DATA\t38\nLOCAL.DESCRIPTOR.SIG\t134695760\n"
+       "LOCAL.DESCRIPTOR.CSIZE\t24\nLOCAL.DESCRIPTOR.USIZE\t25\n"
+       "SIG\t33639248\n"},
+      // A descriptor without its signature after sizes the header gives.
+      {"zip", "samples/zip/golang-1.19-src/go-no-datadesc-sig.zip",
+       "LOCAL.DATA\t61\nLOCAL.DESCRIPTOR.CRC\t2117232040\n"
+       "LOCAL.DESCRIPTOR.USIZE\t4\nSIG\t67324752\nLOCAL.NAME\t\"bar.txt\"\n"},
       // The PEAK chunk is no known chunk: its body is a dump.
       {"wav", "samples/wav/python3-scipy/test-48000Hz-2ch-64bit-float-le-wavex.wav",
        "CHUNK(2).ID\t\"PEAK\"\nCHUNK(2).SIZE\t24\nCHUNK(2).BODY\t80\n"},

@@ -203,8 +203,10 @@ def read_zip(path):
     data = open(path, "rb").read()
     zf = zipfile.ZipFile(path)
     infos = sorted(zf.infolist(), key=lambda i: i.header_offset)
+    # zipfile's offsets count any bytes before the archive (a
+    # self-extractor's program).
     for info in infos:
-        read_zip_local(data, info)
+        read_zip_local(data, info, info.header_offset)
     pos = zf.start_dir
     for info in zf.infolist():
         pos = read_zip_central(data, pos, info)
@@ -227,8 +229,12 @@ def read_zip(path):
     out("EOCD.COMMENTLEN", len(zf.comment))
 
 
-def read_zip_local(data, info):
-    o = info.header_offset
+def zip_text(flags, label, raw):
+    """A name or comment: UTF-8 text when bit 11 says so."""
+    return ("UTF8" + label if flags & 0x800 else label), raw
+
+
+def read_zip_local(data, info, o):
     (version, flags, method, _time, _date, crc, csize, usize, nlen,
      xlen) = struct.unpack_from("<HHHHHIIIHH", data, o + 4)
     # The local header may differ from the central one (a zip64 writer
@@ -237,17 +243,39 @@ def read_zip_local(data, info):
     out("LOCAL.VERSION", version)
     out("LOCAL.FLAGS", flags)
     out("LOCAL.METHOD", method)
-    if not flags & 8:
-        out("LOCAL.CRC", info.CRC)
+    out("LOCAL.CRC", crc if flags & 8 else info.CRC)
     out("LOCAL.CSIZE", csize)
     out("LOCAL.USIZE", usize)
     out("LOCAL.NAMELEN", nlen)
     out("LOCAL.EXTRALEN", xlen)
-    out("LOCAL.NAME", data[o + 30:o + 30 + nlen])
-    if csize == 0xFFFFFFFF:
-        out("LOCAL.EXTRAS.FIELD.ZIP64.CSIZE", info.compress_size)
-    if info.compress_size and not (flags & 8 and csize == 0):
-        out("LOCAL.DATA", o + 30 + nlen + xlen)
+    label, name = zip_text(flags, "NAME", data[o + 30:o + 30 + nlen])
+    out("LOCAL." + label, name)
+    extra = data[o + 30 + nlen:o + 30 + nlen + xlen]
+    zip64 = False
+    while len(extra) >= 4:
+        fid, flen = struct.unpack_from("<HH", extra)
+        out("LOCAL.EXTRAS.FIELD.ID", fid)
+        if fid == 1:
+            # The local header's own sizes: 0 where a descriptor has them.
+            zip64 = True
+            field_usize, field_csize = struct.unpack_from("<QQ", extra, 4)
+            out("LOCAL.EXTRAS.FIELD.ZIP64.USIZE", field_usize)
+            out("LOCAL.EXTRAS.FIELD.ZIP64.CSIZE", field_csize)
+        extra = extra[4 + flen:]
+    body = o + 30 + nlen + xlen
+    if info.compress_size:
+        out("LOCAL.DATA", body)
+    if flags & 8:
+        # The descriptor: zipfile's CRC and sizes, 8-byte sizes after a
+        # zip64 field; its signature when the bytes hold it.
+        at = body + info.compress_size
+        d = "LOCAL.DESCRIPTOR."
+        if data[at:at + 4] == b"PK\x07\x08" and info.CRC != 0x08074B50:
+            out(d + "SIG", 0x08074B50)
+        out(d + "CRC", info.CRC)
+        z = d + "ZIP64." if zip64 else d
+        out(z + "CSIZE", info.compress_size)
+        out(z + "USIZE", info.file_size)
 
 
 def zip32(field, value):
@@ -269,9 +297,12 @@ def read_zip_central(data, pos, info):
     out("CENTRAL.CSIZE", zip32(csize, info.compress_size))
     out("CENTRAL.USIZE", zip32(usize, info.file_size))
     out("CENTRAL.EXTATTR", info.external_attr)
-    out("CENTRAL.OFFSET", zip32(offset, info.header_offset))
-    out("CENTRAL.NAME", info.orig_filename.encode(
+    # The header's own offset: zipfile's counts bytes before the archive.
+    out("CENTRAL.OFFSET", offset)
+    out("CENTRAL.SYSTEM", info.create_system)
+    label, name = zip_text(info.flag_bits, "NAME", info.orig_filename.encode(
         "utf-8" if info.flag_bits & 0x800 else "cp437"))
+    out("CENTRAL." + label, name)
     zip64 = "CENTRAL.EXTRAS.FIELD.ZIP64."
     if usize == 0xFFFFFFFF:
         out(zip64 + "USIZE", info.file_size)
@@ -279,6 +310,9 @@ def read_zip_central(data, pos, info):
         out(zip64 + "CSIZE", info.compress_size)
     if offset == 0xFFFFFFFF:
         out(zip64 + "OFFSET", info.header_offset)
+    if info.comment:
+        label, comment = zip_text(info.flag_bits, "COMMENT", info.comment)
+        out("CENTRAL." + label, comment)
     return pos + 46 + nlen + xlen + clen
 
 
