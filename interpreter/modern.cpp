@@ -34,7 +34,7 @@ namespace vexlor {
   return NameOfNumber(run, wRule, ShownNumber(rule));
 }
 
-const char* NameOfNumber(const RunState& run, uint16_t wRule, Number v) {
+const char* NameOfNumber(const RunState& run, uint16_t wRule, const Number& v) {
   const ValueName* a = run.rules.aName + run.rules.waNameFirst[wRule];
   uint32_t lo = 0, hi = run.rules.waNameCount[wRule];
   while (lo < hi) {

@@ -13,10 +13,10 @@
 namespace vexlor {
 
 struct Entry;
-struct Number;
 struct Rule;
 struct RulePlan;
 struct RunState;
+struct Number;
 
 /// Sets the byte order in force, and tells the sink when it changes.
 void SetOrder(RunState& run, int wOrder);
@@ -43,9 +43,9 @@ int16_t DoAt(RunState& run, const RulePlan& plan, Entry& e, uint32_t lInstance,
 /// null when it has none.
 const char* NameOf(const RunState& run, uint16_t wRule, const Rule& rule);
 
-/// The name NAMES gives value `v` of rule `wRule` (a LET's computed value);
+/// The name NAMES gives value `v` of rule `wRule` (a LET's exact value);
 /// null when it has none.
-const char* NameOfNumber(const RunState& run, uint16_t wRule, Number v);
+const char* NameOfNumber(const RunState& run, uint16_t wRule, const Number& v);
 
 }  // namespace vexlor
 

@@ -852,10 +852,8 @@ void PlanEntries(RunState& run) {
     e.bCountByRef = !plan.bFixedCount;
     e.bLabelFailed = 0;
     e.bBit = e.bBits = e.bNoNumber = 0;
-    // A LET's NAMES belong to the LET that first defined its label.
-    uint16_t wNamed = i;
-    if (rule.wType == TYPE_LET && rule.lRecSize >= 0 && rule.lRecSize < run.rules.wRuleCount)
-      wNamed = static_cast<uint16_t>(rule.lRecSize);
+    // A LET that sets a label again has the names of the LET that defined it.
+    uint16_t wNamed = rule.wType == TYPE_LET ? static_cast<uint16_t>(rule.lRecSize) : i;
     e.bNames = run.rules.waNameCount[wNamed] != 0;
     e.bContinues = e.bTerminated = 0;
     e.sName = nullptr;

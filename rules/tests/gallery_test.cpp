@@ -44,6 +44,14 @@ const Sample kSamples[] = {
     {"zip", "zip", "samples/zip/golang-1.19-src/zip64.zip"},
     {"zip", "zip", "samples/zip/golang-1.19-src/winxp.zip"},
     {"zip", "zip", "samples/zip/libatinject-jsr330-api-java/atinject-jsr330-api-1.0.jar"},
+    // A descriptor without its signature, UTF-8 names with and without bit
+    // 11, a zip64 end record, a program before the archive.
+    {"zip", "zip", "samples/zip/golang-1.19-src/go-no-datadesc-sig.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/utf8-infozip.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/utf8-osx.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/zip64-2.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/test-prefix.zip"},
+    {"zip", "zip", "built/zip-descriptors.zip"},
     {"elf", "elf", "samples/elf/libc6-armhf-cross/libutil.so.1"},
     {"elfmsb", "elf", "samples/elf/libc6-s390x-cross/libutil.so.1"},
     {"elf", "elf", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec"},
@@ -115,12 +123,21 @@ const Sample kSamples[] = {
     {"gzip", "gzip", "samples/gzip/golang-github-google-gopacket-dev/changelog.Debian.gz"},
     {"gzip", "gzip", "built/gzip-bgzf.gz"},
     {"gzip", "gzip", "built/gzip-all-fields.gz"},
+    // pcapng: both byte orders, sections of either order in one file
+    // (be-test202), every block type the tests' writer knows.
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test202.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test202.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test102.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test101.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test018.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap", "fat",
                                   "mbr", "iso9660", "tiff", "midi", "ico",
-                                  "gzip"};
+                                  "gzip",
+                                  "pcapng"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -190,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
-                                         "tiff", "midi", "ico", "gzip"));
+                                         "tiff", "midi", "ico", "gzip",
+                                         "pcapng"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -285,6 +303,8 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
       // The signature's two codes, then the RECORD's joined text.
       {"png", "built/gzip-bgzf.gz", "Not a PNG file", "SIGNATURE"},
       {"wav", "built/gzip-bgzf.gz", "Not a RIFF or RIFX file", "RIFF.ID"},
+      {"pcapng", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
+       "Not a pcapng file: no section header", "BLOCK.TYPE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
@@ -318,17 +338,34 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
       // 45 bytes of data, then the pad byte, then the end of the file.
       {"wav", "samples/wav/python3-scipy/test-8000Hz-le-3ch-5S-24bit.wav",
        "CHUNK(1).DATA\t44\nCHUNK(1).PAD\t0\n"},
-      // The header gives no size: the data's first four bytes are read as
-      // a signature, the rest is scanned up to the descriptor's signature.
+      // The header gives no size: the central directory does, and the
+      // descriptor follows the data; the next record after it.
       {"zip", "samples/zip/golang-1.19-src/dd.zip",
-       "LOCAL.CSIZE\t0\nSCAN\t42\nSIG\t134695760\nDESCRIPTOR.CSIZE\t24\n"
-       "DESCRIPTOR.USIZE\t25\n"},
+       "LOCAL.CSIZE\t0\nLOCAL.DATA\t38\nLOCAL.DESCRIPTOR.SIG\t134695760\n"
+       "LOCAL.DESCRIPTOR.CSIZE\t24\nLOCAL.DESCRIPTOR.USIZE\t25\n"
+       "SIG\t33639248\n"},
+      // A descriptor without its signature after sizes the header gives.
+      {"zip", "samples/zip/golang-1.19-src/go-no-datadesc-sig.zip",
+       "LOCAL.DATA\t61\nLOCAL.DESCRIPTOR.CRC\t2117232040\n"
+       "LOCAL.DESCRIPTOR.USIZE\t4\nSIG\t67324752\nLOCAL.NAME\t\"bar.txt\"\n"},
       // The PEAK chunk is no known chunk: its body is a dump.
       {"wav", "samples/wav/python3-scipy/test-48000Hz-2ch-64bit-float-le-wavex.wav",
        "CHUNK(2).ID\t\"PEAK\"\nCHUNK(2).SIZE\t24\nCHUNK(2).BODY\t80\n"},
       // IEND ends the chunks; nothing trails.
       {"png", "samples/png/golang-1.19-src/basn3p01.png",
        "CHUNK.TYPE\t\"IEND\"\nCHUNK.CRC\t2923585666\n"},
+      // A simple packet's 314 bytes, padded to 316; one cut to its block's
+      // 96 bytes (original length 314) has no padding; an enhanced
+      // packet's 342 bytes padded to 344.
+      {"pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng",
+       "BLOCK(2).SPB.ORIGINAL\t314\nBLOCK(2).SPB.CAPTURED\t314\n"
+       "BLOCK(2).SPB.DATA\t140\nBLOCK(2).SPB.PAD\t454\nBLOCK(2).TRAILER\t332\n"},
+      {"pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test101.pcapng",
+       "BLOCK(10).LENGTH\t112\nBLOCK(10).SPB.ORIGINAL\t314\n"
+       "BLOCK(10).SPB.CAPTURED\t96\nBLOCK(10).SPB.DATA\t688\n"
+       "BLOCK(10).TRAILER\t112\nBLOCK(11).TYPE\t5\n"},
+      {"pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test102.pcapng",
+       "BLOCK(11).EPB.CAPTURED\t342\nBLOCK(11).EPB.PAD\t1098\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
@@ -417,6 +454,48 @@ TEST(GalleryRules, TarDataOfEveryDigitIsSkippedToTheNextHeader) {
       std::to_string(data + 664 * 512) + "\nTAIL\t" +
       std::to_string(data + 668 * 512) + "\nHEADER.NAME\t\"next\"\n";
   EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
+  RemoveTree(dir);
+}
+
+// A pcapng block whose lengths do not agree, or a section header without
+// the byte-order magic, is an error at the block, not a walk through
+// misplaced blocks.
+TEST(GalleryRules, PcapngDamagedBlocksAreErrors) {
+  struct Case {
+    size_t offset;        // where the bytes are overwritten
+    const char* bytes;    // four bytes
+    const char* message;
+    const char* last;     // the path of the last value listed
+  } cases[] = {
+      {8, "\x4D\x3C\x2B\x1B",
+       "Not a pcapng section header: no byte-order magic", "BLOCK.TYPE"},
+      // The section header's trailing length: 96 written as 100.
+      {92, "\x64\x00\x00\x00", "pcapng block lengths differ", "BLOCK.TRAILER"},
+      // The interface description's length, 32 written as 33 and as 8.
+      {100, "\x21\x00\x00\x00", "Invalid pcapng block length", "BLOCK.LENGTH"},
+      {100, "\x08\x00\x00\x00", "Invalid pcapng block length", "BLOCK.LENGTH"},
+      // ... and as 36: the trailing length is read 4 bytes late.
+      {100, "\x24\x00\x00\x00", "pcapng block lengths differ", "BLOCK.TRAILER"},
+  };
+  std::string bytes = ReadFile(FixturePath(
+      "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng"));
+  std::string dir = MakeTempDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE("bytes at " + std::to_string(c.offset));
+    std::string damaged = bytes;
+    damaged.replace(c.offset, 4, std::string(c.bytes, 4));
+    WriteFile(dir + "/d.pcapng", damaged);
+    RunResult r = List("pcapng", dir + "/d.pcapng");
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_NE(r.err.find(std::string("): ") + c.message + "\n"), std::string::npos)
+        << r.err;
+    std::vector<Entry> listed = ReadListing(r.out);
+    ASSERT_FALSE(listed.empty());
+    std::string last;
+    for (const auto& part : listed.back().path)
+      last += (last.empty() ? "" : ".") + part.name;
+    EXPECT_EQ(last, c.last);
+  }
   RemoveTree(dir);
 }
 
