@@ -193,5 +193,78 @@ TEST(InOrder, SignalEndsTheRunOnTheFileInTurn) {
   }
 }
 
+// Runs vexlor with `args` with its standard error on a terminal (a
+// pseudo-terminal) or a pipe, and writes `bytes` into `fifo` after
+// `delay` seconds. The listing is the result's standard output, what reached
+// standard error its standard error.
+RunResult RunOnTerminal(const std::vector<std::string>& args, bool terminal,
+                        const std::string& fifo, double delay) {
+  const char* driver =
+      "import os, pty, subprocess, sys, time\n"
+      "terminal, fifo, delay = sys.argv[1] == '1', sys.argv[2], float(sys.argv[3])\n"
+      "master, slave = pty.openpty() if terminal else os.pipe()\n"
+      "p = subprocess.Popen(sys.argv[4:], stdout=subprocess.PIPE, stderr=slave)\n"
+      "os.close(slave)\n"
+      "time.sleep(delay)\n"
+      "open(fifo, 'wb').write(b'\\x01\\x07')\n"
+      "out = p.stdout.read()\n"
+      "err = b''\n"
+      "while True:\n"
+      "    try:\n"
+      "        chunk = os.read(master, 65536)\n"
+      "    except OSError:\n"
+      "        break\n"
+      "    if not chunk:\n"
+      "        break\n"
+      "    err += chunk\n"
+      "sys.stdout.buffer.write(out)\n"
+      "sys.stderr.buffer.write(err)\n"
+      "sys.exit(p.wait())\n";
+  std::vector<std::string> all{"-c", driver, terminal ? "1" : "0", fifo, std::to_string(delay),
+                               BinPath("vexlor")};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram("/usr/bin/python3", all);
+}
+
+// The progress line: on a terminal once the run has taken a second, taken
+// off at the end; never on a pipe, nor for a run shorter than a second.
+// The listing is the same either way.
+TEST(InOrder, ProgressLineOnlyOnATerminal) {
+  Scratch s;
+  std::string rules = s.dir + "/r.rul", good = s.dir + "/good.bin", fifo = s.dir + "/fifo";
+  WriteFile(rules, "TINY COUNT\nRECORD ITEM COUNT\nTINY VALUE\nEND\n");
+  WriteFile(good, std::string("\x03\x01\x02\x03", 4));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> args{"-q", "-j2", rules, good, fifo, good};
+  struct Case {
+    const char* name;
+    bool terminal;
+    double delay;
+    bool progress;
+  } cases[] = {
+      {"terminal, slow", true, 1.6, true},
+      {"terminal, quick", true, 0.2, false},
+      {"pipe, slow", false, 1.6, false},
+  };
+  std::string listing;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunOnTerminal(args, c.terminal, fifo, c.delay);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    if (listing.empty()) listing = r.out;
+    EXPECT_EQ(r.out, listing);
+    if (!c.progress) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    // The first file done, its 4 bytes; the fifo's size is not known, so
+    // neither is the time left.
+    EXPECT_NE(r.err.find("\r1/3 files, 4 B, "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" B/s\033[K"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("left"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\033[K") << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace vexlor::test
