@@ -84,6 +84,7 @@ struct TextEntry {
   long instance;       // -1: the line shows no instance number
   std::string value;   // "" for a block's label line
   long long offset;    // the .OFFSET line just before it, else -1
+  bool jump;           // an AT's visit starts or returns before it
   size_t line;         // 1-based, for messages
 };
 
@@ -111,6 +112,7 @@ inline void SplitLabel(const std::string& label, std::string* name,
 inline TextListing ParseTextListing(const std::string& text) {
   TextListing listing;
   long long offset = -1;
+  bool jump = false;
   size_t start = 0, number = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -127,6 +129,8 @@ inline TextListing ParseTextListing(const std::string& text) {
       listing.order = rest.substr(10);
     } else if (rest.rfind(".OFFSET:  0x", 0) == 0) {
       offset = std::strtoll(rest.c_str() + 12, nullptr, 16);
+      jump = jump || rest.find(" (AT)") != std::string::npos ||
+             rest.find(" (back)") != std::string::npos;
     } else {
       size_t colon = rest.find(": ");
       if (colon == std::string::npos) colon = rest.size() - 1;  // "X:" alone
@@ -136,9 +140,11 @@ inline TextListing ParseTextListing(const std::string& text) {
       size_t value = rest.find_first_not_of(' ', colon + 1);
       e.value = value == std::string::npos ? "" : rest.substr(value);
       e.offset = offset;
+      e.jump = jump;
       e.line = number;
       listing.entries.push_back(e);
       offset = -1;
+      jump = false;
     }
   }
   return listing;
@@ -163,6 +169,13 @@ inline bool ValueMatchesShown(const nlohmann::json& value,
   }
   if (shown.find_first_of("eE") != std::string::npos) {
     double v = value.get<double>(), s = std::strtod(shown.c_str(), nullptr);
+    // Near the largest double the text's rounding overflows: compare the
+    // digits with the value scaled by the text's exponent.
+    if (std::isinf(s) && std::isfinite(v)) {
+      size_t e = shown.find_first_of("eE");
+      s = std::strtod(shown.substr(0, e).c_str(), nullptr);
+      v /= std::pow(10.0, std::strtol(shown.c_str() + e + 1, nullptr, 10));
+    }
     // An SFLOAT's text ("e") has six fraction digits, fewer than a tiny
     // value's JSON number may read back to; a DFLOAT's has 15.
     if (shown.find('e') != std::string::npos)
@@ -255,6 +268,7 @@ inline std::string CompareListings(const std::string& text,
   int carry_depth = 0;
   long carry_next = 0;
   int64_t bits_byte = -1;  // the last byte the previous value, a BITS, touched
+  bool visited = false;    // an AT has visited other offsets
   for (size_t i = first; i + 1 < lines.size(); ++i) {
     const json& o = lines[i];
     std::string where = "JSON line " + std::to_string(i + 1) + " " + o.dump();
@@ -266,9 +280,10 @@ inline std::string CompareListings(const std::string& text,
       if (records.empty() || records.back().path != path ||
           records.back().offset != offset)
         return where + ": END without its RECORD";
-      // Members left out by (OMIT) count too, so the size may reach further.
+      // Members left out by (OMIT) count too, so the size may reach further;
+      // a member visited by AT may lie beyond it.
       uint64_t size = o["size"];
-      if (offset + size < next || !carry.empty())
+      if ((offset + size < next && !visited) || !carry.empty())
         return where + ": END before the end of its members";
       next = offset + size;
       records.pop_back();
@@ -312,8 +327,12 @@ inline std::string CompareListings(const std::string& text,
       return where + ": a text line goes on beyond its run";
     // BITS fields share bytes: one may start in the last byte the previous
     // BITS touched.
-    if (offset < next && !(type == "BITS" && bits_byte >= 0 &&
-                           offset == static_cast<uint64_t>(bits_byte)))
+    // An AT's visit, and the return from it, may go back.
+    bool jump = carry.empty() && listing.entries[t].jump;
+    visited = visited || jump;
+    if (offset < next && !jump &&
+        !(type == "BITS" && bits_byte >= 0 &&
+          offset == static_cast<uint64_t>(bits_byte)))
       return where + ": offset goes back";
     bits_byte = -1;
     // Inside a listed RECORD, the path goes on from the RECORD's.
