@@ -8,7 +8,10 @@
 //
 // hooks (all optional): byteClass(o) -> extra class names of byte o's
 // cells; rowNote(i) -> a short text shown after entry i in the tree;
-// onSelect(i, a, b) after each selection. The page itself calls
+// onSelect(i, a, b) after each selection; for a page with more than one
+// view, prefix (of the element ids: "a-tree"), keyScope (the element
+// whose keys the view takes, not the whole page) and fragment: false (the
+// address does not keep the cursor). The page itself calls
 // Vexlor.open(document), which reads the model and bytes blocks.
 //
 // The model block is a compact form of the JSON listing (model.h
@@ -499,6 +502,14 @@ const Vexlor = (function () {
     return out;
   }
 
+  // Rule k's colour: hues a golden angle apart, so rules next to each
+  // other differ clearly. The view's legend and the pages built on it
+  // share it.
+  function ruleColour(k) {
+    const hue = (k * 137.508) % 360;
+    return "hsl(" + hue.toFixed(1) + ", 72%, " + (k % 2 ? 78 : 84) + "%)";
+  }
+
   function open(doc) {
     const t0 = performance.now();
     const bytes = decodeBase64(doc.getElementById("bytes").textContent);
@@ -532,7 +543,8 @@ const Vexlor = (function () {
     let passes = false, outside = 0;
     nest();
 
-    const box = (id) => doc.getElementById(id);
+    const box = (id) => doc.getElementById((hooks.prefix || "") + id);
+    const fragment = hooks.fragment !== false;
     const treeBox = box("tree"), hexBox = box("hex"), status = box("status");
     const folded = new Uint8Array(n);
     let vis = new Int32Array(0);
@@ -556,10 +568,12 @@ const Vexlor = (function () {
     hexBox.addEventListener("click", onHexClick);
     hexBox.addEventListener("keydown", onHexKey);
     hexBox.addEventListener("mouseover", onHexHover);
-    doc.addEventListener("keydown", onPageKey);
+    (hooks.keyScope || doc).addEventListener("keydown", onPageKey);
     wireTools();
-    window.addEventListener("hashchange", () => fromFragment());
-    fromFragment();
+    if (fragment) {
+      window.addEventListener("hashchange", () => fromFragment());
+      fromFragment();
+    }
 
     function nest() {
       const stack = [];
@@ -647,13 +661,11 @@ const Vexlor = (function () {
       return r;
     }
 
-    // One colour per rule, the same wherever the rule is listed: hues a
-    // golden angle apart, so rules next to each other differ clearly. Each
-    // rule gets a class, which cells take far more cheaply than a style.
+    // One colour per rule, the same wherever the rule is listed (ruleColour).
+    // Each rule gets a class, which cells take far more cheaply than a style.
     function ruleClass(k) {
       if (!ruleClasses.has(k)) {
-        const hue = (k * 137.508) % 360;
-        const colour = "hsl(" + hue.toFixed(1) + ", 72%, " + (k % 2 ? 78 : 84) + "%)";
+        const colour = ruleColour(k);
         const sheet = doc.styleSheets[0];
         sheet.insertRule(".k" + k + " { background: " + colour + "; }", sheet.cssRules.length);
         ruleClasses.add(k);
@@ -940,7 +952,7 @@ const Vexlor = (function () {
       tree.remark();
       hex.remark();
       showInspector();
-      toFragment();
+      if (fragment) toFragment();
       if (hooks.onSelect) hooks.onSelect(i, selA, selB);
     }
 
@@ -1492,7 +1504,7 @@ const Vexlor = (function () {
              valueText };
   }
 
-  return { decodeModel, mountView, open, quoteText };
+  return { decodeModel, mountView, open, quoteText, ruleColour, decodeBase64 };
 })();
 
 if (typeof module !== "undefined") module.exports = Vexlor;
