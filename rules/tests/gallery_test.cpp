@@ -103,12 +103,21 @@ const Sample kSamples[] = {
     {"gzip", "gzip", "samples/gzip/golang-github-google-gopacket-dev/changelog.Debian.gz"},
     {"gzip", "gzip", "built/gzip-bgzf.gz"},
     {"gzip", "gzip", "built/gzip-all-fields.gz"},
+    // JPEG: JFIF baseline, progressive, grey, Adobe RGB; Exif in both orders.
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.q50.420.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.q50.420.progressive.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-005.gray.q50.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.rgb.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/f1-exif.jpg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/has-lens-info.jpg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/sample1.jpg"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap", "fat",
                                   "mbr", "iso9660", "tiff", "midi", "ico",
-                                  "gzip"};
+                                  "gzip",
+                                  "jpeg"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -178,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
-                                         "tiff", "midi", "ico", "gzip"));
+                                         "tiff", "midi", "ico", "gzip",
+                                         "jpeg"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
