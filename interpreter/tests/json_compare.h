@@ -38,6 +38,34 @@ inline std::string BytesOfText(const std::string& utf8, bool* ok) {
   return bytes;
 }
 
+/// A decoded text (UTF8, UTF16LE, UTF16BE) as the text listing quotes it,
+/// without the quotes: \" and \\ escaped, control characters as \xNN,
+/// U+0080 to U+009F as \u00NN, other characters as they are. Sets
+/// `exact` to false when the text holds U+FFFD, which stands for bytes the
+/// text listing shows one by one.
+inline std::string QuotedUnicode(const std::string& utf8, bool* exact) {
+  std::string shown;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    char hex[8];
+    if (c == '"' || c == '\\') {
+      shown += '\\';
+      shown += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else if (c == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      snprintf(hex, sizeof hex, "\\u00%02X", 0x40 + (utf8[++i] & 0x3F));
+      shown += hex;
+    } else {
+      if (utf8.compare(i, 3, "\xEF\xBF\xBD") == 0) *exact = false;
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
 /// A label of the text listing as the JSON listing's path holds it: valid
 /// UTF-8 as it is, other bytes as U+0080 to U+00FF.
 inline std::string LabelAsJson(const std::string& label) {
@@ -363,6 +391,27 @@ inline std::string CompareListings(const std::string& text,
       if (!ok || bytes.size() != size) return where + ": text is not size bytes";
       if (ShownBytes("ASCIIZ", offset, bytes) + named != e.value)
         return text_where + ": text differs from the listing's";
+      continue;
+    }
+    if (type == "UTF8" || type == "UTF16LE" || type == "UTF16BE") {
+      // The text goes on over further lines of the label, at most W
+      // characters each.
+      bool exact = true;
+      std::string want = QuotedUnicode(o.value("text", ""), &exact);
+      std::string seen;
+      for (const TextEntry* line = &e;;) {
+        if (line->value.size() < 2 || line->value[0] != '"' || line->value.back() != '"')
+          return text_where + ": text is not quoted";
+        seen += line->value.substr(1, line->value.size() - 2);
+        if (exact ? seen.size() >= want.size()
+                  : t >= listing.entries.size() || listing.entries[t].name != e.name ||
+                        listing.entries[t].depth != e.depth || listing.entries[t].offset >= 0)
+          break;
+        if (t >= listing.entries.size()) return where + ": text ends in the text";
+        line = &listing.entries[t++];
+      }
+      if (exact && seen != want)
+        return text_where + ": text differs from the listing's \"" + seen + "\"";
       continue;
     }
     if (!o.contains("shown") || !o.contains("value"))

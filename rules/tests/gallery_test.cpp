@@ -103,6 +103,7 @@ const Sample kSamples[] = {
     {"gzip", "gzip", "samples/gzip/golang-github-google-gopacket-dev/changelog.Debian.gz"},
     {"gzip", "gzip", "built/gzip-bgzf.gz"},
     {"gzip", "gzip", "built/gzip-all-fields.gz"},
+<<<<<<< HEAD
     // JPEG: JFIF baseline, progressive, grey, Adobe RGB; Exif in both orders.
     {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.q50.420.jpeg"},
     {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.q50.420.progressive.jpeg"},
@@ -111,13 +112,27 @@ const Sample kSamples[] = {
     {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/f1-exif.jpg"},
     {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/has-lens-info.jpg"},
     {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/sample1.jpg"},
+=======
+    // pcapng: both byte orders, sections of either order in one file
+    // (be-test202), every block type the tests' writer knows.
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test202.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test202.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test102.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test101.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test018.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng"},
+>>>>>>> main
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap", "fat",
                                   "mbr", "iso9660", "tiff", "midi", "ico",
                                   "gzip",
+<<<<<<< HEAD
                                   "jpeg"};
+=======
+                                  "pcapng"};
+>>>>>>> main
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -188,7 +203,11 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
                                          "tiff", "midi", "ico", "gzip",
+<<<<<<< HEAD
                                          "jpeg"));
+=======
+                                         "pcapng"));
+>>>>>>> main
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -275,6 +294,8 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
       // The signature's two codes, then the RECORD's joined text.
       {"png", "built/gzip-bgzf.gz", "Not a PNG file", "SIGNATURE"},
       {"wav", "built/gzip-bgzf.gz", "Not a RIFF or RIFX file", "RIFF.ID"},
+      {"pcapng", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
+       "Not a pcapng file: no section header", "BLOCK.TYPE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
@@ -319,6 +340,18 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
       // IEND ends the chunks; nothing trails.
       {"png", "samples/png/golang-1.19-src/basn3p01.png",
        "CHUNK.TYPE\t\"IEND\"\nCHUNK.CRC\t2923585666\n"},
+      // A simple packet's 314 bytes, padded to 316; one cut to its block's
+      // 96 bytes (original length 314) has no padding; an enhanced
+      // packet's 342 bytes padded to 344.
+      {"pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng",
+       "BLOCK(2).SPB.ORIGINAL\t314\nBLOCK(2).SPB.CAPTURED\t314\n"
+       "BLOCK(2).SPB.DATA\t140\nBLOCK(2).SPB.PAD\t454\nBLOCK(2).TRAILER\t332\n"},
+      {"pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test101.pcapng",
+       "BLOCK(10).LENGTH\t112\nBLOCK(10).SPB.ORIGINAL\t314\n"
+       "BLOCK(10).SPB.CAPTURED\t96\nBLOCK(10).SPB.DATA\t688\n"
+       "BLOCK(10).TRAILER\t112\nBLOCK(11).TYPE\t5\n"},
+      {"pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test102.pcapng",
+       "BLOCK(11).EPB.CAPTURED\t342\nBLOCK(11).EPB.PAD\t1098\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
@@ -407,6 +440,48 @@ TEST(GalleryRules, TarDataOfEveryDigitIsSkippedToTheNextHeader) {
       std::to_string(data + 664 * 512) + "\nTAIL\t" +
       std::to_string(data + 668 * 512) + "\nHEADER.NAME\t\"next\"\n";
   EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
+  RemoveTree(dir);
+}
+
+// A pcapng block whose lengths do not agree, or a section header without
+// the byte-order magic, is an error at the block, not a walk through
+// misplaced blocks.
+TEST(GalleryRules, PcapngDamagedBlocksAreErrors) {
+  struct Case {
+    size_t offset;        // where the bytes are overwritten
+    const char* bytes;    // four bytes
+    const char* message;
+    const char* last;     // the path of the last value listed
+  } cases[] = {
+      {8, "\x4D\x3C\x2B\x1B",
+       "Not a pcapng section header: no byte-order magic", "BLOCK.TYPE"},
+      // The section header's trailing length: 96 written as 100.
+      {92, "\x64\x00\x00\x00", "pcapng block lengths differ", "BLOCK.TRAILER"},
+      // The interface description's length, 32 written as 33 and as 8.
+      {100, "\x21\x00\x00\x00", "Invalid pcapng block length", "BLOCK.LENGTH"},
+      {100, "\x08\x00\x00\x00", "Invalid pcapng block length", "BLOCK.LENGTH"},
+      // ... and as 36: the trailing length is read 4 bytes late.
+      {100, "\x24\x00\x00\x00", "pcapng block lengths differ", "BLOCK.TRAILER"},
+  };
+  std::string bytes = ReadFile(FixturePath(
+      "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng"));
+  std::string dir = MakeTempDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE("bytes at " + std::to_string(c.offset));
+    std::string damaged = bytes;
+    damaged.replace(c.offset, 4, std::string(c.bytes, 4));
+    WriteFile(dir + "/d.pcapng", damaged);
+    RunResult r = List("pcapng", dir + "/d.pcapng");
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_NE(r.err.find(std::string("): ") + c.message + "\n"), std::string::npos)
+        << r.err;
+    std::vector<Entry> listed = ReadListing(r.out);
+    ASSERT_FALSE(listed.empty());
+    std::string last;
+    for (const auto& part : listed.back().path)
+      last += (last.empty() ? "" : ".") + part.name;
+    EXPECT_EQ(last, c.last);
+  }
   RemoveTree(dir);
 }
 

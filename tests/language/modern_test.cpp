@@ -298,6 +298,18 @@ std::vector<Case> OrderCases() {
         R"({"offset":8,"size":2,"path":"B","type":"SHORT","value":256,"shown":"0256"})",
         R"({"offset":10,"size":2,"path":"C","type":"SHORT","value":1,"shown":"0001","order":"MSB"})",
         R"({"offset":12,"path":"R","type":"RECORD"})"}},
+      {"each of a field's repeated values read in the other order says so",
+       Src({"(ORDER) LSB", "ORDER MSB", "USHORT A 3", "UTINY B 2", "EXIT"}),
+       B("\x00\x01\x00\x02\x00\x03\x07\x08"), {},
+       X + Line(0, "A(00)", "0001") + Line(0, "A(01)", "0002") +
+           Line(0, "A(02)", "0003") + "\n" + Line(0, "B(00)", "7") +
+           Line(0, "B(01)", "8") + "\n\n",
+       "", 0,
+       {R"({"offset":0,"size":2,"path":"A[0]","type":"USHORT","value":1,"shown":"0001","order":"MSB"})",
+        R"({"offset":2,"size":2,"path":"A[1]","type":"USHORT","value":2,"shown":"0002","order":"MSB"})",
+        R"({"offset":4,"size":2,"path":"A[2]","type":"USHORT","value":3,"shown":"0003","order":"MSB"})",
+        R"({"offset":6,"size":1,"path":"B[0]","type":"UTINY","value":7,"shown":"7","order":"MSB"})",
+        R"({"offset":7,"size":1,"path":"B[1]","type":"UTINY","value":8,"shown":"8","order":"MSB"})"}},
       {"a value read chooses the order (TIFF's II and MM)",
        Src({"(ORDER) LSB", "CODE BO 2", "WHILE BO <=> 0x4D4D", "ORDER MSB",
             "USHORT MAGIC", "EXIT"}),

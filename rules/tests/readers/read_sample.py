@@ -1157,6 +1157,112 @@ def read_gzip(path):
     out("DATA", start)
 
 
+# pcapng: dpkt (python3-dpkt) parses the section header, interface
+# description, enhanced and obsolete packet blocks and every block's
+# options, and checks the trailing length; struct walks the chain of
+# blocks (each section in its own byte order) and reads the bodies dpkt
+# has no class for.
+def read_pcapng(path):
+    try:
+        import dpkt
+        from dpkt import pcapng
+    except ImportError:
+        missing("dpkt (Debian package python3-dpkt) for /usr/bin/python3")
+    data = open(path, "rb").read()
+    classes = {0x0A0D0D0A: "SectionHeaderBlock", 1: "InterfaceDescriptionBlock",
+               6: "EnhancedPacketBlock", 2: "PacketBlock"}
+    names = {0x0A0D0D0A: "SHB", 1: "IDB", 6: "EPB", 2: "PB", 3: "SPB",
+             4: "NRB", 5: "ISB", 10: "DSB", 0xBAD: "CUSTOM",
+             0x40000BAD: "CUSTOM"}
+    order = "<"
+    pos = 0
+    index = 0
+    while pos + 12 <= len(data):
+        if data[pos:pos + 4] == b"\x0A\x0D\x0D\x0A":
+            order = "<" if data[pos + 8:pos + 12] == b"\x4D\x3C\x2B\x1A" \
+                else ">"
+        kind, length = struct.unpack_from(order + "II", data, pos)
+        block = data[pos:pos + length]
+        b = "BLOCK(%d)." % index
+        out(b + "TYPE", kind)
+        out(b + "LENGTH", length)
+        p = b + names.get(kind, "BODY") + "."
+        opts_at = None
+        if kind in classes:
+            cls = getattr(pcapng, classes[kind] + ("LE" if order == "<" else ""))
+            blk = cls(block)
+            if kind == 0x0A0D0D0A:
+                out(p + "BYTEORDER", blk.bom)
+                out(p + "MAJOR", blk.v_major)
+                out(p + "MINOR", blk.v_minor)
+                out(p + "SECTIONLENGTH", blk.sec_len)
+            elif kind == 1:
+                out(p + "LINKTYPE", blk.linktype)
+                out(p + "SNAPLEN", blk.snaplen)
+            else:
+                out(p + "INTERFACE", blk.iface_id)
+                if kind == 2:
+                    out(p + "DROPS", blk.drops_count)
+                out(p + "TIMEHIGH", blk.ts_high)
+                out(p + "TIMELOW", blk.ts_low)
+                out(p + "CAPTURED", blk.caplen)
+                out(p + "ORIGINAL", blk.pkt_len)
+                if blk.caplen:
+                    out(p + "DATA", pos + blk.__hdr_len__ - 4)
+            opts = blk.opts
+        else:
+            body = 8
+            if kind == 3:
+                original = struct.unpack_from(order + "I", block, 8)[0]
+                out(p + "ORIGINAL", original)
+                if min(original, length - 16):
+                    out(p + "DATA", pos + 12)
+            elif kind == 5:
+                for name, value in zip(("INTERFACE", "TIMEHIGH", "TIMELOW"),
+                                       struct.unpack_from(order + "III", block, 8)):
+                    out(p + name, value)
+                opts_at = 20
+            elif kind == 4:
+                body = 8
+                while True:
+                    rtype, rlen = struct.unpack_from(order + "HH", block, body)
+                    out(p + "ENTRY.TYPE", rtype)
+                    out(p + "ENTRY.LENGTH", rlen)
+                    value = block[body + 4:body + 4 + rlen]
+                    body += 4 + (rlen + 3) // 4 * 4
+                    if rtype == 0:
+                        break
+                    if rtype in (1, 2):
+                        size = 4 if rtype == 1 else 16
+                        for name in value[size:].split(b"\0")[:-1]:
+                            out(p + "ENTRY.NAME.TEXT", name)
+                opts_at = body
+            elif kind == 10:
+                stype, slen = struct.unpack_from(order + "II", block, 8)
+                out(p + "SECRETSTYPE", stype)
+                out(p + "SECRETSLENGTH", slen)
+                opts_at = 16 + (slen + 3) // 4 * 4
+            elif kind in (0xBAD, 0x40000BAD):
+                out(p + "ENTERPRISE", struct.unpack_from(order + "I", block, 8)[0])
+            opts = []
+            option = pcapng.PcapngOptionLE if order == "<" else pcapng.PcapngOption
+            rest = block[opts_at:-4] if opts_at is not None else b""
+            while rest:
+                opts.append(option(rest))
+                rest = rest[len(opts[-1]):]
+                if opts[-1].code == 0:
+                    break
+        # The options whose values are texts, by block type.
+        texts = {0x0A0D0D0A: (1, 2, 3, 4), 1: (1, 2, 3, 12, 15), 4: (1, 2)}
+        for o in opts:
+            out(p + "OPTION.CODE", o.code)
+            out(p + "OPTION.LENGTH", o.len)
+            if o.code in texts.get(kind, (1,)):
+                out(p + "OPTION.TEXT", o.data)
+        trailer = struct.unpack_from(order + "I", block, length - 4)[0]
+        out(b + "TRAILER", trailer)
+        pos += length
+        index += 1
 # JPEG: Pillow's parser for the segments before the first scan (each
 # marker and length as its handlers meet them, the APP and COM data, the
 # frame, JFIF and Adobe fields, the quantisation tables) and its TIFF
@@ -1443,6 +1549,7 @@ READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "iso9660": read_iso9660,
            "tiff": read_tiff, "midi": read_midi,
            "ico": read_ico, "gzip": read_gzip,
+           "pcapng": read_pcapng,
            "jpeg": read_jpeg}
 
 if __name__ == "__main__":
