@@ -103,16 +103,6 @@ const Sample kSamples[] = {
     {"gzip", "gzip", "samples/gzip/golang-github-google-gopacket-dev/changelog.Debian.gz"},
     {"gzip", "gzip", "built/gzip-bgzf.gz"},
     {"gzip", "gzip", "built/gzip-all-fields.gz"},
-<<<<<<< HEAD
-    // JPEG: JFIF baseline, progressive, grey, Adobe RGB; Exif in both orders.
-    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.q50.420.jpeg"},
-    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.q50.420.progressive.jpeg"},
-    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-005.gray.q50.jpeg"},
-    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.rgb.jpeg"},
-    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/f1-exif.jpg"},
-    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/has-lens-info.jpg"},
-    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/sample1.jpg"},
-=======
     // pcapng: both byte orders, sections of either order in one file
     // (be-test202), every block type the tests' writer knows.
     {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test202.pcapng"},
@@ -121,18 +111,22 @@ const Sample kSamples[] = {
     {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test101.pcapng"},
     {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test018.pcapng"},
     {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng"},
->>>>>>> main
+    // JPEG: JFIF baseline, progressive, grey, Adobe RGB; Exif in both orders.
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.q50.420.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.q50.420.progressive.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-005.gray.q50.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.rgb.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/f1-exif.jpg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/has-lens-info.jpg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/sample1.jpg"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap", "fat",
                                   "mbr", "iso9660", "tiff", "midi", "ico",
                                   "gzip",
-<<<<<<< HEAD
+                                  "pcapng",
                                   "jpeg"};
-=======
-                                  "pcapng"};
->>>>>>> main
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -203,11 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
                                          "tiff", "midi", "ico", "gzip",
-<<<<<<< HEAD
+                                         "pcapng",
                                          "jpeg"));
-=======
-                                         "pcapng"));
->>>>>>> main
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
