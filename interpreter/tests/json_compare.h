@@ -85,6 +85,7 @@ struct TextEntry {
   std::string value;   // "" for a block's label line
   long long offset;    // the .OFFSET line just before it, else -1
   size_t line;         // 1-based, for messages
+  bool jumped = false; // an AT visit began or ended since the line before
 };
 
 struct TextListing {
@@ -111,6 +112,7 @@ inline void SplitLabel(const std::string& label, std::string* name,
 inline TextListing ParseTextListing(const std::string& text) {
   TextListing listing;
   long long offset = -1;
+  bool jumped = false;
   size_t start = 0, number = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -127,6 +129,8 @@ inline TextListing ParseTextListing(const std::string& text) {
       listing.order = rest.substr(10);
     } else if (rest.rfind(".OFFSET:  0x", 0) == 0) {
       offset = std::strtoll(rest.c_str() + 12, nullptr, 16);
+      jumped = jumped || rest.find(" (AT)") != std::string::npos ||
+               rest.find(" (back)") != std::string::npos;
     } else {
       size_t colon = rest.find(": ");
       if (colon == std::string::npos) colon = rest.size() - 1;  // "X:" alone
@@ -137,8 +141,10 @@ inline TextListing ParseTextListing(const std::string& text) {
       e.value = value == std::string::npos ? "" : rest.substr(value);
       e.offset = offset;
       e.line = number;
+      e.jumped = jumped;
       listing.entries.push_back(e);
       offset = -1;
+      jumped = false;
     }
   }
   return listing;
@@ -247,6 +253,7 @@ inline std::string CompareListings(const std::string& text,
     std::string path;
     uint64_t offset;
     int depth;
+    bool visited;  // an AT visit listed values inside it, anywhere
   };
   std::vector<Open> records;
   size_t t = 0;
@@ -255,6 +262,8 @@ inline std::string CompareListings(const std::string& text,
   int carry_depth = 0;
   long carry_next = 0;
   int64_t bits_byte = -1;  // the last byte the previous value, a BITS, touched
+  std::string unicode_path;  // a text line that goes on into the next object
+  size_t unicode_skip = 0;   // ... and what of it the object before showed
   for (size_t i = first; i + 1 < lines.size(); ++i) {
     const json& o = lines[i];
     std::string where = "JSON line " + std::to_string(i + 1) + " " + o.dump();
@@ -268,7 +277,7 @@ inline std::string CompareListings(const std::string& text,
         return where + ": END without its RECORD";
       // Members left out by (OMIT) count too, so the size may reach further.
       uint64_t size = o["size"];
-      if (offset + size < next || !carry.empty())
+      if ((offset + size < next && !records.back().visited) || !carry.empty())
         return where + ": END before the end of its members";
       next = offset + size;
       records.pop_back();
@@ -310,6 +319,13 @@ inline std::string CompareListings(const std::string& text,
              ": instance number differs";
     if (!carry.empty() && (type != "ASCII" || (instance >= 0 && instance != carry_next)))
       return where + ": a text line goes on beyond its run";
+    // A value after an AT visit's start or end stands where the walk went:
+    // offsets grow again from it, and the RECORDs around it may end before
+    // the values they visited.
+    if (carry.empty() && listing.entries[t].jumped) {
+      next = offset;
+      for (Open& r : records) r.visited = true;
+    }
     // BITS fields share bytes: one may start in the last byte the previous
     // BITS touched.
     if (offset < next && !(type == "BITS" && bits_byte >= 0 &&
@@ -327,7 +343,7 @@ inline std::string CompareListings(const std::string& text,
       if (!listing.entries[t].value.empty())
         return where + ": RECORD on a value line";
       ++t;
-      records.push_back({path, offset, depth});
+      records.push_back({path, offset, depth, false});
       next = offset;
       continue;
     }
@@ -396,19 +412,34 @@ inline std::string CompareListings(const std::string& text,
     if (type == "UTF8" || type == "UTF16LE" || type == "UTF16BE") {
       // The text goes on over further lines of the label, at most W
       // characters each.
+      // A long text comes as several JSON objects of one path, whose
+      // joints need not fall where a line ends: a line that goes on past
+      // one object's text is read again for the next, from where it left.
       bool exact = true;
       std::string want = QuotedUnicode(o.value("text", ""), &exact);
       std::string seen;
+      size_t skip = path == unicode_path ? unicode_skip : 0;
+      unicode_path.clear();
       for (const TextEntry* line = &e;;) {
         if (line->value.size() < 2 || line->value[0] != '"' || line->value.back() != '"')
           return text_where + ": text is not quoted";
-        seen += line->value.substr(1, line->value.size() - 2);
+        std::string shown = line->value.substr(1, line->value.size() - 2);
+        if (skip > shown.size()) return text_where + ": text ends in the text";
+        seen += shown.substr(skip);
+        skip = 0;
         if (exact ? seen.size() >= want.size()
                   : t >= listing.entries.size() || listing.entries[t].name != e.name ||
                         listing.entries[t].depth != e.depth || listing.entries[t].offset >= 0)
           break;
         if (t >= listing.entries.size()) return where + ": text ends in the text";
         line = &listing.entries[t++];
+      }
+      if (exact && seen.size() > want.size() && seen.compare(0, want.size(), want) == 0) {
+        const TextEntry& last = listing.entries[t - 1];
+        unicode_skip = last.value.size() - 2 - (seen.size() - want.size());
+        unicode_path = path;
+        --t;
+        seen.resize(want.size());
       }
       if (exact && seen != want)
         return text_where + ": text differs from the listing's \"" + seen + "\"";
