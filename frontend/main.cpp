@@ -66,7 +66,7 @@ void Help(const char* argv0, const std::string& self) {
       "  --coverage   in place of the listings, a table of which bytes the\n"
       "               rules list, hide, seek over, leave out of the range or\n"
       "               never reach, per file, per rule and in total (with\n"
-      "               --json: JSON Lines)\n"
+      "               --json: JSON Lines; with --html: a page, a bar per file)\n"
       "  --diff       with two binary files: only the differences of their\n"
       "               listings, value by value (-U n: n unchanged values\n"
       "               around each; --json: one object per difference); exit\n"
@@ -269,10 +269,6 @@ int main(int argc, char** argv) {
     fputs("-U goes with --diff\n", stderr);
     Usage(argv[0]);
   }
-  if (coverage && kind == SINK_HTML) {
-    fputs("--coverage writes a table, or JSON Lines with --json\n", stderr);
-    Usage(argv[0]);
-  }
   int count = argc - options.operands;
   char** operands = argv + options.operands;
   // --diff's two files are files even when one cannot be found (an error
@@ -283,8 +279,8 @@ int main(int argc, char** argv) {
     exit(2);
   }
   if (sorted.files.empty() || sorted.parameters.size() > 3) Usage(argv[0]);
-  // The view is one page of one file.
-  if (kind == SINK_HTML && sorted.files.size() > 1) {
+  // The view is one page of one file; the coverage page is of many.
+  if (kind == SINK_HTML && !coverage && sorted.files.size() > 1) {
     fputs("--html takes one binary file\n", stderr);
     Usage(argv[0]);
   }

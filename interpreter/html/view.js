@@ -499,6 +499,14 @@ const Vexlor = (function () {
     return out;
   }
 
+  // Rule k's colour: hues a golden angle apart, so rules next to each
+  // other differ clearly. The view's legend and the pages built on it
+  // share it.
+  function ruleColour(k) {
+    const hue = (k * 137.508) % 360;
+    return "hsl(" + hue.toFixed(1) + ", 72%, " + (k % 2 ? 78 : 84) + "%)";
+  }
+
   function open(doc) {
     const t0 = performance.now();
     const bytes = decodeBase64(doc.getElementById("bytes").textContent);
@@ -647,13 +655,11 @@ const Vexlor = (function () {
       return r;
     }
 
-    // One colour per rule, the same wherever the rule is listed: hues a
-    // golden angle apart, so rules next to each other differ clearly. Each
-    // rule gets a class, which cells take far more cheaply than a style.
+    // One colour per rule, the same wherever the rule is listed (ruleColour).
+    // Each rule gets a class, which cells take far more cheaply than a style.
     function ruleClass(k) {
       if (!ruleClasses.has(k)) {
-        const hue = (k * 137.508) % 360;
-        const colour = "hsl(" + hue.toFixed(1) + ", 72%, " + (k % 2 ? 78 : 84) + "%)";
+        const colour = ruleColour(k);
         const sheet = doc.styleSheets[0];
         sheet.insertRule(".k" + k + " { background: " + colour + "; }", sheet.cssRules.length);
         ruleClasses.add(k);
@@ -1492,7 +1498,7 @@ const Vexlor = (function () {
              valueText };
   }
 
-  return { decodeModel, mountView, open, quoteText };
+  return { decodeModel, mountView, open, quoteText, ruleColour, decodeBase64 };
 })();
 
 if (typeof module !== "undefined") module.exports = Vexlor;

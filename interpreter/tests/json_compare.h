@@ -85,12 +85,15 @@ struct TextEntry {
   std::string value;   // "" for a block's label line
   long long offset;    // the .OFFSET line just before it, else -1
   size_t line;         // 1-based, for messages
-  bool jumped = false; // an AT visit began or ended since the line before
+  // The AT visits' jumps marked before it, in order: true for a return
+  // ("(back)"), false for a jump to a visit ("(AT)").
+  std::vector<bool> jumps;
 };
 
 struct TextListing {
   std::string file, order;
   std::vector<TextEntry> entries;
+  std::vector<bool> jumps_after;  // the jumps after the last line
 };
 
 /// Splits "NAME(07)" into NAME and 7; a label without "(digits)" at its end
@@ -112,7 +115,7 @@ inline void SplitLabel(const std::string& label, std::string* name,
 inline TextListing ParseTextListing(const std::string& text) {
   TextListing listing;
   long long offset = -1;
-  bool jumped = false;
+  std::vector<bool> jumps;
   size_t start = 0, number = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -129,8 +132,10 @@ inline TextListing ParseTextListing(const std::string& text) {
       listing.order = rest.substr(10);
     } else if (rest.rfind(".OFFSET:  0x", 0) == 0) {
       offset = std::strtoll(rest.c_str() + 12, nullptr, 16);
-      jumped = jumped || rest.find(" (AT)") != std::string::npos ||
-               rest.find(" (back)") != std::string::npos;
+      if (rest.size() > 20 && rest.compare(20, std::string::npos, " (AT)") == 0)
+        jumps.push_back(false);
+      if (rest.size() > 20 && rest.compare(20, std::string::npos, " (back)") == 0)
+        jumps.push_back(true);
     } else {
       size_t colon = rest.find(": ");
       if (colon == std::string::npos) colon = rest.size() - 1;  // "X:" alone
@@ -141,12 +146,12 @@ inline TextListing ParseTextListing(const std::string& text) {
       e.value = value == std::string::npos ? "" : rest.substr(value);
       e.offset = offset;
       e.line = number;
-      e.jumped = jumped;
+      e.jumps.swap(jumps);
       listing.entries.push_back(e);
       offset = -1;
-      jumped = false;
     }
   }
+  listing.jumps_after.swap(jumps);
   return listing;
 }
 
@@ -253,7 +258,7 @@ inline std::string CompareListings(const std::string& text,
     std::string path;
     uint64_t offset;
     int depth;
-    bool visited;  // an AT visit listed values inside it, anywhere
+    size_t visits;  // AT visits in progress when it started
   };
   std::vector<Open> records;
   size_t t = 0;
@@ -262,8 +267,36 @@ inline std::string CompareListings(const std::string& text,
   int carry_depth = 0;
   long carry_next = 0;
   int64_t bits_byte = -1;  // the last byte the previous value, a BITS, touched
+  // An AT visit lists its values at their own offsets: where the walk was
+  // is kept for each visit, and offsets grow again from there on return.
+  std::vector<uint64_t> visits;
   std::string unicode_path;  // a text line that goes on into the next object
   size_t unicode_skip = 0;   // ... and what of it the object before showed
+  size_t jumps_of = 0, jumps_done = 0;  // the next text line's jumps made
+  // Makes the next text line's jumps; `returns_to` set: only the returns
+  // that leave the visits begun since that many were in progress.
+  auto jump = [&](const size_t* returns_to) {
+    if (jumps_of != t) {
+      jumps_of = t;
+      jumps_done = 0;
+    }
+    const std::vector<bool>& jumps =
+        t < listing.entries.size() ? listing.entries[t].jumps : listing.jumps_after;
+    for (; jumps_done < jumps.size(); ++jumps_done) {
+      if (jumps[jumps_done]) {
+        if (returns_to != nullptr && visits.size() <= *returns_to) return;
+        if (!visits.empty()) {
+          next = visits.back();
+          visits.pop_back();
+        }
+      } else {
+        if (returns_to != nullptr) return;
+        visits.push_back(next);
+        next = 0;
+      }
+      bits_byte = -1;
+    }
+  };
   for (size_t i = first; i + 1 < lines.size(); ++i) {
     const json& o = lines[i];
     std::string where = "JSON line " + std::to_string(i + 1) + " " + o.dump();
@@ -272,12 +305,14 @@ inline std::string CompareListings(const std::string& text,
     std::string type = o["type"], path = o["path"];
     uint64_t offset = o["offset"];
     if (type == "END") {
+      // The returns from visits made within the RECORD come before its END.
+      if (!records.empty()) jump(&records.back().visits);
       if (records.empty() || records.back().path != path ||
           records.back().offset != offset)
         return where + ": END without its RECORD";
       // Members left out by (OMIT) count too, so the size may reach further.
       uint64_t size = o["size"];
-      if ((offset + size < next && !records.back().visited) || !carry.empty())
+      if (offset + size < next || !carry.empty())
         return where + ": END before the end of its members";
       next = offset + size;
       records.pop_back();
@@ -294,6 +329,7 @@ inline std::string CompareListings(const std::string& text,
       depth = carry_depth;
     } else {
       if (t >= listing.entries.size()) return where + ": no text line left";
+      jump(nullptr);
       const TextEntry& e = listing.entries[t];
       name = LabelAsJson(e.name);
       depth = e.depth;
@@ -319,13 +355,6 @@ inline std::string CompareListings(const std::string& text,
              ": instance number differs";
     if (!carry.empty() && (type != "ASCII" || (instance >= 0 && instance != carry_next)))
       return where + ": a text line goes on beyond its run";
-    // A value after an AT visit's start or end stands where the walk went:
-    // offsets grow again from it, and the RECORDs around it may end before
-    // the values they visited.
-    if (carry.empty() && listing.entries[t].jumped) {
-      next = offset;
-      for (Open& r : records) r.visited = true;
-    }
     // BITS fields share bytes: one may start in the last byte the previous
     // BITS touched.
     if (offset < next && !(type == "BITS" && bits_byte >= 0 &&
@@ -343,7 +372,7 @@ inline std::string CompareListings(const std::string& text,
       if (!listing.entries[t].value.empty())
         return where + ": RECORD on a value line";
       ++t;
-      records.push_back({path, offset, depth, false});
+      records.push_back({path, offset, depth, visits.size()});
       next = offset;
       continue;
     }
