@@ -15,6 +15,10 @@ const scripts = [...page.matchAll(/<script>([^]*?)<\/script>/g)];
 const context = { module: {} };
 vm.runInNewContext(scripts[scripts.length - 1][1], context);
 const Vexlor = context.module.exports;
-const bytes = new Uint8Array(Buffer.from(block("bytes").replace(/\s+/g, ""), "base64"));
+// The bytes block, in pieces: the block and the templates after it.
+const pieces = page.match(/ id="bytes">([^]*?)<\/(?:script|template)>\n<script>/);
+if (!pieces) throw new Error("no bytes block");
+const base64 = pieces[1].replace(/<\/template><template class="bytes">/g, "").replace(/\s+/g, "");
+const bytes = new Uint8Array(Buffer.from(base64, "base64"));
 const model = Vexlor.decodeModel(block("model"), bytes);
 process.stdout.write(model.listing() + JSON.stringify({ page: model.page }) + "\n");
