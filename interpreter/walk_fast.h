@@ -52,9 +52,14 @@ namespace {
 
 // DoField for an instance of `kSize` bytes (1, 2, 4 or 8) in a block
 // instance that InstanceFits: its bytes are buffered, it lies past the start
-// offset and within the range, and its count is a number.
+// offset and within the range, and its count is a number. What every
+// instance of the visit sets alike (FieldInstances has set it) is left as
+// it is: the rule started, the label's numbering, and, without (OMIT0),
+// whether the entry is shown; a value of 1 or 2 bytes, never a float,
+// stays defined.
 template <uint32_t kSize>
-inline int16_t DoFittedField(RunState& run, Visit& v, uint32_t lInstance) {
+inline int16_t DoFittedField(RunState& run, Visit& v, uint32_t lInstance,
+                             bool bOmit0) {
   using T = std::conditional_t<
       kSize == 1, uint8_t,
       std::conditional_t<kSize == 2, uint16_t,
@@ -62,13 +67,13 @@ inline int16_t DoFittedField(RunState& run, Visit& v, uint32_t lInstance) {
   Entry& e = v.e;
   Rule& rule = run.rules.raRule[e.wRule];
   bool bZero = TakeBufferedAs<T>(run, rule.uValue);
-  run.rules.waDefined[e.wRule] = VALUE_DEFINED;
+  if constexpr (kSize >= 4) run.rules.waDefined[e.wRule] = VALUE_DEFINED;
   e.lOffset = run.lOffset;
   e.lInstance = lInstance;
   // Past the start offset: only (OMIT0) and (OMIT) hide it.
-  e.wShown = HiddenOrListed(v.plan.wFlags, bZero);
-  e.bNumbered = v.plan.lCount > 1;
-  if (e.wShown == SHOW_LISTED) NoteNotFinite(run, e, rule);
+  if (bOmit0) e.wShown = HiddenOrListed(v.plan.wFlags, bZero);
+  if constexpr (kSize >= 4)
+    if (e.wShown == SHOW_LISTED) NoteNotFinite(run, e, rule);
   SinkListField(run.sink, e);
   // Past the start offset and within the range: the end of the field
   // cannot end the listing.
@@ -116,14 +121,23 @@ inline bool InstanceFits(const RunState& run, const RulePlan& plan) {
 // All instances of a member of a block instance that InstanceFits.
 template <uint32_t kSize>
 inline int16_t FieldInstances(RunState& run, Visit& v) {
-  for (uint32_t i = 0; i < v.plan.lCount; ++i) {
+  uint32_t lCount = v.plan.lCount;
+  if constexpr (kSize != 0) {
+    if (lCount == 0) return STATUS_GO_ON;
+    Entry& e = v.e;
+    run.wMatched = e.wRule;
+    if constexpr (kSize < 4) run.rules.waDefined[e.wRule] = VALUE_DEFINED;
+    e.bNumbered = lCount > 1;
+    bool bOmit0 = v.plan.wFlags & FLAG_OMIT0;
+    e.wShown = HiddenOrListed(v.plan.wFlags, false);
+    for (uint32_t i = 0; i < lCount; ++i)
+      if (DoFittedField<kSize>(run, v, i, bOmit0) != STATUS_GO_ON)
+        return STATUS_END;
+    return STATUS_GO_ON;
+  }
+  for (uint32_t i = 0; i < lCount; ++i) {
     run.wMatched = v.e.wRule;
-    int16_t wStatus;
-    if constexpr (kSize != 0)
-      wStatus = DoFittedField<kSize>(run, v, i);
-    else
-      wStatus = DoField(run, v, i, v.plan.lCount);
-    if (wStatus != STATUS_GO_ON) return STATUS_END;
+    if (DoField(run, v, i, lCount) != STATUS_GO_ON) return STATUS_END;
   }
   return STATUS_GO_ON;
 }
@@ -233,8 +247,10 @@ inline uint32_t TakeRunOf(RunState& run, Entry& e, uint32_t lSize, uint32_t k,
 // with bValueRun); how many it took.
 inline uint32_t FieldRun(RunState& run, Visit& v, uint32_t lInstance,
                          uint32_t lCount, uint32_t lLimit) {
-  // A value that may have a name is listed the ordinary way.
-  if (v.e.bNames) return 0;
+  // A value that may have a name, or read in another order than the
+  // listing's header names (JSON marks each such value), is listed the
+  // ordinary way.
+  if (v.e.bNames || run.rules.wFileOrder != run.rules.wStartOrder) return 0;
   uint32_t k = RunLength(run, v.plan.lSize, lInstance, lCount, lLimit);
   if (k < 2) return 0;
   Entry& e = v.e;
@@ -251,7 +267,8 @@ inline uint32_t FieldRun(RunState& run, Visit& v, uint32_t lInstance,
 inline uint32_t BlockRun(RunState& run, Visit& v, uint32_t lInstance,
                          uint32_t lCount, uint32_t lLimit) {
   uint16_t m = static_cast<uint16_t>(v.e.wRule + 1);
-  if (run.aEntry[m].bNames) return 0;
+  if (run.aEntry[m].bNames || run.rules.wFileOrder != run.rules.wStartOrder)
+    return 0;
   uint32_t k = RunLength(run, v.plan.lInstanceBytes, lInstance, lCount, lLimit);
   if (k < 2) return 0;
   Entry& f = run.aEntry[m];

@@ -103,6 +103,10 @@ void PageBegin(Output& out, const char* sName) {
   OutPart(out, kPageParts[1]);
 }
 
+void PageTitle(Output& out, const char* sName) {
+  OutTitle(out, reinterpret_cast<const unsigned char*>(sName), strlen(sName));
+}
+
 void PageModelDone(Output& out, PageBase64& b) {
   b.nCarry = 0;
   b.nLine = 0;

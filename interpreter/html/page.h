@@ -41,6 +41,9 @@ struct PageBase64 {
 
 /// The head of the page with `sName` as its title, up to the model.
 void PageBegin(Output& out, const char* sName);
+/// `sName` as HTML text, as the page's title writes it (for the pages
+/// built on the view).
+void PageTitle(Output& out, const char* sName);
 /// Ends the model; the bytes shown follow.
 void PageModelDone(Output& out, PageBase64& b);
 /// Appends bytes shown, as base64; calls may split the bytes anywhere.

@@ -8,7 +8,10 @@
 //
 // hooks (all optional): byteClass(o) -> extra class names of byte o's
 // cells; rowNote(i) -> a short text shown after entry i in the tree;
-// onSelect(i, a, b) after each selection. The page itself calls
+// onSelect(i, a, b) after each selection; for a page with more than one
+// view, prefix (of the element ids: "a-tree"), keyScope (the element
+// whose keys the view takes, not the whole page) and fragment: false (the
+// address does not keep the cursor). The page itself calls
 // Vexlor.open(document), which reads the model and bytes blocks.
 //
 // The model block is a compact form of the JSON listing (model.h
@@ -603,6 +606,14 @@ const Vexlor = (function () {
   const FIRST_ENTRIES = 4096;
   const SLICE_ENTRIES = 1 << 19;
 
+  // Rule k's colour: hues a golden angle apart, so rules next to each
+  // other differ clearly. The view's legend and the pages built on it
+  // share it.
+  function ruleColour(k) {
+    const hue = (k * 137.508) % 360;
+    return "hsl(" + hue.toFixed(1) + ", 72%, " + (k % 2 ? 78 : 84) + "%)";
+  }
+
   function open(doc) {
     const t0 = performance.now();
     const page = pageBytes(doc);
@@ -645,7 +656,8 @@ const Vexlor = (function () {
     const open = [];
     for (const sh of M.shapes) if (sh.keys.indexOf("pass") >= 0) passes = true;
 
-    const box = (id) => doc.getElementById(id);
+    const box = (id) => doc.getElementById((hooks.prefix || "") + id);
+    const fragment = hooks.fragment !== false;
     const treeBox = box("tree"), hexBox = box("hex"), status = box("status");
     const folded = new Uint8Array(n);
     let vis = new Int32Array(0);
@@ -680,10 +692,12 @@ const Vexlor = (function () {
     on(hexBox, "click", onHexClick);
     on(hexBox, "keydown", onHexKey);
     on(hexBox, "mouseover", onHexHover);
-    on(doc, "keydown", onPageKey);
+    on(hooks.keyScope || doc, "keydown", onPageKey);
     wireTools();
-    on(window, "hashchange", () => fromFragment());
-    fromFragment();
+    if (fragment) {
+      on(window, "hashchange", () => fromFragment());
+      fromFragment();
+    }
 
     // Every handler of the user's input first completes the view.
     function on(target, type, fn) {
@@ -805,13 +819,11 @@ const Vexlor = (function () {
       return r;
     }
 
-    // One colour per rule, the same wherever the rule is listed: hues a
-    // golden angle apart, so rules next to each other differ clearly. Each
-    // rule gets a class, which cells take far more cheaply than a style.
+    // One colour per rule, the same wherever the rule is listed (ruleColour).
+    // Each rule gets a class, which cells take far more cheaply than a style.
     function ruleClass(k) {
       if (!ruleClasses.has(k)) {
-        const hue = (k * 137.508) % 360;
-        const colour = "hsl(" + hue.toFixed(1) + ", 72%, " + (k % 2 ? 78 : 84) + "%)";
+        const colour = ruleColour(k);
         const sheet = doc.styleSheets[0];
         sheet.insertRule(".k" + k + " { background: " + colour + "; }", sheet.cssRules.length);
         ruleClasses.add(k);
@@ -1102,7 +1114,7 @@ const Vexlor = (function () {
       tree.remark();
       hex.remark();
       showInspector();
-      toFragment();
+      if (fragment) toFragment();
       if (hooks.onSelect) hooks.onSelect(i, selA, selB);
     }
 
@@ -1662,7 +1674,7 @@ const Vexlor = (function () {
     };
   }
 
-  return { decodeModel, mountView, open, quoteText };
+  return { decodeModel, mountView, open, quoteText, ruleColour, decodeBase64 };
 })();
 
 if (typeof module !== "undefined") module.exports = Vexlor;

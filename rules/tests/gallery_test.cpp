@@ -44,10 +44,30 @@ const Sample kSamples[] = {
     {"zip", "zip", "samples/zip/golang-1.19-src/zip64.zip"},
     {"zip", "zip", "samples/zip/golang-1.19-src/winxp.zip"},
     {"zip", "zip", "samples/zip/libatinject-jsr330-api-java/atinject-jsr330-api-1.0.jar"},
+    // A descriptor without its signature, UTF-8 names with and without bit
+    // 11, a zip64 end record, a program before the archive.
+    {"zip", "zip", "samples/zip/golang-1.19-src/go-no-datadesc-sig.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/utf8-infozip.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/utf8-osx.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/zip64-2.zip"},
+    {"zip", "zip", "samples/zip/golang-1.19-src/test-prefix.zip"},
+    {"zip", "zip", "built/zip-descriptors.zip"},
     {"elf", "elf", "samples/elf/libc6-armhf-cross/libutil.so.1"},
     {"elfmsb", "elf", "samples/elf/libc6-s390x-cross/libutil.so.1"},
     {"elf", "elf", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec"},
     {"elfmsb", "elf", "samples/elf/golang-1.19-src/go-relocation-test-gcc540-mips.obj"},
+    // One rule file for both byte orders, under either name.
+    {"elf", "elf", "samples/elf/libc6-s390x-cross/libutil.so.1"},
+    {"elf", "elf", "samples/elf/golang-1.19-src/go-relocation-test-gcc540-mips.obj"},
+    {"elfmsb", "elf", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec"},
+    {"elf", "elf", "samples/elf/golang-1.19-src/go-relocation-test-gcc620-sparc64.obj"},
+    {"elf", "elf", "samples/elf/golang-1.19-src/gcc-386-freebsd-exec"},
+    // The section headers before the sections' contents; a core dump's
+    // program headers and notes, no sections.
+    {"elf", "elf", "samples/elf/golang-1.19-src/go-relocation-test-gcc424-x86-64.obj"},
+    {"elf", "elf", "samples/elf/golang-1.19-src/hello-world-core.head"},
+    // The program headers behind the section headers and the sections.
+    {"elf", "elf", "built/elf-program-headers-last"},
     {"png", "png", "samples/png/golang-1.19-src/basn3p01.png"},
     {"png", "png", "samples/png/golang-1.19-src/basn6a08.png"},
     {"png", "png", "samples/png/golang-golang-x-image-dev/yellow_rose-small-v5.png"},
@@ -103,12 +123,21 @@ const Sample kSamples[] = {
     {"gzip", "gzip", "samples/gzip/golang-github-google-gopacket-dev/changelog.Debian.gz"},
     {"gzip", "gzip", "built/gzip-bgzf.gz"},
     {"gzip", "gzip", "built/gzip-all-fields.gz"},
+    // pcapng: both byte orders, sections of either order in one file
+    // (be-test202), every block type the tests' writer knows.
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test202.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test202.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test102.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test101.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test018.pcapng"},
+    {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap", "fat",
                                   "mbr", "iso9660", "tiff", "midi", "ico",
-                                  "gzip"};
+                                  "gzip",
+                                  "pcapng"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -178,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                          testing::Values("bmp", "wav", "zip", "elf", "png",
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
-                                         "tiff", "midi", "ico", "gzip"));
+                                         "tiff", "midi", "ico", "gzip",
+                                         "pcapng"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -191,41 +221,49 @@ TEST(GalleryRules, CompileWithoutWarnings) {
   }
 }
 
-// elfmsb.rul is elf.rul with the other byte order: the two must not drift.
-TEST(GalleryRules, ElfRuleFilesDifferOnlyInByteOrder) {
+// elfmsb.rul keeps its name for the rules of elf.rul, which list either
+// byte order: its rules are elf.rul's, line for line.
+TEST(GalleryRules, ElfMsbRulesAreElfRules) {
   auto rules_of = [](const std::string& name) {
     std::string text = ReadFile(SourcePath("rules/" + name + ".rul"));
     return text.substr(text.find("\n(ORDER)"));
   };
-  std::string lsb = rules_of("elf");
-  std::string msb = rules_of("elfmsb");
-  ASSERT_NE(lsb.find("(ORDER) LSB"), std::string::npos);
-  ASSERT_NE(lsb.find("WHILE IDENT.DATA <> 1"), std::string::npos);
-  lsb.replace(lsb.find("(ORDER) LSB"), 11, "(ORDER) MSB");
-  lsb.replace(lsb.find("WHILE IDENT.DATA <> 1"), 21, "WHILE IDENT.DATA <> 2");
-  EXPECT_EQ(lsb, msb);
+  EXPECT_EQ(rules_of("elf"), rules_of("elfmsb"));
 }
 
-// A file of the other byte order, or no ELF file at all, lists its
-// identification bytes and ends there instead of walking garbage offsets.
-TEST(GalleryRules, ElfOfTheOtherByteOrderEndsAfterItsIdentification) {
+// A file that is not ELF, or whose class or byte order is neither 1 nor
+// 2, lists its identification bytes and ends there with an error instead
+// of walking garbage offsets.
+TEST(GalleryRules, ElfOfUnknownClassOrOrderEndsAfterItsIdentification) {
   struct Case {
-    const char* rules;
     const char* file;
+    size_t at;   // the byte changed, or 0 for none
+    char value;  // its new value
+    const char* message;
   } cases[] = {
-      {"elf", "samples/elf/libc6-s390x-cross/libutil.so.1"},
-      {"elfmsb", "samples/elf/libc6-armhf-cross/libutil.so.1"},
-      {"elf", "samples/png/golang-1.19-src/basn3p01.png"},
+      {"samples/png/golang-1.19-src/basn3p01.png", 0, 0, "Not an ELF file"},
+      {"samples/elf/libc6-armhf-cross/libutil.so.1", 4, 3,
+       "Not an ELF file: class neither 1 nor 2"},
+      {"samples/elf/libc6-s390x-cross/libutil.so.1", 5, 0,
+       "Not an ELF file: byte order neither 1 nor 2"},
   };
+  std::string dir = MakeTempDir();
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
-    RunResult r = List(c.rules, FixturePath(c.file));
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    SCOPED_TRACE(c.file);
+    std::string bytes = ReadFile(FixturePath(c.file));
+    if (c.at != 0) bytes[c.at] = c.value;
+    WriteFile(dir + "/f", bytes);
+    RunResult r = List("elf", dir + "/f");
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_NE(r.err.find(std::string("ERROR(offset 0x10): ") + c.message + "\n"),
+              std::string::npos)
+        << r.err;
     std::vector<Entry> listed = ReadListing(r.out);
     ASSERT_FALSE(listed.empty());
     EXPECT_EQ(listed.back().path[0].name, "IDENT");
     EXPECT_EQ(listed.back().path.back().name, "PAD");
   }
+  RemoveTree(dir);
 }
 
 // A file whose signature or magic number is not the format's is an error
@@ -265,6 +303,8 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
       // The signature's two codes, then the RECORD's joined text.
       {"png", "built/gzip-bgzf.gz", "Not a PNG file", "SIGNATURE"},
       {"wav", "built/gzip-bgzf.gz", "Not a RIFF or RIFX file", "RIFF.ID"},
+      {"pcapng", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
+       "Not a pcapng file: no section header", "BLOCK.TYPE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
@@ -298,17 +338,34 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
       // 45 bytes of data, then the pad byte, then the end of the file.
       {"wav", "samples/wav/python3-scipy/test-8000Hz-le-3ch-5S-24bit.wav",
        "CHUNK(1).DATA\t44\nCHUNK(1).PAD\t0\n"},
-      // The header gives no size: the data's first four bytes are read as
-      // a signature, the rest is scanned up to the descriptor's signature.
+      // The header gives no size: the central directory does, and the
+      // descriptor follows the data; the next record after it.
       {"zip", "samples/zip/golang-1.19-src/dd.zip",
-       "LOCAL.CSIZE\t0\nSCAN\t42\nSIG\t134695760\nDESCRIPTOR.CSIZE\t24\n"
-       "DESCRIPTOR.USIZE\t25\n"},
+       "LOCAL.CSIZE\t0\nLOCAL.DATA\t38\nLOCAL.DESCRIPTOR.SIG\t134695760\n"
+       "LOCAL.DESCRIPTOR.CSIZE\t24\nLOCAL.DESCRIPTOR.USIZE\t25\n"
+       "SIG\t33639248\n"},
+      // A descriptor without its signature after sizes the header gives.
+      {"zip", "samples/zip/golang-1.19-src/go-no-datadesc-sig.zip",
+       "LOCAL.DATA\t61\nLOCAL.DESCRIPTOR.CRC\t2117232040\n"
+       "LOCAL.DESCRIPTOR.USIZE\t4\nSIG\t67324752\nLOCAL.NAME\t\"bar.txt\"\n"},
       // The PEAK chunk is no known chunk: its body is a dump.
       {"wav", "samples/wav/python3-scipy/test-48000Hz-2ch-64bit-float-le-wavex.wav",
        "CHUNK(2).ID\t\"PEAK\"\nCHUNK(2).SIZE\t24\nCHUNK(2).BODY\t80\n"},
       // IEND ends the chunks; nothing trails.
       {"png", "samples/png/golang-1.19-src/basn3p01.png",
        "CHUNK.TYPE\t\"IEND\"\nCHUNK.CRC\t2923585666\n"},
+      // A simple packet's 314 bytes, padded to 316; one cut to its block's
+      // 96 bytes (original length 314) has no padding; an enhanced
+      // packet's 342 bytes padded to 344.
+      {"pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng",
+       "BLOCK(2).SPB.ORIGINAL\t314\nBLOCK(2).SPB.CAPTURED\t314\n"
+       "BLOCK(2).SPB.DATA\t140\nBLOCK(2).SPB.PAD\t454\nBLOCK(2).TRAILER\t332\n"},
+      {"pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test101.pcapng",
+       "BLOCK(10).LENGTH\t112\nBLOCK(10).SPB.ORIGINAL\t314\n"
+       "BLOCK(10).SPB.CAPTURED\t96\nBLOCK(10).SPB.DATA\t688\n"
+       "BLOCK(10).TRAILER\t112\nBLOCK(11).TYPE\t5\n"},
+      {"pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test102.pcapng",
+       "BLOCK(11).EPB.CAPTURED\t342\nBLOCK(11).EPB.PAD\t1098\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
@@ -400,6 +457,48 @@ TEST(GalleryRules, TarDataOfEveryDigitIsSkippedToTheNextHeader) {
   RemoveTree(dir);
 }
 
+// A pcapng block whose lengths do not agree, or a section header without
+// the byte-order magic, is an error at the block, not a walk through
+// misplaced blocks.
+TEST(GalleryRules, PcapngDamagedBlocksAreErrors) {
+  struct Case {
+    size_t offset;        // where the bytes are overwritten
+    const char* bytes;    // four bytes
+    const char* message;
+    const char* last;     // the path of the last value listed
+  } cases[] = {
+      {8, "\x4D\x3C\x2B\x1B",
+       "Not a pcapng section header: no byte-order magic", "BLOCK.TYPE"},
+      // The section header's trailing length: 96 written as 100.
+      {92, "\x64\x00\x00\x00", "pcapng block lengths differ", "BLOCK.TRAILER"},
+      // The interface description's length, 32 written as 33 and as 8.
+      {100, "\x21\x00\x00\x00", "Invalid pcapng block length", "BLOCK.LENGTH"},
+      {100, "\x08\x00\x00\x00", "Invalid pcapng block length", "BLOCK.LENGTH"},
+      // ... and as 36: the trailing length is read 4 bytes late.
+      {100, "\x24\x00\x00\x00", "pcapng block lengths differ", "BLOCK.TRAILER"},
+  };
+  std::string bytes = ReadFile(FixturePath(
+      "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng"));
+  std::string dir = MakeTempDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE("bytes at " + std::to_string(c.offset));
+    std::string damaged = bytes;
+    damaged.replace(c.offset, 4, std::string(c.bytes, 4));
+    WriteFile(dir + "/d.pcapng", damaged);
+    RunResult r = List("pcapng", dir + "/d.pcapng");
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_NE(r.err.find(std::string("): ") + c.message + "\n"), std::string::npos)
+        << r.err;
+    std::vector<Entry> listed = ReadListing(r.out);
+    ASSERT_FALSE(listed.empty());
+    std::string last;
+    for (const auto& part : listed.back().path)
+      last += (last.empty() ? "" : ".") + part.name;
+    EXPECT_EQ(last, c.last);
+  }
+  RemoveTree(dir);
+}
+
 // A file cut inside a counted dump says how far it got; an ELF file cut
 // before its section headers says that they lie beyond its end.
 TEST(GalleryRules, CutFilesSayWhereTheyEnd) {
@@ -415,7 +514,7 @@ TEST(GalleryRules, CutFilesSayWhereTheyEnd) {
       {"zip", "samples/zip/libatinject-jsr330-api-java/atinject-jsr330-api-1.0.jar",
        2000, 0, "Note: the file ends after 51 of 221 instances of DATA"},
       {"elf", "samples/elf/libc6-armhf-cross/libutil.so.1", 3000, 3,
-       "ERROR(offset 0xF4): SEEK beyond the end of the file"},
+       "ERROR(offset 0x34): AT beyond the end of the file"},
   };
   std::string dir = MakeTempDir();
   for (const auto& c : cases) {

@@ -78,6 +78,9 @@ std::vector<Case> ValueCases() {
        "\n" + Head() + Off(1) + Let("P", "5") + Line(0, "B", "6") + "\n" +
            Let("Q", "6") + "\n",
        "", 0},
+      {"(OMIT) hides a LET also where it is set again",
+       Src({"UTINY K", "LET S K", "LET S S + 1", "LET T S", "EXIT", "(OMIT) S"}),
+       B("\x02"), {}, X + Line(0, "K", "2") + "\n" + Let("T", "3") + "\n", "", 0},
       {"a LET after hidden bytes gets the .OFFSET line a value gets",
        Src({"TINY A", "LET L 7", "EXIT", "(OMIT) A"}), B("\x05"), {},
        Head() + Off(1) + Let("L", "7") + "\n", "", 0},

@@ -313,6 +313,57 @@ def gzip_all_fields():
     return head + body + struct.pack("<II", zlib.crc32(text), len(text))
 
 
+def zip_descriptors():
+    # Two entries whose sizes only the central directory and the
+    # descriptors give (bit 3): the first's descriptor has no signature
+    # and its CRC's first byte is "P", the second has a zip64 field in its
+    # local header (sizes 0xFFFFFFFF there and 0 in the field, as Python's
+    # zipfile writes to a stream), so its descriptor's sizes are of 8
+    # bytes; an archive comment at the end of the file.
+    import zlib
+    first = next(b"x%d" % i for i in range(100000)
+                 if zlib.crc32(b"x%d" % i) & 0xFF == 0x50)
+    second = b"zip64 sizes"
+    out = b""
+    central = b""
+    for name, data, zip64 in ((b"one.txt", first, False),
+                              (b"two.txt", second, True)):
+        crc = zlib.crc32(data)
+        offset = len(out)
+        extra = struct.pack("<HHQQ", 1, 16, 0, 0) if zip64 else b""
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 45 if zip64 else 20,
+                           8, 0, 0, 0x5A21, 0, *([0xFFFFFFFF] * 2 if zip64 else [0, 0]), len(name),
+                           len(extra)) + name + extra + data
+        if zip64:
+            out += struct.pack("<IIQQ", 0x08074B50, crc, len(data), len(data))
+        else:
+            out += struct.pack("<III", crc, len(data), len(data))
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 0x031E,
+                               45 if zip64 else 20, 8, 0, 0, 0x5A21, crc,
+                               len(data), len(data), len(name), 0, 0, 0, 0,
+                               0o100644 << 16, offset) + name
+    comment = b"built: descriptors with and without their signature"
+    return (out + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 2, 2,
+                                        len(central), len(out), len(comment))
+            + comment)
+
+
+def elf_program_headers_last():
+    # A real executable whose program headers are moved to the end of the
+    # file, behind the section headers and the sections' contents: the
+    # header's PHOFF points there, the old place keeps its bytes.
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "../fixtures/samples/elf/golang-1.19-src/"
+                           "gcc-386-freebsd-exec"), "rb") as f:
+        data = bytearray(f.read())
+    phoff, = struct.unpack_from("<I", data, 28)
+    phentsize, phnum = struct.unpack_from("<HH", data, 42)
+    table = bytes(data[phoff:phoff + phentsize * phnum])
+    data += bytes(-len(data) % 4)
+    struct.pack_into("<I", data, 28, len(data))
+    return bytes(data + table)
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -346,6 +397,8 @@ FILES = {
     "cur-1bit.cur": cur_bmp,
     "gzip-bgzf.gz": gzip_bgzf,
     "gzip-all-fields.gz": gzip_all_fields,
+    "zip-descriptors.zip": zip_descriptors,
+    "elf-program-headers-last": elf_program_headers_last,
 }
 
 if __name__ == "__main__":

@@ -203,8 +203,10 @@ def read_zip(path):
     data = open(path, "rb").read()
     zf = zipfile.ZipFile(path)
     infos = sorted(zf.infolist(), key=lambda i: i.header_offset)
+    # zipfile's offsets count any bytes before the archive (a
+    # self-extractor's program).
     for info in infos:
-        read_zip_local(data, info)
+        read_zip_local(data, info, info.header_offset)
     pos = zf.start_dir
     for info in zf.infolist():
         pos = read_zip_central(data, pos, info)
@@ -227,8 +229,12 @@ def read_zip(path):
     out("EOCD.COMMENTLEN", len(zf.comment))
 
 
-def read_zip_local(data, info):
-    o = info.header_offset
+def zip_text(flags, label, raw):
+    """A name or comment: UTF-8 text when bit 11 says so."""
+    return ("UTF8" + label if flags & 0x800 else label), raw
+
+
+def read_zip_local(data, info, o):
     (version, flags, method, _time, _date, crc, csize, usize, nlen,
      xlen) = struct.unpack_from("<HHHHHIIIHH", data, o + 4)
     # The local header may differ from the central one (a zip64 writer
@@ -237,17 +243,39 @@ def read_zip_local(data, info):
     out("LOCAL.VERSION", version)
     out("LOCAL.FLAGS", flags)
     out("LOCAL.METHOD", method)
-    if not flags & 8:
-        out("LOCAL.CRC", info.CRC)
+    out("LOCAL.CRC", crc if flags & 8 else info.CRC)
     out("LOCAL.CSIZE", csize)
     out("LOCAL.USIZE", usize)
     out("LOCAL.NAMELEN", nlen)
     out("LOCAL.EXTRALEN", xlen)
-    out("LOCAL.NAME", data[o + 30:o + 30 + nlen])
-    if csize == 0xFFFFFFFF:
-        out("LOCAL.EXTRAS.FIELD.ZIP64.CSIZE", info.compress_size)
-    if info.compress_size and not (flags & 8 and csize == 0):
-        out("LOCAL.DATA", o + 30 + nlen + xlen)
+    label, name = zip_text(flags, "NAME", data[o + 30:o + 30 + nlen])
+    out("LOCAL." + label, name)
+    extra = data[o + 30 + nlen:o + 30 + nlen + xlen]
+    zip64 = False
+    while len(extra) >= 4:
+        fid, flen = struct.unpack_from("<HH", extra)
+        out("LOCAL.EXTRAS.FIELD.ID", fid)
+        if fid == 1:
+            # The local header's own sizes: 0 where a descriptor has them.
+            zip64 = True
+            field_usize, field_csize = struct.unpack_from("<QQ", extra, 4)
+            out("LOCAL.EXTRAS.FIELD.ZIP64.USIZE", field_usize)
+            out("LOCAL.EXTRAS.FIELD.ZIP64.CSIZE", field_csize)
+        extra = extra[4 + flen:]
+    body = o + 30 + nlen + xlen
+    if info.compress_size:
+        out("LOCAL.DATA", body)
+    if flags & 8:
+        # The descriptor: zipfile's CRC and sizes, 8-byte sizes after a
+        # zip64 field; its signature when the bytes hold it.
+        at = body + info.compress_size
+        d = "LOCAL.DESCRIPTOR."
+        if data[at:at + 4] == b"PK\x07\x08" and info.CRC != 0x08074B50:
+            out(d + "SIG", 0x08074B50)
+        out(d + "CRC", info.CRC)
+        z = d + "ZIP64." if zip64 else d
+        out(z + "CSIZE", info.compress_size)
+        out(z + "USIZE", info.file_size)
 
 
 def zip32(field, value):
@@ -269,9 +297,12 @@ def read_zip_central(data, pos, info):
     out("CENTRAL.CSIZE", zip32(csize, info.compress_size))
     out("CENTRAL.USIZE", zip32(usize, info.file_size))
     out("CENTRAL.EXTATTR", info.external_attr)
-    out("CENTRAL.OFFSET", zip32(offset, info.header_offset))
-    out("CENTRAL.NAME", info.orig_filename.encode(
+    # The header's own offset: zipfile's counts bytes before the archive.
+    out("CENTRAL.OFFSET", offset)
+    out("CENTRAL.SYSTEM", info.create_system)
+    label, name = zip_text(info.flag_bits, "NAME", info.orig_filename.encode(
         "utf-8" if info.flag_bits & 0x800 else "cp437"))
+    out("CENTRAL." + label, name)
     zip64 = "CENTRAL.EXTRAS.FIELD.ZIP64."
     if usize == 0xFFFFFFFF:
         out(zip64 + "USIZE", info.file_size)
@@ -279,18 +310,27 @@ def read_zip_central(data, pos, info):
         out(zip64 + "CSIZE", info.compress_size)
     if offset == 0xFFFFFFFF:
         out(zip64 + "OFFSET", info.header_offset)
+    if info.comment:
+        label, comment = zip_text(info.flag_bits, "COMMENT", info.comment)
+        out("CENTRAL." + label, comment)
     return pos + 46 + nlen + xlen + clen
 
 
-# ELF: readelf's view of the file header, the program headers and the
-# section headers.
-def read_elf(path):
+# ELF: readelf's view of the file header, the program headers (with an
+# interpreter's path), the section headers with their names, each string
+# table's strings (-p) and each symbol table's symbols (-s); a section of
+# any other kind is a dump that starts at its offset.
+def readelf(path, *args):
     try:
-        text = subprocess.run(["readelf", "-h", "-l", "-S", "-W", path],
+        return subprocess.run(["readelf", "-W"] + list(args) + [path],
                               capture_output=True, text=True, check=True,
                               env=dict(os.environ, LC_ALL="C")).stdout
     except FileNotFoundError:
         missing("readelf (Debian package binutils)")
+
+
+def read_elf(path):
+    text = readelf(path, "-h", "-l", "-S")
     head = {}
     for line in text.split("\n"):
         if ":" in line and line.startswith("  ") and not line.startswith("  ["):
@@ -300,6 +340,7 @@ def read_elf(path):
             head[key] = value.strip()
     magic = bytes(int(b, 16) for b in head["Magic"].split())
     bits = 32 if head["Class"] == "ELF32" else 64
+    out("IDENT.MAGIC", magic[1:4])
     out("IDENT.CLASS", magic[4])
     out("IDENT.DATA", magic[5])
     out("IDENT.VERSION", magic[6])
@@ -319,7 +360,38 @@ def read_elf(path):
     out(h + "SHNUM", first_int(head["Number of section headers"]))
     out(h + "SHSTRNDX", first_int(head["Section header string table index"]))
     read_elf_programs(text, "PROGRAM%d." % bits, bits)
-    read_elf_sections(text, "SECTION%d." % bits)
+    sections = elf_sections(text)
+    symbols = elf_symbols(readelf(path, "-s")) if any(
+        x["type"] in ("SYMTAB", "DYNSYM") for x in sections) else []
+    s = "SECTION%d." % bits
+    names = first_int(head["Section header string table index"])
+    if 0 < names < len(sections):
+        out(s + "SHSTRTAB", sections[names]["offset"])
+    for x in sections:
+        if x["type"] in SECTION_TYPES:
+            out(s + "TYPE", SECTION_TYPES[x["type"]])
+        if x["flags"] is not None:
+            out(s + "FLAGS", x["flags"])
+        for key in ("ADDR", "OFFSET", "SIZE", "LINK", "INFO", "ADDRALIGN",
+                    "ENTSIZE"):
+            out(s + key, x[key.lower()])
+        if 0 < names < len(sections):
+            out(s + "NAME", x["name"].encode())
+        if x["type"] in ("NULL", "NOBITS") or x["size"] == 0:
+            continue
+        if x["type"] == "STRTAB":
+            for string in elf_strings(path, x["index"]):
+                out(s + "STRING.TEXT", string)
+        elif x["type"] in ("SYMTAB", "DYNSYM") and \
+                x["entsize"] >= (16 if bits == 32 else 24) and \
+                0 < x["link"] < len(sections):
+            out(s + "STRTAB", sections[x["link"]]["offset"])
+            read_elf_symbols(s + "SYMBOL.", symbols.pop(0), bits,
+                             x["type"] == "DYNSYM")
+        else:
+            if x["type"] in ("SYMTAB", "DYNSYM"):
+                symbols.pop(0)
+            out(s + "DATA", x["offset"])
 
 
 def first_int(text):
@@ -337,6 +409,11 @@ SECTION_TYPES = {"NULL": 0, "PROGBITS": 1, "SYMTAB": 2, "STRTAB": 3,
                  "GROUP": 17, "GNU_HASH": 0x6FFFFFF6, "VERDEF": 0x6FFFFFFD,
                  "VERNEED": 0x6FFFFFFE, "VERSYM": 0x6FFFFFFF}
 
+# readelf's key to the section flags.
+SECTION_FLAGS = {"W": 1, "A": 2, "X": 4, "M": 0x10, "S": 0x20, "I": 0x40,
+                 "L": 0x80, "O": 0x100, "G": 0x200, "T": 0x400, "C": 0x800,
+                 "E": 0x80000000}
+
 
 def read_elf_programs(text, p, bits):
     lines = text.split("Program Headers:\n")
@@ -344,11 +421,14 @@ def read_elf_programs(text, p, bits):
         return
     for line in lines[1].split("\n")[1:]:
         f = line.split()
+        if f and f[0] == "[Requesting":
+            out(p + "INTERP", line.split(": ", 1)[1].rstrip("]").encode())
+            continue
         if not f or not f[1].startswith("0x"):
-            if f and f[0].startswith("["):
-                continue
             break
-        flags = line[line.index(f[5]) + len(f[5]):].split()
+        # The flags (R, W, E; none at all in some core dumps), the
+        # alignment last.
+        flags = f[6:]
         flag_bits = sum(4 if "R" in x else 0 for x in flags[:-1]) + \
             sum(2 if "W" in x else 0 for x in flags[:-1]) + \
             sum(1 if "E" in x else 0 for x in flags[:-1])
@@ -367,28 +447,91 @@ def read_elf_programs(text, p, bits):
         out(p + "ALIGN", int(flags[-1], 16))
 
 
-def read_elf_sections(text, s):
+def elf_sections(text):
+    sections = []
+    if "Section Headers:\n" not in text:
+        return sections
     part = text.split("Section Headers:\n")[1].split("Key to Flags")[0]
     for line in part.split("\n")[1:]:
         if not line.strip().startswith("["):
             continue
-        # The name may be empty or overflow its column, and the flags
-        # column may be empty: the fields are taken from the right.
+        index = int(line[line.index("[") + 1:line.index("]")])
+        # The name may be empty, and the flags column may be empty: the
+        # fields are taken from the right.
         tail = line[line.index("]") + 1:].split()[::-1]
         al, inf, lk = int(tail[0]), int(tail[1]), int(tail[2])
         rest = tail[3:]
+        flags = 0
         if not (len(rest[3]) in (8, 16) and is_hex(rest[3])):
-            rest = rest[1:]  # the flags column is not empty
+            letters, rest = rest[0], rest[1:]  # the flags column is not empty
+            flags = sum(SECTION_FLAGS.get(c, 0) for c in letters)
+            if any(c not in SECTION_FLAGS for c in letters):
+                flags = None
         es, size, off, addr, typ = rest[0:5]
-        if typ in SECTION_TYPES:
-            out(s + "TYPE", SECTION_TYPES[typ])
-        out(s + "ADDR", int(addr, 16))
-        out(s + "OFFSET", int(off, 16))
-        out(s + "SIZE", int(size, 16))
-        out(s + "LINK", lk)
-        out(s + "INFO", inf)
-        out(s + "ADDRALIGN", al)
-        out(s + "ENTSIZE", int(es, 16))
+        sections.append({"index": index, "name": " ".join(rest[5:][::-1]),
+                         "type": typ, "flags": flags, "addr": int(addr, 16),
+                         "offset": int(off, 16), "size": int(size, 16),
+                         "link": lk, "info": inf, "addralign": al,
+                         "entsize": int(es, 16)})
+    return sections
+
+
+def elf_strings(path, index):
+    strings = []
+    for line in readelf(path, "-p", str(index)).split("\n"):
+        if line.startswith("  [") and "]  " in line:
+            strings.append(line.split("]  ", 1)[1].encode())
+    return strings
+
+
+ELF_BINDS = {"LOCAL": 0, "GLOBAL": 1, "WEAK": 2, "UNIQUE": 10}
+ELF_SYMBOL_TYPES = {"NOTYPE": 0, "OBJECT": 1, "FUNC": 2, "SECTION": 3,
+                    "FILE": 4, "COMMON": 5, "TLS": 6, "IFUNC": 10}
+ELF_VISIBILITIES = {"DEFAULT": 0, "INTERNAL": 1, "HIDDEN": 2, "PROTECTED": 3}
+ELF_SPECIAL_SECTIONS = {"UND": 0, "ABS": 0xFFF1, "COM": 0xFFF2}
+
+
+# readelf -s: the symbol tables in section order, each a list of
+# (value, size, type, bind, visibility, section index, name).
+def elf_symbols(text):
+    import re
+    row = re.compile(r"^\s*\d+: ([0-9a-f]+)\s+(0x[0-9a-f]+|\d+) (\S+)\s+"
+                     r"(\S+)\s+(\S+)(?: \[[^]]*\])?\s+(\S+) ?(.*)$")
+    tables = []
+    for line in text.split("\n"):
+        if line.startswith("Symbol table "):
+            tables.append([])
+            continue
+        m = row.match(line)
+        if m and tables:
+            tables[-1].append(m.groups())
+    return tables
+
+
+def read_elf_symbols(p, table, bits, dynamic):
+    import re
+    for value, size, typ, bind, vis, ndx, name in table:
+        shndx = ELF_SPECIAL_SECTIONS.get(ndx)
+        if shndx is None and ndx.isdigit():
+            shndx = int(ndx)
+        fields = [("VALUE", int(value, 16)), ("SIZE", int(size, 0)),
+                  ("SHNDX", shndx)]
+        if bits == 64:
+            fields = fields[2:] + fields[:2]
+        for key, number in fields:
+            if number is not None:
+                out(p + key, number)
+        for key, names, word in (("BIND", ELF_BINDS, bind),
+                                 ("TYPE", ELF_SYMBOL_TYPES, typ),
+                                 ("VISIBILITY", ELF_VISIBILITIES, vis)):
+            if word in names:
+                out(p + key, names[word])
+        # readelf names a section's symbol by its section, and adds the
+        # version to a dynamic symbol's name.
+        if dynamic:
+            name = re.sub(r"@@?[^@ ]*( \(\d+\))?$", "", name)
+        if name and typ != "SECTION":
+            out(p + "NAME", name.encode())
 
 
 def is_hex(text):
@@ -1157,6 +1300,114 @@ def read_gzip(path):
     out("DATA", start)
 
 
+# pcapng: dpkt (python3-dpkt) parses the section header, interface
+# description, enhanced and obsolete packet blocks and every block's
+# options, and checks the trailing length; struct walks the chain of
+# blocks (each section in its own byte order) and reads the bodies dpkt
+# has no class for.
+def read_pcapng(path):
+    try:
+        import dpkt
+        from dpkt import pcapng
+    except ImportError:
+        missing("dpkt (Debian package python3-dpkt) for /usr/bin/python3")
+    data = open(path, "rb").read()
+    classes = {0x0A0D0D0A: "SectionHeaderBlock", 1: "InterfaceDescriptionBlock",
+               6: "EnhancedPacketBlock", 2: "PacketBlock"}
+    names = {0x0A0D0D0A: "SHB", 1: "IDB", 6: "EPB", 2: "PB", 3: "SPB",
+             4: "NRB", 5: "ISB", 10: "DSB", 0xBAD: "CUSTOM",
+             0x40000BAD: "CUSTOM"}
+    order = "<"
+    pos = 0
+    index = 0
+    while pos + 12 <= len(data):
+        if data[pos:pos + 4] == b"\x0A\x0D\x0D\x0A":
+            order = "<" if data[pos + 8:pos + 12] == b"\x4D\x3C\x2B\x1A" \
+                else ">"
+        kind, length = struct.unpack_from(order + "II", data, pos)
+        block = data[pos:pos + length]
+        b = "BLOCK(%d)." % index
+        out(b + "TYPE", kind)
+        out(b + "LENGTH", length)
+        p = b + names.get(kind, "BODY") + "."
+        opts_at = None
+        if kind in classes:
+            cls = getattr(pcapng, classes[kind] + ("LE" if order == "<" else ""))
+            blk = cls(block)
+            if kind == 0x0A0D0D0A:
+                out(p + "BYTEORDER", blk.bom)
+                out(p + "MAJOR", blk.v_major)
+                out(p + "MINOR", blk.v_minor)
+                out(p + "SECTIONLENGTH", blk.sec_len)
+            elif kind == 1:
+                out(p + "LINKTYPE", blk.linktype)
+                out(p + "SNAPLEN", blk.snaplen)
+            else:
+                out(p + "INTERFACE", blk.iface_id)
+                if kind == 2:
+                    out(p + "DROPS", blk.drops_count)
+                out(p + "TIMEHIGH", blk.ts_high)
+                out(p + "TIMELOW", blk.ts_low)
+                out(p + "CAPTURED", blk.caplen)
+                out(p + "ORIGINAL", blk.pkt_len)
+                if blk.caplen:
+                    out(p + "DATA", pos + blk.__hdr_len__ - 4)
+            opts = blk.opts
+        else:
+            body = 8
+            if kind == 3:
+                original = struct.unpack_from(order + "I", block, 8)[0]
+                out(p + "ORIGINAL", original)
+                if min(original, length - 16):
+                    out(p + "DATA", pos + 12)
+            elif kind == 5:
+                for name, value in zip(("INTERFACE", "TIMEHIGH", "TIMELOW"),
+                                       struct.unpack_from(order + "III", block, 8)):
+                    out(p + name, value)
+                opts_at = 20
+            elif kind == 4:
+                body = 8
+                while True:
+                    rtype, rlen = struct.unpack_from(order + "HH", block, body)
+                    out(p + "ENTRY.TYPE", rtype)
+                    out(p + "ENTRY.LENGTH", rlen)
+                    value = block[body + 4:body + 4 + rlen]
+                    body += 4 + (rlen + 3) // 4 * 4
+                    if rtype == 0:
+                        break
+                    if rtype in (1, 2):
+                        size = 4 if rtype == 1 else 16
+                        for name in value[size:].split(b"\0")[:-1]:
+                            out(p + "ENTRY.NAME.TEXT", name)
+                opts_at = body
+            elif kind == 10:
+                stype, slen = struct.unpack_from(order + "II", block, 8)
+                out(p + "SECRETSTYPE", stype)
+                out(p + "SECRETSLENGTH", slen)
+                opts_at = 16 + (slen + 3) // 4 * 4
+            elif kind in (0xBAD, 0x40000BAD):
+                out(p + "ENTERPRISE", struct.unpack_from(order + "I", block, 8)[0])
+            opts = []
+            option = pcapng.PcapngOptionLE if order == "<" else pcapng.PcapngOption
+            rest = block[opts_at:-4] if opts_at is not None else b""
+            while rest:
+                opts.append(option(rest))
+                rest = rest[len(opts[-1]):]
+                if opts[-1].code == 0:
+                    break
+        # The options whose values are texts, by block type.
+        texts = {0x0A0D0D0A: (1, 2, 3, 4), 1: (1, 2, 3, 12, 15), 4: (1, 2)}
+        for o in opts:
+            out(p + "OPTION.CODE", o.code)
+            out(p + "OPTION.LENGTH", o.len)
+            if o.code in texts.get(kind, (1,)):
+                out(p + "OPTION.TEXT", o.data)
+        trailer = struct.unpack_from(order + "I", block, length - 4)[0]
+        out(b + "TRAILER", trailer)
+        pos += length
+        index += 1
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
@@ -1164,7 +1415,8 @@ READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "fat": read_fat, "mbr": read_mbr,
            "iso9660": read_iso9660,
            "tiff": read_tiff, "midi": read_midi,
-           "ico": read_ico, "gzip": read_gzip}
+           "ico": read_ico, "gzip": read_gzip,
+           "pcapng": read_pcapng}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
