@@ -35,6 +35,7 @@ enum OptionBit : unsigned {
   kOptionCoverage = 1u << 15,   // report which bytes the rules explain
   kOptionDiff = 1u << 16,       // vexlor: the differences of two listings
   kOptionJobs = 1u << 17,       // vexlor -j N: listings that run at once
+  kOptionMerge = 1u << 18,      // vexlor: sum coverage reports
 };
 
 /// The JSON listing's schemas: 1, the first one, unless --schema says 2.
@@ -56,6 +57,7 @@ constexpr OptionName kOptionNames[] = {
     {"--list-rules", kOptionListRules},
     {"--coverage", kOptionCoverage},
     {"--diff", kOptionDiff},
+    {"--merge", kOptionMerge},
     {"-j", kOptionJobs},
     {"--jobs", kOptionJobs},
 };

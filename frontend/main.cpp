@@ -18,6 +18,7 @@
 #include "frontend/each_file.h"
 #include "frontend/frontend.h"
 #include "frontend/in_order.h"
+#include "frontend/merge.h"
 #include "interpreter/outputs.h"
 #include "interpreter/parameters.h"
 #include "interpreter/run.h"
@@ -51,8 +52,9 @@ const char kUsageLine[] =
 void Help(const char* argv0, const std::string& self) {
   std::string name = ProgramName(argv0);
   printf("Usage:  %s  [options]  <rule source>  <binary file>...  [L<length>]\n"
-         "        [S<start>]  [W<width>]\n",
-         name.c_str());
+         "        [S<start>]  [W<width>]\n"
+         "        %s  --merge  [--json]  <coverage JSON Lines>...\n",
+         name.c_str(), name.c_str());
   printf(
       "Compiles the rule source with vexl4gl and lists the binary file with\n"
       "vexlfi: the listing goes to standard output, banners and messages to\n"
@@ -74,6 +76,9 @@ void Help(const char* argv0, const std::string& self) {
       "               around each; --json: one object per difference; --html:\n"
       "               both files side by side); exit status 0 same, 1\n"
       "               different, 2 trouble\n"
+      "  --merge      in place of a rule source and binary files, the JSON Lines\n"
+      "               of --coverage --json runs: their report summed into one\n"
+      "               (with --json: JSON Lines)\n"
       "  -j N, --jobs N\n"
       "               list (or cover) several files in up to N processes at\n"
       "               once, the output the same and in the same order\n"
@@ -226,7 +231,7 @@ int main(int argc, char** argv) {
       ScanOptions(argc, argv,
                   kOptionHelp | kOptionVersion | kOptionQuiet | kOptionStrict |
                       kOptionSchema | kOptionListRules | kOptionCoverage | kOptionDiff |
-                      kOptionJobs | OutputOptionBits(),
+                      kOptionJobs | kOptionMerge | OutputOptionBits(),
                   kOutputOptions);
   if (options.unknown) {
     fprintf(stderr, "Unknown option: %s\n", options.unknown);
@@ -283,6 +288,19 @@ int main(int argc, char** argv) {
   }
   int count = argc - options.operands;
   char** operands = argv + options.operands;
+  if (options.given & kOptionMerge) {
+    if (coverage || diff || kind == SINK_HTML || count == 0) {
+      fputs("--merge takes the JSON Lines of --coverage --json runs, and --json\n", stderr);
+      Usage(argv[0]);
+    }
+    int from_stdin = 0;
+    for (int i = 0; i < count; ++i) from_stdin += strcmp(operands[i], "-") == 0;
+    if (from_stdin > 1) {
+      fputs("Standard input can be read once: give - once\n", stderr);
+      Usage(argv[0]);
+    }
+    return MergeCoverage(std::vector<const char*>(operands, operands + count), kind == SINK_JSON);
+  }
   // --diff's two files are files even when one cannot be found (an error
   // of the walk, not of the command line).
   Operands sorted = SortOperands(count, operands, diff ? 2 : 1);
