@@ -85,11 +85,15 @@ struct TextEntry {
   std::string value;   // "" for a block's label line
   long long offset;    // the .OFFSET line just before it, else -1
   size_t line;         // 1-based, for messages
+  // The AT visits' jumps marked before it, in order: true for a return
+  // ("(back)"), false for a jump to a visit ("(AT)").
+  std::vector<bool> jumps;
 };
 
 struct TextListing {
   std::string file, order;
   std::vector<TextEntry> entries;
+  std::vector<bool> jumps_after;  // the jumps after the last line
 };
 
 /// Splits "NAME(07)" into NAME and 7; a label without "(digits)" at its end
@@ -111,6 +115,7 @@ inline void SplitLabel(const std::string& label, std::string* name,
 inline TextListing ParseTextListing(const std::string& text) {
   TextListing listing;
   long long offset = -1;
+  std::vector<bool> jumps;
   size_t start = 0, number = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -127,6 +132,10 @@ inline TextListing ParseTextListing(const std::string& text) {
       listing.order = rest.substr(10);
     } else if (rest.rfind(".OFFSET:  0x", 0) == 0) {
       offset = std::strtoll(rest.c_str() + 12, nullptr, 16);
+      if (rest.size() > 20 && rest.compare(20, std::string::npos, " (AT)") == 0)
+        jumps.push_back(false);
+      if (rest.size() > 20 && rest.compare(20, std::string::npos, " (back)") == 0)
+        jumps.push_back(true);
     } else {
       size_t colon = rest.find(": ");
       if (colon == std::string::npos) colon = rest.size() - 1;  // "X:" alone
@@ -137,10 +146,12 @@ inline TextListing ParseTextListing(const std::string& text) {
       e.value = value == std::string::npos ? "" : rest.substr(value);
       e.offset = offset;
       e.line = number;
+      e.jumps.swap(jumps);
       listing.entries.push_back(e);
       offset = -1;
     }
   }
+  listing.jumps_after.swap(jumps);
   return listing;
 }
 
@@ -247,6 +258,7 @@ inline std::string CompareListings(const std::string& text,
     std::string path;
     uint64_t offset;
     int depth;
+    size_t visits;  // AT visits in progress when it started
   };
   std::vector<Open> records;
   size_t t = 0;
@@ -255,6 +267,34 @@ inline std::string CompareListings(const std::string& text,
   int carry_depth = 0;
   long carry_next = 0;
   int64_t bits_byte = -1;  // the last byte the previous value, a BITS, touched
+  // An AT visit lists its values at their own offsets: where the walk was
+  // is kept for each visit, and offsets grow again from there on return.
+  std::vector<uint64_t> visits;
+  size_t jumps_of = 0, jumps_done = 0;  // the next text line's jumps made
+  // Makes the next text line's jumps; `returns_to` set: only the returns
+  // that leave the visits begun since that many were in progress.
+  auto jump = [&](const size_t* returns_to) {
+    if (jumps_of != t) {
+      jumps_of = t;
+      jumps_done = 0;
+    }
+    const std::vector<bool>& jumps =
+        t < listing.entries.size() ? listing.entries[t].jumps : listing.jumps_after;
+    for (; jumps_done < jumps.size(); ++jumps_done) {
+      if (jumps[jumps_done]) {
+        if (returns_to != nullptr && visits.size() <= *returns_to) return;
+        if (!visits.empty()) {
+          next = visits.back();
+          visits.pop_back();
+        }
+      } else {
+        if (returns_to != nullptr) return;
+        visits.push_back(next);
+        next = 0;
+      }
+      bits_byte = -1;
+    }
+  };
   for (size_t i = first; i + 1 < lines.size(); ++i) {
     const json& o = lines[i];
     std::string where = "JSON line " + std::to_string(i + 1) + " " + o.dump();
@@ -263,6 +303,8 @@ inline std::string CompareListings(const std::string& text,
     std::string type = o["type"], path = o["path"];
     uint64_t offset = o["offset"];
     if (type == "END") {
+      // The returns from visits made within the RECORD come before its END.
+      if (!records.empty()) jump(&records.back().visits);
       if (records.empty() || records.back().path != path ||
           records.back().offset != offset)
         return where + ": END without its RECORD";
@@ -285,6 +327,7 @@ inline std::string CompareListings(const std::string& text,
       depth = carry_depth;
     } else {
       if (t >= listing.entries.size()) return where + ": no text line left";
+      jump(nullptr);
       const TextEntry& e = listing.entries[t];
       name = LabelAsJson(e.name);
       depth = e.depth;
@@ -327,7 +370,7 @@ inline std::string CompareListings(const std::string& text,
       if (!listing.entries[t].value.empty())
         return where + ": RECORD on a value line";
       ++t;
-      records.push_back({path, offset, depth});
+      records.push_back({path, offset, depth, visits.size()});
       next = offset;
       continue;
     }

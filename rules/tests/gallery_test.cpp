@@ -58,6 +58,18 @@ const Sample kSamples[] = {
     {"elfmsb", "elf", "samples/elf/libc6-s390x-cross/libutil.so.1"},
     {"elf", "elf", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec"},
     {"elfmsb", "elf", "samples/elf/golang-1.19-src/go-relocation-test-gcc540-mips.obj"},
+    // One rule file for both byte orders, under either name.
+    {"elf", "elf", "samples/elf/libc6-s390x-cross/libutil.so.1"},
+    {"elf", "elf", "samples/elf/golang-1.19-src/go-relocation-test-gcc540-mips.obj"},
+    {"elfmsb", "elf", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec"},
+    {"elf", "elf", "samples/elf/golang-1.19-src/go-relocation-test-gcc620-sparc64.obj"},
+    {"elf", "elf", "samples/elf/golang-1.19-src/gcc-386-freebsd-exec"},
+    // The section headers before the sections' contents; a core dump's
+    // program headers and notes, no sections.
+    {"elf", "elf", "samples/elf/golang-1.19-src/go-relocation-test-gcc424-x86-64.obj"},
+    {"elf", "elf", "samples/elf/golang-1.19-src/hello-world-core.head"},
+    // The program headers behind the section headers and the sections.
+    {"elf", "elf", "built/elf-program-headers-last"},
     {"png", "png", "samples/png/golang-1.19-src/basn3p01.png"},
     {"png", "png", "samples/png/golang-1.19-src/basn6a08.png"},
     {"png", "png", "samples/png/golang-golang-x-image-dev/yellow_rose-small-v5.png"},
@@ -219,41 +231,49 @@ TEST(GalleryRules, CompileWithoutWarnings) {
   }
 }
 
-// elfmsb.rul is elf.rul with the other byte order: the two must not drift.
-TEST(GalleryRules, ElfRuleFilesDifferOnlyInByteOrder) {
+// elfmsb.rul keeps its name for the rules of elf.rul, which list either
+// byte order: its rules are elf.rul's, line for line.
+TEST(GalleryRules, ElfMsbRulesAreElfRules) {
   auto rules_of = [](const std::string& name) {
     std::string text = ReadFile(SourcePath("rules/" + name + ".rul"));
     return text.substr(text.find("\n(ORDER)"));
   };
-  std::string lsb = rules_of("elf");
-  std::string msb = rules_of("elfmsb");
-  ASSERT_NE(lsb.find("(ORDER) LSB"), std::string::npos);
-  ASSERT_NE(lsb.find("WHILE IDENT.DATA <> 1"), std::string::npos);
-  lsb.replace(lsb.find("(ORDER) LSB"), 11, "(ORDER) MSB");
-  lsb.replace(lsb.find("WHILE IDENT.DATA <> 1"), 21, "WHILE IDENT.DATA <> 2");
-  EXPECT_EQ(lsb, msb);
+  EXPECT_EQ(rules_of("elf"), rules_of("elfmsb"));
 }
 
-// A file of the other byte order, or no ELF file at all, lists its
-// identification bytes and ends there instead of walking garbage offsets.
-TEST(GalleryRules, ElfOfTheOtherByteOrderEndsAfterItsIdentification) {
+// A file that is not ELF, or whose class or byte order is neither 1 nor
+// 2, lists its identification bytes and ends there with an error instead
+// of walking garbage offsets.
+TEST(GalleryRules, ElfOfUnknownClassOrOrderEndsAfterItsIdentification) {
   struct Case {
-    const char* rules;
     const char* file;
+    size_t at;   // the byte changed, or 0 for none
+    char value;  // its new value
+    const char* message;
   } cases[] = {
-      {"elf", "samples/elf/libc6-s390x-cross/libutil.so.1"},
-      {"elfmsb", "samples/elf/libc6-armhf-cross/libutil.so.1"},
-      {"elf", "samples/png/golang-1.19-src/basn3p01.png"},
+      {"samples/png/golang-1.19-src/basn3p01.png", 0, 0, "Not an ELF file"},
+      {"samples/elf/libc6-armhf-cross/libutil.so.1", 4, 3,
+       "Not an ELF file: class neither 1 nor 2"},
+      {"samples/elf/libc6-s390x-cross/libutil.so.1", 5, 0,
+       "Not an ELF file: byte order neither 1 nor 2"},
   };
+  std::string dir = MakeTempDir();
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
-    RunResult r = List(c.rules, FixturePath(c.file));
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    SCOPED_TRACE(c.file);
+    std::string bytes = ReadFile(FixturePath(c.file));
+    if (c.at != 0) bytes[c.at] = c.value;
+    WriteFile(dir + "/f", bytes);
+    RunResult r = List("elf", dir + "/f");
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_NE(r.err.find(std::string("ERROR(offset 0x10): ") + c.message + "\n"),
+              std::string::npos)
+        << r.err;
     std::vector<Entry> listed = ReadListing(r.out);
     ASSERT_FALSE(listed.empty());
     EXPECT_EQ(listed.back().path[0].name, "IDENT");
     EXPECT_EQ(listed.back().path.back().name, "PAD");
   }
+  RemoveTree(dir);
 }
 
 // A file whose signature or magic number is not the format's is an error
@@ -480,7 +500,7 @@ TEST(GalleryRules, CutFilesSayWhereTheyEnd) {
       {"zip", "samples/zip/libatinject-jsr330-api-java/atinject-jsr330-api-1.0.jar",
        2000, 0, "Note: the file ends after 51 of 221 instances of DATA"},
       {"elf", "samples/elf/libc6-armhf-cross/libutil.so.1", 3000, 3,
-       "ERROR(offset 0xF4): SEEK beyond the end of the file"},
+       "ERROR(offset 0x34): AT beyond the end of the file"},
   };
   std::string dir = MakeTempDir();
   for (const auto& c : cases) {

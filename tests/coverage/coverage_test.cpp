@@ -172,7 +172,9 @@ TEST(Coverage, TroubleIsReportedAndTheOtherFilesCounted) {
 
 // Over the gallery's samples: the listed bytes are the union of the JSON
 // listing's fields, the bytes below the walk's end that are not listed are
-// hidden or passed over, and the rest was never reached.
+// hidden or passed over, and the rest was never reached. A listing that
+// visits offsets with AT (a field before the one listed last) reaches
+// only what it visits: the bytes between its visits count as unreached.
 TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
   namespace fs = std::filesystem;
   fs::path samples = SourcePath("rules/tests/fixtures/samples");
@@ -200,7 +202,8 @@ TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
         ++at;
       ASSERT_LT(at, listing.size());
       std::vector<std::pair<uint64_t, uint64_t>> fields;
-      uint64_t end = 0;
+      uint64_t end = 0, last = 0;
+      bool visits = false;
       for (++at; at < listing.size() && !listing[at].contains("file"); ++at) {
         const json& e = listing[at];
         if (e.contains("end")) {
@@ -211,6 +214,9 @@ TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
         if (type == "RECORD" || type == "END" || !e.contains("size")) continue;
         uint64_t o = e["offset"].get<uint64_t>();
         fields.push_back({o, o + e["size"].get<uint64_t>()});
+        // BITS fields share a byte.
+        visits = visits || o + 1 < last;
+        last = o + e["size"].get<uint64_t>();
       }
       std::sort(fields.begin(), fields.end());
       uint64_t listed = 0, reach = 0;
@@ -222,9 +228,15 @@ TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
       end = std::max(end, reach);
       uint64_t size = c["size"].get<uint64_t>();
       EXPECT_EQ(c["listed"].get<uint64_t>(), listed);
-      EXPECT_EQ(c["hidden"].get<uint64_t>() + c["seek"].get<uint64_t>(), end - listed);
       EXPECT_EQ(c["range"].get<uint64_t>(), 0u);
-      EXPECT_EQ(c["unreached"].get<uint64_t>(), size - end);
+      if (visits) {
+        EXPECT_EQ(c["hidden"].get<uint64_t>() + c["seek"].get<uint64_t>() +
+                      c["unreached"].get<uint64_t>(),
+                  size - listed);
+      } else {
+        EXPECT_EQ(c["hidden"].get<uint64_t>() + c["seek"].get<uint64_t>(), end - listed);
+        EXPECT_EQ(c["unreached"].get<uint64_t>(), size - end);
+      }
       ExpectWhole(c);
       ++checked;
     }

@@ -71,18 +71,23 @@ return arguments[0].map((s) => { c.fillStyle = s; c.fillRect(0, 0, 1, 1);
 
 def listing_labels(args, rules_path, path, cwd):
     """Per byte, the label of the rule whose value lists it (the path's last
-    part without its numbers), from the file's JSON listing; and the end."""
+    part without its numbers), from the file's JSON listing; the end; and
+    whether the listing visits offsets with AT (a value before the one
+    listed last)."""
     code, out, _ = vexlor(args, "--json", rules_path, path, cwd=cwd)
-    labels, end = {}, None
+    labels, end, last, visits = {}, None, 0, False
     for line in out.decode("utf-8").splitlines():
         x = json.loads(line)
         if "path" in x and x.get("type") not in ("RECORD", "END") and "size" in x:
             label = re.sub(r"\[\d+\]", "", x["path"].split(".")[-1])
             for o in range(x["offset"], x["offset"] + x["size"]):
                 labels.setdefault(o, label)
+            # BITS values share a byte.
+            visits = visits or x["offset"] + 1 < last
+            last = x["offset"] + x["size"]
         elif "end" in x and "path" not in x:
             end = x
-    return labels, end
+    return labels, end, visits
 
 
 def check_coverage(args, driver, name, rules_path, paths, cwd):
@@ -128,7 +133,7 @@ def check_coverage(args, driver, name, rules_path, paths, cwd):
         bar = bars[path]
         cells = cells_of(bar)
         size = next(x["size"] for x in want if x.get("file") == path)
-        labels, end = listing_labels(args, rules_path, path, cwd)
+        labels, end, visits = listing_labels(args, rules_path, path, cwd)
         w = bar["width"]
         check(len(cells) == (size + w - 1) // w and len(seen) == len(cells),
               f"{name}: {path}: a cell per {w} bytes")
@@ -142,7 +147,11 @@ def check_coverage(args, driver, name, rules_path, paths, cwd):
             # A rule that listed more than half of the cell's bytes is its rule.
             if top and 2 * count[top] > len(span):
                 checked += 1
-                if not cell.isdigit() or rules[int(cell)] != top:
+                # The bytes AT visits list are listed by no rule the tally
+                # keeps: the class's colour.
+                if visits and cell == "l":
+                    pass
+                elif not cell.isdigit() or rules[int(cell)] != top:
                     bad.append(f"{path} cell {k}: {cell} not {top}")
                 elif tuple(seen[k]) != colour_of[int(cell)]:
                     bad.append(f"{path} cell {k}: drawn {seen[k]} not {colour_of[int(cell)]}")

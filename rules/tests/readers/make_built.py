@@ -380,6 +380,22 @@ def tar_base256():
             second + b"hello" + bytes(507) + bytes(1024))
 
 
+def elf_program_headers_last():
+    # A real executable whose program headers are moved to the end of the
+    # file, behind the section headers and the sections' contents: the
+    # header's PHOFF points there, the old place keeps its bytes.
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "../fixtures/samples/elf/golang-1.19-src/"
+                           "gcc-386-freebsd-exec"), "rb") as f:
+        data = bytearray(f.read())
+    phoff, = struct.unpack_from("<I", data, 28)
+    phentsize, phnum = struct.unpack_from("<HH", data, 42)
+    table = bytes(data[phoff:phoff + phentsize * phnum])
+    data += bytes(-len(data) % 4)
+    struct.pack_into("<I", data, 28, len(data))
+    return bytes(data + table)
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -415,6 +431,7 @@ FILES = {
     "gzip-all-fields.gz": gzip_all_fields,
     "zip-descriptors.zip": zip_descriptors,
     "tar-base256.tar": tar_base256,
+    "elf-program-headers-last": elf_program_headers_last,
 }
 
 if __name__ == "__main__":

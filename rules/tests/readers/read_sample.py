@@ -316,15 +316,21 @@ def read_zip_central(data, pos, info):
     return pos + 46 + nlen + xlen + clen
 
 
-# ELF: readelf's view of the file header, the program headers and the
-# section headers.
-def read_elf(path):
+# ELF: readelf's view of the file header, the program headers (with an
+# interpreter's path), the section headers with their names, each string
+# table's strings (-p) and each symbol table's symbols (-s); a section of
+# any other kind is a dump that starts at its offset.
+def readelf(path, *args):
     try:
-        text = subprocess.run(["readelf", "-h", "-l", "-S", "-W", path],
+        return subprocess.run(["readelf", "-W"] + list(args) + [path],
                               capture_output=True, text=True, check=True,
                               env=dict(os.environ, LC_ALL="C")).stdout
     except FileNotFoundError:
         missing("readelf (Debian package binutils)")
+
+
+def read_elf(path):
+    text = readelf(path, "-h", "-l", "-S")
     head = {}
     for line in text.split("\n"):
         if ":" in line and line.startswith("  ") and not line.startswith("  ["):
@@ -334,6 +340,7 @@ def read_elf(path):
             head[key] = value.strip()
     magic = bytes(int(b, 16) for b in head["Magic"].split())
     bits = 32 if head["Class"] == "ELF32" else 64
+    out("IDENT.MAGIC", magic[1:4])
     out("IDENT.CLASS", magic[4])
     out("IDENT.DATA", magic[5])
     out("IDENT.VERSION", magic[6])
@@ -353,7 +360,38 @@ def read_elf(path):
     out(h + "SHNUM", first_int(head["Number of section headers"]))
     out(h + "SHSTRNDX", first_int(head["Section header string table index"]))
     read_elf_programs(text, "PROGRAM%d." % bits, bits)
-    read_elf_sections(text, "SECTION%d." % bits)
+    sections = elf_sections(text)
+    symbols = elf_symbols(readelf(path, "-s")) if any(
+        x["type"] in ("SYMTAB", "DYNSYM") for x in sections) else []
+    s = "SECTION%d." % bits
+    names = first_int(head["Section header string table index"])
+    if 0 < names < len(sections):
+        out(s + "SHSTRTAB", sections[names]["offset"])
+    for x in sections:
+        if x["type"] in SECTION_TYPES:
+            out(s + "TYPE", SECTION_TYPES[x["type"]])
+        if x["flags"] is not None:
+            out(s + "FLAGS", x["flags"])
+        for key in ("ADDR", "OFFSET", "SIZE", "LINK", "INFO", "ADDRALIGN",
+                    "ENTSIZE"):
+            out(s + key, x[key.lower()])
+        if 0 < names < len(sections):
+            out(s + "NAME", x["name"].encode())
+        if x["type"] in ("NULL", "NOBITS") or x["size"] == 0:
+            continue
+        if x["type"] == "STRTAB":
+            for string in elf_strings(path, x["index"]):
+                out(s + "STRING.TEXT", string)
+        elif x["type"] in ("SYMTAB", "DYNSYM") and \
+                x["entsize"] >= (16 if bits == 32 else 24) and \
+                0 < x["link"] < len(sections):
+            out(s + "STRTAB", sections[x["link"]]["offset"])
+            read_elf_symbols(s + "SYMBOL.", symbols.pop(0), bits,
+                             x["type"] == "DYNSYM")
+        else:
+            if x["type"] in ("SYMTAB", "DYNSYM"):
+                symbols.pop(0)
+            out(s + "DATA", x["offset"])
 
 
 def first_int(text):
@@ -371,6 +409,11 @@ SECTION_TYPES = {"NULL": 0, "PROGBITS": 1, "SYMTAB": 2, "STRTAB": 3,
                  "GROUP": 17, "GNU_HASH": 0x6FFFFFF6, "VERDEF": 0x6FFFFFFD,
                  "VERNEED": 0x6FFFFFFE, "VERSYM": 0x6FFFFFFF}
 
+# readelf's key to the section flags.
+SECTION_FLAGS = {"W": 1, "A": 2, "X": 4, "M": 0x10, "S": 0x20, "I": 0x40,
+                 "L": 0x80, "O": 0x100, "G": 0x200, "T": 0x400, "C": 0x800,
+                 "E": 0x80000000}
+
 
 def read_elf_programs(text, p, bits):
     lines = text.split("Program Headers:\n")
@@ -378,11 +421,14 @@ def read_elf_programs(text, p, bits):
         return
     for line in lines[1].split("\n")[1:]:
         f = line.split()
+        if f and f[0] == "[Requesting":
+            out(p + "INTERP", line.split(": ", 1)[1].rstrip("]").encode())
+            continue
         if not f or not f[1].startswith("0x"):
-            if f and f[0].startswith("["):
-                continue
             break
-        flags = line[line.index(f[5]) + len(f[5]):].split()
+        # The flags (R, W, E; none at all in some core dumps), the
+        # alignment last.
+        flags = f[6:]
         flag_bits = sum(4 if "R" in x else 0 for x in flags[:-1]) + \
             sum(2 if "W" in x else 0 for x in flags[:-1]) + \
             sum(1 if "E" in x else 0 for x in flags[:-1])
@@ -401,28 +447,91 @@ def read_elf_programs(text, p, bits):
         out(p + "ALIGN", int(flags[-1], 16))
 
 
-def read_elf_sections(text, s):
+def elf_sections(text):
+    sections = []
+    if "Section Headers:\n" not in text:
+        return sections
     part = text.split("Section Headers:\n")[1].split("Key to Flags")[0]
     for line in part.split("\n")[1:]:
         if not line.strip().startswith("["):
             continue
-        # The name may be empty or overflow its column, and the flags
-        # column may be empty: the fields are taken from the right.
+        index = int(line[line.index("[") + 1:line.index("]")])
+        # The name may be empty, and the flags column may be empty: the
+        # fields are taken from the right.
         tail = line[line.index("]") + 1:].split()[::-1]
         al, inf, lk = int(tail[0]), int(tail[1]), int(tail[2])
         rest = tail[3:]
+        flags = 0
         if not (len(rest[3]) in (8, 16) and is_hex(rest[3])):
-            rest = rest[1:]  # the flags column is not empty
+            letters, rest = rest[0], rest[1:]  # the flags column is not empty
+            flags = sum(SECTION_FLAGS.get(c, 0) for c in letters)
+            if any(c not in SECTION_FLAGS for c in letters):
+                flags = None
         es, size, off, addr, typ = rest[0:5]
-        if typ in SECTION_TYPES:
-            out(s + "TYPE", SECTION_TYPES[typ])
-        out(s + "ADDR", int(addr, 16))
-        out(s + "OFFSET", int(off, 16))
-        out(s + "SIZE", int(size, 16))
-        out(s + "LINK", lk)
-        out(s + "INFO", inf)
-        out(s + "ADDRALIGN", al)
-        out(s + "ENTSIZE", int(es, 16))
+        sections.append({"index": index, "name": " ".join(rest[5:][::-1]),
+                         "type": typ, "flags": flags, "addr": int(addr, 16),
+                         "offset": int(off, 16), "size": int(size, 16),
+                         "link": lk, "info": inf, "addralign": al,
+                         "entsize": int(es, 16)})
+    return sections
+
+
+def elf_strings(path, index):
+    strings = []
+    for line in readelf(path, "-p", str(index)).split("\n"):
+        if line.startswith("  [") and "]  " in line:
+            strings.append(line.split("]  ", 1)[1].encode())
+    return strings
+
+
+ELF_BINDS = {"LOCAL": 0, "GLOBAL": 1, "WEAK": 2, "UNIQUE": 10}
+ELF_SYMBOL_TYPES = {"NOTYPE": 0, "OBJECT": 1, "FUNC": 2, "SECTION": 3,
+                    "FILE": 4, "COMMON": 5, "TLS": 6, "IFUNC": 10}
+ELF_VISIBILITIES = {"DEFAULT": 0, "INTERNAL": 1, "HIDDEN": 2, "PROTECTED": 3}
+ELF_SPECIAL_SECTIONS = {"UND": 0, "ABS": 0xFFF1, "COM": 0xFFF2}
+
+
+# readelf -s: the symbol tables in section order, each a list of
+# (value, size, type, bind, visibility, section index, name).
+def elf_symbols(text):
+    import re
+    row = re.compile(r"^\s*\d+: ([0-9a-f]+)\s+(0x[0-9a-f]+|\d+) (\S+)\s+"
+                     r"(\S+)\s+(\S+)(?: \[[^]]*\])?\s+(\S+) ?(.*)$")
+    tables = []
+    for line in text.split("\n"):
+        if line.startswith("Symbol table "):
+            tables.append([])
+            continue
+        m = row.match(line)
+        if m and tables:
+            tables[-1].append(m.groups())
+    return tables
+
+
+def read_elf_symbols(p, table, bits, dynamic):
+    import re
+    for value, size, typ, bind, vis, ndx, name in table:
+        shndx = ELF_SPECIAL_SECTIONS.get(ndx)
+        if shndx is None and ndx.isdigit():
+            shndx = int(ndx)
+        fields = [("VALUE", int(value, 16)), ("SIZE", int(size, 0)),
+                  ("SHNDX", shndx)]
+        if bits == 64:
+            fields = fields[2:] + fields[:2]
+        for key, number in fields:
+            if number is not None:
+                out(p + key, number)
+        for key, names, word in (("BIND", ELF_BINDS, bind),
+                                 ("TYPE", ELF_SYMBOL_TYPES, typ),
+                                 ("VISIBILITY", ELF_VISIBILITIES, vis)):
+            if word in names:
+                out(p + key, names[word])
+        # readelf names a section's symbol by its section, and adds the
+        # version to a dynamic symbol's name.
+        if dynamic:
+            name = re.sub(r"@@?[^@ ]*( \(\d+\))?$", "", name)
+        if name and typ != "SECTION":
+            out(p + "NAME", name.encode())
 
 
 def is_hex(text):
