@@ -263,7 +263,7 @@ inline std::string CompareListings(const std::string& text,
   std::vector<Open> records;
   size_t t = 0;
   uint64_t next = 0;  // where the last value ended: offsets only grow
-  std::string carry, carry_name;
+  std::string carry, carry_name, carry_type;
   int carry_depth = 0;
   long carry_next = 0;
   int64_t bits_byte = -1;  // the last byte the previous value, a BITS, touched
@@ -351,7 +351,8 @@ inline std::string CompareListings(const std::string& text,
     if (carry.empty() && listing.entries[t].instance != instance)
       return where + " vs text line " + std::to_string(listing.entries[t].line) +
              ": instance number differs";
-    if (!carry.empty() && (type != "ASCII" || (instance >= 0 && instance != carry_next)))
+    bool utf = type == "UTF8" || type == "UTF16LE" || type == "UTF16BE";
+    if (!carry.empty() && (type != carry_type || (instance >= 0 && instance != carry_next)))
       return where + ": a text line goes on beyond its run";
     // BITS fields share bytes: one may start in the last byte the previous
     // BITS touched.
@@ -415,12 +416,49 @@ inline std::string CompareListings(const std::string& text,
         ++t;
       }
       carry = seen.substr(bytes.size());
+      carry_type = type;
       carry_name = name;
       carry_depth = depth;
       carry_next = instance + static_cast<long>(bytes.size());
       seen.resize(bytes.size());
       if (seen != bytes)
         return where + ": text differs from the listing's \"" + seen + "\"";
+      continue;
+    }
+    if (utf) {
+      // The text goes on over further lines of the label, at most W
+      // characters each. A long text is cut into several objects: what a
+      // line shows beyond one object's text begins the next one's.
+      bool exact = true;
+      std::string want = QuotedUnicode(o.value("text", ""), &exact);
+      std::string seen = carry;
+      bool took = !carry.empty();
+      carry.clear();
+      std::string text_where =
+          where + " vs text line " +
+          std::to_string(t < listing.entries.size() ? listing.entries[t].line : 0);
+      while (!(exact ? took && seen.size() >= want.size()
+                     : took && (t >= listing.entries.size() ||
+                                listing.entries[t].name != listing.entries[t - 1].name ||
+                                listing.entries[t].depth != depth ||
+                                listing.entries[t].offset >= 0))) {
+        if (t >= listing.entries.size()) return where + ": text ends in the text";
+        const TextEntry& line = listing.entries[t++];
+        if (line.value.size() < 2 || line.value[0] != '"' || line.value.back() != '"')
+          return text_where + ": text is not quoted";
+        seen += line.value.substr(1, line.value.size() - 2);
+        took = true;
+      }
+      if (exact) {
+        carry = seen.substr(want.size());
+        carry_type = type;
+        carry_name = name;
+        carry_depth = depth;
+        carry_next = -1;
+        seen.resize(want.size());
+        if (seen != want)
+          return text_where + ": text differs from the listing's \"" + seen + "\"";
+      }
       continue;
     }
     const TextEntry& e = listing.entries[t++];
@@ -434,27 +472,6 @@ inline std::string CompareListings(const std::string& text,
       if (!ok || bytes.size() != size) return where + ": text is not size bytes";
       if (ShownBytes("ASCIIZ", offset, bytes) + named != e.value)
         return text_where + ": text differs from the listing's";
-      continue;
-    }
-    if (type == "UTF8" || type == "UTF16LE" || type == "UTF16BE") {
-      // The text goes on over further lines of the label, at most W
-      // characters each.
-      bool exact = true;
-      std::string want = QuotedUnicode(o.value("text", ""), &exact);
-      std::string seen;
-      for (const TextEntry* line = &e;;) {
-        if (line->value.size() < 2 || line->value[0] != '"' || line->value.back() != '"')
-          return text_where + ": text is not quoted";
-        seen += line->value.substr(1, line->value.size() - 2);
-        if (exact ? seen.size() >= want.size()
-                  : t >= listing.entries.size() || listing.entries[t].name != e.name ||
-                        listing.entries[t].depth != e.depth || listing.entries[t].offset >= 0)
-          break;
-        if (t >= listing.entries.size()) return where + ": text ends in the text";
-        line = &listing.entries[t++];
-      }
-      if (exact && seen != want)
-        return text_where + ": text differs from the listing's \"" + seen + "\"";
       continue;
     }
     if (!o.contains("shown") || !o.contains("value"))
