@@ -263,13 +263,15 @@ inline std::string CompareListings(const std::string& text,
   std::vector<Open> records;
   size_t t = 0;
   uint64_t next = 0;  // where the last value ended: offsets only grow
-  std::string carry, carry_name, carry_type;
+  std::string carry, carry_name;
   int carry_depth = 0;
   long carry_next = 0;
   int64_t bits_byte = -1;  // the last byte the previous value, a BITS, touched
   // An AT visit lists its values at their own offsets: where the walk was
   // is kept for each visit, and offsets grow again from there on return.
   std::vector<uint64_t> visits;
+  std::string unicode_path;  // a text line that goes on into the next object
+  size_t unicode_skip = 0;   // ... and what of it the object before showed
   size_t jumps_of = 0, jumps_done = 0;  // the next text line's jumps made
   // Makes the next text line's jumps; `returns_to` set: only the returns
   // that leave the visits begun since that many were in progress.
@@ -351,8 +353,7 @@ inline std::string CompareListings(const std::string& text,
     if (carry.empty() && listing.entries[t].instance != instance)
       return where + " vs text line " + std::to_string(listing.entries[t].line) +
              ": instance number differs";
-    bool utf = type == "UTF8" || type == "UTF16LE" || type == "UTF16BE";
-    if (!carry.empty() && (type != carry_type || (instance >= 0 && instance != carry_next)))
+    if (!carry.empty() && (type != "ASCII" || (instance >= 0 && instance != carry_next)))
       return where + ": a text line goes on beyond its run";
     // BITS fields share bytes: one may start in the last byte the previous
     // BITS touched.
@@ -416,49 +417,12 @@ inline std::string CompareListings(const std::string& text,
         ++t;
       }
       carry = seen.substr(bytes.size());
-      carry_type = type;
       carry_name = name;
       carry_depth = depth;
       carry_next = instance + static_cast<long>(bytes.size());
       seen.resize(bytes.size());
       if (seen != bytes)
         return where + ": text differs from the listing's \"" + seen + "\"";
-      continue;
-    }
-    if (utf) {
-      // The text goes on over further lines of the label, at most W
-      // characters each. A long text is cut into several objects: what a
-      // line shows beyond one object's text begins the next one's.
-      bool exact = true;
-      std::string want = QuotedUnicode(o.value("text", ""), &exact);
-      std::string seen = carry;
-      bool took = !carry.empty();
-      carry.clear();
-      std::string text_where =
-          where + " vs text line " +
-          std::to_string(t < listing.entries.size() ? listing.entries[t].line : 0);
-      while (!(exact ? took && seen.size() >= want.size()
-                     : took && (t >= listing.entries.size() ||
-                                listing.entries[t].name != listing.entries[t - 1].name ||
-                                listing.entries[t].depth != depth ||
-                                listing.entries[t].offset >= 0))) {
-        if (t >= listing.entries.size()) return where + ": text ends in the text";
-        const TextEntry& line = listing.entries[t++];
-        if (line.value.size() < 2 || line.value[0] != '"' || line.value.back() != '"')
-          return text_where + ": text is not quoted";
-        seen += line.value.substr(1, line.value.size() - 2);
-        took = true;
-      }
-      if (exact) {
-        carry = seen.substr(want.size());
-        carry_type = type;
-        carry_name = name;
-        carry_depth = depth;
-        carry_next = -1;
-        seen.resize(want.size());
-        if (seen != want)
-          return text_where + ": text differs from the listing's \"" + seen + "\"";
-      }
       continue;
     }
     const TextEntry& e = listing.entries[t++];
@@ -472,6 +436,42 @@ inline std::string CompareListings(const std::string& text,
       if (!ok || bytes.size() != size) return where + ": text is not size bytes";
       if (ShownBytes("ASCIIZ", offset, bytes) + named != e.value)
         return text_where + ": text differs from the listing's";
+      continue;
+    }
+    if (type == "UTF8" || type == "UTF16LE" || type == "UTF16BE") {
+      // The text goes on over further lines of the label, at most W
+      // characters each.
+      // A long text comes as several JSON objects of one path, whose
+      // joints need not fall where a line ends: a line that goes on past
+      // one object's text is read again for the next, from where it left.
+      bool exact = true;
+      std::string want = QuotedUnicode(o.value("text", ""), &exact);
+      std::string seen;
+      size_t skip = path == unicode_path ? unicode_skip : 0;
+      unicode_path.clear();
+      for (const TextEntry* line = &e;;) {
+        if (line->value.size() < 2 || line->value[0] != '"' || line->value.back() != '"')
+          return text_where + ": text is not quoted";
+        std::string shown = line->value.substr(1, line->value.size() - 2);
+        if (skip > shown.size()) return text_where + ": text ends in the text";
+        seen += shown.substr(skip);
+        skip = 0;
+        if (exact ? seen.size() >= want.size()
+                  : t >= listing.entries.size() || listing.entries[t].name != e.name ||
+                        listing.entries[t].depth != e.depth || listing.entries[t].offset >= 0)
+          break;
+        if (t >= listing.entries.size()) return where + ": text ends in the text";
+        line = &listing.entries[t++];
+      }
+      if (exact && seen.size() > want.size() && seen.compare(0, want.size(), want) == 0) {
+        const TextEntry& last = listing.entries[t - 1];
+        unicode_skip = last.value.size() - 2 - (seen.size() - want.size());
+        unicode_path = path;
+        --t;
+        seen.resize(want.size());
+      }
+      if (exact && seen != want)
+        return text_where + ": text differs from the listing's \"" + seen + "\"";
       continue;
     }
     if (!o.contains("shown") || !o.contains("value"))
