@@ -91,6 +91,10 @@ const Sample kSamples[] = {
     {"pe", "pe", "samples/pe/golang-1.19-src/gcc-386-mingw-no-symbols-exec"},
     {"pe", "pe", "samples/pe/golang-1.19-src/vmlinuz-4.15.0-47-generic"},
     {"pe", "pe", "samples/pe/systemd-boot-efi/linuxx64.efi.stub"},
+    // A PE32+ DLL with exports and imports; NT headers inside the DOS
+    // header.
+    {"pe", "pe", "samples/pe/libz-mingw-w64/zlib1.dll"},
+    {"pe", "pe", "built/pe-nt-in-dos-header.exe"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_ethernet.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_loopback.pcap"},

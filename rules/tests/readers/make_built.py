@@ -364,6 +364,25 @@ def elf_program_headers_last():
     return bytes(data + table)
 
 
+def pe_nt_in_dos_header():
+    # A real program whose NT headers and section table are moved into
+    # the DOS header, to offset 48: the DOS header's last field (offset
+    # 60) is then the file header's symbol table pointer, set to 48.
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "../fixtures/samples/pe/golang-1.19-src/"
+                           "gcc-386-mingw-no-symbols-exec"), "rb") as f:
+        data = bytearray(f.read())
+    nt, = struct.unpack_from("<I", data, 60)
+    sections, = struct.unpack_from("<H", data, nt + 6)
+    optional, = struct.unpack_from("<H", data, nt + 20)
+    length = 24 + optional + 40 * sections
+    headers = bytes(data[nt:nt + length])
+    data[48:48 + length] = headers
+    data[48 + length:nt + length] = bytes(nt - 48)
+    struct.pack_into("<I", data, 48 + 12, 48)
+    return bytes(data)
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -399,6 +418,7 @@ FILES = {
     "gzip-all-fields.gz": gzip_all_fields,
     "zip-descriptors.zip": zip_descriptors,
     "elf-program-headers-last": elf_program_headers_last,
+    "pe-nt-in-dos-header.exe": pe_nt_in_dos_header,
 }
 
 if __name__ == "__main__":

@@ -752,13 +752,15 @@ def read_sqlite(path):
             out(b + "RIGHTMOST", struct.unpack_from(">I", data, at + 8)[0])
 
 
-# PE: pefile's headers, data directories and section table.
+# PE: pefile's headers, data directories, section table, export and
+# import directories; the tables' entries read by pefile at their RVAs.
 def read_pe(path):
     try:
         import pefile
     except ImportError:
         missing("pefile (Debian package python3-pefile) for /usr/bin/python3")
     pe = pefile.PE(path, fast_load=True)
+    pe.parse_data_directories(directories=[0, 1])
     dos = pe.DOS_HEADER
     out("DOS.MAGIC", struct.pack("<H", dos.e_magic))
     out("DOS.PAGES", dos.e_cp)
@@ -809,6 +811,55 @@ def read_pe(path):
         out(p + "RELOCOFFSET", sec.PointerToRelocations)
         out(p + "RELOCS", sec.NumberOfRelocations)
         out(p + "CHARACTERISTICS", sec.Characteristics)
+        if sec.SizeOfRawData > 0 and sec.PointerToRawData < len(pe.__data__):
+            out(p + "DATA", sec.PointerToRawData)
+    if hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
+        read_pe_exports(pe)
+    for d in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
+        read_pe_import(pe, d, o.Magic == 0x20B)
+
+
+def read_pe_exports(pe):
+    e = pe.DIRECTORY_ENTRY_EXPORT
+    x = e.struct
+    for name, value in (("CHARACTERISTICS", x.Characteristics),
+                        ("TIMESTAMP", x.TimeDateStamp),
+                        ("MAJOR", x.MajorVersion), ("MINOR", x.MinorVersion),
+                        ("NAMERVA", x.Name), ("BASE", x.Base),
+                        ("FUNCTIONS", x.NumberOfFunctions),
+                        ("NAMES", x.NumberOfNames),
+                        ("FUNCTIONSRVA", x.AddressOfFunctions),
+                        ("NAMESRVA", x.AddressOfNames),
+                        ("ORDINALSRVA", x.AddressOfNameOrdinals)):
+        out("EXPORT." + name, value)
+    out("EXPORT.DLLNAME", e.name)
+    for i in range(x.NumberOfFunctions):
+        out("EXPORT.FUNCTION", pe.get_dword_at_rva(x.AddressOfFunctions + 4 * i))
+    for i in range(x.NumberOfNames):
+        rva = pe.get_dword_at_rva(x.AddressOfNames + 4 * i)
+        out("EXPORT.NAME.RVA", rva)
+        out("EXPORT.NAME.TEXT", pe.get_string_at_rva(rva))
+    for i in range(x.NumberOfNames):
+        out("EXPORT.ORDINAL", pe.get_word_at_rva(x.AddressOfNameOrdinals + 2 * i))
+
+
+def read_pe_import(pe, d, wide):
+    x = d.struct
+    for name, value in (("LOOKUPRVA", x.OriginalFirstThunk),
+                        ("TIMESTAMP", x.TimeDateStamp),
+                        ("FORWARDER", x.ForwarderChain),
+                        ("NAMERVA", x.Name), ("THUNKRVA", x.FirstThunk)):
+        out("IMPORT." + name, value)
+    out("IMPORT.NAME", d.dll)
+    for imp in d.imports:
+        entry = imp.struct_table.AddressOfData
+        out("IMPORT.FUNCTION.ENTRY", entry & 0xFFFFFFFF)
+        if wide:
+            out("IMPORT.FUNCTION.HIGH", entry >> 32)
+        out("IMPORT.FUNCTION.ORDINAL", 1 if imp.import_by_ordinal else 0)
+        if not imp.import_by_ordinal:
+            out("IMPORT.FUNCTION.HINT", imp.hint)
+            out("IMPORT.FUNCTION.NAME", imp.name)
 
 
 # pcap: dpkt's reader for the header, the packets and their captured
