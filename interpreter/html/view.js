@@ -8,7 +8,10 @@
 //
 // hooks (all optional): byteClass(o) -> extra class names of byte o's
 // cells; rowNote(i) -> a short text shown after entry i in the tree;
-// onSelect(i, a, b) after each selection. The page itself calls
+// onSelect(i, a, b) after each selection; for a page with more than one
+// view, prefix (of the element ids: "a-tree"), keyScope (the element
+// whose keys the view takes, not the whole page) and fragment: false (the
+// address does not keep the cursor). The page itself calls
 // Vexlor.open(document), which reads the model and bytes blocks.
 //
 // The model block is a compact form of the JSON listing (model.h
@@ -540,7 +543,8 @@ const Vexlor = (function () {
     let passes = false, outside = 0;
     nest();
 
-    const box = (id) => doc.getElementById(id);
+    const box = (id) => doc.getElementById((hooks.prefix || "") + id);
+    const fragment = hooks.fragment !== false;
     const treeBox = box("tree"), hexBox = box("hex"), status = box("status");
     const folded = new Uint8Array(n);
     let vis = new Int32Array(0);
@@ -564,10 +568,12 @@ const Vexlor = (function () {
     hexBox.addEventListener("click", onHexClick);
     hexBox.addEventListener("keydown", onHexKey);
     hexBox.addEventListener("mouseover", onHexHover);
-    doc.addEventListener("keydown", onPageKey);
+    (hooks.keyScope || doc).addEventListener("keydown", onPageKey);
     wireTools();
-    window.addEventListener("hashchange", () => fromFragment());
-    fromFragment();
+    if (fragment) {
+      window.addEventListener("hashchange", () => fromFragment());
+      fromFragment();
+    }
 
     function nest() {
       const stack = [];
@@ -946,7 +952,7 @@ const Vexlor = (function () {
       tree.remark();
       hex.remark();
       showInspector();
-      toFragment();
+      if (fragment) toFragment();
       if (hooks.onSelect) hooks.onSelect(i, selA, selB);
     }
 

@@ -270,6 +270,8 @@ inline std::string CompareListings(const std::string& text,
   // An AT visit lists its values at their own offsets: where the walk was
   // is kept for each visit, and offsets grow again from there on return.
   std::vector<uint64_t> visits;
+  std::string unicode_path;  // a text line that goes on into the next object
+  size_t unicode_skip = 0;   // ... and what of it the object before showed
   size_t jumps_of = 0, jumps_done = 0;  // the next text line's jumps made
   // Makes the next text line's jumps; `returns_to` set: only the returns
   // that leave the visits begun since that many were in progress.
@@ -439,19 +441,34 @@ inline std::string CompareListings(const std::string& text,
     if (type == "UTF8" || type == "UTF16LE" || type == "UTF16BE") {
       // The text goes on over further lines of the label, at most W
       // characters each.
+      // A long text comes as several JSON objects of one path, whose
+      // joints need not fall where a line ends: a line that goes on past
+      // one object's text is read again for the next, from where it left.
       bool exact = true;
       std::string want = QuotedUnicode(o.value("text", ""), &exact);
       std::string seen;
+      size_t skip = path == unicode_path ? unicode_skip : 0;
+      unicode_path.clear();
       for (const TextEntry* line = &e;;) {
         if (line->value.size() < 2 || line->value[0] != '"' || line->value.back() != '"')
           return text_where + ": text is not quoted";
-        seen += line->value.substr(1, line->value.size() - 2);
+        std::string shown = line->value.substr(1, line->value.size() - 2);
+        if (skip > shown.size()) return text_where + ": text ends in the text";
+        seen += shown.substr(skip);
+        skip = 0;
         if (exact ? seen.size() >= want.size()
                   : t >= listing.entries.size() || listing.entries[t].name != e.name ||
                         listing.entries[t].depth != e.depth || listing.entries[t].offset >= 0)
           break;
         if (t >= listing.entries.size()) return where + ": text ends in the text";
         line = &listing.entries[t++];
+      }
+      if (exact && seen.size() > want.size() && seen.compare(0, want.size(), want) == 0) {
+        const TextEntry& last = listing.entries[t - 1];
+        unicode_skip = last.value.size() - 2 - (seen.size() - want.size());
+        unicode_path = path;
+        --t;
+        seen.resize(want.size());
       }
       if (exact && seen != want)
         return text_where + ": text differs from the listing's \"" + seen + "\"";

@@ -135,13 +135,22 @@ const Sample kSamples[] = {
     {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test101.pcapng"},
     {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test018.pcapng"},
     {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng"},
+    // JPEG: JFIF baseline, progressive, grey, Adobe RGB; Exif in both orders.
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.q50.420.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.q50.420.progressive.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-005.gray.q50.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.rgb.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/f1-exif.jpg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/has-lens-info.jpg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/sample1.jpg"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap", "fat",
                                   "mbr", "iso9660", "tiff", "midi", "ico",
                                   "gzip",
-                                  "pcapng"};
+                                  "pcapng",
+                                  "jpeg"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -212,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
                                          "tiff", "midi", "ico", "gzip",
-                                         "pcapng"));
+                                         "pcapng",
+                                         "jpeg"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -307,6 +317,8 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
       // The signature's two codes, then the RECORD's joined text.
       {"png", "built/gzip-bgzf.gz", "Not a PNG file", "SIGNATURE"},
       {"wav", "built/gzip-bgzf.gz", "Not a RIFF or RIFX file", "RIFF.ID"},
+      {"jpeg", "samples/png/golang-1.19-src/basn3p01.png",
+       "Not a JPEG file: no SOI marker", "SOI"},
       {"pcapng", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
        "Not a pcapng file: no section header", "BLOCK.TYPE"},
   };
@@ -500,6 +512,56 @@ TEST(GalleryRules, PcapngDamagedBlocksAreErrors) {
       last += (last.empty() ? "" : ".") + part.name;
     EXPECT_EQ(last, c.last);
   }
+  RemoveTree(dir);
+}
+
+// jpeg.rul on a small image: fill bytes before a marker; an Exif segment
+// whose IFD1 lies before IFD0 and whose text lies outside its entry; scan
+// data with a stuffed 0xFF and a restart marker, ended by EOI; bytes after
+// EOI. An IFD chain that comes back to an IFD it listed is an error.
+TEST(GalleryRules, JpegMarkersExifDirectoriesAndScans) {
+  auto le16 = [](int v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+  auto le32 = [&](uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+  auto entry = [&](int tag, int type, uint32_t count, const std::string& value) {
+    return le16(tag) + le16(type) + le32(count) + value;
+  };
+  // TIFF offsets: header 0-7, the text at 8, IFD1 at 16, IFD0 at 34.
+  auto tiff = [&](uint32_t ifd1_next) {
+    return std::string("II*\0", 4) + le32(34) + std::string("Camera\0\0", 8) +
+           le16(1) + entry(274, 3, 1, le16(6) + le16(0)) + le32(ifd1_next) +
+           le16(1) + entry(272, 2, 7, le32(8)) + le32(16);
+  };
+  auto jpeg = [&](const std::string& tiff_bytes) {
+    std::string exif = "Exif" + std::string(2, '\0') + tiff_bytes;
+    std::string app1 = "\xFF\xE1" + std::string{char((exif.size() + 2) >> 8),
+                                                 char((exif.size() + 2) & 0xFF)} + exif;
+    return "\xFF\xD8" + app1 + std::string("\xFF\xFF\xFE\x00\x04hi", 7) +
+           std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10) +
+           std::string("\x12\x34\xFF\x00\x56\xFF\xD0\x78\xFF\xD9", 10) + "junk";
+  };
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/t.jpg", jpeg(tiff(0)));
+  RunResult r = List("jpeg", dir + "/t.jpg");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const size_t scan = 2 + 62 + 7 + 10;  // where the scan data starts
+  std::string expected =
+      "SEGMENT(0).MARKER\t225\nSEGMENT(0).EXIF.BYTEORDER\t\"II\"\n"
+      "SEGMENT(0).EXIF.IFD(0).KIND\t0\nSEGMENT(0).EXIF.IFD(0).ENTRY.TAG\t272\n"
+      "SEGMENT(0).EXIF.IFD(0).ENTRY.TEXT\t\"Camera\"\n"
+      "SEGMENT(0).EXIF.IFD(0).NEXT\t16\nSEGMENT(0).EXIF.IFD(1).KIND\t1\n"
+      "SEGMENT(0).EXIF.IFD(1).ENTRY.SHORTS\t6\nSEGMENT(0).EXIF.IFD(1).NEXT\t0\n"
+      "SEGMENT(1).FILL\t255\nSEGMENT(1).MARKER\t254\nSEGMENT(1).COMMENT\t\"hi\"\n"
+      "SEGMENT(2).MARKER\t218\nSEGMENT(2).SOS.SE\t63\n"
+      "SEGMENT(2).SCAN(0).DATA\t" + std::to_string(scan) + "\n"
+      "SEGMENT(2).SCAN(0).CODE\t0\nSEGMENT(2).SCAN(1).CODE\t208\n"
+      "SEGMENT(2).SCAN(2).DATA\t" + std::to_string(scan + 7) + "\n"
+      "SEGMENT(3).MARKER\t217\nTRAILER\t" + std::to_string(scan + 10) + "\n";
+  EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
+  // IFD1's next IFD is IFD0 again.
+  WriteFile(dir + "/loop.jpg", jpeg(tiff(34)));
+  r = List("jpeg", dir + "/loop.jpg");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.err.find("AT visits offset 0x2E again"), std::string::npos) << r.err;
   RemoveTree(dir);
 }
 

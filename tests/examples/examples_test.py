@@ -474,6 +474,24 @@ def checks():
             assert lines[-1]["kind"] == "total" and lines[-1]["files"] == len(tables), lines[-1]
         return check
 
+    def diff_page(name, a, b):
+        # Two different tables: exit status 1, and the page holds the
+        # differences of --diff --json and both tables' views.
+        def check(d, rc, out, err):
+            expect(rc, 1)
+            page = open(os.path.join(d, name), encoding="utf-8").read()
+            held = re.search(r'<script type="text/plain" id="diff">(.*?)</script>', page, re.S)
+            lines = [json.loads(l) for l in held.group(1).splitlines()]
+            want = subprocess.run([os.path.join(BUILD, "bin/vexlor"), "-q", "--diff", "--json",
+                                   "dist/dbase3.rul", a, b], cwd=SRC, capture_output=True).stdout
+            want = [json.loads(l) for l in want.decode().splitlines()]
+            assert lines and [{k: v for k, v in x.items() if k not in ("i_a", "i_b")}
+                              for x in lines] == want, lines[:3]
+            for key, path in (("a", a), ("b", b)):
+                model = re.search(r'<script type="text/plain" id="model-%s">(.*?)\n' % key, page)
+                assert json.loads(model.group(1))["file"] == path, model.group(1)
+        return check
+
     run_here = "(not run here)"
     return {
         # The read-me.
@@ -504,6 +522,9 @@ def checks():
             (None, "build", coverage_samples),
         "build/bin/vexlor -q --coverage --html dist/dbase3.rul tests/fixtures/samples/dbf/*/*.dbf > coverage.html":
             (None, "build", coverage_page("coverage.html", "")),
+        "build/bin/vexlor -q --diff --html dist/dbase3.rul tests/fixtures/samples/dbf/lazarus-src-2.2/countries.dbf tests/fixtures/samples/dbf/lazarus-src-2.2/mybook2.dbf > diff.html":
+            (None, "build", diff_page("diff.html", "tests/fixtures/samples/dbf/lazarus-src-2.2/countries.dbf",
+                                      "tests/fixtures/samples/dbf/lazarus-src-2.2/mybook2.dbf")),
         # The manual pages.
         "vexl4gl -q items.rul > items.cmp": (None, "install", compiled),
         "vexlor -q --json items.rul data.bin | jq -s 'map(select(.type == \"SHORT\") | .value) | add'":

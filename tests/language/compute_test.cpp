@@ -84,6 +84,13 @@ std::vector<Case> ValueCases() {
       {"a LET after hidden bytes gets the .OFFSET line a value gets",
        Src({"TINY A", "LET L 7", "EXIT", "(OMIT) A"}), B("\x05"), {},
        Head() + Off(1) + Let("L", "7") + "\n", "", 0},
+      {"a LET named bare as a count and a SEEK target gives its value",
+       Src({"LET N 1", "LET N N + 1", "ASCII T N", "LET P 5", "SEEK P", "TINY A",
+            "EXIT"}),
+       B("abcdefgh"), {},
+       X + Let("N", "1") + Let("N", "2") + Line(0, "T(00)", "\"ab\"") + "\n" +
+           Let("P", "5") + Off(5) + Line(0, "A", "102") + "\n\n",
+       "", 0},
       {"a pass that starts at the end of the file runs no LET",
        Src({"LET N .INDEX", "TINY A"}), B("\x01\x02"), {},
        X + Let("N", "0") + Line(0, "A", "1") + "\n" + Let("N", "1") +

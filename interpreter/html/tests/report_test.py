@@ -223,6 +223,161 @@ def run_coverage(args, driver):
     check(not errors, f"coverage hostile: no console error {errors}")
 
 
+# The marked bytes of each side (scrolled through) and the rows of the
+# list: [op, path, selected entry's path and offset on each side].
+MARKED = """
+const out = {};
+for (const key of ['a', 'b']) {
+  const box = document.getElementById(key + '-hex'), seen = {};
+  for (let top = 0; ; top += box.clientHeight / 2) {
+    box.scrollTop = top;
+    box.dispatchEvent(new Event('scroll'));
+    for (const c of box.querySelectorAll('.b[data-o]'))
+      seen[c.dataset.o] = ['dc', 'da', 'dr'].filter((m) => c.classList.contains(m)).join('');
+    if (top >= box.scrollHeight) break;
+  }
+  out[key] = seen;
+}
+return out;
+"""
+
+SELECTED = """
+const out = {};
+for (const key of ['a', 'b']) {
+  const row = document.querySelector('#' + key + '-tree .trow.sel');
+  const v = window.vexlorDiff[key];
+  out[key] = row ? [v.model.path(Number(row.dataset.i)), v.model.offset[Number(row.dataset.i)],
+                    row.querySelector('.nt') ? row.querySelector('.nt').textContent : ''] : null;
+}
+return out;
+"""
+
+
+def check_diff(args, driver, name, rules_path, a, b):
+    """The page of vexlor --diff --html: it holds the --json differences;
+    each side's model is that file's schema-2 JSON listing; the bytes of
+    each difference's values, and only those, are marked on their side;
+    a click on a difference selects its values on both sides."""
+    work = os.path.join(args.work, name + ".html")
+    code, page, err = vexlor(args, "--diff", "--html", rules_path, a, b)
+    jcode, report, _ = vexlor(args, "--diff", "--json", rules_path, a, b)
+    check(code == jcode and code in (0, 1), f"{name}: --diff --html exits as --diff does ({code}, {err[-200:]!r})")
+    with open(work, "wb") as f:
+        f.write(page)
+    no_urls(name, work)
+    held = [json.loads(x) for x in block(page.decode("utf-8"), "diff").splitlines()]
+    want = [json.loads(x) for x in report.decode("utf-8").splitlines()]
+    check([{k: v for k, v in d.items() if k not in ("i_a", "i_b")} for d in held] == want,
+          f"{name}: the page holds the --json differences")
+    driver.get("file://" + os.path.abspath(work))
+    for key, path in (("a", a), ("b", b)):
+        _, listing, _ = vexlor(args, "--json", "--schema", "2", rules_path, path)
+        got = driver.execute_script(f"return window.vexlorDiff.{key}.model.listing()")
+        check(got == listing.decode("utf-8"), f"{name}: side {key} is the file's schema-2 listing")
+    entries = {key: [json.loads(x) for x in driver.execute_script(
+        f"return window.vexlorDiff.{key}.model.listing()").splitlines() if '"path"' in x]
+        for key in "ab"}
+    marked = driver.execute_script(MARKED)
+    for key in "ab":
+        want_marks = {}
+        for d in held:
+            if "i_" + key in d:
+                e = entries[key][d["i_" + key]]
+                check(e["path"].endswith(d["path"].split("]", 1)[-1]) and e["offset"] == d["offset_" + key],
+                      f"{name}: side {key}: {d['path']}'s number is its entry's")
+                mark = {"changed": "dc", "added": "da", "removed": "dr"}[d["op"]]
+                for o in range(e["offset"], e["offset"] + e["size"]):
+                    want_marks[o] = mark
+        got_marks = {int(o): m for o, m in marked[key].items() if m}
+        check(got_marks == want_marks, f"{name}: side {key}: exactly the bytes of its differences are "
+                                       f"marked ({len(got_marks)} of {len(want_marks)})")
+    rows = driver.find_elements("css selector", "#difftable tr.dline")
+    check(len(rows) == len(held), f"{name}: a row per difference ({len(rows)})")
+    bad = []
+    for d, row in zip(held, rows):
+        row.click()
+        sel = driver.execute_script(SELECTED)
+        for key in "ab":
+            if "i_" + key in d:
+                e = entries[key][d["i_" + key]]
+                if sel[key] != [e["path"], e["offset"], d["op"]]:
+                    bad.append(f"{d['path']} side {key}: {sel[key]}")
+            elif sel[key] is not None:
+                bad.append(f"{d['path']} side {key}: {sel[key]} selected")
+    check(not bad, f"{name}: a click on a difference selects its values on both sides {bad[:3]}")
+    errors = console_errors(driver)
+    check(not errors, f"{name}: no console error {errors}")
+    return held
+
+
+def run_diff(args, driver):
+    src = args.source
+    rules = os.path.join(src, "dist/dbase3.rul")
+    people = os.path.join(src, "tests/fixtures/samples/dbf/python-dbfread-source/people.dbf")
+    data = open(people, "rb").read()
+    edited = bytearray(data)
+    edited[123] = ord("R")
+    # A copy of row 0 put in after it, and the header's count of rows raised.
+    added = bytearray(data[:122] + data[97:122] + data[122:])
+    added[4] += 1
+    paths = {}
+    for kind, content in (("edited", edited), ("added", added)):
+        paths[kind] = os.path.join(args.work, kind + ".dbf")
+        with open(paths[kind], "wb") as f:
+            f.write(content)
+    held = check_diff(args, driver, "diff-edited", rules, people, paths["edited"])
+    check([d["op"] for d in held] == ["changed"], f"diff-edited: one changed value ({held})")
+    held = check_diff(args, driver, "diff-added", rules, people, paths["added"])
+    check([d["op"] for d in held] == ["changed", "added", "added", "added"],
+          f"diff-added: the count changed and the row's three values added")
+    # A value chosen on one side that differs selects its counterpart.
+    driver.execute_script("window.vexlorDiff.choose(1, null)")
+    row = driver.execute_script("""
+      const box = document.getElementById('a-tree');
+      return [...box.querySelectorAll('.trow')].find((r) => r.querySelector('.p').textContent === 'HEADER.RECORDS');""")
+    row.click()
+    sel = driver.execute_script(SELECTED)
+    check(sel["b"] and sel["b"][0] == "HEADER.RECORDS" and
+          driver.execute_script("return document.querySelector('#difftable tr.sel').dataset.k") == "0",
+          f"diff-added: choosing a changed value on one side selects it on the other ({sel})")
+    # ] and [ step through the differences.
+    from selenium.webdriver.common.action_chains import ActionChains
+    driver.find_element("id", "dsummary").click()
+    ActionChains(driver).send_keys("]").perform()
+    step = driver.execute_script("return document.querySelector('#difftable tr.sel').dataset.k")
+    ActionChains(driver).send_keys("[").send_keys("[").perform()
+    back = driver.execute_script("return document.querySelector('#difftable tr.sel').dataset.k")
+    check((step, back) == ("1", "3"), f"diff-added: ] and [ step through the differences ({step}, {back})")
+    driver.save_screenshot(os.path.join(args.work, "diff.png"))
+    if os.environ.get("VEXLOR_UPDATE_SCREENSHOT"):
+        shutil.copy(os.path.join(args.work, "diff.png"), os.path.join(src, "docs/diff.png"))
+    held = check_diff(args, driver, "diff-same", rules, people, people)
+    listed = driver.find_element("id", "difftable").text
+    check(not held and "The listings are the same." in listed, f"diff-same: no difference ({listed[-60:]!r})")
+    # A PNG with a chunk put in.
+    png = os.path.join(src, GALLERY, "png/golang-1.19-src/basn6a08.png")
+    data = open(png, "rb").read()
+    import struct
+    import zlib
+    body = b"tEXtComment\0hello"
+    chunk = struct.pack(">I", len(body) - 4) + body + struct.pack(">I", zlib.crc32(body))
+    more = os.path.join(args.work, "more.png")
+    with open(more, "wb") as f:
+        f.write(data[:33] + chunk + data[33:])
+    held = check_diff(args, driver, "diff-png", os.path.join(src, "rules/png.rul"), png, more)
+    check(held and all(d["op"] == "added" and d["path"].startswith("CHUNK[1].") for d in held),
+          f"diff-png: only the new chunk's values are added ({[d['path'] for d in held][:4]})")
+    # Markup in a file's name is shown as text.
+    hostile = os.path.join(args.work, "<", "</script><b>y<!--.dbf")
+    os.makedirs(os.path.dirname(hostile), exist_ok=True)
+    with open(hostile, "wb") as f:
+        f.write(edited)
+    check_diff(args, driver, "diff-hostile", rules, people, hostile)
+    text = driver.find_element("id", "dsummary").text
+    check(hostile in text and driver.execute_script("return document.querySelectorAll('b').length") == 0,
+          f"diff-hostile: a file name with markup is shown as text ({text[-80:]!r})")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
@@ -234,6 +389,7 @@ def main():
     driver = start_browser(args.work)
     try:
         run_coverage(args, driver)
+        run_diff(args, driver)
     finally:
         driver.quit()
         for profile in glob.glob(os.path.join(args.work, "profile-*")):

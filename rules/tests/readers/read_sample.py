@@ -1457,6 +1457,282 @@ def read_pcapng(path):
         out(b + "TRAILER", trailer)
         pos += length
         index += 1
+# JPEG: Pillow's parser for the segments before the first scan (each
+# marker and length as its handlers meet them, the APP and COM data, the
+# frame, JFIF and Adobe fields, the quantisation tables) and its TIFF
+# directory reader for the Exif IFDs; djpeg's trace (libjpeg-turbo-progs)
+# for every marker in the file: tables, frame and scan headers, restart
+# markers, the end of image.  The listing's segments after the first scan
+# are matched in order, without their instance numbers.
+JPEG_ZIGZAG = [0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5,
+               12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28,
+               35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+               58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63]
+
+
+def jpeg_trace(path):
+    try:
+        run = subprocess.run(["djpeg", "-verbose", "-verbose", "-verbose",
+                              "-outfile", os.devnull, path],
+                             capture_output=True, text=True,
+                             env=dict(os.environ, LC_ALL="C"))
+    except FileNotFoundError:
+        missing("djpeg (Debian package libjpeg-turbo-progs)")
+    lines = run.stderr.split("\n")
+    start = lines.index("Start of Image")
+    return [line for line in lines[start + 1:] if line.strip()]
+
+
+def jpeg_pillow(path):
+    """The image, and (marker, offset, length) of each segment Pillow's
+    parser meets up to the first scan."""
+    Image = pillow()
+    from PIL import JpegImagePlugin
+    met = []
+    saved = dict(JpegImagePlugin.MARKER)
+
+    def watch(handler):
+        def seen(im, marker):
+            at = im.fp.tell()
+            length = struct.unpack(">H", im.fp.read(2))[0]
+            im.fp.seek(at)
+            met.append((marker & 0xFF, at - 2, length))
+            if handler:
+                handler(im, marker)
+        return seen
+    for code, (name, text, handler) in saved.items():
+        JpegImagePlugin.MARKER[code] = (name, text, watch(handler))
+    try:
+        im = Image.open(path)
+    finally:
+        JpegImagePlugin.MARKER.update(saved)
+    return im, met
+
+
+def jpeg_tables(trace, pos, kind, budget=None):
+    """The quantisation or Huffman tables djpeg lists from trace[pos], as
+    many as budget bytes of a segment hold (None: all that follow)."""
+    tables = []
+    while pos < len(trace) and trace[pos].startswith(kind) and \
+            (budget is None or budget > 0):
+        head = trace[pos].split()
+        numbers = []
+        pos += 1
+        while pos < len(trace) and trace[pos].startswith("   "):
+            numbers += [int(n) for n in trace[pos].split()]
+            pos += 1
+        tables.append((head, numbers))
+        if budget is not None:
+            if kind.endswith("Huffman Table"):
+                budget -= 17 + sum(numbers)
+            else:
+                budget -= 65 if head[5] == "0" else 129
+    return tables, pos
+
+
+def read_jpeg(path):
+    im, met = jpeg_pillow(path)
+    trace = jpeg_trace(path)
+    out("SOI", 0xFFD8)
+    apps = list(im.applist)
+    pos = 0
+    for n, (marker, at, length) in enumerate(met):
+        seg = "SEGMENT(%d)." % n
+        if marker == 0xDA:
+            break  # the scans, from the trace
+        if marker in (0xC4, 0xDD):
+            pos = read_jpeg_trace_segment(trace, pos, seg, length)
+            continue
+        out(seg + "MARKER", marker)
+        out(seg + "LENGTH", length)
+        if 0xE0 <= marker <= 0xEF or marker == 0xFE:
+            name, data = apps.pop(0)
+            if name != ("COM" if marker == 0xFE else "APP%d" % (marker - 0xE0)) \
+                    or len(data) != length - 2:
+                sys.stderr.write("Pillow's segments disagree at %d\n" % at)
+                sys.exit(1)
+            if marker == 0xFE:
+                if all(32 <= b <= 126 for b in data):
+                    out(seg + "COMMENT", data)
+            elif length >= 6:
+                out(seg + "ID", data[:4])
+            line = trace[pos] if pos < len(trace) else ""
+            if data[:5] == b"JFIF\0" and marker == 0xE0:
+                major, minor = im.info["jfif_version"]
+                if not line.startswith("JFIF APP0 marker: version %d.%02d"
+                                       % (major, minor)):
+                    sys.stderr.write("djpeg and Pillow disagree on JFIF\n")
+                    sys.exit(1)
+                out(seg + "JFIF.MAJOR", major)
+                out(seg + "JFIF.MINOR", minor)
+                out(seg + "JFIF.UNITS", im.info["jfif_unit"])
+                out(seg + "JFIF.XDENSITY", im.info["jfif_density"][0])
+                out(seg + "JFIF.YDENSITY", im.info["jfif_density"][1])
+            elif data[:6] == b"Exif\0\0" and marker == 0xE1:
+                read_jpeg_exif(seg + "EXIF.", data[6:], at + 10)
+            elif data[:5] == b"Adobe" and marker == 0xEE:
+                out(seg + "ADOBE.VERSION", im.info["adobe"])
+                out(seg + "ADOBE.TRANSFORM", im.info["adobe_transform"])
+            if marker != 0xFE:
+                pos += 1  # djpeg's line for the APP marker
+            else:
+                pos += 2  # "Comment, length n:" and the text
+            continue
+        if marker == 0xDB:
+            tables, pos = jpeg_tables(trace, pos, "Define Quantization Table",
+                                      length - 2)
+            for i, (head, values) in enumerate(tables):
+                table, precision = int(head[3]), int(head[5])
+                if im.quantization[table] != values:
+                    sys.stderr.write("djpeg and Pillow disagree on table %d\n"
+                                     % table)
+                    sys.exit(1)
+                t = seg + "DQT(%d)." % i
+                out(t + "PRECISION", precision)
+                out(t + "ID", table)
+                for k in range(64):
+                    out(t + ("Q" if precision == 0 else "Q16")
+                        + "(%d)" % k, values[JPEG_ZIGZAG[k]])
+        elif marker in (0xC0, 0xC1, 0xC2, 0xC3, 0xC5, 0xC6, 0xC7, 0xC9,
+                        0xCA, 0xCB, 0xCD, 0xCE, 0xCF):
+            if not trace[pos].startswith("Start Of Frame 0x%02x: width=%d, "
+                                         "height=%d" % ((marker,) + im.size)):
+                sys.stderr.write("djpeg and Pillow disagree on the frame\n")
+                sys.exit(1)
+            out(seg + "SOF.PRECISION", im.bits)
+            out(seg + "SOF.LINES", im.size[1])
+            out(seg + "SOF.SAMPLES", im.size[0])
+            out(seg + "SOF.COMPONENTS", {"L": 1, "RGB": 3, "CMYK": 4}[im.mode])
+            for cid, h, v, tq in im.layer:
+                c = seg + "SOF.COMPONENT."
+                out(c + "ID", cid)
+                out(c + "H", h)
+                out(c + "V", v)
+                out(c + "TQ", tq)
+            pos += 1 + len(im.layer)
+        else:
+            sys.stderr.write("segment 0x%02X not understood\n" % marker)
+            sys.exit(1)
+    # From the first scan on: djpeg only.
+    while pos < len(trace):
+        if trace[pos] == "End Of Image":
+            out("SEGMENT.MARKER", 0xD9)
+            break
+        pos = read_jpeg_trace_segment(trace, pos, "SEGMENT.")
+
+
+def read_jpeg_trace_segment(trace, pos, seg, length=None):
+    """One segment from djpeg's trace (of length bytes where Pillow measured
+    it); the position after it."""
+    line = trace[pos]
+    if line.startswith("Define Huffman Table"):
+        tables, pos = jpeg_tables(trace, pos, "Define Huffman Table",
+                                  None if length is None else length - 2)
+        out(seg + "MARKER", 0xC4)
+        out(seg + "LENGTH", length or 2 + sum(17 + sum(t[1]) for t in tables))
+        for i, (head, counts) in enumerate(tables):
+            code = int(head[3], 16)
+            t = seg + "DHT(%d)." % i
+            out(t + "CLASS", code >> 4)
+            out(t + "ID", code & 15)
+            for k, count in enumerate(counts):
+                out(t + "COUNTS(%d)" % k, count)
+        return pos
+    if line.startswith("Start Of Scan:"):
+        n = int(line.split()[3])
+        out(seg + "MARKER", 0xDA)
+        out(seg + "LENGTH", 6 + 2 * n)
+        out(seg + "SOS.COMPONENTS", n)
+        for i in range(n):
+            words = trace[pos + 1 + i].replace("=", " ").split()
+            c = seg + "SOS.COMPONENT."
+            out(c + "ID", int(words[1].rstrip(":")))
+            out(c + "DC", int(words[3]))
+            out(c + "AC", int(words[5]))
+        words = trace[pos + 1 + n].replace("=", " ").replace(",", " ").split()
+        for name, value in zip(words[0::2], words[1::2]):
+            out(seg + "SOS." + name.upper(), int(value))
+        pos += 2 + n
+        while pos < len(trace) and trace[pos].startswith("RST"):
+            out("SEGMENT.SCAN.CODE", 0xD0 + int(trace[pos][3]))
+            pos += 1
+        return pos
+    if line.startswith("Define Restart Interval"):
+        out(seg + "MARKER", 0xDD)
+        out(seg + "LENGTH", 4)
+        out(seg + "RESTARTINTERVAL", int(line.split()[3]))
+        return pos + 1
+    sys.stderr.write("djpeg's trace line not understood: %s\n" % line)
+    sys.exit(1)
+
+
+def read_jpeg_exif(prefix, tiff, tiff_at):
+    """Exif's IFDs as Pillow's TIFF directory reader sees them, in the order
+    the listing visits them: the chain from IFD0, then the Exif, GPS and
+    interoperability IFDs."""
+    import io
+    from PIL import TiffImagePlugin
+    fp = io.BytesIO(tiff)
+
+    def directory(offset):
+        info = TiffImagePlugin.ImageFileDirectory_v2(tiff[:8])
+        fp.seek(offset)
+        info.load(fp)
+        return info
+    o = "<" if tiff[:2] == b"II" else ">"
+    out(prefix + "BYTEORDER", tiff[:2])
+    out(prefix + "MAGIC", 42)
+    first = directory(struct.unpack_from(o + "I", tiff, 4)[0])
+    out(prefix + "IFDOFFSET", first.offset)
+    visits = [(0, first)]
+    while visits[-1][1].next and len(visits) < 8:
+        visits.append((len(visits), directory(visits[-1][1].next)))
+    pointers = {}
+    for kind, info in list(visits):
+        for tag, kind_of in ((34665, 100), (34853, 101)):
+            if tag in info.tagtype:
+                pointers.setdefault(kind_of, info[tag])
+    if 100 in pointers:
+        exif = directory(pointers[100])
+        visits.append((100, exif))
+        if 40965 in exif.tagtype:
+            pointers[102] = exif[40965]
+    if 101 in pointers:
+        visits.append((101, directory(pointers[101])))
+    if 102 in pointers:
+        visits.append((102, directory(pointers[102])))
+    for n, (kind, info) in enumerate(visits):
+        ifd = prefix + "IFD(%d)." % n
+        out(ifd + "KIND", kind)
+        out(ifd + "ENTRIES", len(info.tagtype))
+        thumbnail = None
+        for tag, kind_of in info.tagtype.items():
+            e = ifd + "ENTRY."
+            out(e + "TAG", tag)
+            out(e + "TYPE", kind_of)
+            value = info[tag]
+            values = value if isinstance(value, tuple) else (value,)
+            if kind_of == 2:
+                text = value.encode("latin-1", "replace")
+                if text and all(32 <= b <= 126 for b in text):
+                    out(e + "TEXT", text)
+            elif kind_of in (3, 4, 8, 9, 13, 6):
+                out(e + "COUNT", len(values))
+                name = {3: "SHORTS", 4: "LONGS", 8: "SSHORTS", 9: "SLONGS",
+                        13: "LONGS", 6: "SBYTES"}[kind_of]
+                for v in values:
+                    out(e + name, v)
+            elif kind_of in (5, 10):
+                out(e + "COUNT", len(values))
+                name = "RATIONAL" if kind_of == 5 else "SRATIONAL"
+                for v in values:
+                    out(e + name + ".NUMERATOR", v.numerator)
+                    out(e + name + ".DENOMINATOR", v.denominator)
+            if tag == 513:
+                thumbnail = values[0]
+            if tag == 514 and thumbnail and values[0]:
+                out(e + "THUMBNAIL", tiff_at + thumbnail)
+        out(ifd + "NEXT", info.next)
 
 
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
@@ -1467,7 +1743,8 @@ READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "iso9660": read_iso9660,
            "tiff": read_tiff, "midi": read_midi,
            "ico": read_ico, "gzip": read_gzip,
-           "pcapng": read_pcapng}
+           "pcapng": read_pcapng,
+           "jpeg": read_jpeg}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
