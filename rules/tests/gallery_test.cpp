@@ -561,6 +561,34 @@ TEST(GalleryRules, JpegMarkersExifDirectoriesAndScans) {
   RemoveTree(dir);
 }
 
+// tiff.rul visits each IFD at its offset: IFD1 before IFD0, then the Exif
+// IFD that IFD0 points to; a text and a rational outside their entries.
+TEST(GalleryRules, TiffDirectoriesWhereverTheyLie) {
+  auto le16 = [](int v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+  auto le32 = [&](uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+  auto entry = [&](int tag, int type, uint32_t count, const std::string& value) {
+    return le16(tag) + le16(type) + le32(count) + value;
+  };
+  // The text at 8, IFD1 at 16, IFD0 at 34, the Exif IFD at 64, its
+  // rational at 82.
+  std::string tiff = std::string("II*\0", 4) + le32(34) + std::string("Camera\0\0", 8) +
+                     le16(1) + entry(274, 3, 1, le16(6) + le16(0)) + le32(0) +
+                     le16(2) + entry(272, 2, 7, le32(8)) + entry(34665, 4, 1, le32(64)) +
+                     le32(16) + le16(1) + entry(33434, 5, 1, le32(82)) + le32(0) +
+                     le32(1) + le32(125);
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/t.tif", tiff);
+  RunResult r = List("tiff", dir + "/t.tif");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string expected =
+      "IFD(0).KIND\t0\nIFD(0).ENTRY(0).TEXT\t\"Camera\"\nIFD(0).NEXT\t16\n"
+      "IFD(1).KIND\t1\nIFD(1).ENTRY.SHORTS\t6\nIFD(1).NEXT\t0\n"
+      "IFD(2).KIND\t100\nIFD(2).ENTRY.TAG\t33434\n"
+      "IFD(2).ENTRY.RATIONAL.NUMERATOR\t1\nIFD(2).ENTRY.RATIONAL.DENOMINATOR\t125\n";
+  EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
+  RemoveTree(dir);
+}
+
 // A file cut inside a counted dump says how far it got; an ELF file cut
 // before its section headers says that they lie beyond its end.
 TEST(GalleryRules, CutFilesSayWhereTheyEnd) {

@@ -1045,8 +1045,8 @@ def read_iso9660(path):
 
 
 # TIFF: tiffinfo for the directories' offsets, Pillow for each
-# directory's tags and their types; struct for the entries' counts and
-# value fields, in file order, at the offsets tiffinfo gives.
+# directory's tags, their types and their values; struct for the entries'
+# counts and value fields, in file order, at the offsets tiffinfo gives.
 def read_tiff(path):
     Image = pillow()
     try:
@@ -1086,6 +1086,7 @@ def read_tiff(path):
             out(e + "TYPE", kind)
             out(e + "COUNT", count)
             out(e + "VALUE", value)
+            ifd_values(e, kind, im.tag_v2[tag])
             pos += entry_size
         following = offsets[n + 1] if n + 1 < len(offsets) else 0
         out(ifd + "NEXT", following)
@@ -1615,6 +1616,27 @@ def read_jpeg_trace_segment(trace, pos, seg, length=None):
     sys.exit(1)
 
 
+def ifd_values(e, kind_of, value):
+    """An IFD entry's values as Pillow decodes them, under the labels the
+    rule files give them (ENTRY.SHORTS, ENTRY.TEXT, ...)."""
+    values = value if isinstance(value, tuple) else (value,)
+    if kind_of == 2:
+        text = value.encode("latin-1", "replace")
+        if text and all(32 <= b <= 126 for b in text):
+            out(e + "TEXT", text)
+    elif kind_of in (3, 4, 8, 9, 13, 6, 16, 17, 18):
+        name = {3: "SHORTS", 4: "LONGS", 8: "SSHORTS", 9: "SLONGS",
+                13: "LONGS", 6: "SBYTES", 16: "LONG8S", 17: "SLONG8S",
+                18: "LONG8S"}[kind_of]
+        for v in values:
+            out(e + name, v)
+    elif kind_of in (5, 10):
+        name = "RATIONAL" if kind_of == 5 else "SRATIONAL"
+        for v in values:
+            out(e + name + ".NUMERATOR", v.numerator)
+            out(e + name + ".DENOMINATOR", v.denominator)
+
+
 def read_jpeg_exif(prefix, tiff, tiff_at):
     """Exif's IFDs as Pillow's TIFF directory reader sees them, in the order
     the listing visits them: the chain from IFD0, then the Exif, GPS and
@@ -1661,22 +1683,9 @@ def read_jpeg_exif(prefix, tiff, tiff_at):
             out(e + "TYPE", kind_of)
             value = info[tag]
             values = value if isinstance(value, tuple) else (value,)
-            if kind_of == 2:
-                text = value.encode("latin-1", "replace")
-                if text and all(32 <= b <= 126 for b in text):
-                    out(e + "TEXT", text)
-            elif kind_of in (3, 4, 8, 9, 13, 6):
+            if kind_of in (3, 4, 5, 6, 8, 9, 10, 13):
                 out(e + "COUNT", len(values))
-                name = {3: "SHORTS", 4: "LONGS", 8: "SSHORTS", 9: "SLONGS",
-                        13: "LONGS", 6: "SBYTES"}[kind_of]
-                for v in values:
-                    out(e + name, v)
-            elif kind_of in (5, 10):
-                out(e + "COUNT", len(values))
-                name = "RATIONAL" if kind_of == 5 else "SRATIONAL"
-                for v in values:
-                    out(e + name + ".NUMERATOR", v.numerator)
-                    out(e + name + ".DENOMINATOR", v.denominator)
+            ifd_values(e, kind_of, value)
             if tag == 513:
                 thumbnail = values[0]
             if tag == 514 and thumbnail and values[0]:
