@@ -139,14 +139,23 @@ const Sample kSamples[] = {
     {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/f1-exif.jpg"},
     {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/has-lens-info.jpg"},
     {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/sample1.jpg"},
+    // Java class files: Java 5 to 17, every constant pool tag javac and
+    // the jars' compilers write, a module declaration (no superclass).
+    {"class", "class", "samples/class/libatinject-jsr330-api-java/Inject.class"},
+    {"class", "class", "samples/class/libatinject-jsr330-api-java/Provider.class"},
+    {"class", "class", "samples/class/libguava-java/Hashing$LinearCongruentialGenerator.class"},
+    {"class", "class", "samples/class/libcommons-lang3-java/RandomUtils.class"},
+    {"class", "class", "samples/class/libcommons-io-java/CharacterFilterReader.class"},
+    {"class", "class", "samples/class/liberror-prone-java/ValidationException.class"},
+    {"class", "class", "built/class-module-info.class"},
+    {"class", "class", "built/class-record-point.class"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap", "fat",
                                   "mbr", "iso9660", "tiff", "midi", "ico",
                                   "gzip",
-                                  "pcapng",
-                                  "jpeg"};
+                                  "pcapng", "jpeg", "class"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -217,8 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
                                          "tiff", "midi", "ico", "gzip",
-                                         "pcapng",
-                                         "jpeg"));
+                                         "pcapng", "jpeg", "class"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -317,6 +325,8 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
        "Not a JPEG file: no SOI marker", "SOI"},
       {"pcapng", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
        "Not a pcapng file: no section header", "BLOCK.TYPE"},
+      {"class", "samples/png/golang-1.19-src/basn3p01.png", "Not a Java class file",
+       "MAGIC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
@@ -508,6 +518,28 @@ TEST(GalleryRules, PcapngDamagedBlocksAreErrors) {
       last += (last.empty() ? "" : ".") + part.name;
     EXPECT_EQ(last, c.last);
   }
+  RemoveTree(dir);
+}
+
+// A Mach-O universal binary starts with 0xCAFEBABE as a class file does;
+// its count of architectures, where a class file has its major version,
+// tells the two apart.
+TEST(GalleryRules, ClassRulesRefuseAMachOUniversalBinary) {
+  std::string fat("\xCA\xFE\xBA\xBE\x00\x00\x00\x02", 8);
+  for (uint32_t cpu : {0x01000007u, 0x0100000Cu})  // x86_64, arm64
+    fat += std::string{char(cpu >> 24), char(cpu >> 16), char(cpu >> 8), char(cpu)} +
+           std::string(16, '\0');
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/universal", fat);
+  RunResult r = List("class", dir + "/universal");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.err.find("): Not a Java class file: major version below 45"),
+            std::string::npos)
+      << r.err;
+  std::vector<Entry> listed = ReadListing(r.out);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.back().path.back().name, "MAJOR");
+  EXPECT_EQ(listed.back().value, "2");
   RemoveTree(dir);
 }
 
