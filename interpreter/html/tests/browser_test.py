@@ -581,7 +581,15 @@ def run(args, driver):
         path = vexlfi_page(args, work(f"short{length >> 20}.html"), noise, rules, f"L{length}")
         times = sorted(View(driver, path, decode=False).seconds for _ in range(5))
         opened[length] = times[2]
+    # The page shows its first rows before it has built the rest (which
+    # it does once loaded): they are the rows it shows when complete.
     view = View(driver, path, decode=False)
+    rows = ("return [...document.querySelectorAll('#tree .trow, #hex .row')]"
+            ".slice(0, 80).map(r => r.textContent)")
+    early = driver.execute_script(rows)
+    driver.execute_script("window.vexlorView.complete()")
+    check(len(early) > 40 and early == driver.execute_script(rows),
+          f"16 MiB: the first rows are shown before the rest is built, as they are after")
     last = driver.execute_script("const m = window.vexlorView.model; return [m.n, m.offset[m.n - 1]]")
     check(last == [8 << 20, (16 << 20) - 2], f"16 MiB: the page holds every value ({last})")
     ratio = opened[16 << 20] / opened[1 << 20]

@@ -19,7 +19,11 @@ function decode(page) {
   const context = { module: {} };
   vm.runInNewContext(scripts[scripts.length - 1][1], context);
   const Vexlor = context.module.exports;
-  const bytes = new Uint8Array(Buffer.from(block("bytes").replace(/\s+/g, ""), "base64"));
+  // The bytes block, in pieces: the block and the templates after it.
+  const pieces = page.match(/ id="bytes">([^]*?)<\/(?:script|template)>\n<script>/);
+  if (!pieces) throw new Error("no bytes block");
+  const base64 = pieces[1].replace(/<\/template><template class="bytes">/g, "").replace(/\s+/g, "");
+  const bytes = new Uint8Array(Buffer.from(base64, "base64"));
   return Vexlor.decodeModel(block("model"), bytes);
 }
 

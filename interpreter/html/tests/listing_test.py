@@ -15,15 +15,14 @@ import subprocess
 import sys
 import threading
 
-from page_support import check, decode_page, failures, parse_model
+from page_support import bytes_block, check, decode_page, failures, page_base64, parse_model
 
 
 
 def blocks(page):
     """The model, decoded, and the bytes of a page."""
     text = page.decode("utf-8")
-    data = re.search(r'<script type="text/plain" id="bytes">(.*?)</script>', text, re.S)
-    return parse_model(decode_page(page)), base64.b64decode(data.group(1))
+    return parse_model(decode_page(page)), base64.b64decode(page_base64(text))
 
 
 class Tools:
@@ -191,10 +190,8 @@ def data_bytes(page):
     listing (the rest is the view's own text)."""
     text = page.decode("utf-8")
     size = 0
-    for block in ("model", "bytes"):
-        m = re.search(r'<script type="text/plain" id="%s">(.*?)</script>' % block, text, re.S)
-        size += len(m.group(1).encode("utf-8"))
-    return size
+    m = re.search(r'<script type="text/plain" id="model">(.*?)</script>', text, re.S)
+    return len(m.group(1).encode("utf-8")) + len(bytes_block(text).encode("utf-8"))
 
 
 def gallery_pages(src):

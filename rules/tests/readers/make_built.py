@@ -16,7 +16,8 @@ written by the sqlite3 tool (Debian package sqlite3), the FAT images by
 mkfs.fat (dosfstools), the partition tables by sfdisk (fdisk) and
 sgdisk (gdisk), the ISO 9660 image by genisoimage,
 the BigTIFF and the two-page TIFF by tiffcp (libtiff-tools) from real
-files, the MIDI file by csvmidi (midicsv). Run once; the files
+files, the MIDI file by csvmidi (midicsv), the Java class files by
+javac (openjdk-17-jdk-headless). Run once; the files
 are kept in the tree, so the tests do not depend on this script.
 """
 import io
@@ -313,6 +314,33 @@ def gzip_all_fields():
     return head + body + struct.pack("<II", zlib.crc32(text), len(text))
 
 
+def javac(name):
+    # javac (openjdk-17-jdk-headless) compiles a module declaration (its
+    # Module and Package constants) and a record (invokedynamic, method
+    # handles of the getField kind, a Record attribute) for Java 17.
+    import shutil
+    import tempfile
+    tree = tempfile.mkdtemp()
+    os.makedirs(tree + "/gallery/shapes")
+    with open(tree + "/module-info.java", "w") as f:
+        f.write("module gallery.shapes {\n    exports gallery.shapes;\n"
+                "    requires java.logging;\n}\n")
+    with open(tree + "/gallery/shapes/Point.java", "w") as f:
+        f.write("package gallery.shapes;\n\n"
+                "public record Point(long x, double y) {\n"
+                "    public static final long ORIGIN = 1L << 40;\n"
+                "    public Point {\n"
+                "        if (y != y) throw new IllegalArgumentException(\"NaN\");\n"
+                "    }\n}\n")
+    subprocess.run(["javac", "--release", "17", "-d", tree + "/out",
+                    tree + "/module-info.java",
+                    tree + "/gallery/shapes/Point.java"],
+                   check=True, capture_output=True)
+    data = open(tree + "/out/" + name, "rb").read()
+    shutil.rmtree(tree)
+    return data
+
+
 def zip_descriptors():
     # Two entries whose sizes only the central directory and the
     # descriptors give (bit 3): the first's descriptor has no signature
@@ -416,6 +444,8 @@ FILES = {
     "cur-1bit.cur": cur_bmp,
     "gzip-bgzf.gz": gzip_bgzf,
     "gzip-all-fields.gz": gzip_all_fields,
+    "class-module-info.class": lambda: javac("module-info.class"),
+    "class-record-point.class": lambda: javac("gallery/shapes/Point.class"),
     "zip-descriptors.zip": zip_descriptors,
     "elf-program-headers-last": elf_program_headers_last,
     "pe-nt-in-dos-header.exe": pe_nt_in_dos_header,
