@@ -101,6 +101,10 @@ const Sample kSamples[] = {
     {"pe", "pe", "samples/pe/golang-1.19-src/gcc-386-mingw-no-symbols-exec"},
     {"pe", "pe", "samples/pe/golang-1.19-src/vmlinuz-4.15.0-47-generic"},
     {"pe", "pe", "samples/pe/systemd-boot-efi/linuxx64.efi.stub"},
+    // A PE32+ DLL with exports and imports; NT headers inside the DOS
+    // header.
+    {"pe", "pe", "samples/pe/libz-mingw-w64/zlib1.dll"},
+    {"pe", "pe", "built/pe-nt-in-dos-header.exe"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_ethernet.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_loopback.pcap"},
@@ -149,14 +153,23 @@ const Sample kSamples[] = {
     {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/f1-exif.jpg"},
     {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/has-lens-info.jpg"},
     {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/sample1.jpg"},
+    // Java class files: Java 5 to 17, every constant pool tag javac and
+    // the jars' compilers write, a module declaration (no superclass).
+    {"class", "class", "samples/class/libatinject-jsr330-api-java/Inject.class"},
+    {"class", "class", "samples/class/libatinject-jsr330-api-java/Provider.class"},
+    {"class", "class", "samples/class/libguava-java/Hashing$LinearCongruentialGenerator.class"},
+    {"class", "class", "samples/class/libcommons-lang3-java/RandomUtils.class"},
+    {"class", "class", "samples/class/libcommons-io-java/CharacterFilterReader.class"},
+    {"class", "class", "samples/class/liberror-prone-java/ValidationException.class"},
+    {"class", "class", "built/class-module-info.class"},
+    {"class", "class", "built/class-record-point.class"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap", "fat",
                                   "mbr", "iso9660", "tiff", "midi", "ico",
                                   "gzip",
-                                  "pcapng",
-                                  "jpeg"};
+                                  "pcapng", "jpeg", "class"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -227,8 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
                                          "tiff", "midi", "ico", "gzip",
-                                         "pcapng",
-                                         "jpeg"));
+                                         "pcapng", "jpeg", "class"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -327,6 +339,8 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
        "Not a JPEG file: no SOI marker", "SOI"},
       {"pcapng", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
        "Not a pcapng file: no section header", "BLOCK.TYPE"},
+      {"class", "samples/png/golang-1.19-src/basn3p01.png", "Not a Java class file",
+       "MAGIC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
@@ -497,6 +511,28 @@ TEST(GalleryRules, TarDataIsSkippedByItsSizeToTheNextHeader) {
   RemoveTree(dir);
 }
 
+// A Mach-O universal binary starts with 0xCAFEBABE as a class file does;
+// its count of architectures, where a class file has its major version,
+// tells the two apart.
+TEST(GalleryRules, ClassRulesRefuseAMachOUniversalBinary) {
+  std::string fat("\xCA\xFE\xBA\xBE\x00\x00\x00\x02", 8);
+  for (uint32_t cpu : {0x01000007u, 0x0100000Cu})  // x86_64, arm64
+    fat += std::string{char(cpu >> 24), char(cpu >> 16), char(cpu >> 8), char(cpu)} +
+           std::string(16, '\0');
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/universal", fat);
+  RunResult r = List("class", dir + "/universal");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.err.find("): Not a Java class file: major version below 45"),
+            std::string::npos)
+      << r.err;
+  std::vector<Entry> listed = ReadListing(r.out);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.back().path.back().name, "MAJOR");
+  EXPECT_EQ(listed.back().value, "2");
+  RemoveTree(dir);
+}
+
 // jpeg.rul on a small image: fill bytes before a marker; an Exif segment
 // whose IFD1 lies before IFD0 and whose text lies outside its entry; scan
 // data with a stuffed 0xFF and a restart marker, ended by EOI; bytes after
@@ -544,6 +580,34 @@ TEST(GalleryRules, JpegMarkersExifDirectoriesAndScans) {
   r = List("jpeg", dir + "/loop.jpg");
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_NE(r.err.find("AT visits offset 0x2E again"), std::string::npos) << r.err;
+  RemoveTree(dir);
+}
+
+// tiff.rul visits each IFD at its offset: IFD1 before IFD0, then the Exif
+// IFD that IFD0 points to; a text and a rational outside their entries.
+TEST(GalleryRules, TiffDirectoriesWhereverTheyLie) {
+  auto le16 = [](int v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+  auto le32 = [&](uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+  auto entry = [&](int tag, int type, uint32_t count, const std::string& value) {
+    return le16(tag) + le16(type) + le32(count) + value;
+  };
+  // The text at 8, IFD1 at 16, IFD0 at 34, the Exif IFD at 64, its
+  // rational at 82.
+  std::string tiff = std::string("II*\0", 4) + le32(34) + std::string("Camera\0\0", 8) +
+                     le16(1) + entry(274, 3, 1, le16(6) + le16(0)) + le32(0) +
+                     le16(2) + entry(272, 2, 7, le32(8)) + entry(34665, 4, 1, le32(64)) +
+                     le32(16) + le16(1) + entry(33434, 5, 1, le32(82)) + le32(0) +
+                     le32(1) + le32(125);
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/t.tif", tiff);
+  RunResult r = List("tiff", dir + "/t.tif");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string expected =
+      "IFD(0).KIND\t0\nIFD(0).ENTRY(0).TEXT\t\"Camera\"\nIFD(0).NEXT\t16\n"
+      "IFD(1).KIND\t1\nIFD(1).ENTRY.SHORTS\t6\nIFD(1).NEXT\t0\n"
+      "IFD(2).KIND\t100\nIFD(2).ENTRY.TAG\t33434\n"
+      "IFD(2).ENTRY.RATIONAL.NUMERATOR\t1\nIFD(2).ENTRY.RATIONAL.DENOMINATOR\t125\n";
+  EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
   RemoveTree(dir);
 }
 
