@@ -174,6 +174,13 @@ inline bool ValueMatchesShown(const nlohmann::json& value,
   }
   if (shown.find_first_of("eE") != std::string::npos) {
     double v = value.get<double>(), s = std::strtod(shown.c_str(), nullptr);
+    // Near the largest double the text's rounding overflows: compare the
+    // digits with the value scaled by the text's exponent.
+    if (std::isinf(s) && std::isfinite(v)) {
+      size_t e = shown.find_first_of("eE");
+      s = std::strtod(shown.substr(0, e).c_str(), nullptr);
+      v /= std::pow(10.0, std::strtol(shown.c_str() + e + 1, nullptr, 10));
+    }
     // An SFLOAT's text ("e") has six fraction digits, fewer than a tiny
     // value's JSON number may read back to; a DFLOAT's has 15.
     if (shown.find('e') != std::string::npos)

@@ -263,6 +263,21 @@ TEST(ComputeIndex, EachLevelAndColumns) {
     EXPECT_NE(r.listing.find(line), std::string::npos) << line << "\n" << r.listing;
 }
 
+// A member of an IF's ELSE, or of a SWITCH's CASE, is indexed as any
+// other member of its RECORD.
+TEST(ComputeIndex, MembersOfAnElseAndOfACase) {
+  compiler::Outcome compiled = compiler::Compile(
+      "SAMPLE.RUL",
+      Src({"RECORD C 3", "   UTINY K", "   IF (C.K == 1)", "      UTINY A", "   ELSE",
+           "      SWITCH (C.K)", "      CASE 2", "         UTINY B", "      DEFAULT",
+           "         UTINY D", "      END", "   END", "END",
+           "LET X C[1].A * 100 + C[2].B * 10 + C[0].D", "EXIT"}));
+  ASSERT_EQ(compiled.status, 0) << compiled.error;
+  MemoryListing r = ListInMemory(compiled.rules, B("\x00\x05\x01\x07\x02\x09"), {});
+  EXPECT_EQ(r.exit_code, 0) << r.error;
+  EXPECT_NE(r.listing.find(Let("X", "795")), std::string::npos) << r.listing;
+}
+
 // A rule with FLAG_KEEP keeps at most 65,536 instances of one visit.
 TEST(ComputeLimits, AnIndexedFieldKeepsAtMost65536Instances) {
   for (size_t n : {size_t{65536}, size_t{65537}}) {
