@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
             kOutputs[kind].sOption);
     Usage(argv[0]);
   }
-  if ((options.given & kOptionSchema) && kind != SINK_JSON) {
+  if ((options.given & kOptionSchema) && kind != SINK_JSON && kind != SINK_HTML) {
     fputs("--schema goes with --json\n", stderr);
     Usage(argv[0]);
   }
