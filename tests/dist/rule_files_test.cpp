@@ -169,6 +169,17 @@ std::vector<SampleCase> LotusCases() {
           "0000/2 0006/8 002F/1 0002/1 0004/1 0005/1 0007/31 0064/32 0031/1 "
           "0024/1 0026/1 0025/1 002A/16 000D/7 000D/7 000D/7 000D/7 000D/7 "
           "000D/7 000D/7"),
+      // Release 3: the records after BOF have the older types' numbers
+      // but other layouts; they are listed as BODY and keep step to EOF.
+      WithFirstRecords(
+          {"123.rul", "lotus/libreoffice-source/SOLVE.WK3",
+           {{"VERSION:", {"0x1000"}}},
+           {{"TYPE:", 290}, {"EOF:", 1}, {"RANGE:", 0}}},
+          "0000/26 001F/8 001F/8 001F/8 001F/8 001F/8 001F/8 001F/8 001F/8 "
+          "001F/8 001F/8 001F/8 001F/8 001F/8 001F/8 0003/6 0004/28 0005/16 "
+          "0005/16 0005/16 0005/16 0006/5 0006/5 0006/5 0006/5 0007/8 0007/8 "
+          "0007/18 0007/14 0009/26 000A/26 000A/26 0009/26 0009/26 0009/26 "
+          "0009/26 0009/26 0009/26 000A/26 000A/26"),
   };
 }
 
