@@ -77,6 +77,11 @@ bool MarkRules(Compilation& c, const std::string& label, uint16_t mark) {
   if (z < 0) return true;  // .OFFSET and .PEEK name no rule
   int last = c.RuleType[z] == TYPE_RECORD ? c.RuleEnd[z] : static_cast<int>(z) + 1;
   for (int x = static_cast<int>(z); x < last; ++x) c.RuleFlag[x] |= mark;
+  // A LET that sets the label again lists the same value: it is marked too.
+  if (c.RuleType[z] == TYPE_LET) {
+    for (int x = static_cast<int>(z) + 1; x < c.Rule && x < kRuleRoom; ++x)
+      if (c.RuleType[x] == TYPE_LET && c.RecSize[x] == z) c.RuleFlag[x] |= mark;
+  }
   return true;
 }
 

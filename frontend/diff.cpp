@@ -1,5 +1,7 @@
 #include "frontend/diff.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -10,6 +12,9 @@
 
 #include "frontend/each_file.h"
 #include "frontend/frontend.h"
+#include "interpreter/html/page.h"
+#include "interpreter/html/report_pages.h"
+#include "interpreter/output.h"
 
 namespace vexlor::frontend {
 namespace {
@@ -78,6 +83,7 @@ struct Item {
   std::string shown;
   std::string sig;
   bool field;
+  long ordinal;  // the entry's number in its listing, from 0
 };
 
 // The entries of one top-level instance (a unit: its first path part, in
@@ -88,6 +94,7 @@ struct Unit {
   std::vector<std::string> lines;  // as read
   std::vector<Item> items;         // made from them when needed (Parse)
   bool parsed = false;
+  long first = 0;                  // the ordinal of its first entry
 };
 
 struct Side {
@@ -96,6 +103,7 @@ struct Side {
   std::string pending;  // a line read that starts the next unit
   bool has_pending = false;
   bool done = false;
+  long entries = 0;  // entries read into units so far
 };
 
 // Reads the next unit of `s` into its queue; false at the listing's end.
@@ -125,9 +133,11 @@ bool ReadUnit(Side& s) {
     if (!any) {
       u.name = name;
       u.base = base;
+      u.first = s.entries;
       any = true;
     }
     u.lines.push_back(std::move(line));
+    ++s.entries;
   }
   if (!any) return false;
   s.units.push_back(std::move(u));
@@ -143,6 +153,7 @@ Unit& Parse(Unit& u) {
   for (const std::string& line : u.lines) {
     std::string path = Unquoted(Raw(line, "path"));
     Item it;
+    it.ordinal = u.first + static_cast<long>(u.items.size());
     it.path = path;
     it.offset = Raw(line, "offset");
     it.shown = Raw(line, "shown");
@@ -187,17 +198,28 @@ bool SameUnit(Unit& a, Unit& b) {
   return true;
 }
 
-// Writes the differences, and counts them.
+// Writes the differences, and counts them. On the page (`page`) the JSON
+// objects also carry each entry's number in its listing ("i_a", "i_b"),
+// which is its number in the page's model, and no '<', so that no text
+// can end the block they stand in.
 struct Writer {
   const char* a;
   const char* b;
   bool json;
+  bool page = false;
   int context;
   long differences = 0;
   std::string hunk;              // the unit whose heading was written last
   std::deque<std::string> before;  // unchanged lines not yet written
   int after = 0;                 // unchanged lines still to write
 
+  void Emit(std::string text) {
+    if (page) {
+      for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at))
+        text.replace(at, 1, "\\u003C");
+    }
+    fputs(text.c_str(), stdout);
+  }
   void Heading(const std::string& unit) {
     if (json) return;
     if (differences == 0) printf("--- %s\n+++ %s\n", a, b);
@@ -207,6 +229,10 @@ struct Writer {
   void Line(char mark, const Item& it) {
     printf("%c%s %s (offset %s)\n", mark, it.path.c_str(), it.shown.c_str(),
            it.offset.c_str());
+  }
+  static std::string Value(const Item& x) { return x.shown.empty() ? "null" : x.shown; }
+  std::string Ordinal(const char* key, const Item& x) const {
+    return page ? std::string(",\"") + key + "\":" + std::to_string(x.ordinal) : "";
   }
   void Same(const std::string& unit, const Item& x) {
     if (json || context == 0 || !x.field) return;
@@ -230,10 +256,9 @@ struct Writer {
     Heading(unit);
     ++differences;
     if (json) {
-      printf("{\"op\":\"changed\",\"path\":\"%s\",\"a\":%s,\"b\":%s,\"offset_a\":%s,"
-             "\"offset_b\":%s}\n",
-             y.path.c_str(), x.shown.empty() ? "null" : x.shown.c_str(),
-             y.shown.empty() ? "null" : y.shown.c_str(), x.offset.c_str(), y.offset.c_str());
+      Emit("{\"op\":\"changed\",\"path\":\"" + y.path + "\",\"a\":" + Value(x) +
+           ",\"b\":" + Value(y) + ",\"offset_a\":" + x.offset + ",\"offset_b\":" + y.offset +
+           Ordinal("i_a", x) + Ordinal("i_b", y) + "}\n");
       return;
     }
     Flush();
@@ -245,9 +270,10 @@ struct Writer {
     Heading(unit);
     ++differences;
     if (json) {
-      printf("{\"op\":\"%s\",\"path\":\"%s\",\"%s\":%s,\"offset_%s\":%s}\n",
-             added ? "added" : "removed", x.path.c_str(), added ? "b" : "a",
-             x.shown.empty() ? "null" : x.shown.c_str(), added ? "b" : "a", x.offset.c_str());
+      const char* side = added ? "b" : "a";
+      Emit(std::string("{\"op\":\"") + (added ? "added" : "removed") + "\",\"path\":\"" +
+           x.path + "\",\"" + side + "\":" + Value(x) + ",\"offset_" + side + "\":" + x.offset +
+           Ordinal(added ? "i_b" : "i_a", x) + "}\n");
       return;
     }
     Flush();
@@ -293,6 +319,116 @@ void DiffUnits(Writer& w, Unit& a, Unit& b) {
   }
 }
 
+// The lines of a listing child's view page, read as they come.
+struct PageReader {
+  int fd;
+  std::string buf;
+  bool eof = false;
+};
+
+// Reads on until `marker` is in r.buf; false at the end of the page.
+bool ReadUntil(PageReader& r, const std::string& marker, size_t* at) {
+  for (;;) {
+    size_t found = r.buf.find(marker);
+    if (found != std::string::npos) {
+      *at = found;
+      return true;
+    }
+    if (r.eof) return false;
+    char chunk[65536];
+    ssize_t n = read(r.fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      r.eof = true;
+      continue;
+    }
+    r.buf.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+// Copies the text of the page's block that follows `open` (a model or the
+// bytes) up to `end` to standard output, leaving out each `end` + `more`
+// between the pieces of a block. Neither block holds a '<' of its own: the
+// model keeps '<' out and the bytes are base64. Only what is left after it
+// stays in r.buf.
+void CopyBlock(PageReader& r, const std::string& open, const std::string& end,
+               const std::string& more = "") {
+  size_t at;
+  if (!ReadUntil(r, open, &at)) return;
+  r.buf.erase(0, at + open.size());
+  for (;;) {
+    size_t found = r.buf.find(end);
+    if (found != std::string::npos && !more.empty() &&
+        r.buf.size() < found + end.size() + more.size() && !r.eof) {
+      // Not yet known whether another piece follows.
+      found = std::string::npos;
+    }
+    if (found != std::string::npos) {
+      fwrite(r.buf.data(), 1, found, stdout);
+      bool piece = !more.empty() && r.buf.compare(found + end.size(), more.size(), more) == 0;
+      r.buf.erase(0, found + end.size() + (piece ? more.size() : 0));
+      if (piece) continue;
+      return;
+    }
+    // All but what could be the start of the end tag and the next piece's.
+    size_t tail = end.size() + more.size();
+    size_t keep = r.buf.size() < tail ? r.buf.size() : tail - 1;
+    fwrite(r.buf.data(), 1, r.buf.size() - keep, stdout);
+    r.buf.erase(0, r.buf.size() - keep);
+    if (r.eof) return;
+    char chunk[65536];
+    ssize_t n = read(r.fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) r.eof = true;
+    else r.buf.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+// One side of the diff page: the file's view page made by a listing child
+// (schema 2, as the differences were aligned by), its model and bytes
+// copied into the page after `before_model` and `before_bytes`. The
+// child's messages are those of the listing already made, so they are
+// left out.
+void PageSide(const std::string& rules, const FileRequest& request, const char* name,
+              std::string_view before_model, std::string_view before_bytes) {
+  FileRequest view = request;
+  view.kind = SINK_HTML;
+  view.schema = 2;
+  fflush(stderr);
+  int saved = dup(2), none = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (none >= 0) dup2(none, 2);
+  PageReader r;
+  pid_t pid = StartListing(rules, view, name, &r.fd);
+  if (saved >= 0) {
+    dup2(saved, 2);
+    close(saved);
+  }
+  if (none >= 0) close(none);
+  fwrite(before_model.data(), 1, before_model.size(), stdout);
+  CopyBlock(r, "<script type=\"text/plain\" id=\"model\">", "</script>");
+  fwrite(before_bytes.data(), 1, before_bytes.size(), stdout);
+  // The view page's bytes come in pieces; the diff page holds them in one.
+  CopyBlock(r, "<template id=\"bytes\">", "</template>", "<template class=\"bytes\">");
+  // The rest of the child's page is not needed.
+  char chunk[65536];
+  while (read(r.fd, chunk, sizeof chunk) > 0) {
+  }
+  close(r.fd);
+  Wait(pid);
+}
+
+// The diff page's head, up to its block of differences.
+void PageHead(const char* a, const char* b) {
+  std::string title = std::string("Differences of ") + a + " and " + b, text;
+  static Output o;
+  InitOutput(o, -1, &text);
+  PageTitle(o, title.c_str());
+  FlushOutput(o);
+  fwrite(kDiffPageParts[0].data(), 1, kDiffPageParts[0].size(), stdout);
+  fwrite(text.data(), 1, text.size(), stdout);
+  fwrite(kDiffPageParts[1].data(), 1, kDiffPageParts[1].size(), stdout);
+}
+
 }  // namespace
 
 int DiffFiles(const std::string& rules, const FileRequest& request, const char* a,
@@ -308,6 +444,12 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
   w.b = b;
   w.json = json;
   w.context = context;
+  // The page: the differences as JSON Lines, then both files' views.
+  if (request.kind == SINK_HTML) {
+    w.json = w.page = true;
+    w.context = 0;
+    PageHead(a, b);
+  }
   for (;;) {
     Fill(sa, 1);
     Fill(sb, 1);
@@ -363,6 +505,11 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
   close(sa.in.fd);
   close(sb.in.fd);
   int ca = Wait(pa), cb = Wait(pb);
+  if (w.page) {
+    PageSide(rules, request, a, kDiffPageParts[2], kDiffPageParts[3]);
+    PageSide(rules, request, b, kDiffPageParts[4], kDiffPageParts[5]);
+    fwrite(kDiffPageParts[6].data(), 1, kDiffPageParts[6].size(), stdout);
+  }
   fflush(stdout);
   bool trouble = !WIFEXITED(ca) || WEXITSTATUS(ca) != 0 || !WIFEXITED(cb) ||
                  WEXITSTATUS(cb) != 0 || ferror(stdout);

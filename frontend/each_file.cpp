@@ -116,7 +116,13 @@ int CoverEachFile(const std::string& rules, const FileRequest& request,
   FileRequest each = request;
   each.coverage = each.cover_lines = true;
   CoverReport report;
-  CoverReportBegin(report, stdout, request.kind == SINK_JSON);
+  if (request.kind == SINK_HTML) {
+    std::string title = std::string("Coverage of ") + (names.empty() ? "" : names[0]);
+    if (names.size() > 1) title += " and " + std::to_string(names.size() - 1) + " more";
+    CoverReportBeginPage(report, stdout, title.c_str());
+  } else {
+    CoverReportBegin(report, stdout, request.kind == SINK_JSON);
+  }
   bool failed = false, noted = false;
   for (const char* name : names) {
     if (StopSignal() != 0) break;

@@ -66,11 +66,12 @@ void Help(const char* argv0, const std::string& self) {
       "  --coverage   in place of the listings, a table of which bytes the\n"
       "               rules list, hide, seek over, leave out of the range or\n"
       "               never reach, per file, per rule and in total (with\n"
-      "               --json: JSON Lines)\n"
+      "               --json: JSON Lines; with --html: a page, a bar per file)\n"
       "  --diff       with two binary files: only the differences of their\n"
       "               listings, value by value (-U n: n unchanged values\n"
-      "               around each; --json: one object per difference); exit\n"
-      "               status 0 same, 1 different, 2 trouble\n"
+      "               around each; --json: one object per difference; --html:\n"
+      "               both files side by side); exit status 0 same, 1\n"
+      "               different, 2 trouble\n"
       "\n"
       "Exit status: 1 after the usage text; the compiler's (2 after an error in\n"
       "the rule source); else the interpreter's: 0 listed, 3 after an error\n"
@@ -252,25 +253,21 @@ int main(int argc, char** argv) {
             kOutputs[kind].sOption);
     Usage(argv[0]);
   }
-  if ((options.given & kOptionSchema) && kind != SINK_JSON) {
+  if ((options.given & kOptionSchema) && kind != SINK_JSON && kind != SINK_HTML) {
     fputs("--schema goes with --json\n", stderr);
     Usage(argv[0]);
   }
   bool coverage = (options.given & kOptionCoverage) != 0;
   bool diff = (options.given & kOptionDiff) != 0;
   // --diff answers as diff(1) does: 2 for any trouble, usage too.
-  if (diff && (coverage || kind == SINK_HTML || context == -2)) {
+  if (diff && (coverage || context == -2)) {
     fputs(context == -2 ? "-U takes a number of lines\n"
-                        : "--diff writes a text, or JSON Lines with --json\n",
+                        : "--diff and --coverage cannot be given together\n",
           stderr);
     exit(2);
   }
   if (!diff && context != -1) {
     fputs("-U goes with --diff\n", stderr);
-    Usage(argv[0]);
-  }
-  if (coverage && kind == SINK_HTML) {
-    fputs("--coverage writes a table, or JSON Lines with --json\n", stderr);
     Usage(argv[0]);
   }
   int count = argc - options.operands;
@@ -283,8 +280,9 @@ int main(int argc, char** argv) {
     exit(2);
   }
   if (sorted.files.empty() || sorted.parameters.size() > 3) Usage(argv[0]);
-  // The view is one page of one file.
-  if (kind == SINK_HTML && sorted.files.size() > 1) {
+  // The view is one page of one file; the coverage page is of many, the
+  // diff page of two.
+  if (kind == SINK_HTML && !coverage && !diff && sorted.files.size() > 1) {
     fputs("--html takes one binary file\n", stderr);
     Usage(argv[0]);
   }

@@ -1,5 +1,6 @@
 #include "interpreter/coverage.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "interpreter/binary_file.h"
@@ -58,12 +59,78 @@ void AddRange(CoverTally& t, uint32_t from, uint32_t to) {
   ++t.nRanges;
 }
 
+// One cell's vote for rule w with `bytes` more of its listed bytes.
+void Vote(CoverCell& c, uint16_t w, uint32_t bytes) {
+  if (c.wRule == w) {
+    c.lVote += bytes;
+  } else if (c.lVote >= bytes) {
+    c.lVote -= bytes;
+  } else {
+    c.wRule = w;
+    c.lVote = bytes - c.lVote;
+  }
+}
+
+// The strip's cells stand for twice the bytes: each pair becomes one.
+void WidenCells(CoverTally& t) {
+  for (int k = 0; k < kCoverCells / 2; ++k) {
+    CoverCell c = t.aCell[2 * k];
+    const CoverCell& d = t.aCell[2 * k + 1];
+    for (int i = 0; i < kCoverClasses; ++i) c.laClass[i] += d.laClass[i];
+    if (d.lVote > 0) Vote(c, d.wRule, d.lVote);
+    t.aCell[k] = c;
+  }
+  memset(&t.aCell[kCoverCells / 2], 0, sizeof t.aCell[0] * (kCoverCells / 2));
+  t.lCellBytes *= 2;
+}
+
+// Bytes [from, to) of class `cls` (listed: by rule w) on the strip.
+void Paint(CoverTally& t, uint64_t from, uint64_t to, CoverClass cls, uint16_t w) {
+  if (to <= from) return;
+  while (to > uint64_t{t.lCellBytes} * kCoverCells) WidenCells(t);
+  uint64_t width = t.lCellBytes;
+  for (uint64_t k = from / width; k * width < to; ++k) {
+    uint64_t a = k * width > from ? k * width : from;
+    uint64_t b = (k + 1) * width < to ? (k + 1) * width : to;
+    CoverCell& c = t.aCell[k];
+    c.laClass[cls] += static_cast<uint32_t>(b - a);
+    if (cls == COVER_LISTED) Vote(c, w, static_cast<uint32_t>(b - a));
+  }
+}
+
+// Counts [from, to) in class `cls`, on the strip too.
+void Classify(CoverTally& t, uint64_t from, uint64_t to, CoverClass cls, uint16_t w) {
+  if (to <= from) return;
+  t.laClass[cls] += to - from;
+  Paint(t, from, to, cls, w);
+}
+
+// A cell as the strip's line writes it.
+void CellText(const CoverCell& c, char* text, size_t n) {
+  int best = 0;
+  for (int i = 1; i < kCoverClasses; ++i)
+    if (c.laClass[i] > c.laClass[best]) best = i;
+  if (best == COVER_LISTED && c.wRule != kCoverNoRule) {
+    snprintf(text, n, "%u", static_cast<unsigned>(c.wRule));
+    return;
+  }
+  static const char kLetters[kCoverClasses + 1] = "lhsru";  // ORDER COVER
+  snprintf(text, n, "%c", kLetters[best]);
+}
+
+// `run` cells of the text `cell`, as one word.
+void WriteCells(FILE* f, const char* cell, unsigned run) {
+  if (run > 1) fprintf(f, " %s*%u", cell, run);
+  else if (run == 1) fprintf(f, " %s", cell);
+}
+
 }  // namespace
 
 void CoverBegin(CoverTally& t, const RuleTable& rules) {
   memset(&t, 0, sizeof t);
   t.pRules = &rules;
   for (uint32_t& l : t.laLast) l = kNotCounted;
+  t.lCellBytes = 1;
 }
 
 void CoverField(CoverTally& t, const Entry& e) {
@@ -76,7 +143,7 @@ void CoverField(CoverTally& t, const Entry& e) {
   }
   if (to <= t.lReach) return;
   if (from < t.lReach) from = t.lReach;
-  t.laClass[ClassOf(e)] += to - from;
+  Classify(t, from, to, ClassOf(e), e.wRule);
   t.lReach = to;
 }
 
@@ -112,18 +179,20 @@ void CoverFinish(CoverTally& t, uint64_t lSize, const EndStatus& end,
     ++t.laInstances[wLast];
   uint64_t lEnd = lSize == kUnknownSize ? t.lReach : lSize;
   if (lEnd < t.lReach) lEnd = t.lReach;
-  uint64_t lRest = lEnd - t.lReach;
-  // The bytes AT visits listed that the main walk did not reach. (Those it
-  // reached keep the class it gave them.)
+  // The bytes AT visits listed that the main walk did not reach (those it
+  // reached keep the class it gave them); the rest by how the walk ended.
+  CoverClass rest = end.kind == END_RANGE ? COVER_RANGE : COVER_UNREACHED;
+  uint64_t at = t.lReach;
   for (int i = 0; i < t.nRanges; ++i) {
     uint64_t from = t.laRange[i][0], to = t.laRange[i][1];
-    if (from < t.lReach) from = t.lReach;
+    if (from < at) from = at;
     if (to > lEnd) to = lEnd;
     if (to <= from) continue;
-    t.laClass[COVER_LISTED] += to - from;
-    lRest -= to - from;
+    Classify(t, at, from, rest, kCoverNoRule);
+    Classify(t, from, to, COVER_LISTED, kCoverNoRule);
+    at = to;
   }
-  t.laClass[end.kind == END_RANGE ? COVER_RANGE : COVER_UNREACHED] += lRest;
+  Classify(t, at, lEnd, rest, kCoverNoRule);
 }
 
 const char* CoverEndName(EndKind kind) {
@@ -164,6 +233,23 @@ void WriteCoverLines(FILE* f, const CoverTally& t, uint64_t lSize,
             t.laInstances[w], static_cast<unsigned long long>(t.laBytes[w]),
             rule.sLabel);
   }
+  // The strip: as many cells as the bytes classified fill.
+  uint64_t cells = (lTotal + t.lCellBytes - 1) / t.lCellBytes;
+  fprintf(f, "C %u", static_cast<unsigned>(t.lCellBytes));
+  char last[16] = "", text[16];
+  unsigned run = 0;
+  for (uint64_t k = 0; k < cells; ++k) {
+    CellText(t.aCell[k], text, sizeof text);
+    if (run > 0 && strcmp(text, last) == 0) {
+      ++run;
+      continue;
+    }
+    WriteCells(f, last, run);
+    memcpy(last, text, sizeof last);
+    run = 1;
+  }
+  WriteCells(f, last, run);
+  fputc('\n', f);
 }
 
 }  // namespace vexlor

@@ -37,6 +37,25 @@ inline constexpr const char* kCoverClassNames[kCoverClasses] = {
 /// are merged with their neighbour (the count then stays a lower bound).
 constexpr int kCoverJumps = 256;
 
+/// The cells of a file's strip, the picture of where its classes lie: each
+/// cell stands for the same power of two of bytes, doubled (and the cells
+/// merged in pairs) when the walk goes past the last, so that a file of any
+/// size, known or not, takes at most this many.
+constexpr int kCoverCells = 256;
+
+/// A rule number for listed bytes whose rule is not known (an AT visit's,
+/// beyond the main walk's reach).
+constexpr uint16_t kCoverNoRule = 0xFFFF;
+
+/// One cell of the strip: its bytes by class, and the rule that listed the
+/// most of its listed bytes (a weighted majority vote: the winner is exact
+/// when one rule listed more than half, a fair one otherwise).
+struct CoverCell {
+  uint32_t laClass[kCoverClasses];
+  uint16_t wRule;
+  uint32_t lVote;
+};
+
 struct CoverTally {
   const RuleTable* pRules;
   uint64_t laClass[kCoverClasses];
@@ -47,6 +66,8 @@ struct CoverTally {
   uint32_t laInstances[kRuleTable];  // instances started, visits of others
   uint64_t laBytes[kRuleTable];      // bytes of its entries
   uint32_t laLast[kRuleTable];       // the instance counted last this visit
+  uint32_t lCellBytes;               // bytes a cell stands for
+  CoverCell aCell[kCoverCells];
 };
 
 /// Empties `t` for a walk by `rules`.
@@ -67,7 +88,10 @@ void CoverFinish(CoverTally& t, uint64_t lSize, const EndStatus& end,
 
 /// Writes the tally of one file as the lines a front end reads back
 /// (ReadCoverLines): "F <size> <five classes> <end kind> <note>", then a
-/// line "R <index> <kind> <instances> <bytes> <label>" for every rule.
+/// line "R <index> <kind> <instances> <bytes> <label>" for every rule, and
+/// the strip: "C <bytes a cell> <cells>", each cell the rule's index where
+/// listed bytes are the most, else the letter of its largest class (h, s,
+/// r, u; l: listed by no known rule), a run of one value as "<cell>*<n>".
 void WriteCoverLines(FILE* f, const CoverTally& t, uint64_t lSize,
                      const EndStatus& end);
 

@@ -5,16 +5,38 @@
 #include <cstring>
 
 #include "format/rule_format.h"
+#include "interpreter/html/page.h"
+#include "interpreter/html/report_pages.h"
 #include "interpreter/json_text.h"
+#include "interpreter/output.h"
 
 namespace vexlor {
 namespace {
 
-// A name inside a JSON string.
-std::string JsonString(const char* s) {
+// A name as a JSON string; on the page with '<' escaped too, so that no
+// name can end the block it stands in.
+std::string JsonString(const CoverReport& r, const char* s) {
   std::string t(strlen(s) * 6 + 1, '\0');
   t.resize(JsonName(t.data(), t.size(), s));
+  if (r.html) {
+    for (size_t at = t.find('<'); at != std::string::npos; at = t.find('<', at))
+      t.replace(at, 1, "\\u003C");
+  }
   return "\"" + t + "\"";
+}
+
+// The strip's line ("C <bytes a cell> <cells>") as the page's "bar".
+void WriteBar(FILE* f, const char* p) {
+  if (strncmp(p, "C ", 2) != 0) return;
+  char* q;
+  unsigned long width = strtoul(p + 2, &q, 10);
+  const char* cells = q;
+  while (*cells == ' ') ++cells;
+  const char* end = cells;
+  while (*end != '\n' && *end != '\0') ++end;
+  // Cells are digits, the class letters, '*' and blanks: JSON text as they are.
+  fprintf(f, ",\"bar\":{\"width\":%lu,\"cells\":\"%.*s\"}", width,
+          static_cast<int>(end - cells), cells);
 }
 
 EndKind EndOfName(const char* s) {
@@ -42,9 +64,23 @@ void ClassKeys(FILE* f, uint64_t size, const uint64_t* c) {
 
 }  // namespace
 
+void CoverReportBeginPage(CoverReport& r, FILE* out, const char* title) {
+  CoverReportBegin(r, out, true);
+  r.html = true;
+  std::string text;
+  static Output o;
+  InitOutput(o, -1, &text);
+  PageTitle(o, title);
+  FlushOutput(o);
+  fwrite(kCoveragePageParts[0].data(), 1, kCoveragePageParts[0].size(), out);
+  fwrite(text.data(), 1, text.size(), out);
+  fwrite(kCoveragePageParts[1].data(), 1, kCoveragePageParts[1].size(), out);
+}
+
 void CoverReportBegin(CoverReport& r, FILE* out, bool json) {
   r.out = out;
   r.json = json;
+  r.html = false;
   r.files = r.size = 0;
   memset(r.classes, 0, sizeof r.classes);
   memset(r.ended, 0, sizeof r.ended);
@@ -93,10 +129,15 @@ bool CoverReportFile(CoverReport& r, const char* name, const std::string& lines)
   ++r.ended[EndOfName(end.c_str())];
   FILE* f = r.out;
   if (r.json) {
-    fprintf(f, "{\"kind\":\"file\",\"file\":%s,", JsonString(name).c_str());
+    fprintf(f, "{\"kind\":\"file\",\"file\":%s,", JsonString(r, name).c_str());
     ClassKeys(f, size, c);
     fprintf(f, ",\"end\":\"%s\"", end.c_str());
-    if (!note.empty()) fprintf(f, ",\"note\":%s", JsonString(note.c_str()).c_str());
+    if (!note.empty()) fprintf(f, ",\"note\":%s", JsonString(r, note.c_str()).c_str());
+    if (r.html) {
+      // The strip follows the rules' lines.
+      const char* strip = strstr(q, "\nC ");
+      if (strip != nullptr) WriteBar(f, strip + 1);
+    }
     fputs("}\n", f);
   } else {
     ClassColumns(f, size, c);
@@ -117,7 +158,7 @@ void CoverReportEnd(CoverReport& r) {
     if (r.json) {
       fprintf(f, "{\"kind\":\"rule\",\"index\":%zu,\"rule\":%s,\"files\":%" PRIu64
                  ",\"instances\":%" PRIu64 ",\"bytes\":%" PRIu64 "}\n",
-              i, JsonString(s.label.c_str()).c_str(), s.files, s.instances, s.bytes);
+              i, JsonString(r, s.label.c_str()).c_str(), s.files, s.instances, s.bytes);
     } else if (Matched(s)) {
       fprintf(f, "%12" PRIu64 " %11" PRIu64 " %15" PRIu64 " %7zu %s\n", s.files,
               s.instances, s.bytes, i, s.label.c_str());
@@ -128,8 +169,9 @@ void CoverReportEnd(CoverReport& r) {
     ClassKeys(f, r.size, r.classes);
     fprintf(f, ",\"rules\":%zu,\"never_matched\":[", r.rules.size());
     for (size_t i = 0; i < never.size(); ++i)
-      fprintf(f, "%s%s", i ? "," : "", JsonString(never[i]->label.c_str()).c_str());
+      fprintf(f, "%s%s", i ? "," : "", JsonString(r, never[i]->label.c_str()).c_str());
     fputs("]}\n", f);
+    if (r.html) fwrite(kCoveragePageParts[2].data(), 1, kCoveragePageParts[2].size(), f);
     return;
   }
   fprintf(f, "\nnever matched (%zu of %zu rules):", never.size(), r.rules.size());

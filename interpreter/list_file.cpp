@@ -96,12 +96,14 @@ RunState& ProcessRun() {
 void PrepareProcessRun(const FileRequest& request) {
   ProcessRun();
   pListing = nullptr;
-  bBreakLine = kOutputs[request.kind].bBreakLine;
-  // Coverage lists the file as asked, into nothing, and keeps the tally.
+  // Coverage lists the file as asked, into nothing, and keeps the tally;
+  // its page is the report's, so the walk then lists as JSON.
+  SinkKind kind = request.coverage && request.kind == SINK_HTML ? SINK_JSON : request.kind;
+  bBreakLine = kOutputs[kind].bBreakLine;
   static int iNull = -1;
   if (request.coverage && iNull < 0) iNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  InitRun(run, request.kind, request.coverage ? iNull : 1, nullptr);
-  run.sink.out.bWholeLines = kOutputs[request.kind].bWholeLines;
+  InitRun(run, kind, request.coverage ? iNull : 1, nullptr);
+  run.sink.out.bWholeLines = kOutputs[kind].bWholeLines;
   if (request.coverage) {
     CoverBegin(tally, run.rules);
     run.sink.pCover = &tally;
@@ -140,7 +142,12 @@ int ListFile(const FileRequest& request, Input& rules) {
       WriteCoverLines(f, tally, run.params.lSize, run.end);
       fclose(f);
       CoverReport report;
-      CoverReportBegin(report, stdout, request.kind == SINK_JSON);
+      if (request.kind == SINK_HTML) {
+        std::string title = std::string("Coverage of ") + request.name;
+        CoverReportBeginPage(report, stdout, title.c_str());
+      } else {
+        CoverReportBegin(report, stdout, request.kind == SINK_JSON);
+      }
       CoverReportFile(report, request.name, std::string(p, n));
       CoverReportEnd(report);
       free(p);

@@ -31,7 +31,10 @@ namespace vexlor {
 }
 
 [[gnu::noinline]] const char* NameOf(const RunState& run, uint16_t wRule, const Rule& rule) {
-  Number v = ShownNumber(rule);
+  return NameOfNumber(run, wRule, ShownNumber(rule));
+}
+
+const char* NameOfNumber(const RunState& run, uint16_t wRule, const Number& v) {
   const ValueName* a = run.rules.aName + run.rules.waNameFirst[wRule];
   uint32_t lo = 0, hi = run.rules.waNameCount[wRule];
   while (lo < hi) {

@@ -16,6 +16,7 @@ struct Entry;
 struct Rule;
 struct RulePlan;
 struct RunState;
+struct Number;
 
 /// Sets the byte order in force, and tells the sink when it changes.
 void SetOrder(RunState& run, int wOrder);
@@ -41,6 +42,10 @@ int16_t DoAt(RunState& run, const RulePlan& plan, Entry& e, uint32_t lInstance,
 /// The name NAMES gives the value rule `rule` (number `wRule`) holds now;
 /// null when it has none.
 const char* NameOf(const RunState& run, uint16_t wRule, const Rule& rule);
+
+/// The name NAMES gives value `v` of rule `wRule` (a LET's exact value);
+/// null when it has none.
+const char* NameOfNumber(const RunState& run, uint16_t wRule, const Number& v);
 
 }  // namespace vexlor
 

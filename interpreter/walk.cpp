@@ -505,6 +505,7 @@ int16_t DoLet(RunState& run, Visit& v) {
   memcpy(p, &n.uBits, 8);
   p[8] = n.bNegative;
   e.pValue = p;
+  e.sName = e.bNames ? NameOfNumber(run, wOwner, n) : nullptr;
   SinkListField(run.sink, e);
   // It lies within the range (at S itself too): its line is kept.
   SinkAfterField(run.sink, run.lOffset, true);
@@ -851,7 +852,9 @@ void PlanEntries(RunState& run) {
     e.bCountByRef = !plan.bFixedCount;
     e.bLabelFailed = 0;
     e.bBit = e.bBits = e.bNoNumber = 0;
-    e.bNames = run.rules.waNameCount[i] != 0;
+    // A LET that sets a label again has the names of the LET that defined it.
+    uint16_t wNamed = rule.wType == TYPE_LET ? static_cast<uint16_t>(rule.lRecSize) : i;
+    e.bNames = run.rules.waNameCount[wNamed] != 0;
     e.bContinues = e.bTerminated = 0;
     e.sName = nullptr;
     e.pText = nullptr;

@@ -250,8 +250,10 @@ inline uint32_t TakeRunOf(RunState& run, Entry& e, uint32_t lSize, uint32_t k,
 // with bValueRun); how many it took.
 inline uint32_t FieldRun(RunState& run, Visit& v, uint32_t lInstance,
                          uint32_t lCount, uint32_t lLimit) {
-  // A value that may have a name is listed the ordinary way.
-  if (v.e.bNames) return 0;
+  // A value that may have a name, or read in another order than the
+  // listing's header names (JSON marks each such value), is listed the
+  // ordinary way.
+  if (v.e.bNames || run.rules.wFileOrder != run.rules.wStartOrder) return 0;
   uint32_t k = RunLength(run, v.plan.lSize, lInstance, lCount, lLimit);
   if (k < 2) return 0;
   Entry& e = v.e;
@@ -268,7 +270,8 @@ inline uint32_t FieldRun(RunState& run, Visit& v, uint32_t lInstance,
 inline uint32_t BlockRun(RunState& run, Visit& v, uint32_t lInstance,
                          uint32_t lCount, uint32_t lLimit) {
   uint16_t m = static_cast<uint16_t>(v.e.wRule + 1);
-  if (run.aEntry[m].bNames) return 0;
+  if (run.aEntry[m].bNames || run.rules.wFileOrder != run.rules.wStartOrder)
+    return 0;
   uint32_t k = RunLength(run, v.plan.lInstanceBytes, lInstance, lCount, lLimit);
   if (k < 2) return 0;
   Entry& f = run.aEntry[m];

@@ -38,6 +38,34 @@ inline std::string BytesOfText(const std::string& utf8, bool* ok) {
   return bytes;
 }
 
+/// A decoded text (UTF8, UTF16LE, UTF16BE) as the text listing quotes it,
+/// without the quotes: \" and \\ escaped, control characters as \xNN,
+/// U+0080 to U+009F as \u00NN, other characters as they are. Sets
+/// `exact` to false when the text holds U+FFFD, which stands for bytes the
+/// text listing shows one by one.
+inline std::string QuotedUnicode(const std::string& utf8, bool* exact) {
+  std::string shown;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    char hex[8];
+    if (c == '"' || c == '\\') {
+      shown += '\\';
+      shown += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else if (c == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      snprintf(hex, sizeof hex, "\\u00%02X", 0x40 + (utf8[++i] & 0x3F));
+      shown += hex;
+    } else {
+      if (utf8.compare(i, 3, "\xEF\xBF\xBD") == 0) *exact = false;
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
 /// A label of the text listing as the JSON listing's path holds it: valid
 /// UTF-8 as it is, other bytes as U+0080 to U+00FF.
 inline std::string LabelAsJson(const std::string& label) {
@@ -57,11 +85,15 @@ struct TextEntry {
   std::string value;   // "" for a block's label line
   long long offset;    // the .OFFSET line just before it, else -1
   size_t line;         // 1-based, for messages
+  // The AT visits' jumps marked before it, in order: true for a return
+  // ("(back)"), false for a jump to a visit ("(AT)").
+  std::vector<bool> jumps;
 };
 
 struct TextListing {
   std::string file, order;
   std::vector<TextEntry> entries;
+  std::vector<bool> jumps_after;  // the jumps after the last line
 };
 
 /// Splits "NAME(07)" into NAME and 7; a label without "(digits)" at its end
@@ -83,6 +115,7 @@ inline void SplitLabel(const std::string& label, std::string* name,
 inline TextListing ParseTextListing(const std::string& text) {
   TextListing listing;
   long long offset = -1;
+  std::vector<bool> jumps;
   size_t start = 0, number = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -99,6 +132,10 @@ inline TextListing ParseTextListing(const std::string& text) {
       listing.order = rest.substr(10);
     } else if (rest.rfind(".OFFSET:  0x", 0) == 0) {
       offset = std::strtoll(rest.c_str() + 12, nullptr, 16);
+      if (rest.size() > 20 && rest.compare(20, std::string::npos, " (AT)") == 0)
+        jumps.push_back(false);
+      if (rest.size() > 20 && rest.compare(20, std::string::npos, " (back)") == 0)
+        jumps.push_back(true);
     } else {
       size_t colon = rest.find(": ");
       if (colon == std::string::npos) colon = rest.size() - 1;  // "X:" alone
@@ -109,10 +146,12 @@ inline TextListing ParseTextListing(const std::string& text) {
       e.value = value == std::string::npos ? "" : rest.substr(value);
       e.offset = offset;
       e.line = number;
+      e.jumps.swap(jumps);
       listing.entries.push_back(e);
       offset = -1;
     }
   }
+  listing.jumps_after.swap(jumps);
   return listing;
 }
 
@@ -135,6 +174,13 @@ inline bool ValueMatchesShown(const nlohmann::json& value,
   }
   if (shown.find_first_of("eE") != std::string::npos) {
     double v = value.get<double>(), s = std::strtod(shown.c_str(), nullptr);
+    // Near the largest double the text's rounding overflows: compare the
+    // digits with the value scaled by the text's exponent.
+    if (std::isinf(s) && std::isfinite(v)) {
+      size_t e = shown.find_first_of("eE");
+      s = std::strtod(shown.substr(0, e).c_str(), nullptr);
+      v /= std::pow(10.0, std::strtol(shown.c_str() + e + 1, nullptr, 10));
+    }
     // An SFLOAT's text ("e") has six fraction digits, fewer than a tiny
     // value's JSON number may read back to; a DFLOAT's has 15.
     if (shown.find('e') != std::string::npos)
@@ -219,6 +265,7 @@ inline std::string CompareListings(const std::string& text,
     std::string path;
     uint64_t offset;
     int depth;
+    size_t visits;  // AT visits in progress when it started
   };
   std::vector<Open> records;
   size_t t = 0;
@@ -227,6 +274,36 @@ inline std::string CompareListings(const std::string& text,
   int carry_depth = 0;
   long carry_next = 0;
   int64_t bits_byte = -1;  // the last byte the previous value, a BITS, touched
+  // An AT visit lists its values at their own offsets: where the walk was
+  // is kept for each visit, and offsets grow again from there on return.
+  std::vector<uint64_t> visits;
+  std::string unicode_path;  // a text line that goes on into the next object
+  size_t unicode_skip = 0;   // ... and what of it the object before showed
+  size_t jumps_of = 0, jumps_done = 0;  // the next text line's jumps made
+  // Makes the next text line's jumps; `returns_to` set: only the returns
+  // that leave the visits begun since that many were in progress.
+  auto jump = [&](const size_t* returns_to) {
+    if (jumps_of != t) {
+      jumps_of = t;
+      jumps_done = 0;
+    }
+    const std::vector<bool>& jumps =
+        t < listing.entries.size() ? listing.entries[t].jumps : listing.jumps_after;
+    for (; jumps_done < jumps.size(); ++jumps_done) {
+      if (jumps[jumps_done]) {
+        if (returns_to != nullptr && visits.size() <= *returns_to) return;
+        if (!visits.empty()) {
+          next = visits.back();
+          visits.pop_back();
+        }
+      } else {
+        if (returns_to != nullptr) return;
+        visits.push_back(next);
+        next = 0;
+      }
+      bits_byte = -1;
+    }
+  };
   for (size_t i = first; i + 1 < lines.size(); ++i) {
     const json& o = lines[i];
     std::string where = "JSON line " + std::to_string(i + 1) + " " + o.dump();
@@ -235,6 +312,8 @@ inline std::string CompareListings(const std::string& text,
     std::string type = o["type"], path = o["path"];
     uint64_t offset = o["offset"];
     if (type == "END") {
+      // The returns from visits made within the RECORD come before its END.
+      if (!records.empty()) jump(&records.back().visits);
       if (records.empty() || records.back().path != path ||
           records.back().offset != offset)
         return where + ": END without its RECORD";
@@ -257,6 +336,7 @@ inline std::string CompareListings(const std::string& text,
       depth = carry_depth;
     } else {
       if (t >= listing.entries.size()) return where + ": no text line left";
+      jump(nullptr);
       const TextEntry& e = listing.entries[t];
       name = LabelAsJson(e.name);
       depth = e.depth;
@@ -299,7 +379,7 @@ inline std::string CompareListings(const std::string& text,
       if (!listing.entries[t].value.empty())
         return where + ": RECORD on a value line";
       ++t;
-      records.push_back({path, offset, depth});
+      records.push_back({path, offset, depth, visits.size()});
       next = offset;
       continue;
     }
@@ -363,6 +443,42 @@ inline std::string CompareListings(const std::string& text,
       if (!ok || bytes.size() != size) return where + ": text is not size bytes";
       if (ShownBytes("ASCIIZ", offset, bytes) + named != e.value)
         return text_where + ": text differs from the listing's";
+      continue;
+    }
+    if (type == "UTF8" || type == "UTF16LE" || type == "UTF16BE") {
+      // The text goes on over further lines of the label, at most W
+      // characters each.
+      // A long text comes as several JSON objects of one path, whose
+      // joints need not fall where a line ends: a line that goes on past
+      // one object's text is read again for the next, from where it left.
+      bool exact = true;
+      std::string want = QuotedUnicode(o.value("text", ""), &exact);
+      std::string seen;
+      size_t skip = path == unicode_path ? unicode_skip : 0;
+      unicode_path.clear();
+      for (const TextEntry* line = &e;;) {
+        if (line->value.size() < 2 || line->value[0] != '"' || line->value.back() != '"')
+          return text_where + ": text is not quoted";
+        std::string shown = line->value.substr(1, line->value.size() - 2);
+        if (skip > shown.size()) return text_where + ": text ends in the text";
+        seen += shown.substr(skip);
+        skip = 0;
+        if (exact ? seen.size() >= want.size()
+                  : t >= listing.entries.size() || listing.entries[t].name != e.name ||
+                        listing.entries[t].depth != e.depth || listing.entries[t].offset >= 0)
+          break;
+        if (t >= listing.entries.size()) return where + ": text ends in the text";
+        line = &listing.entries[t++];
+      }
+      if (exact && seen.size() > want.size() && seen.compare(0, want.size(), want) == 0) {
+        const TextEntry& last = listing.entries[t - 1];
+        unicode_skip = last.value.size() - 2 - (seen.size() - want.size());
+        unicode_path = path;
+        --t;
+        seen.resize(want.size());
+      }
+      if (exact && seen != want)
+        return text_where + ": text differs from the listing's \"" + seen + "\"";
       continue;
     }
     if (!o.contains("shown") || !o.contains("value"))

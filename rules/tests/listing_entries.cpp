@@ -114,6 +114,26 @@ std::string Quoted(const std::string& utf8) {
   return text + "\"";
 }
 
+// A decoded text (UTF8, UTF16LE, UTF16BE) as the readers print the bytes
+// of its UTF-8 form: the bytes above 126 as \xNN each.
+std::string QuotedUtf8(const std::string& utf8) {
+  std::string text = "\"";
+  for (unsigned char code : utf8) {
+    if (code == '\\') {
+      text += "\\\\";
+    } else if (code == '"') {
+      text += "\\\"";
+    } else if (code >= 32 && code <= 126) {
+      text += static_cast<char>(code);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", code);
+      text += hex;
+    }
+  }
+  return text + "\"";
+}
+
 // A RECORD being read: when all its members are text, the listing gets
 // one more entry for the RECORD itself, its members' texts joined (a field
 // spelt out character by character reads as one text).
@@ -155,6 +175,12 @@ std::vector<Entry> ReadListing(const std::string& listing) {
     if (type == "HEX") {
       // A dump line stands for where it starts.
       entry.value = std::to_string(object.value("offset", 0LL));
+    } else if ((type == "OCTAL" || type == "DECIMAL") && object.contains("value") &&
+               object["value"].is_number()) {
+      // A number written as text: its value, as the readers print it.
+      entry.value = object["value"].dump();
+    } else if (object.contains("text") && type.rfind("UTF", 0) == 0) {
+      entry.value = QuotedUtf8(object["text"]);
     } else if (object.contains("text")) {
       entry.value = Quoted(object["text"]);
     } else if (object.contains("value") && object["value"].is_number()) {

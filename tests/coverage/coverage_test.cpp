@@ -37,6 +37,15 @@ void ExpectWhole(const json& f) {
   EXPECT_EQ(sum, f["size"].get<uint64_t>()) << f.dump();
 }
 
+// The text of the page's block `id` (a script element's text).
+std::string PageBlock(const std::string& page, const std::string& id) {
+  std::string open = "<script type=\"text/plain\" id=\"" + id + "\">";
+  size_t from = page.find(open);
+  if (from == std::string::npos) return "";
+  from += open.size();
+  return page.substr(from, page.find("</script>", from) - from);
+}
+
 struct Scratch {
   std::string dir = MakeTempDir();
   ~Scratch() { RemoveTree(dir); }
@@ -62,18 +71,23 @@ TEST(Coverage, ClassesOfAKnownLayout) {
   std::string bytes("\x01\0\0\0\x09\x09\x09\x09\0\0\0\0\x07\x07\x07\x07" "ABCD", 20);
   WriteFile(file, bytes + std::string(12, '\x05'));
   WriteFile(cut, bytes.substr(0, 18));
+  WriteFile(s.dir + "/long.bin", bytes + std::string(1000, '\x05'));
+  // The page's strip: a cell a byte (rule 0 is N, 4 is T), or, for the
+  // long file, four bytes a cell after the cells were merged twice.
   struct Case {
     std::string file, param;
     uint64_t classes[5];
     const char* end;
+    const char* strip;
   } cases[] = {
-      {file, "", {8, 8, 4, 0, 12}, "exit"},
+      {file, "", {8, 8, 4, 0, 12}, "exit", "1 0*4 h*8 s*4 4*4 u*12"},
       // N ends at 4, before S: out of the range; the hidden stay hidden.
-      {file, "S6", {4, 8, 4, 4, 12}, "exit"},
+      {file, "S6", {4, 8, 4, 4, 12}, "exit", "1 r*4 h*8 s*4 4*4 u*12"},
       // N passes L: the rest is out of the range.
-      {file, "L2", {4, 0, 0, 28, 0}, "range"},
+      {file, "L2", {4, 0, 0, 28, 0}, "range", "1 0*4 r*28"},
       // The file ends after T[1].
-      {cut, "", {6, 8, 4, 0, 0}, "eof"},
+      {cut, "", {6, 8, 4, 0, 0}, "eof", "1 0*4 h*8 s*4 4*2"},
+      {s.dir + "/long.bin", "", {8, 8, 4, 0, 1000}, "exit", "4 0 h*2 s 4 u*250"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-q", "--coverage", "--json", rules, c.file};
@@ -104,6 +118,17 @@ TEST(Coverage, ClassesOfAKnownLayout) {
     EXPECT_EQ(total["kind"], "total");
     EXPECT_EQ(total["files"], 1);
     for (const char* k : kClasses) EXPECT_EQ(total[k], f[k]);
+    // The page holds the same lines, the file's with its strip.
+    args[2] = "--html";
+    RunResult page = RunProgram(BinPath("vexlor"), args);
+    EXPECT_EQ(page.exit_code, r.exit_code);
+    std::vector<json> held = Lines(PageBlock(page.out, "coverage"));
+    ASSERT_EQ(held.size(), lines.size()) << page.out;
+    const json bar = held[0]["bar"];
+    EXPECT_EQ(std::to_string(bar["width"].get<int>()) + " " + bar["cells"].get<std::string>(),
+              c.strip);
+    held[0].erase("bar");
+    EXPECT_EQ(held, lines);
   }
   // vexlfi says the same of one file.
   RunResult compiled = RunProgram(BinPath("vexl4gl"), {"-q", rules});
@@ -135,13 +160,21 @@ TEST(Coverage, TroubleIsReportedAndTheOtherFilesCounted) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0]["file"], file);
   EXPECT_EQ(lines.back()["files"], 1);
-  RunResult html = RunProgram(BinPath("vexlor"), {"-q", "--coverage", "--html", rules, file});
-  EXPECT_EQ(html.exit_code, 1);
+  // The page too: the file that could not be opened has no row.
+  RunResult html = RunProgram(BinPath("vexlor"),
+                              {"-q", "--coverage", "--html", rules, s.dir + "/missing", file});
+  EXPECT_EQ(html.exit_code, 3);
+  std::vector<json> held = Lines(PageBlock(html.out, "coverage"));
+  ASSERT_FALSE(held.empty()) << html.out;
+  EXPECT_EQ(held[0]["file"], file);
+  EXPECT_EQ(held.back()["files"], 1);
 }
 
 // Over the gallery's samples: the listed bytes are the union of the JSON
 // listing's fields, the bytes below the walk's end that are not listed are
-// hidden or passed over, and the rest was never reached.
+// hidden or passed over, and the rest was never reached. A rule file that
+// visits offsets with AT reaches only what it visits: the bytes between
+// its visits count as unreached.
 TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
   namespace fs = std::filesystem;
   fs::path samples = SourcePath("rules/tests/fixtures/samples");
@@ -150,6 +183,11 @@ TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
     if (!d.is_directory()) continue;
     std::string rules = SourcePath("rules/" + d.path().filename().string() + ".rul");
     if (!fs::exists(rules)) continue;
+    std::istringstream source(ReadFile(rules));
+    bool visits = false;
+    for (std::string line; std::getline(source, line);)
+      visits = visits || (line.find("AT ") != std::string::npos &&
+                          line.find_first_not_of(' ') == line.find("AT "));
     std::vector<std::string> files;
     for (const fs::directory_entry& f : fs::recursive_directory_iterator(d.path()))
       if (f.is_regular_file()) files.push_back(f.path().string());
@@ -191,9 +229,15 @@ TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
       end = std::max(end, reach);
       uint64_t size = c["size"].get<uint64_t>();
       EXPECT_EQ(c["listed"].get<uint64_t>(), listed);
-      EXPECT_EQ(c["hidden"].get<uint64_t>() + c["seek"].get<uint64_t>(), end - listed);
       EXPECT_EQ(c["range"].get<uint64_t>(), 0u);
-      EXPECT_EQ(c["unreached"].get<uint64_t>(), size - end);
+      if (visits) {
+        EXPECT_EQ(c["hidden"].get<uint64_t>() + c["seek"].get<uint64_t>() +
+                      c["unreached"].get<uint64_t>(),
+                  size - listed);
+      } else {
+        EXPECT_EQ(c["hidden"].get<uint64_t>() + c["seek"].get<uint64_t>(), end - listed);
+        EXPECT_EQ(c["unreached"].get<uint64_t>(), size - end);
+      }
       ExpectWhole(c);
       ++checked;
     }

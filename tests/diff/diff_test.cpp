@@ -130,5 +130,54 @@ TEST(Diff, IdenticalFilesAndTrouble) {
   EXPECT_EQ(bad.exit_code, 2);
 }
 
+// The text of the page's block `id` (a script element's text).
+std::string PageBlock(const std::string& page, const std::string& id) {
+  std::string open = "<script type=\"text/plain\" id=\"" + id + "\">";
+  size_t from = page.find(open);
+  if (from == std::string::npos) return "";
+  from += open.size();
+  return page.substr(from, page.find("</script>", from) - from);
+}
+
+// The page: the differences of --json with each value's entry number in
+// its file's listing, then both files' models (schema 2) and bytes; an
+// unreadable file is trouble as without --html, and its side says so.
+TEST(Diff, ThePageHoldsTheDifferencesAndBothFiles) {
+  Scratch s;
+  std::string people = ReadFile(kPeople);
+  std::string added = people.substr(0, 122) + people.substr(97, 25) + people.substr(122);
+  added[4] = static_cast<char>(added[4] + 1);
+  std::string b = s.Put("added.dbf", added);
+  RunResult page = Diff(kDbase, kPeople, b, {"--html"});
+  EXPECT_EQ(page.exit_code, 1) << page.err;
+  EXPECT_EQ(page.err, "");
+  std::vector<json> held = Lines(PageBlock(page.out, "diff"));
+  std::vector<json> want = Lines(Diff(kDbase, kPeople, b).out);
+  ASSERT_EQ(held.size(), want.size()) << page.out.substr(0, 2000);
+  // HEADER.RECORDS is entry 5 of both (after HEADER, VERSION, YEAR, MONTH
+  // and DAY); an added value is in the second file only.
+  EXPECT_EQ(held[0]["i_a"], 5);
+  EXPECT_EQ(held[0]["i_b"], 5);
+  EXPECT_FALSE(held[1].contains("i_a"));
+  for (json& d : held) {
+    d.erase("i_a");
+    d.erase("i_b");
+  }
+  EXPECT_EQ(held, want);
+  for (const auto& [id, name] : {std::pair{"model-a", kPeople}, std::pair{"model-b", b}}) {
+    std::string model = PageBlock(page.out, id);
+    json head = json::parse(model.substr(0, model.find('\n')));
+    EXPECT_EQ(head["file"], name);
+    EXPECT_EQ(head["schema"], 2);
+  }
+  EXPECT_NE(PageBlock(page.out, "bytes-b"), "");
+  RunResult missing = Diff(kDbase, kPeople, s.dir + "/missing.dbf", {"--html"});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_NE(PageBlock(missing.out, "model-b").find("Cannot open"), std::string::npos);
+  // The error once, from the listing that was compared.
+  size_t first = missing.err.find("Cannot open");
+  EXPECT_EQ(missing.err.find("Cannot open", first + 1), std::string::npos) << missing.err;
+}
+
 }  // namespace
 }  // namespace vexlor::test

@@ -451,6 +451,47 @@ def checks():
             size = os.path.getsize(os.path.join(d, "tables", r[-1]))
             assert int(r[0]) == size and sum(int(x) for x in r[1:6]) == size, r
 
+    def coverage_page(name, folder):
+        # The page holds a file's line for each table, in the order named,
+        # its bytes each in one class, with its bar; and the totals.
+        def check(d, rc, out, err):
+            expect(rc)
+            page = open(os.path.join(d, name), encoding="utf-8").read()
+            held = re.search(r'<script type="text/plain" id="coverage">(.*?)</script>', page, re.S)
+            lines = [json.loads(l) for l in held.group(1).splitlines()]
+            files = [l for l in lines if l["kind"] == "file"]
+            where = os.path.join(d, folder)
+            tables = sorted(f for f in os.listdir(where) if f.endswith(".dbf")) if folder else \
+                sorted(os.path.join("tests/fixtures/samples/dbf", s, f)
+                       for s in os.listdir(os.path.join(SRC, "tests/fixtures/samples/dbf"))
+                       for f in os.listdir(os.path.join(SRC, "tests/fixtures/samples/dbf", s))
+                       if f.endswith(".dbf"))
+            assert [f["file"] for f in files] == tables, files
+            for f in files:
+                size = os.path.getsize(os.path.join(where if folder else SRC, f["file"]))
+                assert f["size"] == size and "bar" in f, f
+                assert sum(f[c] for c in ("listed", "hidden", "seek", "range", "unreached")) == size, f
+            assert lines[-1]["kind"] == "total" and lines[-1]["files"] == len(tables), lines[-1]
+        return check
+
+    def diff_page(name, a, b):
+        # Two different tables: exit status 1, and the page holds the
+        # differences of --diff --json and both tables' views.
+        def check(d, rc, out, err):
+            expect(rc, 1)
+            page = open(os.path.join(d, name), encoding="utf-8").read()
+            held = re.search(r'<script type="text/plain" id="diff">(.*?)</script>', page, re.S)
+            lines = [json.loads(l) for l in held.group(1).splitlines()]
+            want = subprocess.run([os.path.join(BUILD, "bin/vexlor"), "-q", "--diff", "--json",
+                                   "dist/dbase3.rul", a, b], cwd=SRC, capture_output=True).stdout
+            want = [json.loads(l) for l in want.decode().splitlines()]
+            assert lines and [{k: v for k, v in x.items() if k not in ("i_a", "i_b")}
+                              for x in lines] == want, lines[:3]
+            for key, path in (("a", a), ("b", b)):
+                model = re.search(r'<script type="text/plain" id="model-%s">(.*?)\n' % key, page)
+                assert json.loads(model.group(1))["file"] == path, model.group(1)
+        return check
+
     run_here = "(not run here)"
     return {
         # The read-me.
@@ -479,6 +520,11 @@ def checks():
         "build/dist/vexlor.exe --list-rules": (None, "build", dist_rules),
         "build/bin/vexlor -q --coverage dist/dbase3.rul tests/fixtures/samples/dbf/*/*.dbf":
             (None, "build", coverage_samples),
+        "build/bin/vexlor -q --coverage --html dist/dbase3.rul tests/fixtures/samples/dbf/*/*.dbf > coverage.html":
+            (None, "build", coverage_page("coverage.html", "")),
+        "build/bin/vexlor -q --diff --html dist/dbase3.rul tests/fixtures/samples/dbf/lazarus-src-2.2/countries.dbf tests/fixtures/samples/dbf/lazarus-src-2.2/mybook2.dbf > diff.html":
+            (None, "build", diff_page("diff.html", "tests/fixtures/samples/dbf/lazarus-src-2.2/countries.dbf",
+                                      "tests/fixtures/samples/dbf/lazarus-src-2.2/mybook2.dbf")),
         # The manual pages.
         "vexl4gl -q items.rul > items.cmp": (None, "install", compiled),
         "vexlor -q --json items.rul data.bin | jq -s 'map(select(.type == \"SHORT\") | .value) | add'":
@@ -500,6 +546,9 @@ def checks():
              "install", doubtful_tables),
         "vexlor -q --coverage dbase3 *.dbf": ("cd tables && vexlor -q --coverage dbase3 *.dbf", "install",
                                               coverage_tables),
+        "vexlor -q --coverage --html dbase3 *.dbf > coverage.html":
+            ("cd tables && vexlor -q --coverage --html dbase3 *.dbf > coverage.html", "install",
+             coverage_page("tables/coverage.html", "tables")),
         "vexlor -q items.rul data.bin S0x200 L64":
             ("vexlor -q items.rul long.bin S0x200 L64", "install",
              items_range(0x200, 64, open(sample(FOREST), "rb").read())),

@@ -16,7 +16,8 @@ written by the sqlite3 tool (Debian package sqlite3), the FAT images by
 mkfs.fat (dosfstools), the partition tables by sfdisk (fdisk) and
 sgdisk (gdisk), the ISO 9660 image by genisoimage,
 the BigTIFF and the two-page TIFF by tiffcp (libtiff-tools) from real
-files, the MIDI file by csvmidi (midicsv). Run once; the files
+files, the MIDI file by csvmidi (midicsv), the Java class files by
+javac (openjdk-17-jdk-headless). Run once; the files
 are kept in the tree, so the tests do not depend on this script.
 """
 import io
@@ -313,6 +314,135 @@ def gzip_all_fields():
     return head + body + struct.pack("<II", zlib.crc32(text), len(text))
 
 
+def javac(name):
+    # javac (openjdk-17-jdk-headless) compiles a module declaration (its
+    # Module and Package constants) and a record (invokedynamic, method
+    # handles of the getField kind, a Record attribute) for Java 17.
+    import shutil
+    import tempfile
+    tree = tempfile.mkdtemp()
+    os.makedirs(tree + "/gallery/shapes")
+    with open(tree + "/module-info.java", "w") as f:
+        f.write("module gallery.shapes {\n    exports gallery.shapes;\n"
+                "    requires java.logging;\n}\n")
+    with open(tree + "/gallery/shapes/Point.java", "w") as f:
+        f.write("package gallery.shapes;\n\n"
+                "public record Point(long x, double y) {\n"
+                "    public static final long ORIGIN = 1L << 40;\n"
+                "    public Point {\n"
+                "        if (y != y) throw new IllegalArgumentException(\"NaN\");\n"
+                "    }\n}\n")
+    subprocess.run(["javac", "--release", "17", "-d", tree + "/out",
+                    tree + "/module-info.java",
+                    tree + "/gallery/shapes/Point.java"],
+                   check=True, capture_output=True)
+    data = open(tree + "/out/" + name, "rb").read()
+    shutil.rmtree(tree)
+    return data
+
+
+def zip_descriptors():
+    # Two entries whose sizes only the central directory and the
+    # descriptors give (bit 3): the first's descriptor has no signature
+    # and its CRC's first byte is "P", the second has a zip64 field in its
+    # local header (sizes 0xFFFFFFFF there and 0 in the field, as Python's
+    # zipfile writes to a stream), so its descriptor's sizes are of 8
+    # bytes; an archive comment at the end of the file.
+    import zlib
+    first = next(b"x%d" % i for i in range(100000)
+                 if zlib.crc32(b"x%d" % i) & 0xFF == 0x50)
+    second = b"zip64 sizes"
+    out = b""
+    central = b""
+    for name, data, zip64 in ((b"one.txt", first, False),
+                              (b"two.txt", second, True)):
+        crc = zlib.crc32(data)
+        offset = len(out)
+        extra = struct.pack("<HHQQ", 1, 16, 0, 0) if zip64 else b""
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 45 if zip64 else 20,
+                           8, 0, 0, 0x5A21, 0, *([0xFFFFFFFF] * 2 if zip64 else [0, 0]), len(name),
+                           len(extra)) + name + extra + data
+        if zip64:
+            out += struct.pack("<IIQQ", 0x08074B50, crc, len(data), len(data))
+        else:
+            out += struct.pack("<III", crc, len(data), len(data))
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 0x031E,
+                               45 if zip64 else 20, 8, 0, 0, 0x5A21, crc,
+                               len(data), len(data), len(name), 0, 0, 0, 0,
+                               0o100644 << 16, offset) + name
+    comment = b"built: descriptors with and without their signature"
+    return (out + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 2, 2,
+                                        len(central), len(out), len(comment))
+            + comment)
+
+
+def tar_base256():
+    # GNU tar's base-256 numbers: a size (1000) and an owner (3000000) that
+    # start with 0x80, a time before 1970 (-86400) that starts with 0xFF;
+    # then an ordinary member, and the two zero blocks.
+    def base256(value, width):
+        return bytes([0x80 if value >= 0 else 0xFF]) + (
+            value % 256 ** (width - 1)).to_bytes(width - 1, "big")
+
+    def header(name, mode, uid, size, mtime):
+        h = bytearray(512)
+        h[0:len(name)] = name
+        h[100:108] = mode
+        h[108:116] = uid
+        h[116:124] = b"0000144\0"
+        h[124:136] = size
+        h[136:148] = mtime
+        h[148:156] = b" " * 8
+        h[156:157] = b"0"
+        h[257:265] = b"ustar  \0"
+        h[265:270] = b"alice"
+        h[297:302] = b"staff"
+        h[148:156] = b"%06o\0 " % sum(h)
+        return bytes(h)
+
+    first = header(b"big-owner.bin", b"0000644\0", base256(3000000, 8),
+                   base256(1000, 12), base256(-86400, 12))
+    second = header(b"plain.txt", b"0000600\0", b"0001750\0",
+                    b"00000000005\0", b"14424212377\0")
+    return (first + bytes(range(256)) * 3 + bytes(232) + bytes(24) +
+            second + b"hello" + bytes(507) + bytes(1024))
+
+
+def elf_program_headers_last():
+    # A real executable whose program headers are moved to the end of the
+    # file, behind the section headers and the sections' contents: the
+    # header's PHOFF points there, the old place keeps its bytes.
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "../fixtures/samples/elf/golang-1.19-src/"
+                           "gcc-386-freebsd-exec"), "rb") as f:
+        data = bytearray(f.read())
+    phoff, = struct.unpack_from("<I", data, 28)
+    phentsize, phnum = struct.unpack_from("<HH", data, 42)
+    table = bytes(data[phoff:phoff + phentsize * phnum])
+    data += bytes(-len(data) % 4)
+    struct.pack_into("<I", data, 28, len(data))
+    return bytes(data + table)
+
+
+def pe_nt_in_dos_header():
+    # A real program whose NT headers and section table are moved into
+    # the DOS header, to offset 48: the DOS header's last field (offset
+    # 60) is then the file header's symbol table pointer, set to 48.
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "../fixtures/samples/pe/golang-1.19-src/"
+                           "gcc-386-mingw-no-symbols-exec"), "rb") as f:
+        data = bytearray(f.read())
+    nt, = struct.unpack_from("<I", data, 60)
+    sections, = struct.unpack_from("<H", data, nt + 6)
+    optional, = struct.unpack_from("<H", data, nt + 20)
+    length = 24 + optional + 40 * sections
+    headers = bytes(data[nt:nt + length])
+    data[48:48 + length] = headers
+    data[48 + length:nt + length] = bytes(nt - 48)
+    struct.pack_into("<I", data, 48 + 12, 48)
+    return bytes(data)
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -346,6 +476,12 @@ FILES = {
     "cur-1bit.cur": cur_bmp,
     "gzip-bgzf.gz": gzip_bgzf,
     "gzip-all-fields.gz": gzip_all_fields,
+    "class-module-info.class": lambda: javac("module-info.class"),
+    "class-record-point.class": lambda: javac("gallery/shapes/Point.class"),
+    "zip-descriptors.zip": zip_descriptors,
+    "tar-base256.tar": tar_base256,
+    "elf-program-headers-last": elf_program_headers_last,
+    "pe-nt-in-dos-header.exe": pe_nt_in_dos_header,
 }
 
 if __name__ == "__main__":
