@@ -30,7 +30,7 @@ struct LineReader {
   size_t pos = 0;
   size_t end = 0;
   bool eof = false;
-  long lines = 0;  // lines taken
+  long lines = 0;  // lines taken (passed-over stretches count as one)
 };
 
 // Bytes read from a listing at a time.
@@ -127,7 +127,8 @@ struct Side {
   std::string pending;  // a line read that starts the next unit
   bool has_pending = false;
   bool done = false;
-  long entries = 0;  // entries read into units so far
+  long entries = 0;  // entries read into units so far (on the page only:
+                     // without it the stretches passed over are not counted)
 };
 
 // Reads the next unit of `s` into its queue; false at the listing's end.
@@ -299,8 +300,9 @@ size_t LastUnitStart(const char* p, size_t end) {
 }
 
 // Passes over the units both listings start with, line for line the same;
-// true when it passed over any.
-bool SkipSame(Side& sa, Side& sb) {
+// true when it passed over any. The entries passed over are counted when
+// `count` (the page numbers them).
+bool SkipSame(Side& sa, Side& sb, bool count) {
   if (!sa.units.empty() || !sb.units.empty() || sa.done || sb.done) return false;
   // Not before the first unit: the header lines come first.
   if (sa.in.lines == 0 || sb.in.lines == 0) return false;
@@ -323,15 +325,17 @@ bool SkipSame(Side& sa, Side& sb) {
     size_t end = static_cast<size_t>(static_cast<const char*>(nl) - pa) + 1;
     size_t upto = LastUnitStart(pa, end);
     if (upto == 0) return skipped;
-    long entries = 0;
-    for (const char* q = pa; (q = static_cast<const char*>(memchr(q, '\n', pa + upto - q))); ++q)
-      ++entries;
+    if (count) {
+      long entries = 0;
+      for (const char* q = pa; (q = static_cast<const char*>(memchr(q, '\n', pa + upto - q))); ++q)
+        ++entries;
+      sa.entries += entries;
+      sb.entries += entries;
+    }
     a.pos += upto;
     b.pos += upto;
-    a.lines += entries;
-    b.lines += entries;
-    sa.entries += entries;
-    sb.entries += entries;
+    ++a.lines;
+    ++b.lines;
     skipped = true;
     // A difference among the bytes at hand: the units' comparison goes on
     // from the unit it is in.
@@ -587,7 +591,7 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
   for (;;) {
     // Unchanged values are not written without -U: the stretches both
     // listings have in common can be passed over whole.
-    if (w.context == 0) SkipSame(sa, sb);
+    if (w.context == 0) SkipSame(sa, sb, w.page);
     Fill(sa, 1);
     Fill(sb, 1);
     if (sa.units.empty() && sb.units.empty()) break;
