@@ -40,10 +40,6 @@ bool ModernNeedsThirdField(int type);
 /// Marks the run version 1.
 void TakeModernWidth(Compilation& c, Count n, int type, std::string_view third,
                      std::string_view* count);
-/// A quoted code of 1 to 8 characters ("IHDR"; \" and \\ escaped) as the
-/// bytes in one number, the first byte most significant. `quoted` tells
-/// whether the text is in quotes at all.
-bool UnquoteCode(std::string_view text, int64_t* bits, bool* quoted);
 /// After all rules are resolved: each NAMES pair's label and value.
 void ResolveNames(Compilation& c);
 

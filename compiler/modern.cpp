@@ -6,6 +6,7 @@
 
 #include "compiler/commands.h"
 #include "compiler/error.h"
+#include "compiler/expressions.h"
 #include "compiler/labels.h"
 #include "compiler/source_lines.h"
 
@@ -125,26 +126,6 @@ void TakeModernWidth(Compilation& c, Count n, int type,
   *count = std::string_view();
 }
 
-bool UnquoteCode(std::string_view text, int64_t* bits, bool* quoted) {
-  *quoted = text.size() >= 2 && text.front() == '"' && text.back() == '"';
-  if (!*quoted) return false;
-  uint64_t v = 0;
-  int n = 0;
-  for (size_t i = 1; i + 1 < text.size(); ++i) {
-    char ch = text[i];
-    if (ch == '\\') {
-      if (i + 2 >= text.size() || (text[i + 1] != '\\' && text[i + 1] != '"'))
-        return false;
-      ch = text[++i];
-    }
-    if (++n > 8) return false;
-    v = (v << 8) | static_cast<unsigned char>(ch);
-  }
-  if (n == 0) return false;
-  *bits = static_cast<int64_t>(v);
-  return true;
-}
-
 void OrderRuleCommand(Compilation& c) {
   RequireFields(c, 2, 2);
   std::string_view word = c.Line.field[1];
@@ -217,12 +198,10 @@ void ResolveNames(Compilation& c) {
     }
     NameLine line{static_cast<uint16_t>(rule), false, 0,
                   static_cast<uint16_t>(e.text)};
-    int64_t v = 0;
-    bool quoted = false;
-    if (UnquoteCode(e.value, &v, &quoted)) {
-      line.uValue = static_cast<uint64_t>(v);
-    } else if (quoted || !ParseExactValue(e.value, &line.bNegative,
-                                          &line.uValue)) {
+    // A code as CASE takes one, else a number as a field's count is.
+    bool code = false;
+    bool constant = ParseConstant(e.value, &line.bNegative, &line.uValue, &code);
+    if (code ? !constant : !ParseExactValue(e.value, &line.bNegative, &line.uValue)) {
       Error(c, e.line, "Invalid NAMES value: %s", e.value.c_str());
     }
     for (const NameLine& other : c.NameLines) {

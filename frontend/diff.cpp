@@ -492,22 +492,32 @@ bool ReadUntil(PageReader& r, const std::string& marker, size_t* at) {
 }
 
 // Copies the text of the page's block that follows `open` (a model or the
-// bytes) to standard output. Neither holds "</script": the model keeps '<'
-// out and the bytes are base64. Only what is left after it stays in r.buf.
-void CopyBlock(PageReader& r, const std::string& open) {
-  static const std::string kEnd = "</script>";
+// bytes) up to `end` to standard output, leaving out each `end` + `more`
+// between the pieces of a block. Neither block holds a '<' of its own: the
+// model keeps '<' out and the bytes are base64. Only what is left after it
+// stays in r.buf.
+void CopyBlock(PageReader& r, const std::string& open, const std::string& end,
+               const std::string& more = "") {
   size_t at;
   if (!ReadUntil(r, open, &at)) return;
   r.buf.erase(0, at + open.size());
   for (;;) {
-    size_t found = r.buf.find(kEnd);
+    size_t found = r.buf.find(end);
+    if (found != std::string::npos && !more.empty() &&
+        r.buf.size() < found + end.size() + more.size() && !r.eof) {
+      // Not yet known whether another piece follows.
+      found = std::string::npos;
+    }
     if (found != std::string::npos) {
       fwrite(r.buf.data(), 1, found, stdout);
-      r.buf.erase(0, found + kEnd.size());
+      bool piece = !more.empty() && r.buf.compare(found + end.size(), more.size(), more) == 0;
+      r.buf.erase(0, found + end.size() + (piece ? more.size() : 0));
+      if (piece) continue;
       return;
     }
-    // All but what could be the start of the end tag.
-    size_t keep = r.buf.size() < kEnd.size() ? r.buf.size() : kEnd.size() - 1;
+    // All but what could be the start of the end tag and the next piece's.
+    size_t tail = end.size() + more.size();
+    size_t keep = r.buf.size() < tail ? r.buf.size() : tail - 1;
     fwrite(r.buf.data(), 1, r.buf.size() - keep, stdout);
     r.buf.erase(0, r.buf.size() - keep);
     if (r.eof) return;
@@ -540,9 +550,10 @@ void PageSide(const std::string& rules, const FileRequest& request, const char* 
   }
   if (none >= 0) close(none);
   fwrite(before_model.data(), 1, before_model.size(), stdout);
-  CopyBlock(r, "<script type=\"text/plain\" id=\"model\">");
+  CopyBlock(r, "<script type=\"text/plain\" id=\"model\">", "</script>");
   fwrite(before_bytes.data(), 1, before_bytes.size(), stdout);
-  CopyBlock(r, "<script type=\"text/plain\" id=\"bytes\">");
+  // The view page's bytes come in pieces; the diff page holds them in one.
+  CopyBlock(r, "<template id=\"bytes\">", "</template>", "<template class=\"bytes\">");
   // The rest of the child's page is not needed.
   char chunk[65536];
   while (read(r.fd, chunk, sizeof chunk) > 0) {

@@ -28,13 +28,13 @@ std::string Rewrite(std::string_view text) {
 }
 
 // The lines as a DOS program reads them: up to a Ctrl-Z, CR LF or LF ends a
-// line, and a last line needs no line end.
+// line, and a last line needs no line end (a CR at its end is one).
 std::vector<std::string> InputLines(std::string_view text) {
   text = text.substr(0, text.find('\x1a'));
   std::vector<std::string> lines;
   std::string line;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] == '\n')) continue;
     if (text[i] == '\n') {
       lines.push_back(line);
       line.clear();
@@ -42,7 +42,7 @@ std::vector<std::string> InputLines(std::string_view text) {
       line += text[i];
     }
   }
-  if (!line.empty()) lines.push_back(line);
+  if (!text.empty() && text.back() != '\n') lines.push_back(line);
   return lines;
 }
 

@@ -1,22 +1,16 @@
 // The JSON listing is valid JSON Lines whatever the rules and bytes: every
 // line, read with a full JSON reader (which also refuses text that is not
 // UTF-8), is one object, and the last one says how the listing ended. The
-// input is split as for fuzz_vexlfi; rule text that does not start as a
-// compiled rule file does ("-1") is compiled first, as a rule source, so
-// that both hand-made rule files and the compiler's reach the listing.
+// input is split as for fuzz_vexlfi, its rules read as rules_input.h says.
 #include <string>
 
-#include "compiler/compiler.h"
 #include "fuzz/listing_input.h"
+#include "fuzz/rules_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vexlor;
   fuzz::ListingInput in = fuzz::SplitInput(data, size);
-  if (!in.rules.starts_with("-1")) {
-    compiler::Outcome compiled = compiler::Compile("FUZZ.RUL", in.rules);
-    if (compiled.status != 0) return 0;
-    in.rules = compiled.rules;
-  }
+  if (!fuzz::CompileRulesInput(in.rules)) return 0;
   MemoryListing a = ListInMemory(in.rules, in.bytes, in.words, SINK_JSON);
   const std::string& lines = a.listing;
   nlohmann::json line;

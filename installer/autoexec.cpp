@@ -222,7 +222,9 @@ PathUpdate rewrite_autoexec(std::string_view before, std::string_view product_di
   while (!before.empty()) {
     size_t end = before.find('\n');
     line.assign(before.substr(0, end));
-    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.pop_back();
+    // A CR right before the LF, or at the very end of the text DOS reads,
+    // is the line's end: the line is written with CR LF, without a second CR.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     update_line(u, line);
     after += line;
     after += "\r\n";

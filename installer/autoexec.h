@@ -21,7 +21,8 @@ enum class PathUpdate {
 /// PATH. DOS reads the text up to its first Ctrl-Z: the bytes from there on
 /// are neither read nor changed and end `after` as they were. The lines
 /// before it, of any length,
-/// end at LF, and a CR right before the LF belongs to the line end. Every
+/// end at LF, and a CR right before the LF (or at the very end of the text
+/// DOS reads) belongs to the line end. Every
 /// line is written with CR LF; lines that do not set the PATH keep their
 /// bytes. As DOS reads a line, its command ends at a CR inside it; only
 /// that command is read and changed, and the bytes from the CR on are kept.

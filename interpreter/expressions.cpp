@@ -378,13 +378,22 @@ void FindParents(const RuleTable& t, uint16_t* parent) {
     if (kind != KIND_BLOCK && kind != KIND_BRANCH) continue;
     // An IF's members start after it; its ELSE's after the ELSE. A SWITCH's
     // members are its CASEs, and theirs follow each of them.
-    uint32_t m = b + 1u;
-    uint32_t steps = 0;
-    for (; m < t.wRuleCount && m > b && steps < t.wRuleCount; ++steps) {
-      if (parent[m] == kNoRule) parent[m] = b;
-      uint32_t next = t.raRule[m].wNext;
-      if (next <= m) break;
-      m = next;
+    uint32_t first[2] = {b + 1u, t.wRuleCount};
+    if (rule.wType == TYPE_IF && rule.lRecSize != SIZE_NONE &&
+        static_cast<uint32_t>(rule.lRecSize) > b &&
+        static_cast<uint32_t>(rule.lRecSize) < t.wRuleCount) {
+      uint16_t wElse = static_cast<uint16_t>(rule.lRecSize);
+      if (parent[wElse] == kNoRule) parent[wElse] = b;
+      first[1] = wElse + 1u;
+    }
+    for (uint32_t m : first) {
+      uint32_t steps = 0;
+      for (; m < t.wRuleCount && m > b && steps < t.wRuleCount; ++steps) {
+        if (parent[m] == kNoRule) parent[m] = b;
+        uint32_t next = t.raRule[m].wNext;
+        if (next <= m) break;
+        m = next;
+      }
     }
   }
 }

@@ -134,6 +134,8 @@ void HtmlInit(HtmlSink& h, const char* sName) {
   h.lCovered = 0;
   h.nVisits = 0;
   h.lOutside = 0;
+  h.b64 = PageBase64{};
+  h.b64.sBreak = kPageBytesBreak;
 }
 
 void HtmlJump(HtmlSink& h, bool bBack) {

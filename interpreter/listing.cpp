@@ -197,15 +197,16 @@ void RunListing(RunState& run, const char* const* words, int nWords,
     return;
   }
   // A file that says it is empty may still hold bytes (those of /proc are
-  // made as they are read): it is then listed to its end, as a pipe is.
-  if (size == 0 && run.binary.fd >= 0) {
+  // made as they are read): it is then listed to its end, as a pipe is. A
+  // pipe that ends before its first byte is an empty file.
+  if ((size == 0 || size == kUnknownSize) && run.binary.fd >= 0) {
     long got = InputFill(run.binary);
     if (got < 0) {
       run.iSysError = errno;
       Fail(run, "Cannot read %s", run.params.sBinaryName);
       return;
     }
-    if (got > 0) size = kUnknownSize;
+    size = got > 0 ? kUnknownSize : 0;
   }
   if (!SetRange(run, size)) return;
   // A file is read up to the size it has now: beyond it, it grew meanwhile.
@@ -267,9 +268,13 @@ int CloseListing(RunState& run, std::string* error) {
   return 3;
 }
 
-MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
-                           const std::vector<std::string>& words,
-                           SinkKind kind, const char* name, int schema) {
+// The in-memory listing's steps, with the binary file's input set up by
+// `open_binary` (bytes in memory, or a descriptor).
+template <typename OpenBinary>
+static MemoryListing ListCaptured(const std::string& rules,
+                                  const std::vector<std::string>& words,
+                                  SinkKind kind, const char* name, int schema,
+                                  OpenBinary open_binary) {
   MemoryListing result;
   static thread_local std::unique_ptr<RunState> kept_run;
   static thread_local std::unique_ptr<Input> kept_in;
@@ -277,7 +282,7 @@ MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
   InitRun(*run, kind, -1, &result.listing);
   run->params.iSchema = schema;
   NameBinary(*run, name);
-  InitMemoryInput(run->binary, bytes.data(), bytes.size());
+  open_binary(run->binary);
   PrepareRun(*run);
   Input* in = &Fresh(kept_in);
   InitMemoryInput(*in, rules.data(), rules.size());
@@ -288,6 +293,21 @@ MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
   result.end = run->end;
   free(run->pWindowBytes);
   return result;
+}
+
+MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
+                           const std::vector<std::string>& words,
+                           SinkKind kind, const char* name, int schema) {
+  return ListCaptured(rules, words, kind, name, schema, [&](Input& binary) {
+    InitMemoryInput(binary, bytes.data(), bytes.size());
+  });
+}
+
+MemoryListing ListDescriptor(const std::string& rules, int fd,
+                             const std::vector<std::string>& words,
+                             SinkKind kind, const char* name, int schema) {
+  return ListCaptured(rules, words, kind, name, schema,
+                      [&](Input& binary) { InitInput(binary, fd); });
 }
 
 }  // namespace vexlor

@@ -60,6 +60,13 @@ MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
                            SinkKind kind = SINK_TEXT,
                            const char* name = "data.bin", int schema = 1);
 
+/// The same, with the binary file read from the open descriptor `fd` (a
+/// file, or a pipe read to its end) as vexlfi reads the file it opens.
+MemoryListing ListDescriptor(const std::string& rules, int fd,
+                             const std::vector<std::string>& words = {},
+                             SinkKind kind = SINK_TEXT,
+                             const char* name = "data.bin", int schema = 1);
+
 }  // namespace vexlor
 
 #endif  // VEXLOR_INTERPRETER_LISTING_H_

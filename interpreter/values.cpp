@@ -228,7 +228,9 @@ uint16_t RuleNumber(RunState& run, uint16_t wRef, Number* value) {
         Fail(run, "No number in %s", rule.sLabel);
         return VALUE_ERROR;
       }
-      if (wState != VALUE_UNDEFINED) *value = StoredNumber(rule, kind);
+      // A LET's value keeps its sign beside its 8 bytes.
+      if (wState != VALUE_UNDEFINED)
+        *value = kind == NUM_EXACT ? LetValue(run, wRef) : StoredNumber(rule, kind);
       return wState;
     }
   }

@@ -192,7 +192,9 @@ def _decoded(model, data):
     return proc.stdout.read(n)
 
 
-_BLOCK = re.compile(rb'<title>(.*?)</title>.*?id="model">(.*?)</script>.*?id="bytes">(.*?)</script>',
+# The bytes block may come in pieces (templates after the first).
+_BLOCK = re.compile(rb'<title>(.*?)</title>.*?id="model">(.*?)</script>.*?id="bytes">(.*?)'
+                    rb'</(?:script|template)>\n<script>',
                     re.S)
 
 
@@ -203,11 +205,12 @@ def _page_shown(case, result):
     m = _BLOCK.search(out)
     if not m:
         return result
-    decoded = _decoded(m.group(2), m.group(3))
+    data = m.group(3).replace(b'</template><template class="bytes">', b"")
+    decoded = _decoded(m.group(2), data)
     if decoded is None:
         return result
     result["stdout"] = (b"title " + m.group(1) + b"\n" + decoded + b"bytes " +
-                        m.group(3).replace(b"\n", b""))
+                        data.replace(b"\n", b""))
     return result
 
 

@@ -135,7 +135,12 @@ TEST(RewriteAutoexecTest, LinesAndLineEnds) {
        "PATH C:\\" + std::string(600, 'X') + ";C:\\VEXLOR\r\n"},
       {"a path line after 100,000 blanks", blanks + "path c:\\dos\r\n",
        blanks + "PATH C:\\DOS;C:\\VEXLOR\r\n"},
-      {"CR at the very end is text", "rem a\r", "rem a\r\r\n" + kAdded},
+      // Former fault: a CR that ended the last line stayed in it, and the
+      // line end written after it left a stray CR (CR CR LF).
+      {"CR at the very end ends the line", "rem a\r", "rem a\r\n" + kAdded},
+      {"CR at the end of a path line", "rem\r\npath c:\\dos\r", "rem\r\nPATH C:\\DOS;C:\\VEXLOR\r\n"},
+      {"CR before the Ctrl-Z", "rem a\r\x1a", "rem a\r\n" + kAdded + "\x1a"},
+      {"only a CR", "\r", "\r\n" + kAdded},
       // DOS ends a command at a CR inside the line: the entry goes before
       // it, and the bytes from the CR on are kept as they are.
       {"CR before CR LF ends the command", "rem a\r\r\npath b\r\r\n",

@@ -74,6 +74,10 @@ void OutTitle(Output& out, const unsigned char* p, size_t n) {
 }
 
 void OutBase64Group(Output& out, PageBase64& b, const unsigned char* g, size_t n) {
+  if (b.nLines == kPageChunkLines) {
+    OutPart(out, b.sBreak);
+    b.nLines = 0;
+  }
   char out4[4];
   uint32_t bits = uint32_t{g[0]} << 16;
   if (n > 1) bits |= uint32_t{g[1]} << 8;
@@ -85,10 +89,13 @@ void OutBase64Group(Output& out, PageBase64& b, const unsigned char* g, size_t n
   if (b.nLine >= kBase64Line) {
     OutChar(out, '\n');
     b.nLine = 0;
+    if (!b.sBreak.empty()) ++b.nLines;
   }
 }
 
 }  // namespace
+
+const std::string_view kPageBytesBreak = "</template><template class=\"bytes\">";
 
 void PageBegin(Output& out, const char* sName) {
   OutPart(out, kPageParts[0]);
@@ -103,6 +110,7 @@ void PageTitle(Output& out, const char* sName) {
 void PageModelDone(Output& out, PageBase64& b) {
   b.nCarry = 0;
   b.nLine = 0;
+  b.nLines = 0;
   OutPart(out, kPageParts[2]);
 }
 

@@ -19,12 +19,24 @@ namespace vexlor {
 /// model, before the bytes, and the rest. Generated at build time.
 extern const std::string_view kPageParts[4];
 
-/// The bytes block's base64 state: bytes waiting for a group of three and
-/// the characters on the current line.
+/// Lines of base64 (57 bytes each) in one piece of the bytes block.
+constexpr size_t kPageChunkLines = 864;
+
+/// The view page's break between two pieces of its bytes block: a browser
+/// reads many small text blocks much faster than one of many megabytes,
+/// and the script decodes each piece where its bytes are first needed.
+extern const std::string_view kPageBytesBreak;
+
+/// The bytes block's base64 state: bytes waiting for a group of three, the
+/// characters on the current line, and the lines of the current piece.
+/// `sBreak` (none where empty) is written between pieces of
+/// kPageChunkLines lines.
 struct PageBase64 {
   unsigned char saCarry[3];
   size_t nCarry;
   size_t nLine;
+  size_t nLines;
+  std::string_view sBreak;
 };
 
 /// The head of the page with `sName` as its title, up to the model.

@@ -19,8 +19,12 @@
 // instance numbers as numbers, and the values the bytes hold rebuilt from
 // the bytes. Both panes draw only the rows in sight, and every entry is
 // kept in typed arrays, so a page of many megabytes opens and scrolls as
-// a small one does. Every text that comes from the file or the rules is
-// set as text, never as markup.
+// a small one does. A page opens with its first rows: the bytes are
+// decoded piece by piece where needed, and the model's entries past the
+// first few thousand are decoded and nested in slices once the page is
+// loaded, or at once where a search, a click or a caller needs them.
+// Every text that comes from the file or the rules is set as text, never
+// as markup.
 const Vexlor = (function () {
   const HEX = [];
   for (let v = 0; v < 256; v++) HEX.push((v < 16 ? "0" : "") + v.toString(16).toUpperCase());
@@ -119,62 +123,117 @@ const Vexlor = (function () {
     return len;
   }
 
-  function decodeModel(text, bytes) {
+  function decodeModel(text, bytes, need) {
+    const dec = startDecode(text, bytes, need);
+    dec.finish();
+    return dec.model;
+  }
+
+  // A decoder that turns the model's entry lines into the arrays a few at
+  // a time, so that a page can show its first rows before the rest is
+  // decoded: step(k) decodes up to entry k, finish() the rest. The first
+  // pass reads only the shapes and counts the entries, their instance
+  // numbers and their ENDs, so that every array has its final size from
+  // the start.
+  function startDecode(text, bytes, need) {
     const lines = text.split("\n");
     const shapes = [], layouts = [];
+    const objects = new Map();  // the {...} lines, parsed, by line
     let header = {}, page = { first: 0 }, end = null, order = "LSB";
-    // First pass: the shapes, the other lines, and how many entries.
-    let count = 0, nums = 0;
-    for (const line of lines) {
+    let count = 0, nums = 0, ends = 0, last = -1;
+    for (let li = 0; li < lines.length; li++) {
+      const line = lines[li];
       const c = line.charCodeAt(0);
       if (c === 58) layouts.push(JSON.parse(line.slice(1)));
       else if (c === 61) shapes.push(makeShape(JSON.parse(line.slice(1)), layouts, shapes.length));
-      else if (c === 42) count += Number(line.slice(1));
-      else if (c >= 48 && c <= 57) count++;
-      else if (c === 123) count++;
-    }
-    // Numbers need a second look at repeats: counted per entry below.
-    // Offsets and sizes are 32-bit numbers (an entry may end at 2^32).
-    const offset = new Uint32Array(count), size = new Uint32Array(count);
-    const shapeOf = new Int32Array(count), numAt = new Int32Array(count);
-    const rawAt = new Int32Array(count);
-    let numbers = new Float64Array(1024);
-    const raws = [], verbatim = [];  // verbatim: [line index in listing, text]
-    const lineAt = [];               // non-entry listing lines, by entry position
-    const stack = [];
-    let n = 0, cursor = 0, prev = null;
-    for (const line of lines) {
-      if (line === "") continue;
-      const c = line.charCodeAt(0);
-      if (c === 61 || c === 58) continue;
-      if (c === 123) {
+      else if (c === 42) {
+        const times = Number(line.slice(1));
+        count += times;
+        if (last >= 0) {
+          nums += times * shapes[last].nums;
+          if (shapes[last].isEnd) ends += times;
+        }
+      } else if (c >= 48 && c <= 57) {
+        let k = 0;
+        for (let p = 0, d = c - 48; d >= 0 && d <= 9; d = line.charCodeAt(++p) - 48) k = k * 10 + d;
+        last = k;
+        count++;
+        nums += shapes[k].nums;
+        if (shapes[k].isEnd) ends++;
+      } else if (c === 123) {
         const textLine = unescapeLt(line);
         const obj = JSON.parse(textLine);
+        objects.set(li, [textLine, obj]);
         if ("path" in obj) {
-          shapeOf[n] = -1;
-          rawAt[n] = raws.length;
-          raws.push(textLine, obj);
-          offset[n] = typeof obj.offset === "number" ? obj.offset : 0;
-          size[n] = typeof obj.size === "number" ? obj.size : 0;
-          n++;
+          count++;
+          if (obj.type === "END") ends++;
         } else if ("page" in obj) {
           page = obj.page;
         } else {
           if ("file" in obj) { header = obj; order = obj.order || "LSB"; }
           if ("end" in obj) end = obj;
-          lineAt.push([n, textLine]);
         }
-        continue;
-      }
-      if (c === 42) {
-        const times = Number(line.slice(1));
-        if (prev) repeat(prev, times);
-      } else {
-        prev = parseCode(line);
-        decodeEntry(prev);
       }
     }
-    count = n;
+    // Offsets and sizes are 32-bit numbers (an entry may end at 2^32).
+    const offset = new Uint32Array(count), size = new Uint32Array(count);
+    const shapeOf = new Int32Array(count), numAt = new Int32Array(count);
+    const rawAt = new Int32Array(count);
+    const numbers = new Float64Array(nums);
+    const raws = [];                 // raw entries: text and object; own values
+    const lineAt = [];               // non-entry listing lines, by entry position
+    const stack = [];
+    let n = 0, cursor = 0, prev = null, li = 0, left = 0;
+    nums = 0;
+    const model = makeModel({ header, page, end, order, shapes, offset, size, shapeOf, numAt,
+                              rawAt, raws, lineAt, count, ends, bytes, numbers, need,
+                              finish: () => step(count) });
+
+    // Decodes entries until `upTo` of them are; true when all are.
+    function step(upTo) {
+      while (n < upTo) {
+        if (left > 0) {
+          const times = Math.min(left, upTo - n);
+          repeat(prev, times);
+          left -= times;
+          continue;
+        }
+        if (li >= lines.length) break;
+        const line = lines[li++];
+        if (line === "") continue;
+        const c = line.charCodeAt(0);
+        if (c === 61 || c === 58) continue;
+        if (c === 123) {
+          const [textLine, obj] = objects.get(li - 1);
+          if ("path" in obj) {
+            shapeOf[n] = -1;
+            rawAt[n] = raws.length;
+            raws.push(textLine, obj);
+            offset[n] = typeof obj.offset === "number" ? obj.offset : 0;
+            size[n] = typeof obj.size === "number" ? obj.size : 0;
+            n++;
+          } else if (!("page" in obj)) {
+            lineAt.push([n, textLine]);
+          }
+          continue;
+        }
+        if (c === 42) {
+          if (prev) left = Number(line.slice(1));
+        } else {
+          prev = parseCode(line);
+          decodeEntry(prev);
+        }
+      }
+      // The lines after the last entry (the end line).
+      if (n === count && left === 0) {
+        while (li < lines.length) {
+          const o = objects.get(li++);
+          if (o && !("path" in o[1]) && !("page" in o[1])) lineAt.push([n, o[0]]);
+        }
+      }
+      model.decoded = n;
+      return n === count;
+    }
 
     // An entry line's parts: shape, offset step and size where given, the
     // numbers' steps, the own values.
@@ -209,11 +268,11 @@ const Vexlor = (function () {
       const sh = shapes[parsed.k];
       if (sh.nums === 0 && sh.raws === 0 && !sh.isEnd && !sh.isRecord && parsed.dOff === 0 &&
           sh.hasSize) {
-        const sz = sh.lastSize, k = parsed.k, end = n + times;
+        const sz = sh.lastSize, k = parsed.k, stop = n + times;
         cursor = runOffsets(offset, n, times, cursor, sz);
-        size.fill(sz, n, end);
-        shapeOf.fill(k, n, end);
-        n = end;
+        size.fill(sz, n, stop);
+        shapeOf.fill(k, n, stop);
+        n = stop;
         return;
       }
       for (let t = 0; t < times; t++) decodeEntry(parsed);
@@ -231,11 +290,6 @@ const Vexlor = (function () {
       shapeOf[n] = k;
       const m = sh.nums;
       if (m > 0) {
-        if (nums + m > numbers.length) {
-          const grown = new Float64Array(Math.max(numbers.length * 2, nums + m));
-          grown.set(numbers);
-          numbers = grown;
-        }
         numAt[n] = nums;
         for (let j = 0; j < m; j++) {
           const dj = deltas ? deltas[j] : (j === m - 1 ? 1 : 0);
@@ -259,9 +313,7 @@ const Vexlor = (function () {
       n++;
     }
 
-    return makeModel({ header, page, end, order, shapes, offset, size, shapeOf, numAt,
-                       rawAt, raws, lineAt, count, bytes,
-                       numbers: () => numbers });
+    return { model, step, finish: () => step(count) };
   }
 
   // A shape: [layout, constants, path pieces], a layout [keys, modes].
@@ -300,11 +352,13 @@ const Vexlor = (function () {
   }
 
   function makeModel(d) {
-    const { shapes, offset, size, shapeOf, numAt, rawAt, raws, bytes } = d;
+    const { shapes, offset, size, shapeOf, numAt, rawAt, raws, bytes, numbers } = d;
     const n = d.count;
     const first = d.page.first || 0;
-    const numbers = d.numbers();
     const msbFile = d.order === "MSB";
+    // Makes sure the page's bytes [a, b) (indices into bytes) are there: a
+    // page decodes its bytes where they are first needed.
+    const need = d.need || (() => {});
 
     function shape(i) { return shapeOf[i] >= 0 ? shapes[shapeOf[i]] : null; }
     function inBytes(a, b) { return a >= first && b <= first + bytes.length; }
@@ -313,6 +367,7 @@ const Vexlor = (function () {
     // for 8 bytes.
     function readInt(a, k, signed, msb) {
       const o = a - first;
+      need(o, o + k);
       if (k <= 4) {
         let v = 0;
         for (let j = 0; j < k; j++) v = v * 256 + bytes[o + (msb ? j : k - 1 - j)];
@@ -353,6 +408,7 @@ const Vexlor = (function () {
     function rebuilt(i, sh, key) {
       const a = offset[i], b = a + size[i];
       if (key === "text") {
+        need(a - first, b - first);
         let e = b;
         if (sh.type === "ASCIIZ" && e > a && bytes[e - 1 - first] === 0) e--;
         return '"' + jsonString(bytes, a - first, e - first) + '"';
@@ -433,6 +489,7 @@ const Vexlor = (function () {
 
     // The whole JSON listing, as --json writes it.
     function listing() {
+      d.finish();
       const out = [];
       let k = 0;
       for (let i = 0; i <= n; i++) {
@@ -460,10 +517,12 @@ const Vexlor = (function () {
       return typeof v === "number" ? v : NaN;
     }
 
+    // decoded: how many entries are decoded so far (all, but while a page
+    // opens); ends: how many of them are ENDs.
     return {
-      n, header: d.header, page: d.page, end: d.end, order: d.order, shapes, offset, size,
-      shapeOf, numbers, numAt, line, get, json, has, type, path, ruleKey, listing, number,
-      shape, inBytes, keyText,
+      n, decoded: 0, ends: d.ends, header: d.header, page: d.page, end: d.end, order: d.order,
+      shapes, offset, size, shapeOf, numbers, numAt, line, get, json, has, type, path, ruleKey,
+      listing, number, shape, inBytes, keyText, need,
     };
   }
 
@@ -502,6 +561,51 @@ const Vexlor = (function () {
     return out;
   }
 
+  // The page's bytes: the bytes block, which a page writes in pieces (the
+  // block and the templates of class "bytes" after it), each of the same
+  // number of bytes but the last. Each piece is decoded where its bytes
+  // are first needed: need(a, b) for bytes [a, b), all() for every one.
+  function pageBytes(doc) {
+    const head = doc.getElementById("bytes");
+    const textOf = (e) => (e.content ? e.content.textContent : e.textContent);
+    const pieces = [textOf(head)];
+    for (let e = head.nextElementSibling; e && e.classList.contains("bytes"); e = e.nextElementSibling)
+      pieces.push(textOf(e));
+    const k = pieces.length;
+    if (k === 1) {
+      const bytes = decodeBase64(pieces[0]);
+      return { bytes, need: () => {}, all: () => {} };
+    }
+    const firstPiece = decodeBase64(pieces[0]), lastPiece = decodeBase64(pieces[k - 1]);
+    const step = firstPiece.length;
+    const bytes = new Uint8Array(step * (k - 1) + lastPiece.length);
+    bytes.set(firstPiece);
+    bytes.set(lastPiece, step * (k - 1));
+    const done = new Uint8Array(k);
+    done[0] = done[k - 1] = 1;
+    let left = k - 2;
+    function decode(c) {
+      const into = bytes.subarray(c * step, (c + 1) * step);
+      if (typeof into.setFromBase64 === "function") into.setFromBase64(pieces[c]);
+      else into.set(decodeBase64(pieces[c]).subarray(0, step));
+      done[c] = 1;
+      pieces[c] = null;
+      left--;
+    }
+    function need(a, b) {
+      if (left === 0) return;
+      const to = Math.min(k - 1, Math.floor((Math.max(a + 1, b) - 1) / step));
+      for (let c = Math.max(0, Math.floor(a / step)); c <= to; c++) if (!done[c]) decode(c);
+    }
+    return { bytes, need, all: () => need(0, bytes.length) };
+  }
+
+  // How many entries a page decodes and draws before it shows its first
+  // rows; the rest follow in slices once the page is loaded, or at once
+  // where something needs them.
+  const FIRST_ENTRIES = 4096;
+  const SLICE_ENTRIES = 1 << 19;
+
   // Rule k's colour: hues a golden angle apart, so rules next to each
   // other differ clearly. The view's legend and the pages built on it
   // share it.
@@ -512,22 +616,27 @@ const Vexlor = (function () {
 
   function open(doc) {
     const t0 = performance.now();
-    const bytes = decodeBase64(doc.getElementById("bytes").textContent);
+    const page = pageBytes(doc);
     const t1 = performance.now();
-    const model = decodeModel(doc.getElementById("model").textContent, bytes);
+    const dec = startDecode(doc.getElementById("model").textContent, page.bytes, page.need);
+    dec.step(FIRST_ENTRIES);
     const t2 = performance.now();
-    const view = mountView(doc, model, bytes, {});
+    const view = mountView(doc, dec.model, page.bytes, {}, { decoder: dec, allBytes: page.all });
     view.timing = { bytes: t1 - t0, model: t2 - t1, view: performance.now() - t2 };
     return view;
   }
 
-  function mountView(doc, M, bytes, hooks) {
+  // The panes of model M (decodeModel) over its bytes. (`staged`, the
+  // page's own: a model still being decoded, and the bytes still to be
+  // decoded; the view shows the first rows and completes the rest later.)
+  function mountView(doc, M, bytes, hooks, staged) {
     const n = M.n;
     const first = M.page.first || 0;
     const stop = first + bytes.length;
     const ended = M.end;
     const markAt = ended && ended.end === "error" ? ended.offset : -1;
     const KIND_VALUE = 0, KIND_RECORD = 1, KIND_END = 2;
+    const need = M.need || (() => {});
 
     // Nesting: a RECORD opens a level that its END closes; an instance cut
     // off by the end of the listing stays open to the last entry.
@@ -541,7 +650,11 @@ const Vexlor = (function () {
     const ruleOfKey = new Map();
     const shapeRule = new Int32Array(M.shapes.length).fill(-1);
     let passes = false, outside = 0;
-    nest();
+    // Entries nested so far, the RECORDs open there, and whether
+    // everything is built (ready).
+    let built = 0, up = -1, ready = false, early = false;
+    const open = [];
+    for (const sh of M.shapes) if (sh.keys.indexOf("pass") >= 0) passes = true;
 
     const box = (id) => doc.getElementById((hooks.prefix || "") + id);
     const fragment = hooks.fragment !== false;
@@ -556,54 +669,93 @@ const Vexlor = (function () {
     const hexTemplate = hexRowTemplate();
     const tree = virtualList(treeBox, drawTreeRow, markTreeRow);
     const hex = virtualList(hexBox, drawHexRow, markHexRow);
-    showSummary();
-    buildVisible();
-    hex.setCount(hexRows);
-    buildLegend();
-    if (markAt >= first) hex.show(rowOfOffset(markAt));
-    showInspector();
+    if (staged && M.decoded < n) {
+      // The first rows: the entries decoded so far, in a tree as long as
+      // the whole one will be, and the bytes they cover.
+      early = true;
+      nestTo(M.decoded);
+      showSummary();
+      vis = new Int32Array(n);
+      vis = vis.subarray(0, allBut(kind, built, KIND_END, vis));
+      tree.setCount(n - M.ends);
+      hex.setCount(hexRows);
+      showInspector();
+      early = false;
+      if (doc.readyState === "complete") setTimeout(slice, 0);
+      else window.addEventListener("load", () => setTimeout(slice, 0));
+    } else {
+      complete();
+    }
 
-    treeBox.addEventListener("click", onTreeClick);
-    treeBox.addEventListener("keydown", onTreeKey);
-    hexBox.addEventListener("click", onHexClick);
-    hexBox.addEventListener("keydown", onHexKey);
-    hexBox.addEventListener("mouseover", onHexHover);
-    (hooks.keyScope || doc).addEventListener("keydown", onPageKey);
+    on(treeBox, "click", onTreeClick);
+    on(treeBox, "keydown", onTreeKey);
+    on(hexBox, "click", onHexClick);
+    on(hexBox, "keydown", onHexKey);
+    on(hexBox, "mouseover", onHexHover);
+    on(hooks.keyScope || doc, "keydown", onPageKey);
     wireTools();
     if (fragment) {
-      window.addEventListener("hashchange", () => fromFragment());
+      on(window, "hashchange", () => fromFragment());
       fromFragment();
     }
 
-    function nest() {
-      const stack = [];
+    // Every handler of the user's input first completes the view.
+    function on(target, type, fn) {
+      target.addEventListener(type, (ev) => { complete(); fn(ev); });
+    }
+
+    // One slice of the rest, while the page is idle.
+    function slice() {
+      if (ready) return;
+      const to = Math.min(n, built + SLICE_ENTRIES);
+      if (staged.decoder) staged.decoder.step(to);
+      nestTo(M.decoded);
+      if (built < n) setTimeout(slice, 0);
+      else complete();
+    }
+
+    // Everything built: the whole model decoded and nested, the bytes
+    // decoded, the panes, the legend and the summary drawn from them.
+    // Whatever needs the whole model calls it first.
+    function complete() {
+      if (ready) return;
+      ready = true;
+      if (staged) {
+        if (staged.decoder) staged.decoder.finish();
+        if (staged.allBytes) staged.allBytes();
+      }
+      nestTo(n);
+      nestEnd();
+      box("summary").textContent = "";
+      showSummary();
+      buildVisible();
+      hex.setCount(hexRows);
+      buildLegend();
+      if (markAt >= first) hex.show(rowOfOffset(markAt));
+      showInspector();
+    }
+
+    function nestTo(to) {
+      const stack = open;
       const shapeKind = M.shapes.map((sh) => (sh.isRecord ? KIND_RECORD : sh.isEnd ? KIND_END : KIND_VALUE));
       const kindOf = (t) => (t === "RECORD" ? KIND_RECORD : t === "END" ? KIND_END : KIND_VALUE);
       const offs = M.offset, sizes = M.size, shapeOf = M.shapeOf, nb = bytes.length;
-      let up = -1;  // the innermost open RECORD
-      for (let i = 0; i < n; i++) {
+      let i = built;
+      for (; i < to; i++) {
         const s = shapeOf[i];
         const k = s >= 0 ? shapeKind[s] : kindOf(M.type(i));
         kind[i] = k;
         if (k === KIND_VALUE) {
           // A run of values of one shape, the commonest entries, at once.
           let j = i + 1;
-          if (s >= 0) while (j < n && shapeOf[j] === s) j++;
+          if (s >= 0) while (j < to && shapeOf[j] === s) j++;
           const r = s >= 0 && shapeRule[s] >= 0 ? shapeRule[s] : ruleNumber(i);
           // (KIND_VALUE is 0, as the arrays start.)
           if (up >= 0) parent.fill(up + 1, i, j);
           if (r !== 0) rule.fill(r, i, j);
           counts[r] += j - i;
-          let out = 0;
-                for (let x = i; x < j; x++) {
-            let a = offs[x] - first, b = a + sizes[x];
-            if (a < 0) a = 0;
-            if (b > nb) b = nb;
-            for (let o = a; o < b; o++) owner[o] = x + 1;
-            if (b <= a && sizes[x] > 0) out++;
-          }
-          outside += out;
-                i = j - 1;
+          outside += markOwners(owner, offs, sizes, i, j, first, nb);
+          i = j - 1;
           continue;
         }
         if (k === KIND_END) {
@@ -623,6 +775,13 @@ const Vexlor = (function () {
         }
         up = stack.length ? stack[stack.length - 1] : -1;
       }
+      built = i;
+    }
+
+    // After the last entry: the rules' counts, and the end of each RECORD
+    // the listing cut off.
+    function nestEnd() {
+      const offs = M.offset, sizes = M.size;
       for (let r = 0; r < rules.length; r++) rules[r].count = counts[r];
       for (let i = 0; i < n; i++) {
         if (kind[i] !== KIND_RECORD || recEnd[i] >= 0) continue;
@@ -631,7 +790,6 @@ const Vexlor = (function () {
           if (kind[k] === KIND_VALUE) { recEnd[i] = offs[k] + sizes[k]; break; }
         }
       }
-      for (const sh of M.shapes) if (sh.keys.indexOf("pass") >= 0) passes = true;
     }
 
     // The entry of the value at byte o (-1: none), the RECORD around
@@ -681,6 +839,7 @@ const Vexlor = (function () {
     }
 
     function byteHex(a, b) {
+      need(a - first, b - first);
       const out = [];
       for (let o = a; o < b; o++) out.push(HEX[bytes[o - first]]);
       return out.join(" ");
@@ -756,6 +915,7 @@ const Vexlor = (function () {
         return total > h && h > view ? (total - view) / (h - view) : 1;
       }
       function render() {
+        if (!ready && !early) complete();
         const top = pane.scrollTop, topPx = top * ratio();
         const from = Math.max(0, Math.floor(topPx / ROW_H) - 2);
         const to = Math.min(count, Math.ceil((topPx + pane.clientHeight) / ROW_H) + 2);
@@ -814,6 +974,7 @@ const Vexlor = (function () {
     function drawHexRow(r) {
       const row = hexTemplate.cloneNode(true), kids = row.children;
       const chars = kids[17].children, base = first + r * 16;
+      need(base - first, base - first + 16);
       kids[0].textContent = hex8(base).slice(2);
       for (let k = 0; k < 16; k++) {
         const o = base + k, b = kids[k + 1], c = chars[k];
@@ -899,6 +1060,7 @@ const Vexlor = (function () {
     function drawTreeRow(r) {
       const i = vis[r];
       const row = el("div", "trow");
+      if (r >= vis.length) return row;  // not yet built (the first rows only)
       row.dataset.i = i;
       const depth = depthOf(i);
       row.style.paddingLeft = (6 + depth * 14) + "px";
@@ -989,6 +1151,7 @@ const Vexlor = (function () {
     function fromFragment() {
       const h = decodeURIComponent(location.hash.slice(1));
       if (h === "") return;
+      complete();
       const o = parseOffset(h);
       if (o !== null) goTo(o);
     }
@@ -1299,28 +1462,28 @@ const Vexlor = (function () {
 
     function wireTools() {
       const find = box("find");
-      find.addEventListener("keydown", (ev) => {
+      on(find, "keydown", (ev) => {
         if (ev.key === "Enter") {
           if (hits && find.dataset.q === find.value + "\u0000" + box("kind").value) stepHit(ev.shiftKey ? -1 : 1);
           else { find.dataset.q = find.value + "\u0000" + box("kind").value; runSearch(); }
           ev.preventDefault();
         }
       });
-      box("kind").addEventListener("change", () => { find.dataset.q = ""; hits = null; showCount(); });
-      box("next").addEventListener("click", () => stepHit(1));
-      box("prev").addEventListener("click", () => stepHit(-1));
+      on(box("kind"), "change", () => { find.dataset.q = ""; hits = null; showCount(); });
+      on(box("next"), "click", () => stepHit(1));
+      on(box("prev"), "click", () => stepHit(-1));
       const go = box("goto");
-      go.addEventListener("keydown", (ev) => {
+      on(go, "keydown", (ev) => {
         if (ev.key !== "Enter") return;
         const o = parseOffset(go.value);
         if (o === null) status.textContent = "an offset is a decimal number or 0x and hex digits";
         else if (goTo(o)) hexBox.focus({ preventScroll: true });
         ev.preventDefault();
       });
-      box("helpbtn").addEventListener("click", () => { box("help").hidden = !box("help").hidden; });
-      box("help").addEventListener("click", () => { box("help").hidden = true; });
+      on(box("helpbtn"), "click", () => { box("help").hidden = !box("help").hidden; });
+      on(box("help"), "click", () => { box("help").hidden = true; });
       for (const [id, what] of [["cpvalue", "value"], ["cppath", "path"], ["cpbytes", "bytes"]])
-        box(id).addEventListener("click", () => copy(what));
+        on(box(id), "click", () => copy(what));
     }
 
     // Copies the selected entry's value, path or bytes (as hex) to the
@@ -1384,6 +1547,7 @@ const Vexlor = (function () {
       const panel = box("inspector");
       panel.textContent = "";
       const o = cursor - first;
+      need(o, o + 16);
       panel.appendChild(el("div", "hd", "At " + hex8(cursor)));
       const table = el("table");
       const head = el("tr");
@@ -1467,7 +1631,7 @@ const Vexlor = (function () {
       const top = line(["File", header.file || ""], ["Size", size], ["Order", header.order || ""]);
       for (const [text, fold] of [["fold all", 1], ["unfold all", 0]]) {
         const go = el("span", "go", text);
-        go.addEventListener("click", () => foldAll(fold));
+        on(go, "click", () => foldAll(fold));
         top.appendChild(go);
         top.appendChild(doc.createTextNode(" "));
       }
@@ -1483,7 +1647,7 @@ const Vexlor = (function () {
            ["Ended", endText(), ended && ended.end === "error" ? "bad" : ""]);
       if (markAt >= 0) {
         const go = el("span", "go", "show " + hex8(markAt));
-        go.addEventListener("click", () => hex.show(rowOfOffset(markAt)));
+        on(go, "click", () => hex.show(rowOfOffset(markAt)));
         summary.lastChild.appendChild(go);
       }
     }
@@ -1500,8 +1664,14 @@ const Vexlor = (function () {
       return String(ended.end);
     }
 
-    return { select, goTo, search: (q, k) => search(q, k || "auto"), model: M, rules, extent,
-             valueText };
+    // What other code may ask of the view, each completing it first.
+    const done = (fn) => (...args) => { complete(); return fn(...args); };
+    return {
+      select: done(select), goTo: done(goTo), search: done((q, k) => search(q, k || "auto")),
+      extent: done(extent), valueText: done(valueText), complete,
+      get model() { complete(); return M; },
+      get rules() { complete(); return rules; },
+    };
   }
 
   return { decodeModel, mountView, open, quoteText, ruleColour, decodeBase64 };

@@ -174,6 +174,13 @@ inline bool ValueMatchesShown(const nlohmann::json& value,
   }
   if (shown.find_first_of("eE") != std::string::npos) {
     double v = value.get<double>(), s = std::strtod(shown.c_str(), nullptr);
+    // Near the largest double the text's rounding overflows: compare the
+    // digits with the value scaled by the text's exponent.
+    if (std::isinf(s) && std::isfinite(v)) {
+      size_t e = shown.find_first_of("eE");
+      s = std::strtod(shown.substr(0, e).c_str(), nullptr);
+      v /= std::pow(10.0, std::strtol(shown.c_str() + e + 1, nullptr, 10));
+    }
     // An SFLOAT's text ("e") has six fraction digits, fewer than a tiny
     // value's JSON number may read back to; a DFLOAT's has 15.
     if (shown.find('e') != std::string::npos)
@@ -270,6 +277,8 @@ inline std::string CompareListings(const std::string& text,
   // An AT visit lists its values at their own offsets: where the walk was
   // is kept for each visit, and offsets grow again from there on return.
   std::vector<uint64_t> visits;
+  std::string unicode_path;  // a text line that goes on into the next object
+  size_t unicode_skip = 0;   // ... and what of it the object before showed
   size_t jumps_of = 0, jumps_done = 0;  // the next text line's jumps made
   // Makes the next text line's jumps; `returns_to` set: only the returns
   // that leave the visits begun since that many were in progress.
@@ -439,19 +448,34 @@ inline std::string CompareListings(const std::string& text,
     if (type == "UTF8" || type == "UTF16LE" || type == "UTF16BE") {
       // The text goes on over further lines of the label, at most W
       // characters each.
+      // A long text comes as several JSON objects of one path, whose
+      // joints need not fall where a line ends: a line that goes on past
+      // one object's text is read again for the next, from where it left.
       bool exact = true;
       std::string want = QuotedUnicode(o.value("text", ""), &exact);
       std::string seen;
+      size_t skip = path == unicode_path ? unicode_skip : 0;
+      unicode_path.clear();
       for (const TextEntry* line = &e;;) {
         if (line->value.size() < 2 || line->value[0] != '"' || line->value.back() != '"')
           return text_where + ": text is not quoted";
-        seen += line->value.substr(1, line->value.size() - 2);
+        std::string shown = line->value.substr(1, line->value.size() - 2);
+        if (skip > shown.size()) return text_where + ": text ends in the text";
+        seen += shown.substr(skip);
+        skip = 0;
         if (exact ? seen.size() >= want.size()
                   : t >= listing.entries.size() || listing.entries[t].name != e.name ||
                         listing.entries[t].depth != e.depth || listing.entries[t].offset >= 0)
           break;
         if (t >= listing.entries.size()) return where + ": text ends in the text";
         line = &listing.entries[t++];
+      }
+      if (exact && seen.size() > want.size() && seen.compare(0, want.size(), want) == 0) {
+        const TextEntry& last = listing.entries[t - 1];
+        unicode_skip = last.value.size() - 2 - (seen.size() - want.size());
+        unicode_path = path;
+        --t;
+        seen.resize(want.size());
       }
       if (exact && seen != want)
         return text_where + ": text differs from the listing's \"" + seen + "\"";

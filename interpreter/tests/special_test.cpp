@@ -306,6 +306,40 @@ TEST_F(Scratch, NamedPipeIsListedToItsEnd) {
   EXPECT_EQ(s.exit_code, 0);
 }
 
+// Former fault: a pipe that ends before its first byte started a listing
+// (the text listing's line break, the JSON header and end) where an empty
+// file lists nothing; it is an empty file now, in every output.
+TEST_F(Scratch, EmptyPipeListsNothingAsAnEmptyFileDoes) {
+  std::string path = dir + "/data.bin";
+  for (const char* option : {"-q", "--json", "--html"}) {
+    SCOPED_TRACE(option);
+    RunResult listed[2];  // an empty file, then an empty pipe of its name
+    for (int i = 0; i < 2; ++i) {
+      pid_t writer = -1;
+      if (i == 0) {
+        WriteFile(path, "");
+      } else {
+        unlink(path.c_str());
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        writer = fork();
+        if (writer == 0) _exit(close(open(path.c_str(), O_WRONLY)) == 0 ? 0 : 1);
+      }
+      int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
+      listed[i] = Spawn({option, "data.bin"}, rules, dir);
+      close(rules);
+      if (writer > 0) waitpid(writer, nullptr, 0);
+      ASSERT_FALSE(listed[i].timed_out);
+    }
+    unlink(path.c_str());
+    EXPECT_EQ(listed[1].out, listed[0].out);
+    if (option[2] != 'h') {
+      EXPECT_EQ(listed[1].out, "");
+    }
+    EXPECT_EQ(AfterPreamble(listed[1].err), "");
+    EXPECT_EQ(listed[1].exit_code, 0);
+  }
+}
+
 // A listing that cannot be written is an error, not a success: a full disk
 // and a closed standard output, found at the end or in the middle.
 TEST_F(Scratch, ListingThatCannotBeWrittenIsAnError) {

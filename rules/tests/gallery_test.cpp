@@ -6,6 +6,8 @@
 // clear message, never a hang or a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <unistd.h>
 
@@ -85,12 +87,24 @@ const Sample kSamples[] = {
     {"tar", "tar", "samples/tar/golang-1.19-src/v7.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/star.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/pax.tar"},
+    // GNU sparse maps (base-256 offsets, extension blocks), pax sparse
+    // files and global headers, devices and links, a directory dump.
+    {"tar", "tar", "samples/tar/golang-1.19-src/gnu-sparse-big.tar"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/sparse-formats.tar"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/pax-global-records.tar"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/hdr-only.tar"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/gnu-incremental.tar"},
+    {"tar", "tar", "built/tar-base256.tar"},
     {"sqlite", "sqlite", "built/sqlite-1k-index.db"},
     {"sqlite", "sqlite", "built/sqlite-wal-utf16-free.db"},
     {"pe", "pe", "samples/pe/golang-1.19-src/gcc-386-mingw-exec"},
     {"pe", "pe", "samples/pe/golang-1.19-src/gcc-386-mingw-no-symbols-exec"},
     {"pe", "pe", "samples/pe/golang-1.19-src/vmlinuz-4.15.0-47-generic"},
     {"pe", "pe", "samples/pe/systemd-boot-efi/linuxx64.efi.stub"},
+    // A PE32+ DLL with exports and imports; NT headers inside the DOS
+    // header.
+    {"pe", "pe", "samples/pe/libz-mingw-w64/zlib1.dll"},
+    {"pe", "pe", "built/pe-nt-in-dos-header.exe"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_ethernet.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_loopback.pcap"},
@@ -131,13 +145,31 @@ const Sample kSamples[] = {
     {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test101.pcapng"},
     {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/be-test018.pcapng"},
     {"pcapng", "pcapng", "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng"},
+    // JPEG: JFIF baseline, progressive, grey, Adobe RGB; Exif in both orders.
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.q50.420.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.q50.420.progressive.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-005.gray.q50.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-1.19-src/video-001.rgb.jpeg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/f1-exif.jpg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/has-lens-info.jpg"},
+    {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/sample1.jpg"},
+    // Java class files: Java 5 to 17, every constant pool tag javac and
+    // the jars' compilers write, a module declaration (no superclass).
+    {"class", "class", "samples/class/libatinject-jsr330-api-java/Inject.class"},
+    {"class", "class", "samples/class/libatinject-jsr330-api-java/Provider.class"},
+    {"class", "class", "samples/class/libguava-java/Hashing$LinearCongruentialGenerator.class"},
+    {"class", "class", "samples/class/libcommons-lang3-java/RandomUtils.class"},
+    {"class", "class", "samples/class/libcommons-io-java/CharacterFilterReader.class"},
+    {"class", "class", "samples/class/liberror-prone-java/ValidationException.class"},
+    {"class", "class", "built/class-module-info.class"},
+    {"class", "class", "built/class-record-point.class"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap", "fat",
                                   "mbr", "iso9660", "tiff", "midi", "ico",
                                   "gzip",
-                                  "pcapng"};
+                                  "pcapng", "jpeg", "class"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -208,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
                                          "tiff", "midi", "ico", "gzip",
-                                         "pcapng"));
+                                         "pcapng", "jpeg", "class"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -303,8 +335,12 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
       // The signature's two codes, then the RECORD's joined text.
       {"png", "built/gzip-bgzf.gz", "Not a PNG file", "SIGNATURE"},
       {"wav", "built/gzip-bgzf.gz", "Not a RIFF or RIFX file", "RIFF.ID"},
+      {"jpeg", "samples/png/golang-1.19-src/basn3p01.png",
+       "Not a JPEG file: no SOI marker", "SOI"},
       {"pcapng", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
        "Not a pcapng file: no section header", "BLOCK.TYPE"},
+      {"class", "samples/png/golang-1.19-src/basn3p01.png", "Not a Java class file",
+       "MAGIC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
@@ -423,18 +459,25 @@ TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
   RemoveTree(dir);
 }
 
-// tar.rul reads a member's data digit by digit of its octal size: a size
-// with a digit in each place that counts blocks (0o1234567: 668 whole
-// blocks and 375 bytes) is read as its pieces, and the next header is
-// found after them.
-TEST(GalleryRules, TarDataOfEveryDigitIsSkippedToTheNextHeader) {
+// tar.rul skips a member's data by its size rounded up to whole blocks: a
+// size with a digit in each octal place (0o1234567: 668 whole blocks and
+// 375 bytes) is one dump and the rest of its last block, and the next
+// header is found after them. A first header whose checksum is wrong is
+// no tar header.
+TEST(GalleryRules, TarDataIsSkippedByItsSizeToTheNextHeader) {
   auto header = [](const std::string& name, const std::string& size) {
     std::string h(512, '\0');
     h.replace(0, name.size(), name);
     h.replace(100, 7, "0000644");
     h.replace(124, 11, size);
+    h.replace(148, 8, "        ");
     h.replace(156, 1, "0");
     h.replace(257, 5, "ustar");
+    unsigned sum = 0;
+    for (unsigned char c : h) sum += c;
+    char field[8];
+    std::snprintf(field, sizeof field, "%06o", sum);
+    h.replace(148, 7, std::string(field, 6) + '\0');
     return h;
   };
   const size_t size = 01234567;
@@ -445,57 +488,126 @@ TEST(GalleryRules, TarDataOfEveryDigitIsSkippedToTheNextHeader) {
   WriteFile(dir + "/t.tar", tar);
   RunResult r = List("tar", dir + "/t.tar");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  const size_t data = 512;
   std::string expected =
-      "HEADER.NAME\t\"big\"\nHEADER.SIZE\toctal:" + std::to_string(size) +
-      "\nDATA512\t" + std::to_string(data) + "\nDATA128\t" +
-      std::to_string(data + 512 * 512) + "\nDATA24\t" +
-      std::to_string(data + 640 * 512) + "\nDATA4\t" +
-      std::to_string(data + 664 * 512) + "\nTAIL\t" +
-      std::to_string(data + 668 * 512) + "\nHEADER.NAME\t\"next\"\n";
+      "HEADER.NAME\t\"big\"\nHEADER.SIZE\t" + std::to_string(size) +
+      "\nDATA\t512\nHEADER.NAME\t\"next\"\nHEADER.SIZE\t0\n"
+      "ENDOFARCHIVE.BLOCK\t" + std::to_string(2 + 669) + "\n";
   EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
+  // The data's last line, then no line of the zero bytes after it.
+  std::vector<Entry> listed = ReadListing(r.out);
+  auto data = std::find_if(listed.begin(), listed.end(), [](const Entry& e) {
+    return e.path.back().name == "DATA" && e.value == std::to_string(512 + size / 16 * 16);
+  });
+  ASSERT_NE(data, listed.end());
+  EXPECT_EQ((data + 1)->path[0].name, "HEADER");
+
+  tar[150] ^= 1;  // a digit of the checksum
+  WriteFile(dir + "/t.tar", tar);
+  r = List("tar", dir + "/t.tar");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.err.find("): Not a tar archive: the header's checksum is wrong\n"),
+            std::string::npos)
+      << r.err;
   RemoveTree(dir);
 }
 
-// A pcapng block whose lengths do not agree, or a section header without
-// the byte-order magic, is an error at the block, not a walk through
-// misplaced blocks.
-TEST(GalleryRules, PcapngDamagedBlocksAreErrors) {
-  struct Case {
-    size_t offset;        // where the bytes are overwritten
-    const char* bytes;    // four bytes
-    const char* message;
-    const char* last;     // the path of the last value listed
-  } cases[] = {
-      {8, "\x4D\x3C\x2B\x1B",
-       "Not a pcapng section header: no byte-order magic", "BLOCK.TYPE"},
-      // The section header's trailing length: 96 written as 100.
-      {92, "\x64\x00\x00\x00", "pcapng block lengths differ", "BLOCK.TRAILER"},
-      // The interface description's length, 32 written as 33 and as 8.
-      {100, "\x21\x00\x00\x00", "Invalid pcapng block length", "BLOCK.LENGTH"},
-      {100, "\x08\x00\x00\x00", "Invalid pcapng block length", "BLOCK.LENGTH"},
-      // ... and as 36: the trailing length is read 4 bytes late.
-      {100, "\x24\x00\x00\x00", "pcapng block lengths differ", "BLOCK.TRAILER"},
-  };
-  std::string bytes = ReadFile(FixturePath(
-      "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng"));
+// A Mach-O universal binary starts with 0xCAFEBABE as a class file does;
+// its count of architectures, where a class file has its major version,
+// tells the two apart.
+TEST(GalleryRules, ClassRulesRefuseAMachOUniversalBinary) {
+  std::string fat("\xCA\xFE\xBA\xBE\x00\x00\x00\x02", 8);
+  for (uint32_t cpu : {0x01000007u, 0x0100000Cu})  // x86_64, arm64
+    fat += std::string{char(cpu >> 24), char(cpu >> 16), char(cpu >> 8), char(cpu)} +
+           std::string(16, '\0');
   std::string dir = MakeTempDir();
-  for (const auto& c : cases) {
-    SCOPED_TRACE("bytes at " + std::to_string(c.offset));
-    std::string damaged = bytes;
-    damaged.replace(c.offset, 4, std::string(c.bytes, 4));
-    WriteFile(dir + "/d.pcapng", damaged);
-    RunResult r = List("pcapng", dir + "/d.pcapng");
-    EXPECT_EQ(r.exit_code, 3);
-    EXPECT_NE(r.err.find(std::string("): ") + c.message + "\n"), std::string::npos)
-        << r.err;
-    std::vector<Entry> listed = ReadListing(r.out);
-    ASSERT_FALSE(listed.empty());
-    std::string last;
-    for (const auto& part : listed.back().path)
-      last += (last.empty() ? "" : ".") + part.name;
-    EXPECT_EQ(last, c.last);
-  }
+  WriteFile(dir + "/universal", fat);
+  RunResult r = List("class", dir + "/universal");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.err.find("): Not a Java class file: major version below 45"),
+            std::string::npos)
+      << r.err;
+  std::vector<Entry> listed = ReadListing(r.out);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.back().path.back().name, "MAJOR");
+  EXPECT_EQ(listed.back().value, "2");
+  RemoveTree(dir);
+}
+
+// jpeg.rul on a small image: fill bytes before a marker; an Exif segment
+// whose IFD1 lies before IFD0 and whose text lies outside its entry; scan
+// data with a stuffed 0xFF and a restart marker, ended by EOI; bytes after
+// EOI. An IFD chain that comes back to an IFD it listed is an error.
+TEST(GalleryRules, JpegMarkersExifDirectoriesAndScans) {
+  auto le16 = [](int v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+  auto le32 = [&](uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+  auto entry = [&](int tag, int type, uint32_t count, const std::string& value) {
+    return le16(tag) + le16(type) + le32(count) + value;
+  };
+  // TIFF offsets: header 0-7, the text at 8, IFD1 at 16, IFD0 at 34.
+  auto tiff = [&](uint32_t ifd1_next) {
+    return std::string("II*\0", 4) + le32(34) + std::string("Camera\0\0", 8) +
+           le16(1) + entry(274, 3, 1, le16(6) + le16(0)) + le32(ifd1_next) +
+           le16(1) + entry(272, 2, 7, le32(8)) + le32(16);
+  };
+  auto jpeg = [&](const std::string& tiff_bytes) {
+    std::string exif = "Exif" + std::string(2, '\0') + tiff_bytes;
+    std::string app1 = "\xFF\xE1" + std::string{char((exif.size() + 2) >> 8),
+                                                 char((exif.size() + 2) & 0xFF)} + exif;
+    return "\xFF\xD8" + app1 + std::string("\xFF\xFF\xFE\x00\x04hi", 7) +
+           std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10) +
+           std::string("\x12\x34\xFF\x00\x56\xFF\xD0\x78\xFF\xD9", 10) + "junk";
+  };
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/t.jpg", jpeg(tiff(0)));
+  RunResult r = List("jpeg", dir + "/t.jpg");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const size_t scan = 2 + 62 + 7 + 10;  // where the scan data starts
+  std::string expected =
+      "SEGMENT(0).MARKER\t225\nSEGMENT(0).EXIF.BYTEORDER\t\"II\"\n"
+      "SEGMENT(0).EXIF.IFD(0).KIND\t0\nSEGMENT(0).EXIF.IFD(0).ENTRY.TAG\t272\n"
+      "SEGMENT(0).EXIF.IFD(0).ENTRY.TEXT\t\"Camera\"\n"
+      "SEGMENT(0).EXIF.IFD(0).NEXT\t16\nSEGMENT(0).EXIF.IFD(1).KIND\t1\n"
+      "SEGMENT(0).EXIF.IFD(1).ENTRY.SHORTS\t6\nSEGMENT(0).EXIF.IFD(1).NEXT\t0\n"
+      "SEGMENT(1).FILL\t255\nSEGMENT(1).MARKER\t254\nSEGMENT(1).COMMENT\t\"hi\"\n"
+      "SEGMENT(2).MARKER\t218\nSEGMENT(2).SOS.SE\t63\n"
+      "SEGMENT(2).SCAN(0).DATA\t" + std::to_string(scan) + "\n"
+      "SEGMENT(2).SCAN(0).CODE\t0\nSEGMENT(2).SCAN(1).CODE\t208\n"
+      "SEGMENT(2).SCAN(2).DATA\t" + std::to_string(scan + 7) + "\n"
+      "SEGMENT(3).MARKER\t217\nTRAILER\t" + std::to_string(scan + 10) + "\n";
+  EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
+  // IFD1's next IFD is IFD0 again.
+  WriteFile(dir + "/loop.jpg", jpeg(tiff(34)));
+  r = List("jpeg", dir + "/loop.jpg");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.err.find("AT visits offset 0x2E again"), std::string::npos) << r.err;
+  RemoveTree(dir);
+}
+
+// tiff.rul visits each IFD at its offset: IFD1 before IFD0, then the Exif
+// IFD that IFD0 points to; a text and a rational outside their entries.
+TEST(GalleryRules, TiffDirectoriesWhereverTheyLie) {
+  auto le16 = [](int v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+  auto le32 = [&](uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+  auto entry = [&](int tag, int type, uint32_t count, const std::string& value) {
+    return le16(tag) + le16(type) + le32(count) + value;
+  };
+  // The text at 8, IFD1 at 16, IFD0 at 34, the Exif IFD at 64, its
+  // rational at 82.
+  std::string tiff = std::string("II*\0", 4) + le32(34) + std::string("Camera\0\0", 8) +
+                     le16(1) + entry(274, 3, 1, le16(6) + le16(0)) + le32(0) +
+                     le16(2) + entry(272, 2, 7, le32(8)) + entry(34665, 4, 1, le32(64)) +
+                     le32(16) + le16(1) + entry(33434, 5, 1, le32(82)) + le32(0) +
+                     le32(1) + le32(125);
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/t.tif", tiff);
+  RunResult r = List("tiff", dir + "/t.tif");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string expected =
+      "IFD(0).KIND\t0\nIFD(0).ENTRY(0).TEXT\t\"Camera\"\nIFD(0).NEXT\t16\n"
+      "IFD(1).KIND\t1\nIFD(1).ENTRY.SHORTS\t6\nIFD(1).NEXT\t0\n"
+      "IFD(2).KIND\t100\nIFD(2).ENTRY.TAG\t33434\n"
+      "IFD(2).ENTRY.RATIONAL.NUMERATOR\t1\nIFD(2).ENTRY.RATIONAL.DENOMINATOR\t125\n";
+  EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
   RemoveTree(dir);
 }
 

@@ -84,6 +84,13 @@ std::vector<Case> ValueCases() {
       {"a LET after hidden bytes gets the .OFFSET line a value gets",
        Src({"TINY A", "LET L 7", "EXIT", "(OMIT) A"}), B("\x05"), {},
        Head() + Off(1) + Let("L", "7") + "\n", "", 0},
+      {"a LET named bare as a count and a SEEK target gives its value",
+       Src({"LET N 1", "LET N N + 1", "ASCII T N", "LET P 5", "SEEK P", "TINY A",
+            "EXIT"}),
+       B("abcdefgh"), {},
+       X + Let("N", "1") + Let("N", "2") + Line(0, "T(00)", "\"ab\"") + "\n" +
+           Let("P", "5") + Off(5) + Line(0, "A", "102") + "\n\n",
+       "", 0},
       {"a pass that starts at the end of the file runs no LET",
        Src({"LET N .INDEX", "TINY A"}), B("\x01\x02"), {},
        X + Let("N", "0") + Line(0, "A", "1") + "\n" + Let("N", "1") +
@@ -254,6 +261,21 @@ TEST(ComputeIndex, EachLevelAndColumns) {
        {Line(1, "VALUE(00)", "\"abc\""), Line(1, "VALUE", "\"d\""),
         Let("SIZE", "1"), Let("X", "62")})
     EXPECT_NE(r.listing.find(line), std::string::npos) << line << "\n" << r.listing;
+}
+
+// A member of an IF's ELSE, or of a SWITCH's CASE, is indexed as any
+// other member of its RECORD.
+TEST(ComputeIndex, MembersOfAnElseAndOfACase) {
+  compiler::Outcome compiled = compiler::Compile(
+      "SAMPLE.RUL",
+      Src({"RECORD C 3", "   UTINY K", "   IF (C.K == 1)", "      UTINY A", "   ELSE",
+           "      SWITCH (C.K)", "      CASE 2", "         UTINY B", "      DEFAULT",
+           "         UTINY D", "      END", "   END", "END",
+           "LET X C[1].A * 100 + C[2].B * 10 + C[0].D", "EXIT"}));
+  ASSERT_EQ(compiled.status, 0) << compiled.error;
+  MemoryListing r = ListInMemory(compiled.rules, B("\x00\x05\x01\x07\x02\x09"), {});
+  EXPECT_EQ(r.exit_code, 0) << r.error;
+  EXPECT_NE(r.listing.find(Let("X", "795")), std::string::npos) << r.listing;
 }
 
 // A rule with FLAG_KEEP keeps at most 65,536 instances of one visit.

@@ -60,6 +60,29 @@ std::string Base64Decode(const std::string& text) {
   return out;
 }
 
+// The bytes block's pieces: the block and the templates that follow it.
+std::vector<std::string> BytesPieces(const std::string& page) {
+  std::vector<std::string> pieces;
+  const std::string open = "<template id=\"bytes\">", next = "<template class=\"bytes\">";
+  size_t from = page.find(open);
+  EXPECT_NE(from, std::string::npos);
+  if (from == std::string::npos) return pieces;
+  from += open.size();
+  for (;;) {
+    size_t to = page.find("</template>", from);
+    pieces.push_back(page.substr(from, to - from));
+    if (page.compare(to + 11, next.size(), next) != 0) break;
+    from = to + 11 + next.size();
+  }
+  return pieces;
+}
+
+std::string BytesShown(const std::string& page) {
+  std::string all;
+  for (const std::string& piece : BytesPieces(page)) all += Base64Decode(piece);
+  return all;
+}
+
 // TINY COUNT, RECORD ITEM COUNT of SHORT VALUE, then ASCII NAME 3.
 const std::string kRules = Rules(
     {"-1 SAMPLE.RUL 0 4 0", "2 COUNT 0 1 0 1", "0 ITEM 1 0 -1 3",
@@ -99,7 +122,27 @@ TEST(HtmlView, BytesAreTheFilesFromTheStartsRow) {
   for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 7);
   MemoryListing r = ListInMemory(Rules({"-1 A.RUL 0 1 0", "1 T 0 64 0 0", "0 0 0 0 0"}),
                                  bytes, {"S0x105", "L0x200"}, SINK_HTML);
-  EXPECT_EQ(Base64Decode(Block(r.listing, "id=\"bytes\">")), bytes.substr(0x100, 0x205));
+  EXPECT_EQ(BytesShown(r.listing), bytes.substr(0x100, 0x205));
+}
+
+TEST(HtmlView, BytesComeInPiecesOfWholeLines) {
+  // Pieces of kPageChunkLines lines of 57 bytes; the last holds the rest,
+  // and no empty piece follows where the bytes end at a piece's end.
+  const size_t piece = kPageChunkLines * 57;
+  for (size_t size : {piece - 1, piece, piece + 1, 2 * piece + 100}) {
+    SCOPED_TRACE(size);
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i) bytes += static_cast<char>(i * 131 + (i >> 9));
+    MemoryListing r = ListInMemory(Rules({"-1 A.RUL 0 1 0", "1 T 0 1 0 0", "0 0 0 0 0"}),
+                                   bytes, {}, SINK_HTML);
+    std::vector<std::string> pieces = BytesPieces(r.listing);
+    ASSERT_EQ(pieces.size(), (size + piece - 1) / piece);
+    for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+      EXPECT_EQ(Base64Decode(pieces[k]).size(), piece);
+      EXPECT_EQ(pieces[k].back(), '\n');
+    }
+    EXPECT_EQ(BytesShown(r.listing), bytes);
+  }
 }
 
 TEST(HtmlView, MarkupFromRulesAndFileStaysOutOfTheModel) {

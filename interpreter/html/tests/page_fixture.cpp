@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   Shown shown{&bytes, at == std::string::npos ? 0 : std::stoull(model.substr(at + 17))};
   InitOutput(out, 1, nullptr);
   PageBase64 b64{};
+  b64.sBreak = kPageBytesBreak;
   PageBegin(out, argv[1]);
   FlushOutput(out);
   out.bScriptData = true;

@@ -2,6 +2,7 @@
 model decoded by the page's own script, and read back as one object."""
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -43,3 +44,18 @@ def decode_page(page):
         done = subprocess.run([node, os.path.join(HERE, "decode_page.js"), f.name],
                               capture_output=True, check=True)
     return done.stdout.decode("utf-8")
+
+
+# The bytes block as the page holds it: the block and the templates that
+# carry the rest of its pieces.
+BYTES_BLOCK = re.compile(r' id="bytes">(.*?)</(?:script|template)>\n<script>', re.S)
+
+
+def bytes_block(text):
+    """The text of a page's bytes block, with the breaks between its pieces."""
+    return BYTES_BLOCK.search(text).group(1)
+
+
+def page_base64(text):
+    """The base64 of a page's bytes, its pieces joined."""
+    return bytes_block(text).replace('</template><template class="bytes">', "")

@@ -16,7 +16,8 @@ written by the sqlite3 tool (Debian package sqlite3), the FAT images by
 mkfs.fat (dosfstools), the partition tables by sfdisk (fdisk) and
 sgdisk (gdisk), the ISO 9660 image by genisoimage,
 the BigTIFF and the two-page TIFF by tiffcp (libtiff-tools) from real
-files, the MIDI file by csvmidi (midicsv). Run once; the files
+files, the MIDI file by csvmidi (midicsv), the Java class files by
+javac (openjdk-17-jdk-headless). Run once; the files
 are kept in the tree, so the tests do not depend on this script.
 """
 import io
@@ -313,6 +314,33 @@ def gzip_all_fields():
     return head + body + struct.pack("<II", zlib.crc32(text), len(text))
 
 
+def javac(name):
+    # javac (openjdk-17-jdk-headless) compiles a module declaration (its
+    # Module and Package constants) and a record (invokedynamic, method
+    # handles of the getField kind, a Record attribute) for Java 17.
+    import shutil
+    import tempfile
+    tree = tempfile.mkdtemp()
+    os.makedirs(tree + "/gallery/shapes")
+    with open(tree + "/module-info.java", "w") as f:
+        f.write("module gallery.shapes {\n    exports gallery.shapes;\n"
+                "    requires java.logging;\n}\n")
+    with open(tree + "/gallery/shapes/Point.java", "w") as f:
+        f.write("package gallery.shapes;\n\n"
+                "public record Point(long x, double y) {\n"
+                "    public static final long ORIGIN = 1L << 40;\n"
+                "    public Point {\n"
+                "        if (y != y) throw new IllegalArgumentException(\"NaN\");\n"
+                "    }\n}\n")
+    subprocess.run(["javac", "--release", "17", "-d", tree + "/out",
+                    tree + "/module-info.java",
+                    tree + "/gallery/shapes/Point.java"],
+                   check=True, capture_output=True)
+    data = open(tree + "/out/" + name, "rb").read()
+    shutil.rmtree(tree)
+    return data
+
+
 def zip_descriptors():
     # Two entries whose sizes only the central directory and the
     # descriptors give (bit 3): the first's descriptor has no signature
@@ -348,6 +376,38 @@ def zip_descriptors():
             + comment)
 
 
+def tar_base256():
+    # GNU tar's base-256 numbers: a size (1000) and an owner (3000000) that
+    # start with 0x80, a time before 1970 (-86400) that starts with 0xFF;
+    # then an ordinary member, and the two zero blocks.
+    def base256(value, width):
+        return bytes([0x80 if value >= 0 else 0xFF]) + (
+            value % 256 ** (width - 1)).to_bytes(width - 1, "big")
+
+    def header(name, mode, uid, size, mtime):
+        h = bytearray(512)
+        h[0:len(name)] = name
+        h[100:108] = mode
+        h[108:116] = uid
+        h[116:124] = b"0000144\0"
+        h[124:136] = size
+        h[136:148] = mtime
+        h[148:156] = b" " * 8
+        h[156:157] = b"0"
+        h[257:265] = b"ustar  \0"
+        h[265:270] = b"alice"
+        h[297:302] = b"staff"
+        h[148:156] = b"%06o\0 " % sum(h)
+        return bytes(h)
+
+    first = header(b"big-owner.bin", b"0000644\0", base256(3000000, 8),
+                   base256(1000, 12), base256(-86400, 12))
+    second = header(b"plain.txt", b"0000600\0", b"0001750\0",
+                    b"00000000005\0", b"14424212377\0")
+    return (first + bytes(range(256)) * 3 + bytes(232) + bytes(24) +
+            second + b"hello" + bytes(507) + bytes(1024))
+
+
 def elf_program_headers_last():
     # A real executable whose program headers are moved to the end of the
     # file, behind the section headers and the sections' contents: the
@@ -362,6 +422,25 @@ def elf_program_headers_last():
     data += bytes(-len(data) % 4)
     struct.pack_into("<I", data, 28, len(data))
     return bytes(data + table)
+
+
+def pe_nt_in_dos_header():
+    # A real program whose NT headers and section table are moved into
+    # the DOS header, to offset 48: the DOS header's last field (offset
+    # 60) is then the file header's symbol table pointer, set to 48.
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "../fixtures/samples/pe/golang-1.19-src/"
+                           "gcc-386-mingw-no-symbols-exec"), "rb") as f:
+        data = bytearray(f.read())
+    nt, = struct.unpack_from("<I", data, 60)
+    sections, = struct.unpack_from("<H", data, nt + 6)
+    optional, = struct.unpack_from("<H", data, nt + 20)
+    length = 24 + optional + 40 * sections
+    headers = bytes(data[nt:nt + length])
+    data[48:48 + length] = headers
+    data[48 + length:nt + length] = bytes(nt - 48)
+    struct.pack_into("<I", data, 48 + 12, 48)
+    return bytes(data)
 
 
 FILES = {
@@ -397,8 +476,12 @@ FILES = {
     "cur-1bit.cur": cur_bmp,
     "gzip-bgzf.gz": gzip_bgzf,
     "gzip-all-fields.gz": gzip_all_fields,
+    "class-module-info.class": lambda: javac("module-info.class"),
+    "class-record-point.class": lambda: javac("gallery/shapes/Point.class"),
     "zip-descriptors.zip": zip_descriptors,
+    "tar-base256.tar": tar_base256,
     "elf-program-headers-last": elf_program_headers_last,
+    "pe-nt-in-dos-header.exe": pe_nt_in_dos_header,
 }
 
 if __name__ == "__main__":

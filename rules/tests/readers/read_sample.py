@@ -18,7 +18,8 @@ in this order.
 The values come from the Python standard library (zipfile, tarfile,
 wave, struct, sqlite3, gzip), gzip, readelf, pefile (python3-pefile), dpkt
 (python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage),
-tiffinfo (libtiff-tools), midicsv and Pillow (python3-pil), never from
+tiffinfo (libtiff-tools), midicsv, javap (openjdk-17-jdk-headless) and
+Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -665,37 +666,46 @@ def read_gif_subblocks(data, pos, prefix):
 
 
 # tar: tarfile's members. A field that pax records override is left out,
-# since the header then holds something else. The data's first dump is
-# named by the largest piece of the member's whole blocks, as the rules
-# read them (octal digit by digit), or TAIL when there is less than one
-# block.
+# since the header then holds something else; the header's own size (a
+# sparse file's stored bytes, not its real size) by tarfile's own reading
+# of octal and base-256 numbers.
 def read_tar(path):
     import tarfile
+    data = open(path, "rb").read()
     with tarfile.open(path) as tf:
         for m in tf.getmembers():
             pax = m.pax_headers
-            if "path" not in pax and len(m.name) < 100:
-                out("HEADER.NAME", m.name.encode())
-            out("HEADER.MODE", "octal:%d" % m.mode)
-            out("HEADER.UID", "octal:%d" % m.uid)
-            out("HEADER.GID", "octal:%d" % m.gid)
-            out("HEADER.SIZE", "octal:%d" % m.size)
+            # tarfile's offset is that of the pax or long-name headers
+            # before the member's own.
+            at = m.offset
+            while data[at + 156:at + 157] in (b"x", b"g", b"L", b"K"):
+                at += 512 + (tarfile.nti(data[at + 124:at + 136]) + 511) // 512 * 512
+            head = data[at:at + 512]
+            # The header's own name: tarfile's may come from pax records,
+            # lose a directory's slash or gain a GNU dump's prefix.
+            out("HEADER.NAME", head[0:100].split(b"\0")[0])
+            out("HEADER.MODE", m.mode)
+            out("HEADER.UID", m.uid)
+            out("HEADER.GID", m.gid)
+            size = tarfile.nti(head[124:136])
+            out("HEADER.SIZE", size)
             if "mtime" not in pax:
-                out("HEADER.MTIME", "octal:%d" % m.mtime)
+                out("HEADER.MTIME", int(m.mtime))
+            out("HEADER.CHKSUM", tarfile.nti(head[148:156]))
             if m.type != b"\0":
                 out("HEADER.TYPEFLAG", m.type)
             if m.uname:
                 out("HEADER.UNAME", m.uname.encode())
             if m.gname:
                 out("HEADER.GNAME", m.gname.encode())
-            blocks = "%08o" % (m.size // 512)
-            for i, digit in enumerate(blocks):
-                if digit != "0":
-                    out("DATA%d" % (int(digit) * 8 ** (7 - i)), m.offset_data)
-                    break
-            else:
-                if m.size % 512:
-                    out("TAIL", m.offset_data)
+            if m.type == tarfile.GNUTYPE_SPARSE and head[257:265] == b"ustar  \0":
+                out("HEADER.GNU.REALSIZE", m.size)
+            # Links, devices, directories and FIFOs have no data.
+            if size and m.type not in b"123456":
+                out("DATA", m.offset_data)
+    # The end: tarfile stops at the first zero block, or the end of the file.
+    if tf.offset < len(data):
+        out("ENDOFARCHIVE.BLOCK", tf.offset // 512)
 
 
 # SQLite: the sqlite3 module's pragmas for the header's counts, its
@@ -752,13 +762,15 @@ def read_sqlite(path):
             out(b + "RIGHTMOST", struct.unpack_from(">I", data, at + 8)[0])
 
 
-# PE: pefile's headers, data directories and section table.
+# PE: pefile's headers, data directories, section table, export and
+# import directories; the tables' entries read by pefile at their RVAs.
 def read_pe(path):
     try:
         import pefile
     except ImportError:
         missing("pefile (Debian package python3-pefile) for /usr/bin/python3")
     pe = pefile.PE(path, fast_load=True)
+    pe.parse_data_directories(directories=[0, 1])
     dos = pe.DOS_HEADER
     out("DOS.MAGIC", struct.pack("<H", dos.e_magic))
     out("DOS.PAGES", dos.e_cp)
@@ -809,6 +821,55 @@ def read_pe(path):
         out(p + "RELOCOFFSET", sec.PointerToRelocations)
         out(p + "RELOCS", sec.NumberOfRelocations)
         out(p + "CHARACTERISTICS", sec.Characteristics)
+        if sec.SizeOfRawData > 0 and sec.PointerToRawData < len(pe.__data__):
+            out(p + "DATA", sec.PointerToRawData)
+    if hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
+        read_pe_exports(pe)
+    for d in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
+        read_pe_import(pe, d, o.Magic == 0x20B)
+
+
+def read_pe_exports(pe):
+    e = pe.DIRECTORY_ENTRY_EXPORT
+    x = e.struct
+    for name, value in (("CHARACTERISTICS", x.Characteristics),
+                        ("TIMESTAMP", x.TimeDateStamp),
+                        ("MAJOR", x.MajorVersion), ("MINOR", x.MinorVersion),
+                        ("NAMERVA", x.Name), ("BASE", x.Base),
+                        ("FUNCTIONS", x.NumberOfFunctions),
+                        ("NAMES", x.NumberOfNames),
+                        ("FUNCTIONSRVA", x.AddressOfFunctions),
+                        ("NAMESRVA", x.AddressOfNames),
+                        ("ORDINALSRVA", x.AddressOfNameOrdinals)):
+        out("EXPORT." + name, value)
+    out("EXPORT.DLLNAME", e.name)
+    for i in range(x.NumberOfFunctions):
+        out("EXPORT.FUNCTION", pe.get_dword_at_rva(x.AddressOfFunctions + 4 * i))
+    for i in range(x.NumberOfNames):
+        rva = pe.get_dword_at_rva(x.AddressOfNames + 4 * i)
+        out("EXPORT.NAME.RVA", rva)
+        out("EXPORT.NAME.TEXT", pe.get_string_at_rva(rva))
+    for i in range(x.NumberOfNames):
+        out("EXPORT.ORDINAL", pe.get_word_at_rva(x.AddressOfNameOrdinals + 2 * i))
+
+
+def read_pe_import(pe, d, wide):
+    x = d.struct
+    for name, value in (("LOOKUPRVA", x.OriginalFirstThunk),
+                        ("TIMESTAMP", x.TimeDateStamp),
+                        ("FORWARDER", x.ForwarderChain),
+                        ("NAMERVA", x.Name), ("THUNKRVA", x.FirstThunk)):
+        out("IMPORT." + name, value)
+    out("IMPORT.NAME", d.dll)
+    for imp in d.imports:
+        entry = imp.struct_table.AddressOfData
+        out("IMPORT.FUNCTION.ENTRY", entry & 0xFFFFFFFF)
+        if wide:
+            out("IMPORT.FUNCTION.HIGH", entry >> 32)
+        out("IMPORT.FUNCTION.ORDINAL", 1 if imp.import_by_ordinal else 0)
+        if not imp.import_by_ordinal:
+            out("IMPORT.FUNCTION.HINT", imp.hint)
+            out("IMPORT.FUNCTION.NAME", imp.name)
 
 
 # pcap: dpkt's reader for the header, the packets and their captured
@@ -1045,8 +1106,8 @@ def read_iso9660(path):
 
 
 # TIFF: tiffinfo for the directories' offsets, Pillow for each
-# directory's tags and their types; struct for the entries' counts and
-# value fields, in file order, at the offsets tiffinfo gives.
+# directory's tags, their types and their values; struct for the entries'
+# counts and value fields, in file order, at the offsets tiffinfo gives.
 def read_tiff(path):
     Image = pillow()
     try:
@@ -1086,6 +1147,7 @@ def read_tiff(path):
             out(e + "TYPE", kind)
             out(e + "COUNT", count)
             out(e + "VALUE", value)
+            ifd_values(e, kind, im.tag_v2[tag])
             pos += entry_size
         following = offsets[n + 1] if n + 1 < len(offsets) else 0
         out(ifd + "NEXT", following)
@@ -1406,6 +1468,471 @@ def read_pcapng(path):
         out(b + "TRAILER", trailer)
         pos += length
         index += 1
+# JPEG: Pillow's parser for the segments before the first scan (each
+# marker and length as its handlers meet them, the APP and COM data, the
+# frame, JFIF and Adobe fields, the quantisation tables) and its TIFF
+# directory reader for the Exif IFDs; djpeg's trace (libjpeg-turbo-progs)
+# for every marker in the file: tables, frame and scan headers, restart
+# markers, the end of image.  The listing's segments after the first scan
+# are matched in order, without their instance numbers.
+JPEG_ZIGZAG = [0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5,
+               12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28,
+               35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+               58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63]
+
+
+def jpeg_trace(path):
+    try:
+        run = subprocess.run(["djpeg", "-verbose", "-verbose", "-verbose",
+                              "-outfile", os.devnull, path],
+                             capture_output=True, text=True,
+                             env=dict(os.environ, LC_ALL="C"))
+    except FileNotFoundError:
+        missing("djpeg (Debian package libjpeg-turbo-progs)")
+    lines = run.stderr.split("\n")
+    start = lines.index("Start of Image")
+    return [line for line in lines[start + 1:] if line.strip()]
+
+
+def jpeg_pillow(path):
+    """The image, and (marker, offset, length) of each segment Pillow's
+    parser meets up to the first scan."""
+    Image = pillow()
+    from PIL import JpegImagePlugin
+    met = []
+    saved = dict(JpegImagePlugin.MARKER)
+
+    def watch(handler):
+        def seen(im, marker):
+            at = im.fp.tell()
+            length = struct.unpack(">H", im.fp.read(2))[0]
+            im.fp.seek(at)
+            met.append((marker & 0xFF, at - 2, length))
+            if handler:
+                handler(im, marker)
+        return seen
+    for code, (name, text, handler) in saved.items():
+        JpegImagePlugin.MARKER[code] = (name, text, watch(handler))
+    try:
+        im = Image.open(path)
+    finally:
+        JpegImagePlugin.MARKER.update(saved)
+    return im, met
+
+
+def jpeg_tables(trace, pos, kind, budget=None):
+    """The quantisation or Huffman tables djpeg lists from trace[pos], as
+    many as budget bytes of a segment hold (None: all that follow)."""
+    tables = []
+    while pos < len(trace) and trace[pos].startswith(kind) and \
+            (budget is None or budget > 0):
+        head = trace[pos].split()
+        numbers = []
+        pos += 1
+        while pos < len(trace) and trace[pos].startswith("   "):
+            numbers += [int(n) for n in trace[pos].split()]
+            pos += 1
+        tables.append((head, numbers))
+        if budget is not None:
+            if kind.endswith("Huffman Table"):
+                budget -= 17 + sum(numbers)
+            else:
+                budget -= 65 if head[5] == "0" else 129
+    return tables, pos
+
+
+def read_jpeg(path):
+    im, met = jpeg_pillow(path)
+    trace = jpeg_trace(path)
+    out("SOI", 0xFFD8)
+    apps = list(im.applist)
+    pos = 0
+    for n, (marker, at, length) in enumerate(met):
+        seg = "SEGMENT(%d)." % n
+        if marker == 0xDA:
+            break  # the scans, from the trace
+        if marker in (0xC4, 0xDD):
+            pos = read_jpeg_trace_segment(trace, pos, seg, length)
+            continue
+        out(seg + "MARKER", marker)
+        out(seg + "LENGTH", length)
+        if 0xE0 <= marker <= 0xEF or marker == 0xFE:
+            name, data = apps.pop(0)
+            if name != ("COM" if marker == 0xFE else "APP%d" % (marker - 0xE0)) \
+                    or len(data) != length - 2:
+                sys.stderr.write("Pillow's segments disagree at %d\n" % at)
+                sys.exit(1)
+            if marker == 0xFE:
+                if all(32 <= b <= 126 for b in data):
+                    out(seg + "COMMENT", data)
+            elif length >= 6:
+                out(seg + "ID", data[:4])
+            line = trace[pos] if pos < len(trace) else ""
+            if data[:5] == b"JFIF\0" and marker == 0xE0:
+                major, minor = im.info["jfif_version"]
+                if not line.startswith("JFIF APP0 marker: version %d.%02d"
+                                       % (major, minor)):
+                    sys.stderr.write("djpeg and Pillow disagree on JFIF\n")
+                    sys.exit(1)
+                out(seg + "JFIF.MAJOR", major)
+                out(seg + "JFIF.MINOR", minor)
+                out(seg + "JFIF.UNITS", im.info["jfif_unit"])
+                out(seg + "JFIF.XDENSITY", im.info["jfif_density"][0])
+                out(seg + "JFIF.YDENSITY", im.info["jfif_density"][1])
+            elif data[:6] == b"Exif\0\0" and marker == 0xE1:
+                read_jpeg_exif(seg + "EXIF.", data[6:], at + 10)
+            elif data[:5] == b"Adobe" and marker == 0xEE:
+                out(seg + "ADOBE.VERSION", im.info["adobe"])
+                out(seg + "ADOBE.TRANSFORM", im.info["adobe_transform"])
+            if marker != 0xFE:
+                pos += 1  # djpeg's line for the APP marker
+            else:
+                pos += 2  # "Comment, length n:" and the text
+            continue
+        if marker == 0xDB:
+            tables, pos = jpeg_tables(trace, pos, "Define Quantization Table",
+                                      length - 2)
+            for i, (head, values) in enumerate(tables):
+                table, precision = int(head[3]), int(head[5])
+                if im.quantization[table] != values:
+                    sys.stderr.write("djpeg and Pillow disagree on table %d\n"
+                                     % table)
+                    sys.exit(1)
+                t = seg + "DQT(%d)." % i
+                out(t + "PRECISION", precision)
+                out(t + "ID", table)
+                for k in range(64):
+                    out(t + ("Q" if precision == 0 else "Q16")
+                        + "(%d)" % k, values[JPEG_ZIGZAG[k]])
+        elif marker in (0xC0, 0xC1, 0xC2, 0xC3, 0xC5, 0xC6, 0xC7, 0xC9,
+                        0xCA, 0xCB, 0xCD, 0xCE, 0xCF):
+            if not trace[pos].startswith("Start Of Frame 0x%02x: width=%d, "
+                                         "height=%d" % ((marker,) + im.size)):
+                sys.stderr.write("djpeg and Pillow disagree on the frame\n")
+                sys.exit(1)
+            out(seg + "SOF.PRECISION", im.bits)
+            out(seg + "SOF.LINES", im.size[1])
+            out(seg + "SOF.SAMPLES", im.size[0])
+            out(seg + "SOF.COMPONENTS", {"L": 1, "RGB": 3, "CMYK": 4}[im.mode])
+            for cid, h, v, tq in im.layer:
+                c = seg + "SOF.COMPONENT."
+                out(c + "ID", cid)
+                out(c + "H", h)
+                out(c + "V", v)
+                out(c + "TQ", tq)
+            pos += 1 + len(im.layer)
+        else:
+            sys.stderr.write("segment 0x%02X not understood\n" % marker)
+            sys.exit(1)
+    # From the first scan on: djpeg only.
+    while pos < len(trace):
+        if trace[pos] == "End Of Image":
+            out("SEGMENT.MARKER", 0xD9)
+            break
+        pos = read_jpeg_trace_segment(trace, pos, "SEGMENT.")
+
+
+def read_jpeg_trace_segment(trace, pos, seg, length=None):
+    """One segment from djpeg's trace (of length bytes where Pillow measured
+    it); the position after it."""
+    line = trace[pos]
+    if line.startswith("Define Huffman Table"):
+        tables, pos = jpeg_tables(trace, pos, "Define Huffman Table",
+                                  None if length is None else length - 2)
+        out(seg + "MARKER", 0xC4)
+        out(seg + "LENGTH", length or 2 + sum(17 + sum(t[1]) for t in tables))
+        for i, (head, counts) in enumerate(tables):
+            code = int(head[3], 16)
+            t = seg + "DHT(%d)." % i
+            out(t + "CLASS", code >> 4)
+            out(t + "ID", code & 15)
+            for k, count in enumerate(counts):
+                out(t + "COUNTS(%d)" % k, count)
+        return pos
+    if line.startswith("Start Of Scan:"):
+        n = int(line.split()[3])
+        out(seg + "MARKER", 0xDA)
+        out(seg + "LENGTH", 6 + 2 * n)
+        out(seg + "SOS.COMPONENTS", n)
+        for i in range(n):
+            words = trace[pos + 1 + i].replace("=", " ").split()
+            c = seg + "SOS.COMPONENT."
+            out(c + "ID", int(words[1].rstrip(":")))
+            out(c + "DC", int(words[3]))
+            out(c + "AC", int(words[5]))
+        words = trace[pos + 1 + n].replace("=", " ").replace(",", " ").split()
+        for name, value in zip(words[0::2], words[1::2]):
+            out(seg + "SOS." + name.upper(), int(value))
+        pos += 2 + n
+        while pos < len(trace) and trace[pos].startswith("RST"):
+            out("SEGMENT.SCAN.CODE", 0xD0 + int(trace[pos][3]))
+            pos += 1
+        return pos
+    if line.startswith("Define Restart Interval"):
+        out(seg + "MARKER", 0xDD)
+        out(seg + "LENGTH", 4)
+        out(seg + "RESTARTINTERVAL", int(line.split()[3]))
+        return pos + 1
+    sys.stderr.write("djpeg's trace line not understood: %s\n" % line)
+    sys.exit(1)
+
+
+def ifd_values(e, kind_of, value):
+    """An IFD entry's values as Pillow decodes them, under the labels the
+    rule files give them (ENTRY.SHORTS, ENTRY.TEXT, ...)."""
+    values = value if isinstance(value, tuple) else (value,)
+    if kind_of == 2:
+        text = value.encode("latin-1", "replace")
+        if text and all(32 <= b <= 126 for b in text):
+            out(e + "TEXT", text)
+    elif kind_of in (3, 4, 8, 9, 13, 6, 16, 17, 18):
+        name = {3: "SHORTS", 4: "LONGS", 8: "SSHORTS", 9: "SLONGS",
+                13: "LONGS", 6: "SBYTES", 16: "LONG8S", 17: "SLONG8S",
+                18: "LONG8S"}[kind_of]
+        for v in values:
+            out(e + name, v)
+    elif kind_of in (5, 10):
+        name = "RATIONAL" if kind_of == 5 else "SRATIONAL"
+        for v in values:
+            out(e + name + ".NUMERATOR", v.numerator)
+            out(e + name + ".DENOMINATOR", v.denominator)
+
+
+def read_jpeg_exif(prefix, tiff, tiff_at):
+    """Exif's IFDs as Pillow's TIFF directory reader sees them, in the order
+    the listing visits them: the chain from IFD0, then the Exif, GPS and
+    interoperability IFDs."""
+    import io
+    from PIL import TiffImagePlugin
+    fp = io.BytesIO(tiff)
+
+    def directory(offset):
+        info = TiffImagePlugin.ImageFileDirectory_v2(tiff[:8])
+        fp.seek(offset)
+        info.load(fp)
+        return info
+    o = "<" if tiff[:2] == b"II" else ">"
+    out(prefix + "BYTEORDER", tiff[:2])
+    out(prefix + "MAGIC", 42)
+    first = directory(struct.unpack_from(o + "I", tiff, 4)[0])
+    out(prefix + "IFDOFFSET", first.offset)
+    visits = [(0, first)]
+    while visits[-1][1].next and len(visits) < 8:
+        visits.append((len(visits), directory(visits[-1][1].next)))
+    pointers = {}
+    for kind, info in list(visits):
+        for tag, kind_of in ((34665, 100), (34853, 101)):
+            if tag in info.tagtype:
+                pointers.setdefault(kind_of, info[tag])
+    if 100 in pointers:
+        exif = directory(pointers[100])
+        visits.append((100, exif))
+        if 40965 in exif.tagtype:
+            pointers[102] = exif[40965]
+    if 101 in pointers:
+        visits.append((101, directory(pointers[101])))
+    if 102 in pointers:
+        visits.append((102, directory(pointers[102])))
+    for n, (kind, info) in enumerate(visits):
+        ifd = prefix + "IFD(%d)." % n
+        out(ifd + "KIND", kind)
+        out(ifd + "ENTRIES", len(info.tagtype))
+        thumbnail = None
+        for tag, kind_of in info.tagtype.items():
+            e = ifd + "ENTRY."
+            out(e + "TAG", tag)
+            out(e + "TYPE", kind_of)
+            value = info[tag]
+            values = value if isinstance(value, tuple) else (value,)
+            if kind_of in (3, 4, 5, 6, 8, 9, 10, 13):
+                out(e + "COUNT", len(values))
+            ifd_values(e, kind_of, value)
+            if tag == 513:
+                thumbnail = values[0]
+            if tag == 514 and thumbnail and values[0]:
+                out(e + "THUMBNAIL", tiff_at + thumbnail)
+        out(ifd + "NEXT", info.next)
+
+
+# Java class files: javap -v (openjdk-17-jdk-headless) for the versions,
+# the constant pool (tags, references, Utf8 texts, Long values), the access
+# flags, this and the superclass, the counts of interfaces, fields, methods
+# and attributes, and each field's and method's descriptor, flags and Code
+# sizes; struct for the offsets, the interface indexes and the attribute
+# names and lengths, checked against javap where it shows the same.
+def read_class(path):
+    import re
+    javap = "/usr/bin/javap"
+    if not os.access(javap, os.X_OK):
+        missing("javap (Debian package openjdk-17-jdk-headless)")
+    text = subprocess.run([javap, "-v", "-p", path], capture_output=True,
+                          text=True, check=True).stdout
+    data = open(path, "rb").read()
+    tags = {"Utf8": 1, "Integer": 3, "Float": 4, "Long": 5, "Double": 6,
+            "Class": 7, "String": 8, "Fieldref": 9, "Methodref": 10,
+            "InterfaceMethodref": 11, "NameAndType": 12, "MethodHandle": 15,
+            "MethodType": 16, "Dynamic": 17, "InvokeDynamic": 18,
+            "Module": 19, "Package": 20}
+
+    def agree(what, mine, theirs):
+        if mine != theirs:
+            sys.stderr.write("struct and javap disagree on %s: %r, %r\n"
+                             % (what, mine, theirs))
+            sys.exit(1)
+
+    def javap_int(label):
+        return int(re.search(r"^  %s: (\d+)$" % label, text, re.M).group(1))
+
+    out("MAGIC", struct.unpack_from(">I", data, 0)[0])
+    out("MINOR", javap_int("minor version"))
+    out("MAJOR", javap_int("major version"))
+    count = struct.unpack_from(">H", data, 8)[0]
+    out("CONSTANTS", count)
+    pool = {}
+    for m in re.finditer(r"^ +#(\d+) = (\w+) +(.*?)$", text, re.M):
+        pool[int(m.group(1))] = (m.group(2), m.group(3))
+    utf8 = {}
+    pos = 10
+    index = 1
+    while index < count:
+        tag = data[pos]
+        kind, rest = pool[index]
+        agree("constant #%d" % index, tag, tags[kind])
+        c = "CONSTANT(%d)." % (index - 1)
+        out(c + "TAG", tag)
+        refs = [int(x) for x in re.findall(r"#(\d+)", rest.split("//")[0])]
+        if tag == 1:
+            length = struct.unpack_from(">H", data, pos + 1)[0]
+            raw = data[pos + 3:pos + 3 + length]
+            utf8[index] = raw
+            out(c + "LENGTH", length)
+            if all(32 <= b < 127 for b in raw):
+                agree("constant #%d" % index, raw.decode(), rest)
+            out(c + ("CODE" if length == 4 else "TEXT"), raw)
+            pos += 3 + length
+        elif tag in (3, 4):
+            if tag == 3:
+                out(c + "INTEGER", int(rest))
+            pos += 5
+        elif tag in (5, 6):
+            high, low = struct.unpack_from(">II", data, pos + 1)
+            if tag == 5:
+                out(c + "LONG", int(rest.rstrip("l")))
+            out(c + "HIGH", high)
+            out("CONSTANT(%d).LOW" % index, low)
+            pos += 9
+            index += 1
+        elif tag in (7, 8, 16, 19, 20):
+            out(c + "INDEX", refs[0])
+            pos += 3
+        elif tag in (9, 10, 11, 12, 17, 18):
+            first, second = struct.unpack_from(">HH", data, pos + 1)
+            if tag in (17, 18):
+                # javap writes the bootstrap method's number as #n too.
+                agree("constant #%d" % index, [first, second], refs)
+            else:
+                agree("constant #%d" % index, [first, second], refs)
+            names = {9: ("CLASS", "NAMEANDTYPE"), 10: ("CLASS", "NAMEANDTYPE"),
+                     11: ("CLASS", "NAMEANDTYPE"), 12: ("NAME", "DESCRIPTOR"),
+                     17: ("BOOTSTRAP", "NAMEANDTYPE2"),
+                     18: ("BOOTSTRAP", "NAMEANDTYPE2")}[tag]
+            out(c + names[0], first)
+            out(c + names[1], second)
+            pos += 5
+        elif tag == 15:
+            kind_, ref = struct.unpack_from(">BH", data, pos + 1)
+            agree("constant #%d" % index, "%d:#%d" % (kind_, ref), rest.split()[0])
+            out(c + "KIND", kind_)
+            out(c + "REFERENCE", ref)
+            pos += 4
+        index += 1
+
+    def name_of(i):
+        return utf8[i]
+
+    access, this, super_ = struct.unpack_from(">HHH", data, pos)
+    agree("the access flags", "(0x%04x)" % access,
+          re.search(r"^  flags: (\(0x[0-9a-f]+\))", text, re.M).group(1))
+    agree("this class", this, int(re.search(r"this_class: #(\d+)", text).group(1)))
+    agree("the superclass", super_,
+          int(re.search(r"super_class: #(\d+)", text).group(1)))
+    out("ACCESS", access)
+    out("THIS", this)
+    out("THISNAME", name_of(int(pool[this][1].lstrip("#").split()[0])))
+    out("SUPER", super_)
+    if super_:
+        out("SUPERNAME", name_of(int(pool[super_][1].lstrip("#").split()[0])))
+    pos += 6
+    counts = re.search(r"interfaces: (\d+), fields: (\d+), methods: (\d+), "
+                       r"attributes: (\d+)", text).groups()
+    interfaces = struct.unpack_from(">H", data, pos)[0]
+    agree("the interfaces", str(interfaces), counts[0])
+    out("INTERFACES", interfaces)
+    pos += 2
+    for _ in range(interfaces):
+        i = struct.unpack_from(">H", data, pos)[0]
+        out("INTERFACE.CLASS", i)
+        out("INTERFACE.NAME", name_of(int(pool[i][1].lstrip("#").split()[0])))
+        pos += 2
+    # javap's members in file order: each one's descriptor, flags and, for
+    # a method with code, its stack and locals.
+    body = text[text.index("\n{\n"):]
+    members = re.findall(r"^    descriptor: (.*)\n    flags: \((0x[0-9a-f]+)\)"
+                         r"(?:.*\n)?(?:    Code:\n      stack=(\d+), locals=(\d+))?",
+                         body, re.M)
+
+    def attributes(prefix, pos):
+        n = struct.unpack_from(">H", data, pos)[0]
+        out(prefix + "ATTRIBUTES", n)
+        pos += 2
+        for _ in range(n):
+            name, length = struct.unpack_from(">HI", data, pos)
+            out(prefix + "ATTRIBUTE.NAMEINDEX", name)
+            out(prefix + "ATTRIBUTE.NAME", name_of(name))
+            out(prefix + "ATTRIBUTE.LENGTH", length)
+            pos += 6
+            if name_of(name) == b"Code" and prefix == "METHOD.":
+                c = prefix + "ATTRIBUTE.CODE."
+                stack, locals_, code = struct.unpack_from(">HHI", data, pos)
+                out(c + "MAXSTACK", stack)
+                out(c + "MAXLOCALS", locals_)
+                out(c + "CODELENGTH", code)
+                if code:
+                    out(c + "BYTECODE", pos + 8)
+                exceptions = struct.unpack_from(">H", data, pos + 8 + code)[0]
+                out(c + "EXCEPTIONS", exceptions)
+                attributes(c, pos + 10 + code + 8 * exceptions)
+                checked.append((stack, locals_))
+            elif length:
+                out(prefix + "ATTRIBUTE.INFO", pos)
+            pos += length
+        return pos
+
+    member = 0
+    checked = []
+    for kind, total in (("FIELD", counts[1]), ("METHOD", counts[2])):
+        n = struct.unpack_from(">H", data, pos)[0]
+        agree(kind.lower() + "s", str(n), total)
+        out(kind + "S", n)
+        pos += 2
+        for _ in range(n):
+            access, name, descriptor = struct.unpack_from(">HHH", data, pos)
+            want = members[member]
+            member += 1
+            agree("a member's descriptor", name_of(descriptor).decode(), want[0])
+            agree("a member's flags", "0x%04x" % access, want[1])
+            out(kind + ".ACCESS", access)
+            out(kind + ".NAMEINDEX", name)
+            out(kind + ".NAME", name_of(name))
+            out(kind + ".DESCRIPTORINDEX", descriptor)
+            out(kind + ".DESCRIPTOR", name_of(descriptor))
+            checked.clear()
+            pos = attributes(kind + ".", pos + 6)
+            if want[2]:
+                agree("a method's stack and locals", checked,
+                      [(int(want[2]), int(want[3]))])
+    agree("attributes", str(struct.unpack_from(">H", data, pos)[0]), counts[3])
+    attributes("", pos)
 
 
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
@@ -1416,7 +1943,9 @@ READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "iso9660": read_iso9660,
            "tiff": read_tiff, "midi": read_midi,
            "ico": read_ico, "gzip": read_gzip,
-           "pcapng": read_pcapng}
+           "pcapng": read_pcapng,
+           "jpeg": read_jpeg,
+           "class": read_class}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
