@@ -376,6 +376,38 @@ def zip_descriptors():
             + comment)
 
 
+def tar_base256():
+    # GNU tar's base-256 numbers: a size (1000) and an owner (3000000) that
+    # start with 0x80, a time before 1970 (-86400) that starts with 0xFF;
+    # then an ordinary member, and the two zero blocks.
+    def base256(value, width):
+        return bytes([0x80 if value >= 0 else 0xFF]) + (
+            value % 256 ** (width - 1)).to_bytes(width - 1, "big")
+
+    def header(name, mode, uid, size, mtime):
+        h = bytearray(512)
+        h[0:len(name)] = name
+        h[100:108] = mode
+        h[108:116] = uid
+        h[116:124] = b"0000144\0"
+        h[124:136] = size
+        h[136:148] = mtime
+        h[148:156] = b" " * 8
+        h[156:157] = b"0"
+        h[257:265] = b"ustar  \0"
+        h[265:270] = b"alice"
+        h[297:302] = b"staff"
+        h[148:156] = b"%06o\0 " % sum(h)
+        return bytes(h)
+
+    first = header(b"big-owner.bin", b"0000644\0", base256(3000000, 8),
+                   base256(1000, 12), base256(-86400, 12))
+    second = header(b"plain.txt", b"0000600\0", b"0001750\0",
+                    b"00000000005\0", b"14424212377\0")
+    return (first + bytes(range(256)) * 3 + bytes(232) + bytes(24) +
+            second + b"hello" + bytes(507) + bytes(1024))
+
+
 def elf_program_headers_last():
     # A real executable whose program headers are moved to the end of the
     # file, behind the section headers and the sections' contents: the
@@ -447,6 +479,7 @@ FILES = {
     "class-module-info.class": lambda: javac("module-info.class"),
     "class-record-point.class": lambda: javac("gallery/shapes/Point.class"),
     "zip-descriptors.zip": zip_descriptors,
+    "tar-base256.tar": tar_base256,
     "elf-program-headers-last": elf_program_headers_last,
     "pe-nt-in-dos-header.exe": pe_nt_in_dos_header,
 }
