@@ -82,6 +82,10 @@ const Sample kSamples[] = {
     {"gif", "gif", "samples/gif/lazarus-src-2.2/s01i3p01.png.gif"},
     {"gif", "gif", "samples/gif/golang-1.19-src/video-001.interlaced.gif"},
     {"gif", "gif", "built/gif-no-tables.gif"},
+    // Two frames with a loop count, a comment, graphic controls and an
+    // application extension of another program; a plain text extension.
+    {"gif", "gif", "built/gif-animated.gif"},
+    {"gif", "gif", "built/gif-plain-text.gif"},
     {"tar", "tar", "samples/tar/golang-1.19-src/gnu.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/ustar.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/v7.tar"},
@@ -334,6 +338,7 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
       {"gzip", "built/midi-format0.mid", "Not a gzip file", "HEADER.OS"},
       // The signature's two codes, then the RECORD's joined text.
       {"png", "built/gzip-bgzf.gz", "Not a PNG file", "SIGNATURE"},
+      {"gif", "samples/png/golang-1.19-src/basn3p01.png", "Not a GIF file", "VERSION"},
       {"wav", "built/gzip-bgzf.gz", "Not a RIFF or RIFX file", "RIFF.ID"},
       {"jpeg", "samples/png/golang-1.19-src/basn3p01.png",
        "Not a JPEG file: no SOI marker", "SOI"},
@@ -411,11 +416,10 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
   }
 }
 
-// gif.rul computes the global colour table's size and names every value of
-// an image's flags that selects a local table's: each of the 128 values of
-// a screen's flags with the table bit, and the 32 of an image's with the
-// reserved bits clear, must be followed by a table of 3 * 2^(n+1) bytes and
-// then the next block.
+// gif.rul computes a colour table's size from its packed byte: each of the
+// 128 values of a screen's flags with the table bit, and of an image's
+// (the reserved bits too), must be followed by a table of 3 * 2^(n+1)
+// bytes and then the next block.
 TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
   std::string dir = MakeTempDir();
   auto gif = [](int screen_flags, int image_flags) {
@@ -438,15 +442,18 @@ TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
   };
   std::vector<Case> cases;
   for (int flags = 0x80; flags <= 0xFF; ++flags)
-    cases.push_back({flags, 0, "GLOBAL\t13\nBLOCK.INTRODUCER\t59\n"});
+    cases.push_back({flags, 0,
+                     "SCREEN.FLAGS.TABLESIZE\t" + std::to_string(flags & 7) +
+                         "\nSCREEN.FLAGS.GLOBALTABLE\t1\nGLOBAL\t13\n"
+                         "BLOCK.INTRODUCER\t59\n"});
   for (int flags = 0x80; flags <= 0xFF; ++flags) {
-    if (flags & 0x18) continue;  // reserved bits
     cases.push_back({0, flags,
-                     "BLOCK.INTRODUCER\t44\nBLOCK.IMAGE.FLAGS\t" +
-                         std::to_string(flags) + "\nBLOCK.IMAGE.LOCAL" +
-                         std::to_string(2 << (flags & 7)) +
-                         "\t23\nBLOCK.IMAGE.CODESIZE\t2\n"
-                         "BLOCK.IMAGE.TERMINATOR\t0\nBLOCK.INTRODUCER\t59\n"});
+                     "BLOCK.INTRODUCER\t44\nBLOCK.IMAGE.FLAGS.TABLESIZE\t" +
+                         std::to_string(flags & 7) + "\nBLOCK.IMAGE.FLAGS.RESERVED\t" +
+                         std::to_string((flags >> 3) & 3) +
+                         "\nBLOCK.IMAGE.FLAGS.LOCALTABLE\t1\nBLOCK.IMAGE.LOCAL\t23\n"
+                         "BLOCK.IMAGE.CODESIZE\t2\nBLOCK.IMAGE.TERMINATOR\t0\n"
+                         "BLOCK.INTRODUCER\t59\n"});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE("screen flags " + std::to_string(c.screen) +

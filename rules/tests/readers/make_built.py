@@ -443,12 +443,38 @@ def pe_nt_in_dos_header():
     return bytes(data)
 
 
+def gif_animated():
+    # gifsicle (Debian package gifsicle) joins two real one-pixel GIFs
+    # into an animation: a loop count, a comment, a graphic control for
+    # each frame (delay, disposal, transparency).
+    here = os.path.dirname(os.path.abspath(__file__))
+    gifs = os.path.join(here, "../fixtures/samples/gif/lazarus-src-2.2/")
+    return subprocess.run(
+        ["gifsicle", "--loopcount=0", "--comment", "made by gifsicle",
+         "-d", "20", "--disposal=background", gifs + "s01i3p01.gif",
+         "-d", "35", "--disposal=previous", "-t", "0",
+         gifs + "s01i3p01.png.gif"], capture_output=True, check=True).stdout
+
+
+def gif_plain_text():
+    # A plain text extension (a grid of 8 x 8 pixel cells, text "Hi" in
+    # colour 1 on 0) before a 1 x 1 image, packed with struct.
+    return (b"GIF89a" + struct.pack("<HHBBB", 16, 8, 0x80, 0, 0) +
+            bytes([0, 0, 0, 255, 255, 255]) +
+            b"\x21\x01" + struct.pack("<BHHHHBBBB", 12, 0, 0, 16, 8, 8, 8, 1, 0) +
+            b"\x02Hi\x00" +
+            b"\x2C" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b"\x02\x02\x4C\x01\x00" +
+            b"\x3B")
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
     "bmp-v3-32bit.bmp": v3_32bit,
     "bmp-v4-24bit.bmp": v4_24bit,
     "gif-no-tables.gif": gif_without_tables,
+    "gif-animated.gif": gif_animated,
+    "gif-plain-text.gif": gif_plain_text,
     "png-itxt.png": png_with_itxt,
     "sqlite-1k-index.db": sqlite_index,
     "sqlite-wal-utf16-free.db": sqlite_wal,

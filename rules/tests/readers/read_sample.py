@@ -590,8 +590,9 @@ def read_png(path):
         pos = body + length + 4
 
 
-# GIF: Pillow's view of the header and the logical screen; struct for the
-# colour tables and the blocks, whose count Pillow confirms.
+# GIF: Pillow's view of the header, the logical screen, the frames, the
+# loop count and the comment; struct for the packed bytes, the colour
+# tables and the blocks, whose count of images Pillow confirms.
 def read_gif(path):
     Image = pillow()
     data = open(path, "rb").read()
@@ -600,38 +601,104 @@ def read_gif(path):
     out("VERSION", im.info["version"][3:])
     out("SCREEN.WIDTH", im.size[0])
     out("SCREEN.HEIGHT", im.size[1])
-    out("SCREEN.FLAGS", data[10])
+    gif_packed("SCREEN.FLAGS.", data[10], (("TABLESIZE", 3), ("SORTED", 1),
+                                          ("RESOLUTION", 3), ("GLOBALTABLE", 1)))
     out("SCREEN.BACKGROUND", im.info.get("background", data[11]))
     out("SCREEN.ASPECT", data[12])
     pos = 13
     if data[10] & 0x80:
         out("GLOBAL", pos)
         pos += 3 * (2 << (data[10] & 7))
+    loops, comments = [], []
     # struct follows the blocks.
     while pos < len(data):
         kind = data[pos]
         out("BLOCK.INTRODUCER", kind)
         pos += 1
         if kind == 0x21:
-            out("BLOCK.EXTENSION.LABEL", data[pos])
-            pos = read_gif_subblocks(data, pos + 1, "BLOCK.EXTENSION.")
+            label = data[pos]
+            e = "BLOCK.EXTENSION."
+            out(e + "LABEL", label)
+            pos += 1
+            if label == 0xF9 and data[pos] >= 4:
+                c = e + "CONTROL."
+                out(c + "SIZE", data[pos])
+                gif_packed(c + "FLAGS.", data[pos + 1], (
+                    ("TRANSPARENT", 1), ("USERINPUT", 1), ("DISPOSAL", 3),
+                    ("RESERVED", 3)))
+                delay, index = struct.unpack_from("<HB", data, pos + 2)
+                out(c + "DELAY", delay)
+                out(c + "TRANSPARENTINDEX", index)
+                pos += 1 + data[pos]
+            elif label == 0xFF and data[pos] >= 11:
+                a = e + "APPLICATION."
+                out(a + "SIZE", data[pos])
+                ident = data[pos + 1:pos + 9]
+                out(a + "IDENTIFIER", ident)
+                out(a + "AUTHENTICATION", data[pos + 9:pos + 12])
+                pos += 1 + data[pos]
+                if ident in (b"NETSCAPE", b"ANIMEXTS") and data[pos] == 3:
+                    out(e + "LOOP.SIZE", 3)
+                    out(e + "LOOP.ID", data[pos + 1])
+                    count = struct.unpack_from("<H", data, pos + 2)[0]
+                    out(e + "LOOP.COUNT", count)
+                    loops.append(count)
+                    pos += 4
+            elif label == 0x01 and data[pos] >= 12:
+                p = e + "PLAINTEXT."
+                out(p + "SIZE", data[pos])
+                fields = struct.unpack_from("<HHHHBBBB", data, pos + 1)
+                for name, value in zip(("LEFT", "TOP", "WIDTH", "HEIGHT",
+                                        "CELLWIDTH", "CELLHEIGHT",
+                                        "FOREGROUND", "BACKGROUND"), fields):
+                    out(p + name, value)
+                pos += 1 + data[pos]
+            text = label in (0xFE, 0x01)
+            start = pos
+            pos = read_gif_subblocks(data, pos, e, text)
+            if label == 0xFE:
+                comments.append(gif_joined(data, start))
         elif kind == 0x2C:
             left, top, width, height, flags = struct.unpack_from("<HHHHB", data, pos)
             for name, value in (("LEFT", left), ("TOP", top), ("WIDTH", width),
-                                ("HEIGHT", height), ("FLAGS", flags)):
+                                ("HEIGHT", height)):
                 out("BLOCK.IMAGE." + name, value)
+            gif_packed("BLOCK.IMAGE.FLAGS.", flags, (
+                ("TABLESIZE", 3), ("RESERVED", 2), ("SORTED", 1),
+                ("INTERLACED", 1), ("LOCALTABLE", 1)))
             pos += 9
             if flags & 0x80:
-                out("BLOCK.IMAGE.LOCAL%d" % (2 << (flags & 7)), pos)
+                out("BLOCK.IMAGE.LOCAL", pos)
                 pos += 3 * (2 << (flags & 7))
             out("BLOCK.IMAGE.CODESIZE", data[pos])
-            pos = read_gif_subblocks(data, pos + 1, "BLOCK.IMAGE.")
+            pos = read_gif_subblocks(data, pos + 1, "BLOCK.IMAGE.", False)
         else:
             break
     frames = getattr(im, "n_frames", 1)
     if frames != sum(1 for _ in gif_images(data)):
         sys.stderr.write("struct and Pillow disagree on the images\n")
         sys.exit(1)
+    if loops and im.info.get("loop") != loops[0]:
+        sys.stderr.write("struct and Pillow disagree on the loop count\n")
+        sys.exit(1)
+    if comments and im.info.get("comment") not in comments:
+        sys.stderr.write("struct and Pillow disagree on the comment\n")
+        sys.exit(1)
+
+
+def gif_packed(prefix, byte, fields):
+    """A packed byte's fields, least significant bits first."""
+    for name, bits in fields:
+        out(prefix + name, byte & ((1 << bits) - 1))
+        byte >>= bits
+
+
+def gif_joined(data, pos):
+    text = b""
+    while data[pos]:
+        text += data[pos + 1:pos + 1 + data[pos]]
+        pos += 1 + data[pos]
+    return text
 
 
 def gif_images(data):
@@ -656,10 +723,13 @@ def skip_subblocks(data, pos):
     return pos + 1
 
 
-def read_gif_subblocks(data, pos, prefix):
+def read_gif_subblocks(data, pos, prefix, text):
     while data[pos]:
         out(prefix + "SUBBLOCK.SIZE", data[pos])
-        out(prefix + "SUBBLOCK.DATA", pos + 1)
+        if text:
+            out(prefix + "SUBBLOCK.TEXT", data[pos + 1:pos + 1 + data[pos]])
+        else:
+            out(prefix + "SUBBLOCK.DATA", pos + 1)
         pos += 1 + data[pos]
     out(prefix + "TERMINATOR", 0)
     return pos + 1
