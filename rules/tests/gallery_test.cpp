@@ -338,7 +338,7 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
       {"gzip", "built/midi-format0.mid", "Not a gzip file", "HEADER.OS"},
       // The signature's two codes, then the RECORD's joined text.
       {"png", "built/gzip-bgzf.gz", "Not a PNG file", "SIGNATURE"},
-      {"gif", "samples/png/golang-1.19-src/basn3p01.png", "Not a GIF file", "VERSION"},
+      {"bmp", "samples/gif/apache2-data/blank.gif", "Not a bitmap", "FILEHEADER.OFFBITS"},
       {"wav", "built/gzip-bgzf.gz", "Not a RIFF or RIFX file", "RIFF.ID"},
       {"jpeg", "samples/png/golang-1.19-src/basn3p01.png",
        "Not a JPEG file: no SOI marker", "SOI"},

@@ -62,15 +62,17 @@ def pillow():
     return Image
 
 
-# BMP: Pillow for the picture's size, compression, palette and the start
-# of the pixels; struct for the header fields Pillow does not keep, and
-# for all of a header Pillow does not read (52 and 56 bytes).
+# BMP: Pillow for the picture's size, compression, palette, the start of
+# the pixels, the length of a row and the rows' order; struct for the
+# header fields Pillow does not keep, and for all of a header Pillow does
+# not read (52 and 56 bytes).
 class StructBitmap:
     def __init__(self, data):
         dib, w, h, _planes, bits, comp = struct.unpack_from("<IiiHHI", data, 14)
         offbits = struct.unpack_from("<I", data, 10)[0]
         self.size = (w, abs(h))
-        self.tile = [(None, None, offbits, (None, None, -1 if h > 0 else 1))]
+        stride = (w * bits + 31) // 32 * 4
+        self.tile = [(None, None, offbits, (None, stride, -1 if h > 0 else 1))]
         self.info = {"compression": comp}
         self.mode = "P" if bits <= 8 else "RGB"
         self.palette_bytes = data[14 + dib:offbits]
@@ -89,6 +91,7 @@ def read_bmp(path):
         im = StructBitmap(data)
     # The tile goes when the palette is read: keep what it says first.
     pixels_at = im.tile[0][2]
+    stride = im.tile[0][3][1]
     bottom_up = im.tile[0][3][2] < 0
     size, offbits = struct.unpack_from("<I4xI", data, 2)
     out("FILEHEADER.TYPE", data[0:2])
@@ -96,6 +99,8 @@ def read_bmp(path):
     out("FILEHEADER.OFFBITS", pixels_at)
     dib = struct.unpack_from("<I", data, 14)[0]
     out("INFO.SIZE", dib)
+    clr_used = 0
+    compression = 0
     if dib == 12:
         w, h, planes, bits = struct.unpack_from("<HHHH", data, 18)
         out("INFO.CORE.WIDTH", im.size[0])
@@ -113,7 +118,8 @@ def read_bmp(path):
         entry = 4
         if dib >= 40:
             image_size, clr_used = struct.unpack_from("<4xI8xI", data, 30)
-            out("INFO.COMPRESSION", im.info["compression"])
+            compression = im.info["compression"]
+            out("INFO.COMPRESSION", compression)
             out("INFO.IMAGESIZE", image_size)
             out("INFO.CLRUSED", clr_used)
         if dib >= 52:
@@ -121,20 +127,30 @@ def read_bmp(path):
                 out("INFO." + name, struct.unpack_from("<I", data, 54 + 4 * i)[0])
         if dib >= 56:
             out("INFO.ALPHAMASK", struct.unpack_from("<I", data, 66)[0])
-    colours = (offbits - 14 - dib) // entry
-    if colours > 0 and (im.mode == "P" or entry == 3):
-        pal = im.getpalette() or []
-        label = "TRIPLE" if entry == 3 else "COLOR"
-        for i in range(colours):
-            if entry == 3:
-                # Pillow keeps a two-colour core table only as mode "1".
-                b, g, r = data[26 + 3 * i:29 + 3 * i]
-            else:
-                r, g, b = pal[3 * i:3 * i + 3]
-            out(label + ".BLUE", b)
-            out(label + ".GREEN", g)
-            out(label + ".RED", r)
-    out("PIXELS", pixels_at)
+    # The table: CLRUSED entries, else all that up to 8 bits allow; no
+    # more than fit before the pixels.
+    table = 14 + dib + (12 if dib == 40 and compression == 3 else
+                        16 if dib == 40 and compression == 6 else 0)
+    colours = clr_used or (1 << bits if bits <= 8 else 0)
+    if table + colours * entry > offbits:
+        colours = max(0, (offbits - table) // entry)
+    pal = im.getpalette() or [] if im.mode == "P" else []
+    label = "TRIPLE" if entry == 3 else "COLOR"
+    for i in range(colours):
+        if entry == 3 or 3 * i + 3 > len(pal):
+            # Pillow keeps a two-colour core table only as mode "1".
+            b, g, r = data[table + entry * i:table + entry * i + 3]
+        else:
+            r, g, b = pal[3 * i:3 * i + 3]
+        out(label + ".BLUE", b)
+        out(label + ".GREEN", g)
+        out(label + ".RED", r)
+    if compression in (0, 3, 6):
+        for row in range(im.size[1]):
+            out("ROW.Y", im.size[1] - 1 - row if bottom_up else row)
+            out("ROW.PIXELS", pixels_at + row * stride)
+    else:
+        out("PIXELS", pixels_at)
 
 
 # WAVE: struct walks the chunks; the wave module confirms the PCM format
