@@ -136,6 +136,8 @@ const Sample kSamples[] = {
     {"ico", "ico", "samples/ico/cgit/favicon.ico"},
     {"ico", "ico", "built/ico-png.ico"},
     {"ico", "ico", "built/cur-1bit.cur"},
+    // Bitmaps of 32 bits a pixel and a 256-pixel PNG in one icon.
+    {"ico", "ico", "samples/ico/idle-python3.11/idle.ico"},
     {"gzip", "gzip", "samples/gzip/golang-1.19-src/sign.input.gz"},
     {"gzip", "gzip", "samples/gzip/golang-1.19-src/hello-world-core.gz"},
     {"gzip", "gzip", "samples/gzip/golang-github-google-gopacket-dev/changelog.Debian.gz"},

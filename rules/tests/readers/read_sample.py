@@ -1155,6 +1155,28 @@ def read_iso9660(path):
             if line.endswith(" . "):
                 return int(line.split("[")[1].split()[0])
 
+    # The root directory's records as isoinfo lists them: size, extent,
+    # flags and name ("." and ".." are the bytes 0 and 1 on the disc).
+    def root_records(prefix, *args):
+        listing = isoinfo("-l", *args).split("Directory listing of ")
+        root = next(part for part in listing if part.startswith("/\n"))
+        for line in root.split("\n")[1:]:
+            if "[" not in line:
+                continue
+            size = int(line[:line.index("[")].split()[4])
+            extent, flags = line.split("[")[1].split("]")[0].split()
+            name = line.split("]", 1)[1][2:].rstrip(" ")
+            out(prefix + "EXTENT", int(extent))
+            out(prefix + "SIZE", size)
+            out(prefix + "FLAGS", int(flags, 16))
+            special = {".": 0, "..": 1}.get(name)
+            if args and special is not None:
+                out(prefix + "SELF", special)
+            elif special is not None:
+                out(prefix + "NAME", bytes([special]))
+            else:
+                out(prefix + "NAME", name.encode())
+
     data = open(path, "rb").read()
     pos = 32768
     i = 0
@@ -1177,6 +1199,7 @@ def read_iso9660(path):
             out(p + "BLOCKSIZE", int(info["Logical block size is"]))
             out(p + "ROOT.EXTENT", root_extent())
             out(p + "ROOT.FLAGS", 2)
+            root_records(p + "ROOT.ENTRY.")
             out(p + "VOLUMESETID", pad("Volume set id", 128))
             out(p + "PUBLISHERID", pad("Publisher id", 128))
             out(p + "PREPARERID", pad("Data preparer id", 128))
@@ -1185,6 +1208,7 @@ def read_iso9660(path):
             p = d + "SUPPLEMENTARY."
             out(p + "VOLUMESIZE", int(info["Volume size is"]))
             out(p + "ROOT.EXTENT", root_extent("-J"))
+            root_records(p + "ROOT.ENTRY.", "-J")
         i += 1
         pos += 2048
         if kind == 255:
@@ -1340,9 +1364,12 @@ def read_midi_track(data, pos, end):
 
 # ICO and CUR: struct reads the directory in file order; Pillow's icon
 # reader must find the same entries (it sorts them by size), and its
-# cursor reader the largest image's size. The first image's header is
-# read with struct where Pillow decodes that image.
+# cursor reader the largest image's size. Each image is read with struct
+# at its entry's offset: a PNG image's chunks, whose size Pillow must
+# decode the same, or a bitmap's header, palette, pixels and mask, whose
+# size and palette Pillow's icon reader must give too.
 def read_ico(path):
+    import io
     Image = pillow()
     data = open(path, "rb").read()
     _, kind, count = struct.unpack_from("<HHH", data, 0)
@@ -1365,22 +1392,82 @@ def read_ico(path):
     if kind == 1:
         seen = sorted((x["offset"], x["size"]) for x in im.ico.entry)
         if seen != sorted((e[7], e[6]) for e in entries):
-            sys.stderr.write("struct and Pillow disagree on the entries\n")
-            sys.exit(1)
+            disagree("the entries")
     elif im.size != max((e[0] or 256, e[1] or 256) for e in entries):
-        sys.stderr.write("struct and Pillow disagree on the cursor\n")
-        sys.exit(1)
-    first = 6 + 16 * count
-    if data[first:first + 8] == b"\x89PNG\r\n\x1a\n":
-        out("IMAGE.PNGSIGNATURE", first)
-    elif data[first] == 40:
-        fields = struct.unpack_from("<IiiHHIIiiII", data, first)
-        for name, value in zip(
-                ("HEADERSIZE", "WIDTH", "HEIGHT", "PLANES", "BITS",
-                 "COMPRESSION", "IMAGESIZE", "XPELS", "YPELS", "COLORSUSED",
-                 "IMPORTANT"), fields):
-            out("IMAGE.BITMAP." + name, value)
-        out("IMAGE.DATA", first + 40)
+        disagree("the cursor")
+    for i, e in enumerate(entries):
+        size, at = e[6], e[7]
+        image = data[at:at + size]
+        p = "IMAGE(%d)." % i if count > 1 else "IMAGE."
+        if image[:8] == b"\x89PNG\r\n\x1a\n":
+            read_ico_png(Image, image, at, p + "PNG.")
+        elif image[:4] == b"\x28\0\0\0":
+            # Pillow keeps its entries sorted by size.
+            frame = None
+            if kind == 1:
+                frame = im.ico.frame(next(k for k, x in enumerate(im.ico.entry)
+                                          if x["offset"] == at))
+            read_ico_bitmap(image, at, p + "BITMAP.", frame)
+
+
+def disagree(what):
+    sys.stderr.write("struct and Pillow disagree on %s\n" % what)
+    sys.exit(1)
+
+
+def read_ico_png(Image, image, at, p):
+    import io
+    out(p + "SIGNATURE.HIGH", image[0:4])
+    out(p + "SIGNATURE.LOW", image[4:8])
+    pos = 8
+    while pos + 12 <= len(image):
+        length, kind = struct.unpack_from(">I4s", image, pos)
+        out(p + "CHUNK.LENGTH", length)
+        out(p + "CHUNK.TYPE", kind)
+        if kind == b"IHDR":
+            w, h, depth, colour, comp, filt, lace = struct.unpack_from(
+                ">IIBBBBB", image, pos + 8)
+            if Image.open(io.BytesIO(image)).size != (w, h):
+                disagree("a PNG image's size")
+            for name, value in zip(("WIDTH", "HEIGHT", "BITDEPTH",
+                                    "COLORTYPE", "COMPRESSION", "FILTER",
+                                    "INTERLACE"),
+                                   (w, h, depth, colour, comp, filt, lace)):
+                out(p + "CHUNK.IHDR." + name, value)
+        elif length > 0:
+            out(p + "CHUNK.DATA", at + pos + 8)
+        out(p + "CHUNK.CRC", struct.unpack_from(">I", image, pos + 8 + length)[0])
+        pos += 12 + length
+        if kind == b"IEND":
+            break
+
+
+def read_ico_bitmap(image, at, p, frame):
+    fields = struct.unpack_from("<IiiHHIIiiII", image, 0)
+    for name, value in zip(
+            ("HEADERSIZE", "WIDTH", "HEIGHT", "PLANES", "BITS",
+             "COMPRESSION", "IMAGESIZE", "XPELS", "YPELS", "COLORSUSED",
+             "IMPORTANT"), fields):
+        out(p + name, value)
+    width, height, bits, used = fields[1], fields[2], fields[4], fields[9]
+    if frame is not None and frame.size != (width, height // 2):
+        disagree("a bitmap image's size")
+    colours = used or (1 << bits if bits <= 8 else 0)
+    out(p + "COLORS", colours)
+    palette = frame.getpalette() if frame is not None and frame.mode == "P" else None
+    for i in range(colours):
+        b, g, r, x = image[40 + 4 * i:44 + 4 * i]
+        if palette is not None and palette[3 * i:3 * i + 3] != [r, g, b]:
+            disagree("a bitmap image's palette")
+        out(p + "COLOR.BLUE", b)
+        out(p + "COLOR.GREEN", g)
+        out(p + "COLOR.RED", r)
+        out(p + "COLOR.RESERVED", x)
+    pixels = 40 + 4 * colours
+    out(p + "PIXELS", at + pixels)
+    mask = pixels + (width * bits + 31) // 32 * 4 * (height // 2)
+    if mask < len(image):
+        out(p + "MASK", at + mask)
 
 
 # gzip: Python's gzip module reads the member's header (its end is where
