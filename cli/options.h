@@ -34,6 +34,8 @@ enum OptionBit : unsigned {
   kOptionListRules = 1u << 14,  // vexlor: list the installed rule files
   kOptionCoverage = 1u << 15,   // report which bytes the rules explain
   kOptionDiff = 1u << 16,       // vexlor: the differences of two listings
+  kOptionJobs = 1u << 17,       // vexlor -j N: listings that run at once
+  kOptionMerge = 1u << 18,      // vexlor: sum coverage reports
 };
 
 /// The JSON listing's schemas: 1, the first one, unless --schema says 2.
@@ -55,6 +57,9 @@ constexpr OptionName kOptionNames[] = {
     {"--list-rules", kOptionListRules},
     {"--coverage", kOptionCoverage},
     {"--diff", kOptionDiff},
+    {"--merge", kOptionMerge},
+    {"-j", kOptionJobs},
+    {"--jobs", kOptionJobs},
 };
 
 /// Option words a program adds to kOptionNames (the outputs' options).
@@ -92,13 +97,17 @@ constexpr const char* kCommonOptionHelp =
 /// word that looks like an option but is not one the program accepts (null
 /// when there is none; scanning stops there), and the JSON schema asked
 /// for. `bad_schema` is set when --schema has no value of 1 or 2 (scanning
-/// stops there too): the value given, "" when there is none.
+/// stops there too): the value given, "" when there is none. `jobs` is the
+/// number -j gives (-j N, -jN, --jobs N, --jobs=N), and `bad_jobs` is set
+/// as `bad_schema` is when that is not a number from 1 to 9999.
 struct ScannedOptions {
   unsigned given = 0;
   int operands = 1;
   const char* unknown = nullptr;
   int schema = kSchemaFirst;
   const char* bad_schema = nullptr;
+  int jobs = 0;
+  const char* bad_jobs = nullptr;
 };
 
 /// Whether `word` has the form of an option: "-" and more. A lone "-" is a
@@ -113,6 +122,16 @@ inline int SchemaNumber(const char* value) {
     if (value[0] == '0' + n && value[1] == '\0') return n;
   }
   return 0;
+}
+
+/// The number of listings a -j value names, 0 when it names none.
+inline int JobsNumber(const char* value) {
+  int n = 0;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || p - value >= 4) return 0;
+    n = n * 10 + (*p - '0');
+  }
+  return n;
 }
 
 /// Scans the options at the front of argv[1..argc-1]; `accepted` holds the
@@ -130,8 +149,17 @@ inline ScannedOptions ScanOptions(int argc, char* const* argv, unsigned accepted
     if (!LooksLikeOption(word)) break;
     // --schema takes its value as the next word, or after "=".
     const char* value = nullptr;
-    if (std::strncmp(word, "--schema=", 9) == 0) value = word + 9;
-    unsigned bit = value != nullptr ? unsigned{kOptionSchema} : 0u;
+    unsigned bit = 0;
+    if (std::strncmp(word, "--schema=", 9) == 0) {
+      value = word + 9;
+      bit = kOptionSchema;
+    } else if (std::strncmp(word, "--jobs=", 7) == 0) {
+      value = word + 7;
+      bit = kOptionJobs;
+    } else if (std::strncmp(word, "-j", 2) == 0 && word[2] != '\0') {
+      value = word + 2;
+      bit = kOptionJobs;
+    }
     for (const OptionName& name : kOptionNames) {
       if (std::strcmp(word, name.word) == 0) bit = name.bit;
     }
@@ -147,6 +175,14 @@ inline ScannedOptions ScanOptions(int argc, char* const* argv, unsigned accepted
       scanned.schema = SchemaNumber(value);
       if (scanned.schema == 0) {
         scanned.bad_schema = value;
+        break;
+      }
+    }
+    if (bit == kOptionJobs) {
+      if (value == nullptr) value = scanned.operands + 1 < argc ? argv[++scanned.operands] : "";
+      scanned.jobs = JobsNumber(value);
+      if (scanned.jobs == 0) {
+        scanned.bad_jobs = value;
         break;
       }
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <string_view>
 #include <vector>
 
 #include "frontend/each_file.h"
@@ -25,30 +26,53 @@ constexpr size_t kLookAhead = 64;
 // The lines of one listing, read as they come.
 struct LineReader {
   int fd;
-  std::string buf;
+  std::string buf;  // bytes [pos, end) not yet taken; buf grows, never shrinks
   size_t pos = 0;
+  size_t end = 0;
   bool eof = false;
+  long lines = 0;  // lines taken (passed-over stretches count as one)
 };
 
-bool NextLine(LineReader& r, std::string& line) {
-  for (;;) {
-    size_t nl = r.buf.find('\n', r.pos);
-    if (nl != std::string::npos) {
-      line.assign(r.buf, r.pos, nl - r.pos);
-      r.pos = nl + 1;
-      return true;
-    }
-    if (r.eof) return false;
-    r.buf.erase(0, r.pos);
+// Bytes read from a listing at a time.
+constexpr size_t kReadChunk = 1 << 20;
+
+// Reads once more into r.buf (its taken bytes dropped first); false at the
+// listing's end.
+bool ReadMore(LineReader& r) {
+  if (r.eof) return false;
+  if (r.pos > 0) {
+    memmove(r.buf.data(), r.buf.data() + r.pos, r.end - r.pos);
+    r.end -= r.pos;
     r.pos = 0;
-    char chunk[65536];
-    ssize_t n = read(r.fd, chunk, sizeof chunk);
+  }
+  if (r.buf.size() < r.end + kReadChunk) r.buf.resize(r.end + kReadChunk);
+  for (;;) {
+    ssize_t n = read(r.fd, r.buf.data() + r.end, kReadChunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       r.eof = true;
-      continue;
+      return false;
     }
-    r.buf.append(chunk, static_cast<size_t>(n));
+    r.end += static_cast<size_t>(n);
+    return true;
+  }
+}
+
+bool NextLine(LineReader& r, std::string& line) {
+  size_t from = r.pos;
+  for (;;) {
+    const void* nl = memchr(r.buf.data() + from, '\n', r.end - from);
+    if (nl != nullptr) {
+      size_t at = static_cast<size_t>(static_cast<const char*>(nl) - r.buf.data());
+      line.assign(r.buf, r.pos, at - r.pos);
+      r.pos = at + 1;
+      ++r.lines;
+      return true;
+    }
+    // A last line without its end is not a line of the listing.
+    size_t searched = r.end - r.pos;
+    if (!ReadMore(r)) return false;
+    from = searched;
   }
 }
 
@@ -103,7 +127,8 @@ struct Side {
   std::string pending;  // a line read that starts the next unit
   bool has_pending = false;
   bool done = false;
-  long entries = 0;  // entries read into units so far
+  long entries = 0;  // entries read into units so far (on the page only:
+                     // without it the stretches passed over are not counted)
 };
 
 // Reads the next unit of `s` into its queue; false at the listing's end.
@@ -196,6 +221,126 @@ bool SameUnit(Unit& a, Unit& b) {
   for (size_t i = 0; i < a.items.size(); ++i)
     if (a.items[i].sig != b.items[i].sig) return false;
   return true;
+}
+
+// ---- The same stretches, passed over as bytes.
+//
+// Where both listings go on with the same lines, which is most of two files
+// that differ in a few values, the units there would only be read, found
+// equal and dropped. With no unit queued, the two listings are compared as
+// bytes instead, and the whole lines they have in common are passed over
+// up to the start of the last unit among them (which the line after may
+// still belong to); the units passed over are exactly the equal heads the
+// units' comparison would have dropped, so what is written is the same.
+
+// The unit a line belongs to: the first part of its path and its pass
+// (the line's own text; empty for a line without a path).
+std::string_view UnitKey(const char* p, size_t n, std::string_view* pass) {
+  std::string_view line(p, n);
+  size_t at = line.find("\"path\":\"");
+  *pass = std::string_view();
+  if (at == std::string_view::npos) return std::string_view();
+  size_t from = at + 8, to = from;
+  while (to < n && line[to] != '.' && line[to] != '"') {
+    if (line[to] == '\\') ++to;
+    ++to;
+  }
+  size_t q = line.find("\"pass\":");
+  if (q != std::string_view::npos) {
+    size_t e = q + 7;
+    while (e < n && line[e] != ',' && line[e] != '}') ++e;
+    *pass = line.substr(q + 7, e - q - 7);
+  }
+  return line.substr(from, (to < n ? to : n) - from);
+}
+
+// Puts back the line that starts a side's next unit (ReadUnit took it);
+// false when it is no longer in the buffer as it was.
+bool PutBack(Side& s) {
+  if (!s.has_pending) return true;
+  size_t n = s.pending.size() + 1;
+  if (s.in.pos < n || s.in.buf.compare(s.in.pos - n, n - 1, s.pending) != 0 ||
+      s.in.buf[s.in.pos - 1] != '\n')
+    return false;
+  s.in.pos -= n;
+  --s.in.lines;
+  s.has_pending = false;
+  s.pending.clear();
+  return true;
+}
+
+// The length of the bytes a and b have in common at their start.
+size_t CommonStart(const char* a, const char* b, size_t n) {
+  constexpr size_t kBlock = 4096;
+  size_t i = 0;
+  while (i + kBlock <= n && memcmp(a + i, b + i, kBlock) == 0) i += kBlock;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The start of the unit that the whole lines in p[0, end) end with (end
+// just after a line's end): where the run of lines of the last one's unit
+// begins, or 0 when it runs back to p.
+size_t LastUnitStart(const char* p, size_t end) {
+  auto line_start = [p](size_t e) {  // e: just after a line's end
+    const void* nl = e >= 2 ? memrchr(p, '\n', e - 1) : nullptr;
+    return nl ? static_cast<size_t>(static_cast<const char*>(nl) - p) + 1 : 0;
+  };
+  size_t start = line_start(end);
+  std::string_view pass;
+  std::string_view key = UnitKey(p + start, end - 1 - start, &pass);
+  while (start > 0) {
+    size_t before = line_start(start);
+    std::string_view other_pass;
+    std::string_view other = UnitKey(p + before, start - 1 - before, &other_pass);
+    if (other != key || other_pass != pass) break;
+    start = before;
+  }
+  return start;
+}
+
+// Passes over the units both listings start with, line for line the same;
+// true when it passed over any. The entries passed over are counted when
+// `count` (the page numbers them).
+bool SkipSame(Side& sa, Side& sb, bool count) {
+  if (!sa.units.empty() || !sb.units.empty() || sa.done || sb.done) return false;
+  // Not before the first unit: the header lines come first.
+  if (sa.in.lines == 0 || sb.in.lines == 0) return false;
+  if (!PutBack(sa) || !PutBack(sb)) return false;
+  constexpr size_t kWant = 1 << 20;
+  bool skipped = false;
+  for (;;) {
+    LineReader& a = sa.in;
+    LineReader& b = sb.in;
+    while (a.end - a.pos < kWant && ReadMore(a)) {
+    }
+    while (b.end - b.pos < kWant && ReadMore(b)) {
+    }
+    size_t na = a.end - a.pos, nb = b.end - b.pos;
+    size_t n = na < nb ? na : nb;
+    const char* pa = a.buf.data() + a.pos;
+    size_t common = CommonStart(pa, b.buf.data() + b.pos, n);
+    const void* nl = common > 0 ? memrchr(pa, '\n', common) : nullptr;
+    if (nl == nullptr) return skipped;
+    size_t end = static_cast<size_t>(static_cast<const char*>(nl) - pa) + 1;
+    size_t upto = LastUnitStart(pa, end);
+    if (upto == 0) return skipped;
+    if (count) {
+      long entries = 0;
+      for (const char* q = pa; (q = static_cast<const char*>(memchr(q, '\n', pa + upto - q))); ++q)
+        ++entries;
+      sa.entries += entries;
+      sb.entries += entries;
+    }
+    a.pos += upto;
+    b.pos += upto;
+    ++a.lines;
+    ++b.lines;
+    skipped = true;
+    // A difference among the bytes at hand: the units' comparison goes on
+    // from the unit it is in.
+    if (common < n || a.eof || b.eof) return true;
+  }
 }
 
 // Writes the differences, and counts them. On the page (`page`) the JSON
@@ -439,6 +584,10 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
   Side sa, sb;
   pid_t pa = StartListing(rules, listing, a, &sa.in.fd);
   pid_t pb = StartListing(rules, listing, b, &sb.in.fd);
+  // Pipes of a megabyte: fewer switches between a listing and this
+  // process (the size is only asked for; the system may give less).
+  fcntl(sa.in.fd, F_SETPIPE_SZ, 1 << 20);
+  fcntl(sb.in.fd, F_SETPIPE_SZ, 1 << 20);
   Writer w;
   w.a = a;
   w.b = b;
@@ -451,6 +600,9 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
     PageHead(a, b);
   }
   for (;;) {
+    // Unchanged values are not written without -U: the stretches both
+    // listings have in common can be passed over whole.
+    if (w.context == 0) SkipSame(sa, sb, w.page);
     Fill(sa, 1);
     Fill(sb, 1);
     if (sa.units.empty() && sb.units.empty()) break;

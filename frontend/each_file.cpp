@@ -1,5 +1,6 @@
 #include "frontend/each_file.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,6 +14,7 @@
 #include "frontend/frontend.h"
 #include "interpreter/binary_file.h"
 #include "interpreter/coverage_report.h"
+#include "frontend/in_order.h"
 
 namespace vexlor::frontend {
 namespace {
@@ -29,15 +31,63 @@ struct Child {
 void ListBody(void* data) {
   Child& child = *static_cast<Child*>(data);
   if (child.capture_fd >= 0) close(child.capture_fd);
-  PrepareProcessRun(*child.request);
-  static Input in;
-  InitMemoryInput(in, child.rules->data(), child.rules->size());
-  int code = ListFile(*child.request, in);
-  fflush(stderr);
-  _exit(code);
+  ListAndEnd(*child.rules, *child.request);
+}
+
+// The listings of a run in parallel go to standard output as they come;
+// the error that stopped them is kept for the run's end.
+struct ListingSink {
+  int error = 0;
+};
+
+bool TakeListing(void* data, size_t, const char* bytes, size_t n) {
+  ListingSink& sink = *static_cast<ListingSink*>(data);
+  while (n > 0) {
+    ssize_t done = write(1, bytes, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      sink.error = done < 0 ? errno : EIO;
+      return false;
+    }
+    bytes += done;
+    n -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+void ListingDone(void*, size_t, const FileOutcome&) {}
+
+// The coverage report of a run in parallel: each file's tally lines as
+// they come, its row when its listing has ended.
+struct CoverSink {
+  CoverReport* report;
+  const std::vector<const char*>* names;
+  std::string lines;
+  bool failed = false;
+};
+
+bool TakeCover(void* data, size_t, const char* bytes, size_t n) {
+  static_cast<CoverSink*>(data)->lines.append(bytes, n);
+  return true;
+}
+
+void CoverDone(void* data, size_t index, const FileOutcome&) {
+  CoverSink& sink = *static_cast<CoverSink*>(data);
+  if (!CoverReportFile(*sink.report, (*sink.names)[index], sink.lines)) sink.failed = true;
+  sink.lines.clear();
+  fflush(stdout);
 }
 
 }  // namespace
+
+void ListAndEnd(const std::string& rules, FileRequest& request) {
+  PrepareProcessRun(request);
+  static Input in;
+  InitMemoryInput(in, rules.data(), rules.size());
+  int code = ListFile(request, in);
+  fflush(stderr);
+  _exit(code);
+}
 
 int CompileRules(const char* source, bool quiet, std::string& rules) {
   if (!quiet) fputs(compiler::kBanner, stderr);
@@ -98,7 +148,17 @@ pid_t StartListing(const std::string& rules, FileRequest request,
 }
 
 int ListEachFile(const std::string& rules, const FileRequest& request,
-                 const std::vector<const char*>& names) {
+                 const std::vector<const char*>& names, int jobs, bool progress) {
+  if (jobs > 1 || progress) {
+    ListingSink listing;
+    int code = ListInOrder(rules, request, names, jobs, progress,
+                           {&listing, TakeListing, ListingDone});
+    // A reader gone ends the front end as it ends a listing alone.
+    if (listing.error == EPIPE) EndLike(SIGPIPE);
+    if (listing.error != 0)
+      fprintf(stderr, "\nERROR: Cannot write the listing: %s\n", strerror(listing.error));
+    return code;
+  }
   bool failed = false, noted = false;
   for (const char* name : names) {
     if (StopSignal() != 0) return 3;
@@ -112,7 +172,7 @@ int ListEachFile(const std::string& rules, const FileRequest& request,
 }
 
 int CoverEachFile(const std::string& rules, const FileRequest& request,
-                  const std::vector<const char*>& names) {
+                  const std::vector<const char*>& names, int jobs, bool progress) {
   FileRequest each = request;
   each.coverage = each.cover_lines = true;
   CoverReport report;
@@ -122,6 +182,13 @@ int CoverEachFile(const std::string& rules, const FileRequest& request,
     CoverReportBeginPage(report, stdout, title.c_str());
   } else {
     CoverReportBegin(report, stdout, request.kind == SINK_JSON);
+  }
+  if (jobs > 1 || progress) {
+    CoverSink cover{&report, &names, {}, false};
+    int code = ListInOrder(rules, each, names, jobs, progress, {&cover, TakeCover, CoverDone});
+    CoverReportEnd(report);
+    if (fflush(stdout) != 0 || cover.failed) return 3;
+    return code;
   }
   bool failed = false, noted = false;
   for (const char* name : names) {

@@ -51,22 +51,30 @@ FileOutcome ListInChild(const std::string& rules, FileRequest request,
 pid_t StartListing(const std::string& rules, FileRequest request,
                    const char* name, int* fd);
 
-/// Lists each of `names` in turn with ListInChild, to standard output. An
-/// interrupt or a termination signal stops the run after the file it came
-/// in; a listing ended by a signal ends the run, and the front end, by that
-/// signal. Returns the run's exit code: 3 when any file ended with an error
-/// (or the run was stopped), else kExitNoted when `request.strict` and any
-/// file had a note, else 0.
+/// In a child process: lists `request`'s file by `rules` to standard
+/// output, then ends the process with the listing's exit code.
+[[noreturn]] void ListAndEnd(const std::string& rules, FileRequest& request);
+
+/// Lists each of `names` in turn with ListInChild, to standard output; in
+/// up to `jobs` processes at once, the output the same (in_order.h), and
+/// with a progress line when `progress`. An interrupt or a termination
+/// signal stops the run after the file it came in; a listing ended by a
+/// signal ends the run, and the front end, by that signal. Returns the
+/// run's exit code: 3 when any file ended with an error (or the run was
+/// stopped), else kExitNoted when `request.strict` and any file had a note,
+/// else 0.
 int ListEachFile(const std::string& rules, const FileRequest& request,
-                 const std::vector<const char*>& names);
+                 const std::vector<const char*>& names, int jobs = 1,
+                 bool progress = false);
 
 /// The coverage report over `names` (text, or JSON Lines when
 /// `request.kind` is the JSON output): each file walked in a child of its
 /// own as ListEachFile does, its tally read back and its row written at
-/// once, the rules' sums and the totals at the end. Returns the run's exit
-/// code as ListEachFile does.
+/// once, the rules' sums and the totals at the end; `jobs` and `progress`
+/// as for ListEachFile. Returns the run's exit code as ListEachFile does.
 int CoverEachFile(const std::string& rules, const FileRequest& request,
-                  const std::vector<const char*>& names);
+                  const std::vector<const char*>& names, int jobs = 1,
+                  bool progress = false);
 
 }  // namespace vexlor::frontend
 

@@ -35,14 +35,21 @@ std::string ProgramName(const char* argv0);
 [[noreturn]] void FatalWith(int status, const char* fmt, ...)
     __attribute__((format(printf, 2, 3)));
 
+/// The most listings that run at once (vexlor -j).
+constexpr int kMaxJobs = 256;
+
 /// Keyboard-interrupt and quit signals go to the tools alone while they
 /// run: the front end notes them, lives on and passes the tool's status on.
 /// Termination and hang-up signals sent to the front end are passed on to
-/// the running tool, which ends by them.
+/// every running tool, which ends by them.
 void HoldSignals();
 
 /// The last signal HoldSignals has noted or passed on; 0 when none came.
 int StopSignal();
+
+/// In a child that starts tools of its own: forgets its parent's running
+/// tools and stop signal.
+void ForgetTools();
 
 /// What a child process does: it never returns.
 using ChildBody = void (*)(void* data);
@@ -50,7 +57,7 @@ using ChildBody = void (*)(void* data);
 /// Starts a child process that runs `body(data)`, with the signals as they
 /// were when the front end started, its standard input taken from `in_fd`
 /// and its standard output sent to `out_fd` when these are not -1; it is
-/// the running tool until Wait. `what` names it in a message.
+/// one of the running tools until Wait. `what` names it in a message.
 pid_t Spawn(const char* what, ChildBody body, void* data, int in_fd, int out_fd);
 
 /// Waits for the child `pid` to end; returns its wait status. It is

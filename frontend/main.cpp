@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "frontend/diff.h"
 #include "frontend/each_file.h"
 #include "frontend/frontend.h"
+#include "frontend/in_order.h"
+#include "frontend/merge.h"
 #include "interpreter/outputs.h"
 #include "interpreter/parameters.h"
 #include "interpreter/run.h"
@@ -49,8 +52,9 @@ const char kUsageLine[] =
 void Help(const char* argv0, const std::string& self) {
   std::string name = ProgramName(argv0);
   printf("Usage:  %s  [options]  <rule source>  <binary file>...  [L<length>]\n"
-         "        [S<start>]  [W<width>]\n",
-         name.c_str());
+         "        [S<start>]  [W<width>]\n"
+         "        %s  --merge  [--json]  <coverage JSON Lines>...\n",
+         name.c_str(), name.c_str());
   printf(
       "Compiles the rule source with vexl4gl and lists the binary file with\n"
       "vexlfi: the listing goes to standard output, banners and messages to\n"
@@ -72,12 +76,19 @@ void Help(const char* argv0, const std::string& self) {
       "               around each; --json: one object per difference; --html:\n"
       "               both files side by side); exit status 0 same, 1\n"
       "               different, 2 trouble\n"
+      "  --merge      in place of a rule source and binary files, the JSON Lines\n"
+      "               of --coverage --json runs: their report summed into one\n"
+      "               (with --json: JSON Lines)\n"
+      "  -j N, --jobs N\n"
+      "               list (or cover) several files in up to N processes at\n"
+      "               once, the output the same and in the same order\n"
+      "               (default: one per processor, here %d)\n"
       "\n"
       "Exit status: 1 after the usage text; the compiler's (2 after an error in\n"
       "the rule source); else the interpreter's: 0 listed, 3 after an error\n"
       "(in any of the files), 4 after a note under --strict.\n"
       "See vexlor(1), vexl4gl(1), vexlfi(1) and vexlor-rules(5).\n",
-      RulesDirectory(self).c_str(), vexlor::ListingHelp().c_str());
+      RulesDirectory(self).c_str(), vexlor::ListingHelp().c_str(), DefaultJobs());
 }
 
 // --list-rules: one line per installed rule file.
@@ -220,7 +231,7 @@ int main(int argc, char** argv) {
       ScanOptions(argc, argv,
                   kOptionHelp | kOptionVersion | kOptionQuiet | kOptionStrict |
                       kOptionSchema | kOptionListRules | kOptionCoverage | kOptionDiff |
-                      OutputOptionBits(),
+                      kOptionJobs | kOptionMerge | OutputOptionBits(),
                   kOutputOptions);
   if (options.unknown) {
     fprintf(stderr, "Unknown option: %s\n", options.unknown);
@@ -228,6 +239,11 @@ int main(int argc, char** argv) {
   }
   if (options.bad_schema) {
     fprintf(stderr, "--schema takes 1 or 2, not \"%s\"\n", options.bad_schema);
+    Usage(argv[0]);
+  }
+  if (options.bad_jobs || options.jobs > kMaxJobs) {
+    fprintf(stderr, "-j takes a number of listings from 1 to %d, not \"%s\"\n", kMaxJobs,
+            options.bad_jobs ? options.bad_jobs : std::to_string(options.jobs).c_str());
     Usage(argv[0]);
   }
   std::string self = SelfPath(argv[0]);
@@ -253,7 +269,7 @@ int main(int argc, char** argv) {
             kOutputs[kind].sOption);
     Usage(argv[0]);
   }
-  if ((options.given & kOptionSchema) && kind != SINK_JSON) {
+  if ((options.given & kOptionSchema) && kind != SINK_JSON && kind != SINK_HTML) {
     fputs("--schema goes with --json\n", stderr);
     Usage(argv[0]);
   }
@@ -272,6 +288,19 @@ int main(int argc, char** argv) {
   }
   int count = argc - options.operands;
   char** operands = argv + options.operands;
+  if (options.given & kOptionMerge) {
+    if (coverage || diff || kind == SINK_HTML || count == 0) {
+      fputs("--merge takes the JSON Lines of --coverage --json runs, and --json\n", stderr);
+      Usage(argv[0]);
+    }
+    int from_stdin = 0;
+    for (int i = 0; i < count; ++i) from_stdin += strcmp(operands[i], "-") == 0;
+    if (from_stdin > 1) {
+      fputs("Standard input can be read once: give - once\n", stderr);
+      Usage(argv[0]);
+    }
+    return MergeCoverage(std::vector<const char*>(operands, operands + count), kind == SINK_JSON);
+  }
   // --diff's two files are files even when one cannot be found (an error
   // of the walk, not of the command line).
   Operands sorted = SortOperands(count, operands, diff ? 2 : 1);
@@ -315,8 +344,10 @@ int main(int argc, char** argv) {
     if (diff)
       return DiffFiles(rules, request, sorted.files[0], sorted.files[1], kind == SINK_JSON,
                        context < 0 ? 0 : context);
-    if (coverage) return CoverEachFile(rules, request, sorted.files);
-    return ListEachFile(rules, request, sorted.files);
+    int jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
+    bool progress = isatty(2) != 0;
+    if (coverage) return CoverEachFile(rules, request, sorted.files, jobs, progress);
+    return ListEachFile(rules, request, sorted.files, jobs, progress);
   }
   std::string compiler = FindTool(self, "vexl4gl");
   std::string interpreter = FindTool(self, "vexlfi");

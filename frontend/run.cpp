@@ -21,9 +21,11 @@ namespace {
 // back, so a tool started with Ctrl-C ignored keeps ignoring it.
 struct sigaction saved_int, saved_quit, saved_pipe, saved_term, saved_hup;
 
-// The tool that runs now; a termination signal sent to the front end is
-// passed on to it, so that no tool is left running without its caller.
-volatile sig_atomic_t running_tool = 0;
+// The tools that run now (0: a free place); a termination signal sent to
+// the front end is passed on to each, so that no tool is left running
+// without its caller. Many files run in at most kMaxJobs listings at once,
+// a diff in two.
+volatile sig_atomic_t running_tools[kMaxJobs] = {};
 
 // The last interrupt or termination signal the front end got while it held
 // them, so that a run of several files stops after the file it was in.
@@ -31,8 +33,18 @@ volatile sig_atomic_t stop_signal = 0;
 
 void PassOn(int sig) {
   stop_signal = sig;
-  pid_t pid = static_cast<pid_t>(running_tool);
-  if (pid > 0) kill(pid, sig);
+  for (volatile sig_atomic_t& tool : running_tools) {
+    pid_t pid = static_cast<pid_t>(tool);
+    if (pid > 0) kill(pid, sig);
+  }
+}
+
+// The place of `pid` among the running tools (0: a free place).
+volatile sig_atomic_t* RunningPlace(pid_t pid) {
+  for (volatile sig_atomic_t& tool : running_tools) {
+    if (tool == pid) return &tool;
+  }
+  return nullptr;
 }
 
 void Note(int sig) { stop_signal = sig; }
@@ -96,6 +108,8 @@ pid_t Spawn(const char* what, ChildBody body, void* data, int in_fd,
   sigaddset(&hold, SIGTERM);
   sigaddset(&hold, SIGHUP);
   sigprocmask(SIG_BLOCK, &hold, &before);
+  volatile sig_atomic_t* place = RunningPlace(0);
+  if (place == nullptr) Fatal("Cannot start %s: too many tools running", what);
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) Fatal("Cannot start %s: %s", what, strerror(errno));
@@ -110,7 +124,7 @@ pid_t Spawn(const char* what, ChildBody body, void* data, int in_fd,
     body(data);
     _exit(3);
   }
-  running_tool = pid;
+  *place = pid;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return pid;
 }
@@ -151,7 +165,7 @@ int Wait(pid_t pid) {
   while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) < 0) {
     if (errno != EINTR) Fatal("Cannot wait for a tool: %s", strerror(errno));
   }
-  running_tool = 0;
+  if (volatile sig_atomic_t* place = RunningPlace(pid)) *place = 0;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) Fatal("Cannot wait for a tool: %s", strerror(errno));
@@ -254,6 +268,11 @@ int RunInterpreter(const std::string& interpreter,
 }
 
 int StopSignal() { return stop_signal; }
+
+void ForgetTools() {
+  for (volatile sig_atomic_t& tool : running_tools) tool = 0;
+  stop_signal = 0;
+}
 
 void EndLike(int status) {
   if (WIFEXITED(status)) exit(WEXITSTATUS(status));

@@ -102,8 +102,10 @@ int Main(int argc, char** argv) {
   if (both)
     fprintf(stderr, "%s and %s cannot be given together\n", kOutputs[other].sOption,
             kOutputs[request.kind].sOption);
-  // A schema is the JSON listing's.
-  bool stray = (options.given & kOptionSchema) && request.kind != SINK_JSON;
+  // A schema is the JSON listing's, and the HTML page's, whose model is
+  // that listing.
+  bool stray = (options.given & kOptionSchema) && request.kind != SINK_JSON &&
+               request.kind != SINK_HTML;
   if (stray) fputs("--schema goes with --json\n", stderr);
   if (refused || both || stray || count < 1 || count > 4) {
     PrintUsage(argv0);

@@ -3,7 +3,8 @@
 # Options come from the program's own --help, so they follow the program
 # installed; vexlor's rule names from `vexlor --list-rules` (or, from an
 # older vexlor, the rule files beside it). After the binary file the
-# L<length>, S<start> and W<width> parameters are offered with files.
+# L<length>, S<start> and W<width> parameters are offered with files, and
+# after -j the number of processors.
 # In zsh: autoload -U bashcompinit && bashcompinit, then source this file.
 
 # The option words of program $1, as its --help names them.
@@ -34,7 +35,7 @@ _vexlor_position() {
       ended=1
     elif ((ended == 0)) && [[ ${COMP_WORDS[i]} == -?* ]]; then
       # Options that take a value take the next word with them.
-      case ${COMP_WORDS[i]} in --schema|-j|-U) ((i++)) ;; esac
+      case ${COMP_WORDS[i]} in --schema|-j|--jobs|-U) ((i++)) ;; esac
     else
       ((n++))
     fi
@@ -53,6 +54,13 @@ _vexlor_files_and_parameters() {
 _vexlor() {
   local cur=${COMP_WORDS[COMP_CWORD]} prog=${COMP_WORDS[0]} position
   COMPREPLY=()
+  # -j N: the number of processors is the likely answer.
+  case ${COMP_WORDS[COMP_CWORD - 1]} in
+    -j|--jobs)
+      COMPREPLY=($(compgen -W "$(nproc 2>/dev/null || echo 1)" -- "$cur"))
+      return
+      ;;
+  esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$(_vexlor_options "$prog")" -- "$cur"))
     return

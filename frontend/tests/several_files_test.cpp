@@ -226,6 +226,12 @@ TEST(SeveralFiles, CommandLineCheckedBeforeTheCompile) {
       {"--schema 3", {"--json", "--schema", "3", broken, s.good}, 1, "",
        "--schema takes 1 or 2, not \"3\"\n"},
       {"an unknown -x", {"-x", "dbase3", s.good}, 1, "", "Unknown option: -x\n"},
+      {"-j 0", {"-j", "0", broken, s.good, s.other}, 1, "",
+       "-j takes a number of listings from 1 to 256, not \"0\"\n"},
+      {"-j without a number", {"-jx", broken, s.good, s.other}, 1, "",
+       "-j takes a number of listings from 1 to 256, not \"x\"\n"},
+      {"--jobs past the most", {"--jobs=257", broken, s.good, s.other}, 1, "",
+       "-j takes a number of listings from 1 to 256, not \"257\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

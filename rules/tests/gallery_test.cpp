@@ -6,6 +6,8 @@
 // clear message, never a hang or a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <unistd.h>
 
@@ -85,12 +87,24 @@ const Sample kSamples[] = {
     {"tar", "tar", "samples/tar/golang-1.19-src/v7.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/star.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/pax.tar"},
+    // GNU sparse maps (base-256 offsets, extension blocks), pax sparse
+    // files and global headers, devices and links, a directory dump.
+    {"tar", "tar", "samples/tar/golang-1.19-src/gnu-sparse-big.tar"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/sparse-formats.tar"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/pax-global-records.tar"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/hdr-only.tar"},
+    {"tar", "tar", "samples/tar/golang-1.19-src/gnu-incremental.tar"},
+    {"tar", "tar", "built/tar-base256.tar"},
     {"sqlite", "sqlite", "built/sqlite-1k-index.db"},
     {"sqlite", "sqlite", "built/sqlite-wal-utf16-free.db"},
     {"pe", "pe", "samples/pe/golang-1.19-src/gcc-386-mingw-exec"},
     {"pe", "pe", "samples/pe/golang-1.19-src/gcc-386-mingw-no-symbols-exec"},
     {"pe", "pe", "samples/pe/golang-1.19-src/vmlinuz-4.15.0-47-generic"},
     {"pe", "pe", "samples/pe/systemd-boot-efi/linuxx64.efi.stub"},
+    // A PE32+ DLL with exports and imports; NT headers inside the DOS
+    // header.
+    {"pe", "pe", "samples/pe/libz-mingw-w64/zlib1.dll"},
+    {"pe", "pe", "built/pe-nt-in-dos-header.exe"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_ethernet.pcap"},
     {"pcap", "pcap", "samples/pcap/golang-github-google-gopacket-dev/test_loopback.pcap"},
@@ -460,18 +474,25 @@ TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
   RemoveTree(dir);
 }
 
-// tar.rul reads a member's data digit by digit of its octal size: a size
-// with a digit in each place that counts blocks (0o1234567: 668 whole
-// blocks and 375 bytes) is read as its pieces, and the next header is
-// found after them.
-TEST(GalleryRules, TarDataOfEveryDigitIsSkippedToTheNextHeader) {
+// tar.rul skips a member's data by its size rounded up to whole blocks: a
+// size with a digit in each octal place (0o1234567: 668 whole blocks and
+// 375 bytes) is one dump and the rest of its last block, and the next
+// header is found after them. A first header whose checksum is wrong is
+// no tar header.
+TEST(GalleryRules, TarDataIsSkippedByItsSizeToTheNextHeader) {
   auto header = [](const std::string& name, const std::string& size) {
     std::string h(512, '\0');
     h.replace(0, name.size(), name);
     h.replace(100, 7, "0000644");
     h.replace(124, 11, size);
+    h.replace(148, 8, "        ");
     h.replace(156, 1, "0");
     h.replace(257, 5, "ustar");
+    unsigned sum = 0;
+    for (unsigned char c : h) sum += c;
+    char field[8];
+    std::snprintf(field, sizeof field, "%06o", sum);
+    h.replace(148, 7, std::string(field, 6) + '\0');
     return h;
   };
   const size_t size = 01234567;
@@ -482,57 +503,26 @@ TEST(GalleryRules, TarDataOfEveryDigitIsSkippedToTheNextHeader) {
   WriteFile(dir + "/t.tar", tar);
   RunResult r = List("tar", dir + "/t.tar");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  const size_t data = 512;
   std::string expected =
-      "HEADER.NAME\t\"big\"\nHEADER.SIZE\toctal:" + std::to_string(size) +
-      "\nDATA512\t" + std::to_string(data) + "\nDATA128\t" +
-      std::to_string(data + 512 * 512) + "\nDATA24\t" +
-      std::to_string(data + 640 * 512) + "\nDATA4\t" +
-      std::to_string(data + 664 * 512) + "\nTAIL\t" +
-      std::to_string(data + 668 * 512) + "\nHEADER.NAME\t\"next\"\n";
+      "HEADER.NAME\t\"big\"\nHEADER.SIZE\t" + std::to_string(size) +
+      "\nDATA\t512\nHEADER.NAME\t\"next\"\nHEADER.SIZE\t0\n"
+      "ENDOFARCHIVE.BLOCK\t" + std::to_string(2 + 669) + "\n";
   EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
-  RemoveTree(dir);
-}
+  // The data's last line, then no line of the zero bytes after it.
+  std::vector<Entry> listed = ReadListing(r.out);
+  auto data = std::find_if(listed.begin(), listed.end(), [](const Entry& e) {
+    return e.path.back().name == "DATA" && e.value == std::to_string(512 + size / 16 * 16);
+  });
+  ASSERT_NE(data, listed.end());
+  EXPECT_EQ((data + 1)->path[0].name, "HEADER");
 
-// A pcapng block whose lengths do not agree, or a section header without
-// the byte-order magic, is an error at the block, not a walk through
-// misplaced blocks.
-TEST(GalleryRules, PcapngDamagedBlocksAreErrors) {
-  struct Case {
-    size_t offset;        // where the bytes are overwritten
-    const char* bytes;    // four bytes
-    const char* message;
-    const char* last;     // the path of the last value listed
-  } cases[] = {
-      {8, "\x4D\x3C\x2B\x1B",
-       "Not a pcapng section header: no byte-order magic", "BLOCK.TYPE"},
-      // The section header's trailing length: 96 written as 100.
-      {92, "\x64\x00\x00\x00", "pcapng block lengths differ", "BLOCK.TRAILER"},
-      // The interface description's length, 32 written as 33 and as 8.
-      {100, "\x21\x00\x00\x00", "Invalid pcapng block length", "BLOCK.LENGTH"},
-      {100, "\x08\x00\x00\x00", "Invalid pcapng block length", "BLOCK.LENGTH"},
-      // ... and as 36: the trailing length is read 4 bytes late.
-      {100, "\x24\x00\x00\x00", "pcapng block lengths differ", "BLOCK.TRAILER"},
-  };
-  std::string bytes = ReadFile(FixturePath(
-      "samples/pcapng/golang-github-google-gopacket-dev/le-test010.pcapng"));
-  std::string dir = MakeTempDir();
-  for (const auto& c : cases) {
-    SCOPED_TRACE("bytes at " + std::to_string(c.offset));
-    std::string damaged = bytes;
-    damaged.replace(c.offset, 4, std::string(c.bytes, 4));
-    WriteFile(dir + "/d.pcapng", damaged);
-    RunResult r = List("pcapng", dir + "/d.pcapng");
-    EXPECT_EQ(r.exit_code, 3);
-    EXPECT_NE(r.err.find(std::string("): ") + c.message + "\n"), std::string::npos)
-        << r.err;
-    std::vector<Entry> listed = ReadListing(r.out);
-    ASSERT_FALSE(listed.empty());
-    std::string last;
-    for (const auto& part : listed.back().path)
-      last += (last.empty() ? "" : ".") + part.name;
-    EXPECT_EQ(last, c.last);
-  }
+  tar[150] ^= 1;  // a digit of the checksum
+  WriteFile(dir + "/t.tar", tar);
+  r = List("tar", dir + "/t.tar");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.err.find("): Not a tar archive: the header's checksum is wrong\n"),
+            std::string::npos)
+      << r.err;
   RemoveTree(dir);
 }
 

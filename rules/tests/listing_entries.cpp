@@ -175,6 +175,10 @@ std::vector<Entry> ReadListing(const std::string& listing) {
     if (type == "HEX") {
       // A dump line stands for where it starts.
       entry.value = std::to_string(object.value("offset", 0LL));
+    } else if ((type == "OCTAL" || type == "DECIMAL") && object.contains("value") &&
+               object["value"].is_number()) {
+      // A number written as text: its value, as the readers print it.
+      entry.value = object["value"].dump();
     } else if (object.contains("text") && type.rfind("UTF", 0) == 0) {
       entry.value = QuotedUtf8(object["text"]);
     } else if (object.contains("text")) {

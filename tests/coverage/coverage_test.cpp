@@ -172,9 +172,9 @@ TEST(Coverage, TroubleIsReportedAndTheOtherFilesCounted) {
 
 // Over the gallery's samples: the listed bytes are the union of the JSON
 // listing's fields, the bytes below the walk's end that are not listed are
-// hidden or passed over, and the rest was never reached. A listing that
-// visits offsets with AT (a field before the one listed last) reaches
-// only what it visits: the bytes between its visits count as unreached.
+// hidden or passed over, and the rest was never reached. A rule file that
+// visits offsets with AT reaches only what it visits: the bytes between
+// its visits count as unreached.
 TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
   namespace fs = std::filesystem;
   fs::path samples = SourcePath("rules/tests/fixtures/samples");
@@ -183,6 +183,11 @@ TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
     if (!d.is_directory()) continue;
     std::string rules = SourcePath("rules/" + d.path().filename().string() + ".rul");
     if (!fs::exists(rules)) continue;
+    std::istringstream source(ReadFile(rules));
+    bool visits = false;
+    for (std::string line; std::getline(source, line);)
+      visits = visits || (line.find("AT ") != std::string::npos &&
+                          line.find_first_not_of(' ') == line.find("AT "));
     std::vector<std::string> files;
     for (const fs::directory_entry& f : fs::recursive_directory_iterator(d.path()))
       if (f.is_regular_file()) files.push_back(f.path().string());
@@ -202,8 +207,7 @@ TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
         ++at;
       ASSERT_LT(at, listing.size());
       std::vector<std::pair<uint64_t, uint64_t>> fields;
-      uint64_t end = 0, last = 0;
-      bool visits = false;
+      uint64_t end = 0;
       for (++at; at < listing.size() && !listing[at].contains("file"); ++at) {
         const json& e = listing[at];
         if (e.contains("end")) {
@@ -214,9 +218,6 @@ TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
         if (type == "RECORD" || type == "END" || !e.contains("size")) continue;
         uint64_t o = e["offset"].get<uint64_t>();
         fields.push_back({o, o + e["size"].get<uint64_t>()});
-        // BITS fields share a byte.
-        visits = visits || o + 1 < last;
-        last = o + e["size"].get<uint64_t>();
       }
       std::sort(fields.begin(), fields.end());
       uint64_t listed = 0, reach = 0;

@@ -139,6 +139,54 @@ std::string PageBlock(const std::string& page, const std::string& id) {
   return page.substr(from, page.find("</script>", from) - from);
 }
 
+// Two files of 1.5 MiB of SHORT values that differ in a few values, at the
+// first, around the megabyte (where the listings are compared a piece at a
+// time) and at the last: exactly those values, each with the values its
+// listings show, whatever the stretches between.
+TEST(Diff, ChangedValuesAmongLongSameStretches) {
+  Scratch s;
+  constexpr size_t kSize = 3 << 19;
+  std::string a(kSize, '\0');
+  uint32_t x = 27;
+  for (char& c : a) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  std::string b = a;
+  const size_t changed[] = {0, (1 << 20) - 2, 1 << 20, (1 << 20) + 40, kSize - 2};
+  for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
+  std::string fa = s.Put("a.bin", a), fb = s.Put("b.bin", b);
+  std::string rules = s.Put("v.rul", "(ORDER) LSB\nSHORT V " + std::to_string(kSize / 2) + "\n");
+  RunResult r = Diff(rules, fa, fb);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  std::vector<json> d = Lines(r.out);
+  // Line n of a listing, read as JSON.
+  auto line = [](const std::string& text, size_t n) {
+    size_t at = 0;
+    for (size_t k = 0; k < n; ++k) at = text.find('\n', at) + 1;
+    return json::parse(text.substr(at, text.find('\n', at) - at));
+  };
+  std::string la = RunProgram(BinPath("vexlor"), {"-q", "--json", "--schema", "2", rules, fa}).out;
+  std::string lb = RunProgram(BinPath("vexlor"), {"-q", "--json", "--schema", "2", rules, fb}).out;
+  ASSERT_EQ(d.size(), std::size(changed)) << r.out;
+  for (size_t k = 0; k < d.size(); ++k) {
+    size_t v = changed[k] / 2;  // line 0 is the header
+    SCOPED_TRACE(v);
+    EXPECT_EQ(d[k]["op"], "changed");
+    EXPECT_EQ(d[k]["path"], "V[" + std::to_string(v) + "]");
+    EXPECT_EQ(d[k]["a"], line(la, v + 1)["shown"]);
+    EXPECT_EQ(d[k]["b"], line(lb, v + 1)["shown"]);
+    EXPECT_EQ(d[k]["offset_a"], 2 * v);
+  }
+  // The page numbers the values as their listings do.
+  std::vector<json> held = Lines(PageBlock(Diff(rules, fa, fb, {"--html"}).out, "diff"));
+  ASSERT_EQ(held.size(), d.size());
+  for (size_t k = 0; k < held.size(); ++k) {
+    EXPECT_EQ(held[k]["i_a"], changed[k] / 2);
+    EXPECT_EQ(held[k]["i_b"], changed[k] / 2);
+  }
+}
+
 // The page: the differences of --json with each value's entry number in
 // its file's listing, then both files' models (schema 2) and bytes; an
 // unreadable file is trouble as without --html, and its side says so.

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Bash completion of vexlor, vexlfi and vexl4gl in an interactive bash:
 # options from each program's --help, rule names, binary files, and the
-# L, S and W parameters after the binary file.
+# L, S and W parameters after the binary file, the number after -j.
 # Usage: completion_test.sh BIN_DIR SOURCE_DIR WORK_DIR
 set -u
 bin=$1 source=$2 work=$3
@@ -50,5 +50,12 @@ expect "vexlfi zo" "zone.bin zoo.rul"
 expect "vexlfi zone.bin W" "W"
 expect "vexl4gl z" "zoo.rul"
 expect "vexlor -- zeta zo" "zone.bin zoo.rul"
+# -j takes a number, offered as the processors there are, and it is not
+# the rule source.
+expect_has "vexlor -" -j
+expect_has "vexlor --" --jobs
+expect "vexlor -j $(nproc | cut -c1)" "$(nproc)"
+expect "vexlor --jobs 4 ze" "zebra zeta"
+expect "vexlor -j 2 zeta zo" "zone.bin zoo.rul"
 [ $failures -eq 0 ] && echo "completion as expected"
 exit $((failures > 0))

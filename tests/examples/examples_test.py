@@ -38,7 +38,8 @@ def fail(name, text):
 def readme_examples():
     found = []
     lines = open(os.path.join(SRC, "README.md"), encoding="utf-8").read().split("\n")
-    starts = ("cmake ", "(cd build", "build/", "vexlor ", "vexlfi ", "vexl4gl ", "tests/run-all")
+    starts = ("cmake ", "(cd build", "build/", "vexlor ", "vexlfi ", "vexl4gl ", "tests/run-all",
+              "find ")
     i = 0
     while i < len(lines):
         line = lines[i]
@@ -451,6 +452,40 @@ def checks():
             size = os.path.getsize(os.path.join(d, "tables", r[-1]))
             assert int(r[0]) == size and sum(int(x) for x in r[1:6]) == size, r
 
+    def coverage_of(folder, files):
+        # The report of one run over `files` (relative to `folder` of the
+        # work place), by the installed dBASE III rules.
+        return subprocess.run([os.path.join(BUILD, "bin/vexlor"), "-q", "--coverage",
+                               os.path.join(SRC, "dist/dbase3.rul")] + files,
+                              cwd=folder, capture_output=True).stdout.decode()
+
+    def merged_like_one_run(folder, reports, pattern):
+        # The merge of the batches' reports: every file's row once, then the
+        # rules' rows, the rules never matched and the totals of one run over
+        # all the files.
+        def check(d, rc, out, err):
+            expect(rc)
+            where = os.path.join(d, folder)
+            rows = [l for l in out.decode().splitlines() if l.endswith(".dbf")]
+            files = sorted(l.split()[-1] for l in rows)
+            assert len(files) == 6 and len(set(files)) == 6, out
+            whole = coverage_of(where, files)
+            tail = out.decode().split("\n\n", 1)[1]
+            assert tail == whole.split("\n\n", 1)[1], (tail, whole)
+            written = os.listdir(os.path.join(d, reports))
+            assert len([f for f in written if re.match(pattern, f)]) >= 2, written
+        return check
+
+    def batches_written(d, rc, out, err):
+        # Three batches of two tables, each its report.
+        expect(rc)
+        reports = [f for f in os.listdir(d) if re.match(r"cover\.\d+\.jsonl$", f)]
+        assert len(reports) == 3, reports
+        for f in reports:
+            lines = [json.loads(l) for l in open(os.path.join(d, f))]
+            assert [l["kind"] for l in lines if l["kind"] == "file"] == ["file", "file"], f
+            assert lines[-1]["kind"] == "total", f
+
     def coverage_page(name, folder):
         # The page holds a file's line for each table, in the order named,
         # its bytes each in one class, with its bar; and the totals.
@@ -520,6 +555,9 @@ def checks():
         "build/dist/vexlor.exe --list-rules": (None, "build", dist_rules),
         "build/bin/vexlor -q --coverage dist/dbase3.rul tests/fixtures/samples/dbf/*/*.dbf":
             (None, "build", coverage_samples),
+        "find tests/fixtures/samples/dbf -name '*.dbf' -print0 | xargs -0 -n 2 -P 3 sh -c 'build/bin/vexlor -q --coverage --json dist/dbase3.rul \"$@\" > cover.$$.jsonl' sh":
+            (None, "build", batches_written),
+        "build/bin/vexlor --merge cover.*.jsonl": (None, "build", merged_like_one_run("", "", r"cover\.\d+\.jsonl$")),
         "build/bin/vexlor -q --coverage --html dist/dbase3.rul tests/fixtures/samples/dbf/*/*.dbf > coverage.html":
             (None, "build", coverage_page("coverage.html", "")),
         "build/bin/vexlor -q --diff --html dist/dbase3.rul tests/fixtures/samples/dbf/lazarus-src-2.2/countries.dbf tests/fixtures/samples/dbf/lazarus-src-2.2/mybook2.dbf > diff.html":
@@ -546,6 +584,11 @@ def checks():
              "install", doubtful_tables),
         "vexlor -q --coverage dbase3 *.dbf": ("cd tables && vexlor -q --coverage dbase3 *.dbf", "install",
                                               coverage_tables),
+        "vexlor --merge cover.*.jsonl":
+            ("mkdir reports && cd tables && for f in *.dbf; do "
+             "vexlor -q --coverage --json dbase3 \"$f\" > \"../reports/cover.$f.jsonl\"; done && "
+             "cd ../reports && vexlor --merge cover.*.jsonl", "install",
+             merged_like_one_run("tables", "reports", r"cover\..*\.jsonl$")),
         "vexlor -q --coverage --html dbase3 *.dbf > coverage.html":
             ("cd tables && vexlor -q --coverage --html dbase3 *.dbf > coverage.html", "install",
              coverage_page("tables/coverage.html", "tables")),

@@ -461,18 +461,20 @@ def fixture_page(args, name, model, data, out):
     return out
 
 
-def vexlfi_page(args, out, binary, rules, *words, cwd=None):
-    """vexlfi --html over `binary` by the compiled rules in file `rules`."""
+def vexlfi_page(args, out, binary, rules, *words, cwd=None, options=()):
+    """vexlfi --html with `options` over `binary` by the compiled rules in
+    file `rules`."""
     with open(rules, "rb") as r, open(out, "wb") as f:
         done = subprocess.run([os.path.abspath(os.path.join(args.bin, "vexlfi")), "--html",
-                               binary, *words], stdin=r, stdout=f, stderr=subprocess.PIPE, cwd=cwd)
+                               *options, binary, *words], stdin=r, stdout=f,
+                              stderr=subprocess.PIPE, cwd=cwd)
     check(done.returncode in (0, 3), f"{out}: vexlfi ran ({done.stderr[-200:]!r})")
     if os.path.getsize(out) < 8 << 20:
         length = [] if any(w[:1] in "Ll" for w in words) else ["L0x100000"]
         with open(rules, "rb") as r:
             LISTINGS[out] = subprocess.run(
-                [os.path.abspath(os.path.join(args.bin, "vexlfi")), "-q", "--json", binary, *words,
-                 *length], stdin=r, capture_output=True, cwd=cwd).stdout.decode("utf-8")
+                [os.path.abspath(os.path.join(args.bin, "vexlfi")), "-q", "--json", *options, binary,
+                 *words, *length], stdin=r, capture_output=True, cwd=cwd).stdout.decode("utf-8")
     return out
 
 
@@ -669,6 +671,26 @@ def run(args, driver):
         driver.save_screenshot(picture)
         if os.environ.get("VEXLOR_UPDATE_SCREENSHOT"):
             shutil.copy(picture, os.path.join(src, "docs", os.path.basename(picture)))
+
+    # A ZIP's walk restarts for each record (its passes): as schema 2 the
+    # page decodes to --json --schema=2 of the same run, and the tree's top
+    # level tells the passes apart, the two LOCAL[0] records among them.
+    listed = "rules/tests/fixtures/samples/zip/golang-1.19-src/test.zip"
+    rules = compiled(args, os.path.join(src, "rules/zip.rul"), work("ZIP.cmp"))
+    view = View(driver, vexlfi_page(args, work("zip2.html"), listed, rules, cwd=src,
+                                    options=["--schema=2"]))
+    check(view.model.get("schema") == 2 and all("pass" in e for e in view.entries),
+          "ZIP, schema 2: the page carries schema 2")
+    outer = [(f"pass {e['pass']}", e["path"]) for e in view.entries
+             if e["type"] != "END" and "." not in e["path"]]
+    next(e for e in driver.find_elements("css selector", "#summary .go") if e.text == "fold all").click()
+    shown = driver.execute_script(
+        "return [...document.querySelectorAll('#tree .trow')].map(r => "
+        "[(r.querySelector('.ps') || {}).textContent, r.querySelector('.p').textContent])")
+    check(len(set(p for p, _ in outer)) >= 4 and outer.count(("pass 0", "LOCAL[0]")) == 1 and
+          ("pass 1", "LOCAL[0]") in outer and [tuple(x) for x in shown] == outer,
+          f"ZIP, schema 2: the tree's top level numbers the passes {shown}")
+    check(not view.console_errors(), f"ZIP, schema 2: no console error {view.console_errors()}")
 
     # Values as a hex editor shows them: HEX as bytes, decimals without
     # padding, hex with 0x; the listing's text in the status bar.

@@ -8,6 +8,7 @@ front end hands --html on; a page names no URL.
 """
 import argparse
 import base64
+import glob
 import os
 import random
 import re
@@ -45,16 +46,16 @@ class Tools:
                               capture_output=True, text=True, check=True)
         return int(done.stdout)
 
-    def vexlfi(self, binary, rules, *words, pipe=None):
-        """Runs vexlfi --html; with `pipe`, the binary file is a pipe that
-        carries those bytes. Returns (page, stderr, exit code)."""
-        args = [os.path.join(self.bin, "vexlfi"), "--html", binary, *words]
+    def vexlfi(self, binary, rules, *words, pipe=None, options=()):
+        """Runs vexlfi --html with `options`; with `pipe`, the binary file is
+        a pipe that carries those bytes. Returns (page, stderr, exit code)."""
+        args = [os.path.join(self.bin, "vexlfi"), "--html", *options, binary, *words]
         with open(rules, "rb") as r:
             if pipe is None:
                 done = subprocess.run(args, stdin=r, capture_output=True)
             else:
                 read_end, write_end = os.pipe()
-                args[2] = f"/dev/fd/{read_end}"
+                args[2 + len(options)] = f"/dev/fd/{read_end}"
                 child = subprocess.Popen(args, stdin=r, stdout=subprocess.PIPE,
                                          stderr=subprocess.PIPE, pass_fds=(read_end,))
                 os.close(read_end)
@@ -243,9 +244,19 @@ def decodes_exactly(t, src):
                   "RECORD E -1\nWHILE .PEEK <> 0\nTINY K\nEND\nEND\n")
         cases.append((f"every type, {order}", mixed, ("source", source), []))
     cases.append(("labels to escape", mixed, ("crafted", None), []))
+    # Schema 2 (pass, label, index; every rule that can repeat numbered):
+    # a ZIP of several passes, every type, a dBASE table, a range.
+    for path in sorted(glob.glob(os.path.join(src, "rules/tests/fixtures/samples/zip/*/*.zip")))[:3]:
+        cases.append((os.path.relpath(path, src) + " schema 2", path,
+                      ("file", os.path.join(src, "rules/zip.rul")), ["--schema=2"]))
+    cases.append(("every type, schema 2", mixed, cases[-4][2], ["--schema=2"]))
+    cases.append(("sample S7 schema 2", sample, ("file", os.path.join(src, "examples/sample.rul")),
+                  ["--schema=2", "S7"]))
     bad = []
     sizes = []
     for name, binary, rules, words in cases:
+        options = [w for w in words if w.startswith("--")]
+        words = [w for w in words if not w.startswith("--")]
         how, rules = rules
         if how == "crafted":
             # Labels a compiled file may hold: quotes, backslashes, markup,
@@ -258,11 +269,12 @@ def decodes_exactly(t, src):
             compiled = t.compile(open(rules).read(), os.path.basename(rules) + ".cmp")
         else:
             compiled = t.compile(rules, "generated.cmp")
-        page, _, code = t.vexlfi(binary, compiled, *words)
+        page, _, code = t.vexlfi(binary, compiled, *words, options=options)
         length = [] if any(w[:1] in "Ll" for w in words) else ["L0x100000"]
         with open(compiled, "rb") as r:
-            json_listing = subprocess.run([os.path.join(t.bin, "vexlfi"), "-q", "--json", binary,
-                                           *words, *length], stdin=r, capture_output=True).stdout
+            json_listing = subprocess.run([os.path.join(t.bin, "vexlfi"), "-q", "--json", *options,
+                                           binary, *words, *length], stdin=r,
+                                          capture_output=True).stdout
         decoded = decode_page(page).encode("utf-8")
         decoded = decoded[:decoded.rfind(b'{"page":')]
         if decoded != json_listing:

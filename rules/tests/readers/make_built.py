@@ -377,6 +377,38 @@ def zip_descriptors():
             + comment)
 
 
+def tar_base256():
+    # GNU tar's base-256 numbers: a size (1000) and an owner (3000000) that
+    # start with 0x80, a time before 1970 (-86400) that starts with 0xFF;
+    # then an ordinary member, and the two zero blocks.
+    def base256(value, width):
+        return bytes([0x80 if value >= 0 else 0xFF]) + (
+            value % 256 ** (width - 1)).to_bytes(width - 1, "big")
+
+    def header(name, mode, uid, size, mtime):
+        h = bytearray(512)
+        h[0:len(name)] = name
+        h[100:108] = mode
+        h[108:116] = uid
+        h[116:124] = b"0000144\0"
+        h[124:136] = size
+        h[136:148] = mtime
+        h[148:156] = b" " * 8
+        h[156:157] = b"0"
+        h[257:265] = b"ustar  \0"
+        h[265:270] = b"alice"
+        h[297:302] = b"staff"
+        h[148:156] = b"%06o\0 " % sum(h)
+        return bytes(h)
+
+    first = header(b"big-owner.bin", b"0000644\0", base256(3000000, 8),
+                   base256(1000, 12), base256(-86400, 12))
+    second = header(b"plain.txt", b"0000600\0", b"0001750\0",
+                    b"00000000005\0", b"14424212377\0")
+    return (first + bytes(range(256)) * 3 + bytes(232) + bytes(24) +
+            second + b"hello" + bytes(507) + bytes(1024))
+
+
 def elf_program_headers_last():
     # A real executable whose program headers are moved to the end of the
     # file, behind the section headers and the sections' contents: the
@@ -424,6 +456,26 @@ def macho_msb(wide):
     code = struct.pack(">II", 0x38600000, 0x4E800020)  # li r3,0; blr
     return header + seg + sect + symtab + uuid + dylinker + code
 
+
+def pe_nt_in_dos_header():
+    # A real program whose NT headers and section table are moved into
+    # the DOS header, to offset 48: the DOS header's last field (offset
+    # 60) is then the file header's symbol table pointer, set to 48.
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "../fixtures/samples/pe/golang-1.19-src/"
+                           "gcc-386-mingw-no-symbols-exec"), "rb") as f:
+        data = bytearray(f.read())
+    nt, = struct.unpack_from("<I", data, 60)
+    sections, = struct.unpack_from("<H", data, nt + 6)
+    optional, = struct.unpack_from("<H", data, nt + 20)
+    length = 24 + optional + 40 * sections
+    headers = bytes(data[nt:nt + length])
+    data[48:48 + length] = headers
+    data[48 + length:nt + length] = bytes(nt - 48)
+    struct.pack_into("<I", data, 48 + 12, 48)
+    return bytes(data)
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
@@ -460,9 +512,11 @@ FILES = {
     "class-module-info.class": lambda: javac("module-info.class"),
     "class-record-point.class": lambda: javac("gallery/shapes/Point.class"),
     "zip-descriptors.zip": zip_descriptors,
+    "tar-base256.tar": tar_base256,
     "elf-program-headers-last": elf_program_headers_last,
     "macho-ppc-msb.o": lambda: macho_msb(False),
     "macho-ppc64-msb.o": lambda: macho_msb(True),
+    "pe-nt-in-dos-header.exe": pe_nt_in_dos_header,
 }
 
 if __name__ == "__main__":

@@ -667,37 +667,46 @@ def read_gif_subblocks(data, pos, prefix):
 
 
 # tar: tarfile's members. A field that pax records override is left out,
-# since the header then holds something else. The data's first dump is
-# named by the largest piece of the member's whole blocks, as the rules
-# read them (octal digit by digit), or TAIL when there is less than one
-# block.
+# since the header then holds something else; the header's own size (a
+# sparse file's stored bytes, not its real size) by tarfile's own reading
+# of octal and base-256 numbers.
 def read_tar(path):
     import tarfile
+    data = open(path, "rb").read()
     with tarfile.open(path) as tf:
         for m in tf.getmembers():
             pax = m.pax_headers
-            if "path" not in pax and len(m.name) < 100:
-                out("HEADER.NAME", m.name.encode())
-            out("HEADER.MODE", "octal:%d" % m.mode)
-            out("HEADER.UID", "octal:%d" % m.uid)
-            out("HEADER.GID", "octal:%d" % m.gid)
-            out("HEADER.SIZE", "octal:%d" % m.size)
+            # tarfile's offset is that of the pax or long-name headers
+            # before the member's own.
+            at = m.offset
+            while data[at + 156:at + 157] in (b"x", b"g", b"L", b"K"):
+                at += 512 + (tarfile.nti(data[at + 124:at + 136]) + 511) // 512 * 512
+            head = data[at:at + 512]
+            # The header's own name: tarfile's may come from pax records,
+            # lose a directory's slash or gain a GNU dump's prefix.
+            out("HEADER.NAME", head[0:100].split(b"\0")[0])
+            out("HEADER.MODE", m.mode)
+            out("HEADER.UID", m.uid)
+            out("HEADER.GID", m.gid)
+            size = tarfile.nti(head[124:136])
+            out("HEADER.SIZE", size)
             if "mtime" not in pax:
-                out("HEADER.MTIME", "octal:%d" % m.mtime)
+                out("HEADER.MTIME", int(m.mtime))
+            out("HEADER.CHKSUM", tarfile.nti(head[148:156]))
             if m.type != b"\0":
                 out("HEADER.TYPEFLAG", m.type)
             if m.uname:
                 out("HEADER.UNAME", m.uname.encode())
             if m.gname:
                 out("HEADER.GNAME", m.gname.encode())
-            blocks = "%08o" % (m.size // 512)
-            for i, digit in enumerate(blocks):
-                if digit != "0":
-                    out("DATA%d" % (int(digit) * 8 ** (7 - i)), m.offset_data)
-                    break
-            else:
-                if m.size % 512:
-                    out("TAIL", m.offset_data)
+            if m.type == tarfile.GNUTYPE_SPARSE and head[257:265] == b"ustar  \0":
+                out("HEADER.GNU.REALSIZE", m.size)
+            # Links, devices, directories and FIFOs have no data.
+            if size and m.type not in b"123456":
+                out("DATA", m.offset_data)
+    # The end: tarfile stops at the first zero block, or the end of the file.
+    if tf.offset < len(data):
+        out("ENDOFARCHIVE.BLOCK", tf.offset // 512)
 
 
 # SQLite: the sqlite3 module's pragmas for the header's counts, its
@@ -754,13 +763,15 @@ def read_sqlite(path):
             out(b + "RIGHTMOST", struct.unpack_from(">I", data, at + 8)[0])
 
 
-# PE: pefile's headers, data directories and section table.
+# PE: pefile's headers, data directories, section table, export and
+# import directories; the tables' entries read by pefile at their RVAs.
 def read_pe(path):
     try:
         import pefile
     except ImportError:
         missing("pefile (Debian package python3-pefile) for /usr/bin/python3")
     pe = pefile.PE(path, fast_load=True)
+    pe.parse_data_directories(directories=[0, 1])
     dos = pe.DOS_HEADER
     out("DOS.MAGIC", struct.pack("<H", dos.e_magic))
     out("DOS.PAGES", dos.e_cp)
@@ -811,6 +822,55 @@ def read_pe(path):
         out(p + "RELOCOFFSET", sec.PointerToRelocations)
         out(p + "RELOCS", sec.NumberOfRelocations)
         out(p + "CHARACTERISTICS", sec.Characteristics)
+        if sec.SizeOfRawData > 0 and sec.PointerToRawData < len(pe.__data__):
+            out(p + "DATA", sec.PointerToRawData)
+    if hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
+        read_pe_exports(pe)
+    for d in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
+        read_pe_import(pe, d, o.Magic == 0x20B)
+
+
+def read_pe_exports(pe):
+    e = pe.DIRECTORY_ENTRY_EXPORT
+    x = e.struct
+    for name, value in (("CHARACTERISTICS", x.Characteristics),
+                        ("TIMESTAMP", x.TimeDateStamp),
+                        ("MAJOR", x.MajorVersion), ("MINOR", x.MinorVersion),
+                        ("NAMERVA", x.Name), ("BASE", x.Base),
+                        ("FUNCTIONS", x.NumberOfFunctions),
+                        ("NAMES", x.NumberOfNames),
+                        ("FUNCTIONSRVA", x.AddressOfFunctions),
+                        ("NAMESRVA", x.AddressOfNames),
+                        ("ORDINALSRVA", x.AddressOfNameOrdinals)):
+        out("EXPORT." + name, value)
+    out("EXPORT.DLLNAME", e.name)
+    for i in range(x.NumberOfFunctions):
+        out("EXPORT.FUNCTION", pe.get_dword_at_rva(x.AddressOfFunctions + 4 * i))
+    for i in range(x.NumberOfNames):
+        rva = pe.get_dword_at_rva(x.AddressOfNames + 4 * i)
+        out("EXPORT.NAME.RVA", rva)
+        out("EXPORT.NAME.TEXT", pe.get_string_at_rva(rva))
+    for i in range(x.NumberOfNames):
+        out("EXPORT.ORDINAL", pe.get_word_at_rva(x.AddressOfNameOrdinals + 2 * i))
+
+
+def read_pe_import(pe, d, wide):
+    x = d.struct
+    for name, value in (("LOOKUPRVA", x.OriginalFirstThunk),
+                        ("TIMESTAMP", x.TimeDateStamp),
+                        ("FORWARDER", x.ForwarderChain),
+                        ("NAMERVA", x.Name), ("THUNKRVA", x.FirstThunk)):
+        out("IMPORT." + name, value)
+    out("IMPORT.NAME", d.dll)
+    for imp in d.imports:
+        entry = imp.struct_table.AddressOfData
+        out("IMPORT.FUNCTION.ENTRY", entry & 0xFFFFFFFF)
+        if wide:
+            out("IMPORT.FUNCTION.HIGH", entry >> 32)
+        out("IMPORT.FUNCTION.ORDINAL", 1 if imp.import_by_ordinal else 0)
+        if not imp.import_by_ordinal:
+            out("IMPORT.FUNCTION.HINT", imp.hint)
+            out("IMPORT.FUNCTION.NAME", imp.name)
 
 
 # pcap: dpkt's reader for the header, the packets and their captured
