@@ -103,6 +103,9 @@ struct ByteWindow {
 /// `first` with its offset lStep * i bytes on and (unless bVisits) its
 /// instance i on, and
 /// its lStep bytes at pValues + lStep * i in the machine's byte order.
+/// A run of BITS values (bBits) is laid out bit by bit instead: value i
+/// starts first.bBit + bBits * i bits after the first byte of `first`,
+/// which gives its offset, bBit and size (BitBytes); lStep is 8.
 struct ValueRun {
   Entry first;
   const unsigned char* pValues;
@@ -111,6 +114,7 @@ struct ValueRun {
   bool bVisits;      // each value is a rule visit of its own (the one member
                      // of an unnamed block's instance): BeginRule before it,
                      // EndRule after it
+  uint8_t bBits;     // BITS: the bits of each value; 0 for other types
 };
 
 /// What every sink learns once, at Start.

@@ -481,6 +481,9 @@ bool PlanRuleComputed(RunState& run, uint16_t i) {
     p.bComputed = true;
     p.bField = false;
     p.bValueRun = false;
+    // Kept or measured bits go the general instance loop, which keeps and
+    // measures them.
+    p.bBitsLoop = false;
     // A field whose count and WHILE stay the same through its visit takes
     // them once, as for references; one whose values are kept or measured
     // goes instance by instance.

@@ -405,14 +405,26 @@ size_t PutUtfText(char* out, const Entry& e) {
 // An object of a newer type, or of any type in a file that has names or
 // orders: the value's keys, then "name" and "order" where they apply.
 // The most its value, text and name take: a text piece (which has no
-// name), or a number written as text with its name.
-constexpr size_t kNewerMax = kRunPiece > 64 + kMaxTextBytes
-                                 ? kRunPiece * kJsonByteMax
-                                 : (64 + kMaxTextBytes) * kJsonByteMax;
-static_assert(kObjectMax + kNewerMax < kOutputBufferSize);
+// name); a value (a number, a code or a number written as text) with its
+// text and its name. Each object asks for the room of its kind only, so
+// that a listing of values is written out in whole buffers.
+constexpr size_t kNewerTextMax = kRunPiece * kJsonByteMax;
+constexpr size_t kNewerValueMax =
+    (64 + kMaxTextBytes) * kJsonByteMax + 2 * kJsonNumberMax + kShownMax + 128;
+static_assert(kObjectMax + kNewerTextMax < kOutputBufferSize &&
+              kObjectMax + kNewerValueMax < kOutputBufferSize);
+inline size_t NewerRoom(const Entry& e) {
+  switch (e.wType) {
+    case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE: case TYPE_HEX:
+    case TYPE_ASCIIZ:
+      return kObjectMax + kNewerTextMax;
+  }
+  return kObjectMax + kNewerValueMax;
+}
+
 template <bool kSchema2>
 [[gnu::noinline]] void ListNewer(JsonSink& j, Output& out, const Entry& e) {
-  char* start = OutSpace(out, kObjectMax + kNewerMax);
+  char* start = OutSpace(out, NewerRoom(e));
   char* p = PutHead<kSchema2>(j, start, e);
   switch (e.wType) {
     case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
@@ -754,14 +766,15 @@ inline void AddStep(OffsetDigits& o, uint32_t step) {
 
 // The objects of a run whose path does not change: the offset, the shared
 // `head`, then each value by `put`.
+// `room`: what the one-by-one object asks for.
 template <class PutValue>
 uint32_t PlainRun(Output& out, const ValueRun& r, const char* head,
-                  size_t nHead, PutValue put) {
+                  size_t nHead, size_t room, PutValue put) {
   uint32_t lOffset = r.first.lOffset;
   bool bShort = uint64_t{lOffset} + uint64_t{r.lStep} * r.lValues < 100000000u;
   OffsetDigits digits = MakeDigits(lOffset);
   uint32_t i = 0;
-  for (; i < r.lValues && OutRoom(out) >= kObjectMax; ++i) {
+  for (; i < r.lValues && OutRoom(out) >= room; ++i) {
     char* start = out.saBuf + out.nPending;
     char* p = Put(start, "{\"offset\":");
     p = bShort ? PutDigits(p, digits) : PutU32(p, lOffset);
@@ -788,13 +801,27 @@ uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
   if (r.first.bLabelFailed) return 0;
   Entry e = r.first;
   uint32_t i = 0;
-  if (e.bNumbered && !r.bVisits) {
-    // The path changes with every value: each object the ordinary way.
-    for (; i < r.lValues && OutRoom(out) >= kObjectMax; ++i) {
+  // A file of version 1 lists its values as ListNewer does.
+  size_t room = j.bOutOfLine ? NewerRoom(e) : kObjectMax;
+  if ((e.bNumbered && !r.bVisits) || r.bBits != 0 || j.bOtherOrder) {
+    // The path or the size changes with every value, or the keys after
+    // the value: each object the ordinary way.
+    for (; i < r.lValues && OutRoom(out) >= room; ++i) {
       e.pValue = r.pValues + size_t{i} * r.lStep;
-      ListNumber<false>(j, out, e);
-      e.lOffset += r.lStep;
-      ++e.lInstance;
+      if (r.bBits != 0) {
+        uint32_t at = r.first.bBit + i * r.bBits;
+        e.lOffset = r.first.lOffset + at / 8;
+        e.bBit = static_cast<uint8_t>(at % 8);
+        e.lSize = BitBytes(e.bBit, r.bBits);
+      } else {
+        e.lOffset = r.first.lOffset + i * r.lStep;
+        e.lInstance = r.first.lInstance + (r.bVisits ? 0 : i);
+      }
+      if (j.bOutOfLine) {
+        ListNewer<false>(j, out, e);
+      } else {
+        ListNumber<false>(j, out, e);
+      }
     }
     return i;
   }
@@ -806,11 +833,11 @@ uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
   memcpy(q, k.text, sizeof k.text);
   size_t nHead = static_cast<size_t>(q + k.len - head);
   if (e.wType == TYPE_SHORT)
-    return PlainRun(out, r, head, nHead, [&e](char* p, const unsigned char* v) {
+    return PlainRun(out, r, head, nHead, room, [&e](char* p, const unsigned char* v) {
       e.pValue = v;
       return PutNumberOf<TYPE_SHORT>(p, e);
     });
-  return PlainRun(out, r, head, nHead, [&e](char* p, const unsigned char* v) {
+  return PlainRun(out, r, head, nHead, room, [&e](char* p, const unsigned char* v) {
     e.pValue = v;
     return PutNumber(p, e);
   });

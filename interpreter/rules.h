@@ -98,6 +98,11 @@ struct RulePlan {
   // An unnamed block of fixed instances whose one member is such a field,
   // once an instance: its instances can go as a run of visits.
   bool bRunBlock;
+  // An unnamed block of a fixed count, without WHILE or size, whose one
+  // member is a BITS field of 1 to 64 bits (bBitsLoop, once an instance,
+  // without omit marks or names): its instances can go as a run of visits
+  // too, the values taken bit by bit.
+  bool bBitRunBlock;
 };
 
 /// The tables as loaded, plus the values' states the walk keeps in them.
@@ -210,6 +215,7 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
   p.bValueRun = IsRunType(rule.wType) && !bExpression &&
                 !(rule.wFlags & (FLAG_OMIT | FLAG_OMIT0));
   p.bRunBlock = false;
+  p.bBitRunBlock = false;
   return p;
 }
 
@@ -241,6 +247,24 @@ inline void PlanFixedInstance(RuleTable& t, uint16_t wIndex) {
   p.bRunBlock = !p.bNamed && t.aPlan[wOnly].bValueRun &&
                 t.aPlan[wOnly].lCount == 1 &&
                 t.raRule[wOnly].wNext >= t.wRuleCount;
+}
+
+/// Whether the block at `wIndex` is a bBitRunBlock; needs the plans of its
+/// member, names and computed rules included.
+inline void PlanBitRunBlock(RuleTable& t, uint16_t wIndex) {
+  RulePlan& p = t.aPlan[wIndex];
+  const Rule& rule = t.raRule[wIndex];
+  uint32_t m = wIndex + 1u;
+  if (!p.bBlock || p.bNamed || !p.bFixedCount || p.bWhile || p.bComputed ||
+      (rule.wFlags & (FLAG_SIZE_REF | FLAG_SIZE_EXPR)) ||
+      RuleRecSize(rule) != SIZE_NONE || m >= t.wRuleCount)
+    return;
+  const RulePlan& q = t.aPlan[m];
+  const Rule& member = t.raRule[m];
+  p.bBitRunBlock = q.bBitsLoop && !q.bComputed && q.lCount == 1 &&
+                   !(member.wFlags & (FLAG_OMIT | FLAG_OMIT0)) &&
+                   member.lRecSize >= 1 && member.lRecSize <= 64 &&
+                   t.waNameCount[m] == 0 && member.wNext >= t.wRuleCount;
 }
 
 }  // namespace vexlor

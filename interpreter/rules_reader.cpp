@@ -198,7 +198,10 @@ bool ReadRules(RunState& run, Input& in) {
     p.bField = false;
   }
   if (!PlanComputed(run)) return Failed(run, READ_BAD_EXPR);
-  for (uint16_t i = 0; i < t.wRuleCount; ++i) PlanFixedInstance(t, i);
+  for (uint16_t i = 0; i < t.wRuleCount; ++i) {
+    PlanFixedInstance(t, i);
+    PlanBitRunBlock(t, i);
+  }
   memset(t.waDefined, 0, sizeof t.waDefined);
   return true;
 }

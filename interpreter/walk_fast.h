@@ -41,9 +41,12 @@
 #ifndef VEXLOR_INTERPRETER_WALK_FAST_H_
 #define VEXLOR_INTERPRETER_WALK_FAST_H_
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
+#include "interpreter/decode.h"
 #include "interpreter/run.h"
 #include "interpreter/walk_steps.h"
 
@@ -219,7 +222,7 @@ uint32_t TakeRun(RunState& run, Entry& e, uint32_t k, bool bVisits) {
     }
     memcpy(run.saRun + i * kSize, &x, kSize);
   }
-  uint32_t n = SinkListRun(run.sink, ValueRun{e, run.saRun, k, kSize, bVisits});
+  uint32_t n = SinkListRun(run.sink, ValueRun{e, run.saRun, k, kSize, bVisits, 0});
   if (n == 0) return 0;
   Rule& rule = run.rules.raRule[e.wRule];
   memcpy(rule.uValue, run.saRun + (n - 1) * kSize, kSize);
@@ -280,6 +283,165 @@ inline uint32_t BlockRun(RunState& run, Visit& v, uint32_t lInstance,
   return TakeRunOf(run, f, v.plan.lInstanceBytes, k, true);
 }
 
+// The most values a run of bit fields offers at once, and how many it
+// offers first.
+constexpr uint32_t kBitRunValues = 128;
+constexpr uint32_t kBitProbe = 4;
+
+// Eight bytes as one number, the first most significant (kMsbFirst) or
+// least.
+template <bool kMsbFirst>
+inline uint64_t EightBytes(const unsigned char* p) {
+  uint64_t w;
+  memcpy(&w, p, 8);
+  if constexpr (kMsbFirst == (std::endian::native == std::endian::little))
+    w = __builtin_bswap64(w);
+  return w;
+}
+
+// CutBits of one bit each: a whole byte's eight at a time, spread over the
+// bytes of one number (the bit a byte stands for multiplied into it, set
+// or not, and moved to its lowest bit).
+template <bool kMsbFirst>
+inline void CutFlags(unsigned char* values, const unsigned char* bytes,
+                     uint32_t at, uint32_t count) {
+  constexpr uint64_t kMask =
+      kMsbFirst ? 0x0102040810204080u : 0x8040201008040201u;
+  constexpr uint64_t kCarry =
+      kMsbFirst ? 0x7F7E7C7870604000u : 0x00406070787C7E7Fu;
+  uint32_t j = 0;
+  auto one = [&](uint32_t a) {
+    uint64_t x = (bytes[a / 8] >> (kMsbFirst ? 7 - a % 8 : a % 8)) & 1;
+    memcpy(values + 8 * j++, &x, 8);
+  };
+  for (; j < count && at % 8 != 0; ++at) one(at);
+  for (; count - j >= 8; at += 8, j += 8) {
+    uint64_t w = ((bytes[at / 8] * 0x0101010101010101u & kMask) + kCarry) >> 7;
+    unsigned char* q = values + 8 * j;
+    for (int i = 0; i < 8; ++i) {
+      uint64_t x = (w >> (8 * i)) & 1;
+      memcpy(q + 8 * i, &x, 8);
+    }
+  }
+  for (; j < count; ++at) one(at);
+}
+
+// Values of `n` bits from bit `at` of `bytes` on (as BitRun holds them),
+// `count` of them, into `values`, 8 bytes each.
+inline void CutBits(unsigned char* values, const unsigned char* bytes,
+                    uint32_t at, uint32_t n, uint32_t count, bool bMsb) {
+  if (n == 1) {
+    if (bMsb) {
+      CutFlags<true>(values, bytes, at, count);
+    } else {
+      CutFlags<false>(values, bytes, at, count);
+    }
+    return;
+  }
+  if (n > 57) {
+    for (uint32_t j = 0; j < count; ++j, at += n) {
+      uint64_t x = TakeBits(bytes + at / 8, at % 8, n, bMsb);
+      memcpy(values + 8 * j, &x, 8);
+    }
+  } else if (bMsb) {
+    for (uint32_t j = 0; j < count; ++j, at += n) {
+      uint64_t x = (EightBytes<true>(bytes + at / 8) << (at % 8)) >> (64 - n);
+      memcpy(values + 8 * j, &x, 8);
+    }
+  } else {
+    uint64_t mask = ~uint64_t{0} >> (64 - n);
+    for (uint32_t j = 0; j < count; ++j, at += n) {
+      uint64_t x = (EightBytes<false>(bytes + at / 8) >> (at % 8)) & mask;
+      memcpy(values + 8 * j, &x, 8);
+    }
+  }
+}
+
+// A run of the block's instances from `lInstance` on (FixedLoop of a block
+// with bBitRunBlock), each a visit of its one member, a BITS field; how
+// many it took. They go as DoBlock and DoBits would take them: each
+// starts before `lLimit`, past the start offset, each ends within the
+// range, and the bytes they read are buffered. The first value takes the
+// bits left of the last byte read for BITS, if any; the walk is left with
+// the value, the offset and the bits left that the last of them leaves.
+inline uint32_t BitRun(RunState& run, Visit& v, uint32_t lInstance,
+                       uint32_t lCount, uint32_t lLimit) {
+  const RunParams& p = run.params;
+  uint32_t o = run.lOffset;
+  if (o <= p.lStart || o > p.lEnd || o >= lLimit) return 0;
+  uint16_t m = static_cast<uint16_t>(v.e.wRule + 1);
+  Rule& rule = run.rules.raRule[m];
+  uint32_t n = static_cast<uint32_t>(rule.lRecSize);
+  Input& in = run.binary;
+  // Bits are counted from lFrom, the byte of the first value's first bit.
+  uint32_t bit = run.nBitsUsed != 0 && run.lBitsAt == o ? run.nBitsUsed : 0;
+  uint32_t lHave = bit != 0;
+  uint32_t lFrom = o - lHave;
+  // Value j starts at bit bit + j * n and the offset before it is the
+  // byte after the bits taken: all k must end by the range's end and the
+  // buffer's, and the last must start before lLimit.
+  uint64_t lBytes = in.nLen - in.nPos;
+  if (lBytes > uint64_t{p.lEnd} - o) lBytes = uint64_t{p.lEnd} - o;
+  uint64_t k = (8 * (lBytes + lHave) - bit) / n;
+  uint64_t lBefore = (8 * (uint64_t{lLimit} - 1 - lFrom) - bit) / n + 1;
+  if (k > lBefore) k = lBefore;
+  if (k > lCount - lInstance) k = lCount - lInstance;
+  // Fewer than a run of bytes: values cut out of their bits cost more than
+  // bytes copied, and a sink that lists fewer than offered (its buffer
+  // nearly full) wastes the rest.
+  if (k > kBitRunValues) k = kBitRunValues;
+  if (k < 2) return 0;
+  // The bytes from lFrom, the one whose bits are left first, and eight
+  // zero bytes after them: a value of up to 57 bits is cut out of the
+  // eight bytes from its first one.
+  unsigned char bytes[kBitRunValues * 8 + 1 + 8];
+  uint32_t nBytes = static_cast<uint32_t>((bit + k * n + 7) / 8);
+  bytes[0] = run.bBitByte;
+  memcpy(bytes + lHave, in.p + in.nPos, nBytes - lHave);
+  memset(bytes + nBytes, 0, 8);
+  Entry& f = run.aEntry[m];
+  f.wIndent = MemberIndent(v.plan, v.e);
+  f.lInstance = 0;
+  f.wShown = SHOW_LISTED;
+  f.bNumbered = 0;
+  f.bBits = static_cast<uint8_t>(n);
+  f.sName = nullptr;
+  // A few values first: a sink whose buffer is nearly full lists none, and
+  // the rest are cut out only when it listed all of those.
+  bool bMsb = run.rules.wFileOrder == ORDER_MSB;
+  uint32_t c = 0;
+  for (uint32_t from = 0, to = k < kBitProbe ? static_cast<uint32_t>(k) : kBitProbe;
+       from < to; from = to, to = static_cast<uint32_t>(k)) {
+    CutBits(run.saRun, bytes, bit + from * n, n, to - from, bMsb);
+    uint32_t at = bit + from * n;
+    f.lOffset = lFrom + at / 8;
+    f.bBit = static_cast<uint8_t>(at % 8);
+    f.lSize = BitBytes(at % 8, n);
+    uint32_t taken = SinkListRun(
+        run.sink, ValueRun{f, run.saRun, to - from, 8, true,
+                           static_cast<uint8_t>(n)});
+    c += taken;
+    if (taken < to - from) break;
+  }
+  if (c == 0) return 0;
+  // What the last value taken leaves: its entry, value and bits.
+  uint32_t last = bit + (c - 1) * n, end = bit + c * n;
+  uint32_t lAfter = lFrom + (end + 7) / 8;
+  uint64_t x = TakeBits(bytes + last / 8, last % 8, n, bMsb);
+  memcpy(rule.uValue, &x, 8);
+  run.rules.waDefined[m] = VALUE_DEFINED;
+  run.wMatched = m;
+  run.nBitsUsed = static_cast<uint8_t>(end % 8);
+  run.bBitByte = bytes[(end - 1) / 8];
+  run.lBitsAt = lAfter;
+  f.lOffset = lFrom + last / 8;
+  f.bBit = static_cast<uint8_t>(last % 8);
+  f.lSize = BitBytes(last % 8, n);
+  in.nPos += lAfter - o;
+  run.lOffset = lAfter;
+  return c;
+}
+
 // The instance loop of a field or block whose count is a number and that
 // has no WHILE criterion: nothing but the count, the enclosing block's size
 // and the status can stop it. Instances wholly before the start offset are
@@ -290,7 +452,8 @@ int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
   uint32_t lBytes = kField ? v.plan.lSize : v.plan.lInstanceBytes;
   bool bSkips = (kField || v.plan.bFixedInstance) && run.sink.pCover == nullptr;
   bool bRuns = run.bValueRuns &&
-               (kField ? kSize != 0 && v.plan.bValueRun : v.plan.bRunBlock);
+               (kField ? kSize != 0 && v.plan.bValueRun
+                       : v.plan.bRunBlock || v.plan.bBitRunBlock);
   for (uint32_t lInstance = 0; lInstance < lCount; ++lInstance) {
     if (run.lOffset >= lLimit) break;
     if (bSkips && lInstance > 0 && run.lOffset < run.params.lStart) {
@@ -300,7 +463,9 @@ int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
     }
     if (bRuns && lInstance > 0) {
       uint32_t n = kField ? FieldRun(run, v, lInstance, lCount, lLimit)
-                          : BlockRun(run, v, lInstance, lCount, lLimit);
+                   : v.plan.bBitRunBlock
+                       ? BitRun(run, v, lInstance, lCount, lLimit)
+                       : BlockRun(run, v, lInstance, lCount, lLimit);
       if (n > 0) {
         lInstance += n - 1;
         continue;

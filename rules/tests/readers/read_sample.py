@@ -18,9 +18,9 @@ in this order.
 The values come from the Python standard library (zipfile, tarfile,
 wave, struct, sqlite3, gzip), gzip, readelf, pefile (python3-pefile), dpkt
 (python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage),
-tiffinfo (libtiff-tools), midicsv, javap (openjdk-17-jdk-headless),
-djpeg (libjpeg-turbo-progs), llvm-objdump (llvm) and Pillow
-(python3-pil), never from
+tiffinfo (libtiff-tools), midicsv, javap (openjdk-17-jdk-headless), mutagen
+(python3-mutagen), djpeg (libjpeg-turbo-progs), llvm-objdump (llvm) and
+Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -1070,6 +1070,28 @@ def read_iso9660(path):
             if line.endswith(" . "):
                 return int(line.split("[")[1].split()[0])
 
+    # The root directory's records as isoinfo lists them: size, extent,
+    # flags and name ("." and ".." are the bytes 0 and 1 on the disc).
+    def root_records(prefix, *args):
+        listing = isoinfo("-l", *args).split("Directory listing of ")
+        root = next(part for part in listing if part.startswith("/\n"))
+        for line in root.split("\n")[1:]:
+            if "[" not in line:
+                continue
+            size = int(line[:line.index("[")].split()[4])
+            extent, flags = line.split("[")[1].split("]")[0].split()
+            name = line.split("]", 1)[1][2:].rstrip(" ")
+            out(prefix + "EXTENT", int(extent))
+            out(prefix + "SIZE", size)
+            out(prefix + "FLAGS", int(flags, 16))
+            special = {".": 0, "..": 1}.get(name)
+            if args and special is not None:
+                out(prefix + "SELF", special)
+            elif special is not None:
+                out(prefix + "NAME", bytes([special]))
+            else:
+                out(prefix + "NAME", name.encode())
+
     data = open(path, "rb").read()
     pos = 32768
     i = 0
@@ -1092,6 +1114,7 @@ def read_iso9660(path):
             out(p + "BLOCKSIZE", int(info["Logical block size is"]))
             out(p + "ROOT.EXTENT", root_extent())
             out(p + "ROOT.FLAGS", 2)
+            root_records(p + "ROOT.ENTRY.")
             out(p + "VOLUMESETID", pad("Volume set id", 128))
             out(p + "PUBLISHERID", pad("Publisher id", 128))
             out(p + "PREPARERID", pad("Data preparer id", 128))
@@ -1100,6 +1123,7 @@ def read_iso9660(path):
             p = d + "SUPPLEMENTARY."
             out(p + "VOLUMESIZE", int(info["Volume size is"]))
             out(p + "ROOT.EXTENT", root_extent("-J"))
+            root_records(p + "ROOT.ENTRY.", "-J")
         i += 1
         pos += 2048
         if kind == 255:
@@ -1255,9 +1279,12 @@ def read_midi_track(data, pos, end):
 
 # ICO and CUR: struct reads the directory in file order; Pillow's icon
 # reader must find the same entries (it sorts them by size), and its
-# cursor reader the largest image's size. The first image's header is
-# read with struct where Pillow decodes that image.
+# cursor reader the largest image's size. Each image is read with struct
+# at its entry's offset: a PNG image's chunks, whose size Pillow must
+# decode the same, or a bitmap's header, palette, pixels and mask, whose
+# size and palette Pillow's icon reader must give too.
 def read_ico(path):
+    import io
     Image = pillow()
     data = open(path, "rb").read()
     _, kind, count = struct.unpack_from("<HHH", data, 0)
@@ -1280,22 +1307,82 @@ def read_ico(path):
     if kind == 1:
         seen = sorted((x["offset"], x["size"]) for x in im.ico.entry)
         if seen != sorted((e[7], e[6]) for e in entries):
-            sys.stderr.write("struct and Pillow disagree on the entries\n")
-            sys.exit(1)
+            disagree("the entries")
     elif im.size != max((e[0] or 256, e[1] or 256) for e in entries):
-        sys.stderr.write("struct and Pillow disagree on the cursor\n")
-        sys.exit(1)
-    first = 6 + 16 * count
-    if data[first:first + 8] == b"\x89PNG\r\n\x1a\n":
-        out("IMAGE.PNGSIGNATURE", first)
-    elif data[first] == 40:
-        fields = struct.unpack_from("<IiiHHIIiiII", data, first)
-        for name, value in zip(
-                ("HEADERSIZE", "WIDTH", "HEIGHT", "PLANES", "BITS",
-                 "COMPRESSION", "IMAGESIZE", "XPELS", "YPELS", "COLORSUSED",
-                 "IMPORTANT"), fields):
-            out("IMAGE.BITMAP." + name, value)
-        out("IMAGE.DATA", first + 40)
+        disagree("the cursor")
+    for i, e in enumerate(entries):
+        size, at = e[6], e[7]
+        image = data[at:at + size]
+        p = "IMAGE(%d)." % i if count > 1 else "IMAGE."
+        if image[:8] == b"\x89PNG\r\n\x1a\n":
+            read_ico_png(Image, image, at, p + "PNG.")
+        elif image[:4] == b"\x28\0\0\0":
+            # Pillow keeps its entries sorted by size.
+            frame = None
+            if kind == 1:
+                frame = im.ico.frame(next(k for k, x in enumerate(im.ico.entry)
+                                          if x["offset"] == at))
+            read_ico_bitmap(image, at, p + "BITMAP.", frame)
+
+
+def disagree(what):
+    sys.stderr.write("struct and Pillow disagree on %s\n" % what)
+    sys.exit(1)
+
+
+def read_ico_png(Image, image, at, p):
+    import io
+    out(p + "SIGNATURE.HIGH", image[0:4])
+    out(p + "SIGNATURE.LOW", image[4:8])
+    pos = 8
+    while pos + 12 <= len(image):
+        length, kind = struct.unpack_from(">I4s", image, pos)
+        out(p + "CHUNK.LENGTH", length)
+        out(p + "CHUNK.TYPE", kind)
+        if kind == b"IHDR":
+            w, h, depth, colour, comp, filt, lace = struct.unpack_from(
+                ">IIBBBBB", image, pos + 8)
+            if Image.open(io.BytesIO(image)).size != (w, h):
+                disagree("a PNG image's size")
+            for name, value in zip(("WIDTH", "HEIGHT", "BITDEPTH",
+                                    "COLORTYPE", "COMPRESSION", "FILTER",
+                                    "INTERLACE"),
+                                   (w, h, depth, colour, comp, filt, lace)):
+                out(p + "CHUNK.IHDR." + name, value)
+        elif length > 0:
+            out(p + "CHUNK.DATA", at + pos + 8)
+        out(p + "CHUNK.CRC", struct.unpack_from(">I", image, pos + 8 + length)[0])
+        pos += 12 + length
+        if kind == b"IEND":
+            break
+
+
+def read_ico_bitmap(image, at, p, frame):
+    fields = struct.unpack_from("<IiiHHIIiiII", image, 0)
+    for name, value in zip(
+            ("HEADERSIZE", "WIDTH", "HEIGHT", "PLANES", "BITS",
+             "COMPRESSION", "IMAGESIZE", "XPELS", "YPELS", "COLORSUSED",
+             "IMPORTANT"), fields):
+        out(p + name, value)
+    width, height, bits, used = fields[1], fields[2], fields[4], fields[9]
+    if frame is not None and frame.size != (width, height // 2):
+        disagree("a bitmap image's size")
+    colours = used or (1 << bits if bits <= 8 else 0)
+    out(p + "COLORS", colours)
+    palette = frame.getpalette() if frame is not None and frame.mode == "P" else None
+    for i in range(colours):
+        b, g, r, x = image[40 + 4 * i:44 + 4 * i]
+        if palette is not None and palette[3 * i:3 * i + 3] != [r, g, b]:
+            disagree("a bitmap image's palette")
+        out(p + "COLOR.BLUE", b)
+        out(p + "COLOR.GREEN", g)
+        out(p + "COLOR.RED", r)
+        out(p + "COLOR.RESERVED", x)
+    pixels = 40 + 4 * colours
+    out(p + "PIXELS", at + pixels)
+    mask = pixels + (width * bits + 31) // 32 * 4 * (height // 2)
+    if mask < len(image):
+        out(p + "MASK", at + mask)
 
 
 # gzip: Python's gzip module reads the member's header (its end is where
@@ -1936,6 +2023,106 @@ def read_class(path):
     attributes("", pos)
 
 
+# MP4 and QuickTime: mutagen's atom walker (python3-mutagen) for the boxes,
+# their offsets, lengths (32-bit, 64-bit, to the end of the file) and
+# nesting; struct for the header fields and the fields of the boxes the
+# rules read by field.
+def read_mp4(path):
+    try:
+        from mutagen.mp4 import Atoms
+    except ImportError:
+        missing("mutagen (Debian package python3-mutagen) for /usr/bin/python3")
+    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        atoms = Atoms(f)
+
+    def full(p, at):
+        out(p + "VERSION", data[at])
+        out(p + "FLAGS", int.from_bytes(data[at + 1:at + 4], "big"))
+        return data[at], at + 4
+
+    def times(p, version, at, middle):
+        # CREATION, MODIFICATION, the middle fields, DURATION: 32 or 64 bits.
+        wide = version == 1
+        p += "V1." if wide else "V0."
+        fmt = ">QQ" if wide else ">II"
+        created, modified = struct.unpack_from(fmt, data, at)
+        out(p + "CREATION", created)
+        out(p + "MODIFICATION", modified)
+        at += 16 if wide else 8
+        for name in middle:
+            out(p + name, struct.unpack_from(">I", data, at)[0])
+            at += 4
+        out(p + "DURATION", struct.unpack_from(">Q" if wide else ">I", data, at)[0])
+        return at + (8 if wide else 4)
+
+    def body(p, name, at, end):
+        if name in (b"ftyp", b"styp"):
+            out(p + "FTYP.MAJOR", data[at:at + 4])
+            out(p + "FTYP.MINOR", struct.unpack_from(">I", data, at + 4)[0])
+            for b in range(at + 8, end, 4):
+                out(p + "FTYP.COMPATIBLE.BRAND", data[b:b + 4])
+        elif name == b"mvhd":
+            version, at = full(p + "MVHD.", at)
+            at = times(p + "MVHD.", version, at, ["TIMESCALE"])
+            out(p + "MVHD.RATE", struct.unpack_from(">I", data, at)[0])
+            out(p + "MVHD.NEXTTRACK", struct.unpack_from(">I", data, at + 76)[0])
+        elif name == b"tkhd":
+            version, at = full(p + "TKHD.", at)
+            at = times(p + "TKHD.", version, at, ["TRACKID", "RESERVED"])
+            out(p + "TKHD.WIDTH", struct.unpack_from(">I", data, at + 52)[0])
+            out(p + "TKHD.HEIGHT", struct.unpack_from(">I", data, at + 56)[0])
+        elif name == b"mdhd":
+            version, at = full(p + "MDHD.", at)
+            at = times(p + "MDHD.", version, at, ["TIMESCALE"])
+            language = struct.unpack_from(">H", data, at)[0]
+            for i, shift in enumerate((10, 5, 0)):
+                out(p + "MDHD.LANGUAGE%d" % (i + 1), language >> shift & 31)
+        elif name == b"hdlr":
+            full(p + "HDLR.", at)
+            out(p + "HDLR.HANDLER", data[at + 8:at + 12])
+        elif name in (b"stco", b"co64", b"stss"):
+            label = name.decode().upper()
+            full(p + label + ".", at)
+            n = struct.unpack_from(">I", data, at + 4)[0]
+            out(p + label + ".ENTRIES", n)
+            size = 8 if name == b"co64" else 4
+            for i in range(n):
+                out(p + label + ".ENTRY",
+                    int.from_bytes(data[at + 8 + size * i:at + 8 + size * (i + 1)], "big"))
+        elif name == b"stsz":
+            full(p + "STSZ.", at)
+            fixed, n = struct.unpack_from(">II", data, at + 4)
+            out(p + "STSZ.SAMPLESIZE", fixed)
+            out(p + "STSZ.SAMPLES", n)
+            if fixed == 0:
+                for i in range(n):
+                    out(p + "STSZ.SIZE", struct.unpack_from(">I", data, at + 12 + 4 * i)[0])
+        elif name == b"mfhd":
+            full(p + "MFHD.", at)
+            out(p + "MFHD.SEQUENCE", struct.unpack_from(">I", data, at + 4)[0])
+
+    def walk(atom, p, level):
+        size, = struct.unpack_from(">I", data, atom.offset)
+        out(p + "SIZE", size)
+        out(p + "TYPE", atom.name)
+        if size == 1:
+            out(p + "LARGESIZE", atom.length)
+        out(p + "LENGTH", atom.length)
+        at = atom._dataoffset
+        if atom.name == b"uuid":
+            at += 16
+        end = atom.offset + atom.length
+        if atom.children is not None and level < 5:
+            for i, child in enumerate(atom.children):
+                walk(child, p + "BOX(%d)." % i, level + 1)
+        else:
+            body(p, atom.name, at, end)
+
+    for i, atom in enumerate(atoms.atoms):
+        walk(atom, "BOX(%d)." % i, 0)
+
+
 # Mach-O: llvm-objdump --macho (Debian llvm), numbers only (--non-verbose):
 # the fat header and architectures, each Mach-O header and its load
 # commands with their fields, segments' sections among them.
@@ -2084,6 +2271,7 @@ READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "pcapng": read_pcapng,
            "jpeg": read_jpeg,
            "class": read_class,
+           "mp4": read_mp4,
            "macho": read_macho}
 
 if __name__ == "__main__":
