@@ -36,6 +36,20 @@ constexpr NumberType kNumbers[] = {
 };
 #undef VEXLOR_NUMBER
 
+// The layouts every model starts with, numbered from 0 (the commonest of
+// the gallery's listings), so that a small file's page need not write
+// them. ORDER: view.js LAYOUTS.
+constexpr const char* kLayouts[] = {
+    R"([["offset","path","type"],"opc"])",
+    R"([["offset","path","type","size"],"opcs"])",
+    R"([["offset","size","path","type","value","shown"],"ospcbb"])",
+    R"([["offset","size","path","type","text"],"ospcb"])",
+    R"([["offset","size","path","type","value","shown","name"],"ospcbbr"])",
+    R"([["offset","size","path","type","value","text"],"ospcrb"])",
+    R"([["offset","size","path","type","value","shown","name"],"ospcrrr"])",
+    R"([["offset","size","path","type","value","shown","order"],"ospcbbr"])",
+};
+
 template <size_t N>
 bool Is(const char* p, size_t n, const char (&text)[N]) {
   return n == N - 1 && memcmp(p, text, N - 1) == 0;
@@ -244,7 +258,8 @@ void WriteAsItIs(PageModel& m, const char* line, size_t n) {
 }
 
 // The number of the definition `text` among `items`, made and written
-// after `mark` when new; -1 when the table or the pool is full.
+// after `mark` when new (not written where `mark` is 0); -1 when the table
+// or the pool is full.
 int Intern(PageModel& m, ModelText* (*item)(PageModel&, size_t), size_t* count,
            int16_t* slots, char mark, const char* text, size_t n, bool* made) {
   constexpr size_t kSlots = 2 * kModelShapes;
@@ -267,6 +282,7 @@ int Intern(PageModel& m, ModelText* (*item)(PageModel&, size_t), size_t* count,
   m.nPool += n;
   slots[at] = static_cast<int16_t>(s);
   *made = true;
+  if (mark == 0) return s;
   FlushRepeats(m);
   m.nLast = 0;
   OutChar(*m.pOut, mark);
@@ -441,34 +457,34 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
   int layout = raws > kModelRaws ? -1 :
       Intern(m, LayoutAt, &m.nLayouts, m.waLayoutSlot, ':', def, static_cast<size_t>(p - def), &made);
   if (layout < 0) return -1;
-  // The shape: its layout, constants and path pieces.
+  // The shape: its layout, the JSON texts of its constants and the path's
+  // pieces, each after a tab (JSON text holds no raw tab).
   p = def;
-  *p++ = '[';
   p += JsonUnsigned(p, static_cast<uint64_t>(layout));
-  p = strcpy(p, ",[") + 2;
-  bool firstConst = true;
+  uint64_t width = 0;  // an integer type's size, foreseen for its first entry
   for (int i = 0; i < k; ++i) {
     if (plan.mode[i] != 'c') continue;
-    if (!firstConst) *p++ = ',';
-    firstConst = false;
-    p = PutQuoted(p, f[i].pValue, f[i].nValue);
+    *p++ = '\t';
+    memcpy(p, f[i].pValue, f[i].nValue);
+    p += f[i].nValue;
     if (Is(f[i].pKey, f[i].nKey, "type")) {
       bEnd = Is(f[i].pValue, f[i].nValue, "\"END\"");
       bRecord = Is(f[i].pValue, f[i].nValue, "\"RECORD\"");
+      for (const NumberType& t : kNumbers)
+        if (f[i].nValue == t.nName && memcmp(f[i].pValue, t.sName, t.nName) == 0)
+          width = static_cast<uint64_t>(t.nBytes);
     }
   }
-  p = strcpy(p, "],[") + 3;
   const Field& path = f[plan.iPath];
   const char* text = path.pValue + 1;
   size_t from = 0;
   for (int j = 0; j <= plan.nNums; ++j) {
     size_t to = j < plan.nNums ? plan.cut[2 * j] : path.nValue - 2;
-    if (j) *p++ = ',';
-    p = PutQuoted(p, text + from, to - from);
+    *p++ = '\t';
+    memcpy(p, text + from, to - from);
+    p += to - from;
     if (j < plan.nNums) from = plan.cut[2 * j + 1];
   }
-  *p++ = ']';
-  *p++ = ']';
   int s = Intern(m, ShapeAt, &m.nShapes, m.waSlot, '=', def, static_cast<size_t>(p - def), &made);
   if (s < 0) return -1;
   if (made) {
@@ -477,7 +493,7 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
     sh.bRecord = bRecord;
     sh.wNums = static_cast<uint16_t>(plan.nNums);
     sh.wRaws = raws;
-    sh.lLastSize = 0;
+    sh.lLastSize = width;
     memset(sh.laLast, 0, sizeof sh.laLast);
     if (plan.nNums > 0) sh.laLast[plan.nNums - 1] = -1;
     memset(sh.baRawLen, 0, sizeof sh.baRawLen);
@@ -626,6 +642,10 @@ void ModelInit(PageModel& m, Output& out, ModelBytes bytes, void* data) {
   m.nPool = 0;
   memset(m.waSlot, 0xFF, sizeof m.waSlot);
   memset(m.waLayoutSlot, 0xFF, sizeof m.waLayoutSlot);
+  for (const char* layout : kLayouts) {
+    bool made;
+    Intern(m, LayoutAt, &m.nLayouts, m.waLayoutSlot, 0, layout, strlen(layout), &made);
+  }
 }
 
 void ModelLines(PageModel& m, const char* text, size_t n) {

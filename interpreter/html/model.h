@@ -12,10 +12,10 @@
 //                  c a constant of the shape, b a value the bytes give, i
 //                  the path's instance numbers as a list, r a value of its
 //                  own)
-//   =[layout,constants,pieces]
-//                  a new shape, numbered from 0: its layout, the JSON texts
+//   =L\tC..\tP..   a new shape, numbered from 0: its layout, the JSON texts
 //                  of its constants, and the path's text cut at each
-//                  instance number "[N]"
+//                  instance number "[N]", each after a tab (the layouts
+//                  model.cpp: kLayouts are there before the first line)
 //   K[oD][sZ][nA,B..][\tRAW..]
 //                  an entry of shape K: its offset is D past the one
 //                  foreseen, its size Z where it is not the one foreseen,
@@ -26,7 +26,8 @@
 //   *N             the entry line before, N times more
 //
 // Foreseen: an entry starts where the one before ended (offset + size; a
-// RECORD takes no bytes), and has the size of its shape's last entry; an
+// RECORD takes no bytes), and has the size of its shape's last entry (the
+// first, an integer type's size, else 0); an
 // END starts at the innermost RECORD not yet ended and ends where the entry
 // before it did. A value is b only where the model writer rebuilt exactly
 // its text from the page's bytes, as the script rebuilds it: the numbers of

@@ -53,6 +53,18 @@ const Vexlor = (function () {
     JSON_BYTE.push(s);
   }
 
+  // The layouts every model starts with; ORDER: model.cpp kLayouts.
+  const LAYOUTS = [
+    '[["offset","path","type"],"opc"]',
+    '[["offset","path","type","size"],"opcs"]',
+    '[["offset","size","path","type","value","shown"],"ospcbb"]',
+    '[["offset","size","path","type","text"],"ospcb"]',
+    '[["offset","size","path","type","value","shown","name"],"ospcbbr"]',
+    '[["offset","size","path","type","value","text"],"ospcrb"]',
+    '[["offset","size","path","type","value","shown","name"],"ospcrrr"]',
+    '[["offset","size","path","type","value","shown","order"],"ospcbbr"]',
+  ];
+
   // The model block keeps '<' out as \u003C; JSON text gets it back.
   function unescapeLt(text) {
     if (text.indexOf("\\u003C") < 0) return text;
@@ -137,7 +149,7 @@ const Vexlor = (function () {
   // the start.
   function startDecode(text, bytes, need) {
     const lines = text.split("\n");
-    const shapes = [], layouts = [];
+    const shapes = [], layouts = LAYOUTS.map((l) => JSON.parse(l));
     const objects = new Map();  // the {...} lines, parsed, by line
     let header = {}, page = { first: 0 }, end = null, order = "LSB";
     let count = 0, nums = 0, ends = 0, last = -1;
@@ -145,7 +157,7 @@ const Vexlor = (function () {
       const line = lines[li];
       const c = line.charCodeAt(0);
       if (c === 58) layouts.push(JSON.parse(line.slice(1)));
-      else if (c === 61) shapes.push(makeShape(JSON.parse(line.slice(1)), layouts, shapes.length));
+      else if (c === 61) shapes.push(makeShape(shapeLine(line, layouts), layouts, shapes.length));
       else if (c === 42) {
         const times = Number(line.slice(1));
         count += times;
@@ -316,6 +328,17 @@ const Vexlor = (function () {
     return { model, step, finish: () => step(count) };
   }
 
+  // A shape line: "=" and its layout, the JSON texts of its constants (as
+  // many as the layout has keys of mode c) and the path's pieces, each
+  // after a tab.
+  function shapeLine(line, layouts) {
+    const f = line.slice(1).split("\t").map(unescapeLt);
+    const layout = Number(f[0]);
+    let consts = 0;
+    for (const mode of layouts[layout][1]) if (mode === "c") consts++;
+    return [layout, f.slice(1, 1 + consts), f.slice(1 + consts)];
+  }
+
   // A shape: [layout, constants, path pieces], a layout [keys, modes].
   // Modes, one letter a key: o offset, s size, p path, c constant, b
   // rebuilt from the bytes, r raw (per entry, left empty when it repeats),
@@ -335,6 +358,7 @@ const Vexlor = (function () {
     sh.constText = constOf;
     sh.type = "type" in constOf ? JSON.parse(constOf.type) : "";
     sh.isRecord = sh.type === "RECORD";
+    if (sh.hasSize && NUMBER[sh.type]) sh.lastSize = NUMBER[sh.type][0];
     sh.isEnd = sh.type === "END";
     sh.last = new Float64Array(sh.nums);
     if (sh.nums > 0) sh.last[sh.nums - 1] = -1;
@@ -574,7 +598,7 @@ const Vexlor = (function () {
     const k = pieces.length;
     if (k === 1) {
       const bytes = decodeBase64(pieces[0]);
-      return { bytes, need: () => {}, all: () => {} };
+      return { bytes, need: () => {}, all: () => {}, step: () => true };
     }
     const firstPiece = decodeBase64(pieces[0]), lastPiece = decodeBase64(pieces[k - 1]);
     const step = firstPiece.length;
@@ -597,14 +621,26 @@ const Vexlor = (function () {
       const to = Math.min(k - 1, Math.floor((Math.max(a + 1, b) - 1) / step));
       for (let c = Math.max(0, Math.floor(a / step)); c <= to; c++) if (!done[c]) decode(c);
     }
-    return { bytes, need, all: () => need(0, bytes.length) };
+    // Decodes pieces until performance.now() passes `until`; true when
+    // every piece is decoded.
+    let next = 0;
+    function some(until) {
+      for (; next < k && left > 0; next++) {
+        if (!done[next]) decode(next);
+        if (performance.now() > until) break;
+      }
+      return left === 0;
+    }
+    return { bytes, need, all: () => need(0, bytes.length), step: some };
   }
 
   // How many entries a page decodes and draws before it shows its first
-  // rows; the rest follow in slices once the page is loaded, or at once
+  // rows; the rest follow in slices of a few milliseconds once the page is
+  // loaded (so that the page answers, or is left, at once), or at once
   // where something needs them.
   const FIRST_ENTRIES = 4096;
-  const SLICE_ENTRIES = 1 << 19;
+  const SLICE_ENTRIES = 1 << 16;
+  const SLICE_MS = 8;
 
   // Rule k's colour: hues a golden angle apart, so rules next to each
   // other differ clearly. The view's legend and the pages built on it
@@ -621,7 +657,8 @@ const Vexlor = (function () {
     const dec = startDecode(doc.getElementById("model").textContent, page.bytes, page.need);
     dec.step(FIRST_ENTRIES);
     const t2 = performance.now();
-    const view = mountView(doc, dec.model, page.bytes, {}, { decoder: dec, allBytes: page.all });
+    const view = mountView(doc, dec.model, page.bytes, {},
+                           { decoder: dec, allBytes: page.all, bytesStep: page.step });
     view.timing = { bytes: t1 - t0, model: t2 - t1, view: performance.now() - t2 };
     return view;
   }
@@ -707,11 +744,14 @@ const Vexlor = (function () {
     // One slice of the rest, while the page is idle.
     function slice() {
       if (ready) return;
-      const to = Math.min(n, built + SLICE_ENTRIES);
-      if (staged.decoder) staged.decoder.step(to);
-      nestTo(M.decoded);
-      if (built < n) setTimeout(slice, 0);
-      else complete();
+      const t = performance.now();
+      do {
+        const to = Math.min(n, built + SLICE_ENTRIES);
+        if (staged.decoder) staged.decoder.step(to);
+        nestTo(M.decoded);
+      } while (built < n && performance.now() - t < SLICE_MS);
+      const bytesDone = built === n && (!staged.bytesStep || staged.bytesStep(t + SLICE_MS));
+      setTimeout(bytesDone ? complete : slice, 0);
     }
 
     // Everything built: the whole model decoded and nested, the bytes

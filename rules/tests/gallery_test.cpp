@@ -165,13 +165,22 @@ const Sample kSamples[] = {
     {"class", "class", "samples/class/liberror-prone-java/ValidationException.class"},
     {"class", "class", "built/class-module-info.class"},
     {"class", "class", "built/class-record-point.class"},
+    // MP4 and QuickTime, made by ffmpeg: the movie box first or last,
+    // fragments, 64-bit sizes, a box to the end of the file, uuid boxes.
+    {"mp4", "mp4", "built/mp4-faststart.mp4"},
+    {"mp4", "mp4", "built/mp4-mdat-to-end.mp4"},
+    {"mp4", "mp4", "built/mp4-fragmented.mp4"},
+    {"mp4", "mp4", "built/mov-mjpeg.mov"},
+    {"mp4", "mp4", "built/mov-largesize.mov"},
+    {"mp4", "mp4", "built/m4a-aac.m4a"},
+    {"mp4", "mp4", "built/ismv-uuid.ismv"},
 };
 
 const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap", "fat",
                                   "mbr", "iso9660", "tiff", "midi", "ico",
                                   "gzip",
-                                  "pcapng", "jpeg", "class"};
+                                  "pcapng", "jpeg", "class", "mp4"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -242,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
                                          "tiff", "midi", "ico", "gzip",
-                                         "pcapng", "jpeg", "class"));
+                                         "pcapng", "jpeg", "class", "mp4"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -343,6 +352,8 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
        "Not a pcapng file: no section header", "BLOCK.TYPE"},
       {"class", "samples/png/golang-1.19-src/basn3p01.png", "Not a Java class file",
        "MAGIC"},
+      {"mp4", "samples/png/golang-1.19-src/basn3p01.png",
+       "Not an MP4 or QuickTime file: no ftyp, moov, mdat or free box first", "BOX.TYPE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
@@ -582,6 +593,41 @@ TEST(GalleryRules, JpegMarkersExifDirectoriesAndScans) {
   r = List("jpeg", dir + "/loop.jpg");
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_NE(r.err.find("AT visits offset 0x2E again"), std::string::npos) << r.err;
+  RemoveTree(dir);
+}
+
+// mp4.rul on boxes no ffmpeg file holds: a movie header of version 1
+// (64-bit times), a 64-bit size in a nested box, a uuid box; and a box
+// whose size is less than its header.
+TEST(GalleryRules, Mp4VersionOneHeadersAndBoxSizes) {
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto be64 = [&](uint64_t v) { return be32(uint32_t(v >> 32)) + be32(uint32_t(v)); };
+  std::string mvhd = be32(120) + "mvhd" + std::string{1, 0, 0, 0} + be64(0x100000000) +
+                     be64(0x100000001) + be32(600) + be64(0x200000000) +
+                     std::string(80, '\0');
+  std::string free64 = be32(1) + "free" + be64(20) + "abcd";
+  std::string uuid = be32(28) + "uuid" + std::string(16, '\x11') + "wxyz";
+  std::string moov = be32(8 + 120 + 20 + 28) + "moov" + mvhd + free64 + uuid;
+  std::string file = be32(16) + "ftyp" + "mp42" + be32(1) + moov;
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/v1.mp4", file);
+  RunResult r = List("mp4", dir + "/v1.mp4");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string expected =
+      "BOX(1).BOX(0).MVHD.VERSION\t1\nBOX(1).BOX(0).MVHD.V1.CREATION\t4294967296\n"
+      "BOX(1).BOX(0).MVHD.V1.MODIFICATION\t4294967297\n"
+      "BOX(1).BOX(0).MVHD.V1.TIMESCALE\t600\nBOX(1).BOX(0).MVHD.V1.DURATION\t8589934592\n"
+      "BOX(1).BOX(1).SIZE\t1\nBOX(1).BOX(1).LARGESIZE\t20\nBOX(1).BOX(1).LENGTH\t20\n"
+      "BOX(1).BOX(1).DATA\t" + std::to_string(16 + 8 + 120 + 16) + "\n"
+      "BOX(1).BOX(2).TYPE\t\"uuid\"\nBOX(1).BOX(2).USERTYPE\t1229782938247303441\n"
+      "BOX(1).BOX(2).DATA\t" + std::to_string(16 + 8 + 120 + 20 + 24) + "\n";
+  EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
+  WriteFile(dir + "/short.mp4", be32(16) + "ftyp" + "mp42" + be32(1) + be32(4) + "free");
+  r = List("mp4", dir + "/short.mp4");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.err.find("): Invalid box size\n"), std::string::npos) << r.err;
   RemoveTree(dir);
 }
 

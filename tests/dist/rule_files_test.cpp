@@ -169,6 +169,17 @@ std::vector<SampleCase> LotusCases() {
           "0000/2 0006/8 002F/1 0002/1 0004/1 0005/1 0007/31 0064/32 0031/1 "
           "0024/1 0026/1 0025/1 002A/16 000D/7 000D/7 000D/7 000D/7 000D/7 "
           "000D/7 000D/7"),
+      // Release 3: the records after BOF have the older types' numbers
+      // but other layouts; they are listed as BODY and keep step to EOF.
+      WithFirstRecords(
+          {"123.rul", "lotus/libreoffice-source/SOLVE.WK3",
+           {{"VERSION:", {"0x1000"}}},
+           {{"TYPE:", 290}, {"EOF:", 1}, {"RANGE:", 0}}},
+          "0000/26 001F/8 001F/8 001F/8 001F/8 001F/8 001F/8 001F/8 001F/8 "
+          "001F/8 001F/8 001F/8 001F/8 001F/8 001F/8 0003/6 0004/28 0005/16 "
+          "0005/16 0005/16 0005/16 0006/5 0006/5 0006/5 0006/5 0007/8 0007/8 "
+          "0007/18 0007/14 0009/26 000A/26 000A/26 0009/26 0009/26 0009/26 "
+          "0009/26 0009/26 0009/26 000A/26 000A/26"),
   };
 }
 
@@ -292,6 +303,20 @@ std::string DbaseFourTable() {
          "\x1A";
 }
 
+// dBASE level 7 (dBASE for Windows): a 68-byte header with the language
+// driver's name, 48-byte descriptors with names past 10 characters and an
+// autoincrement value.
+std::string DbaseSevenTable() {
+  auto field = [](const char* name, char type, int len, int mdx, int next) {
+    return Padded(name, 32) + type + char(len) + std::string(3, '\0') + char(mdx) +
+           std::string(2, '\0') + Le32(next) + std::string(4, '\0');
+  };
+  std::string t = "\x04\x7D\x03\x0E" + Le32(2) + Le16(68 + 2 * 48 + 1) + Le16(17);
+  t += std::string(20, '\0') + Padded("DBWINUS0", 32) + std::string(4, '\0');
+  t += field("ID", 'N', 4, 1, 3) + field("CUSTOMER_NAME_LONG", 'C', 12, 0, 0) + "\x0D";
+  return t + "    1Alice Smith " + "*   2Bob         " + "\x1A";
+}
+
 // dBASE III layout with bytes between the 0x0D and the first record: zero
 // padding, or the 263-byte backlink of a Visual FoxPro table (0x30). The
 // records start at the header length all the same.
@@ -328,6 +353,7 @@ TEST(RuleFiles, ListBuiltTablesAndWorksheets) {
   WriteFile(dir + "/two.dbf", DbaseTwoTable());
   WriteFile(dir + "/full.dbf", DbaseTwoFullTable(full_names));
   WriteFile(dir + "/four.dbf", DbaseFourTable());
+  WriteFile(dir + "/seven.dbf", DbaseSevenTable());
   WriteFile(dir + "/odd.wk1", LotusOddWorksheet());
   WriteFile(dir + "/padded.dbf", DbaseThreeGapTable('\x03', std::string(8, '\0')));
   WriteFile(dir + "/foxpro.dbf",
@@ -373,6 +399,20 @@ TEST(RuleFiles, ListBuiltTablesAndWorksheets) {
         {"MDXFIELD:", {"0x01", "0x00", "0x00"}},
         {"ENDMARK:", {"0x1A"}}},
        {{"DELETED:", 2}}},
+      {"dbase4.rul", "seven.dbf",
+       {{"VERSION:", {"0x04"}},
+        {"HEADERLEN:", {"0165"}},
+        {"DRIVER(00):", Quoted({"DBWINUS0"})},
+        {"NAME(00):", Names({"ID", "CUSTOMER_NAME_LONG"})},
+        {"TYPE:", Quoted({"N", "C"})},
+        {"LENGTH:", {"4", "12"}},
+        {"MDXFIELD:", {"0x01", "0x00"}},
+        {"AUTOINCREMENT:", {"000003", "000000"}},
+        {"TERMINATOR:", {"0x0D"}},
+        {"DELETED:", Quoted({" ", "*"})},
+        {"VALUE(00):", Quoted({"   1", "Alice Smith ", "   2", "Bob         "})},
+        {"ENDMARK:", {"0x1A"}}},
+       {{"FIELD7(01):", 1}, {"FIELD(00):", 0}, {"ROW7(01):", 1}, {"ROW(00):", 0}}},
       {"123.rul", "odd.wk1",
        {{"TYPE:", {"0x0000", "0x00FE", "0x000D", "0x0001"}},
         {"BODY(00):", {"0x01"}},

@@ -17,7 +17,8 @@ mkfs.fat (dosfstools), the partition tables by sfdisk (fdisk) and
 sgdisk (gdisk), the ISO 9660 image by genisoimage,
 the BigTIFF and the two-page TIFF by tiffcp (libtiff-tools) from real
 files, the MIDI file by csvmidi (midicsv), the Java class files by
-javac (openjdk-17-jdk-headless). Run once; the files
+javac (openjdk-17-jdk-headless), the MP4 and QuickTime files by ffmpeg.
+Run once; the files
 are kept in the tree, so the tests do not depend on this script.
 """
 import io
@@ -424,6 +425,70 @@ def elf_program_headers_last():
     return bytes(data + table)
 
 
+def ffmpeg(args, suffix):
+    # ffmpeg (Debian package ffmpeg) encodes a second or two of its own test
+    # picture and tone; -bitexact keeps its version out of the file.
+    path = "/tmp/make_built.%d%s" % (os.getpid(), suffix)
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y"] + args +
+                   ["-fflags", "+bitexact", "-flags", "+bitexact", path],
+                   check=True, capture_output=True)
+    data = open(path, "rb").read()
+    os.remove(path)
+    return data
+
+
+PICTURE = ["-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1"]
+TONE = ["-f", "lavfi", "-i", "sine=frequency=440:duration=1"]
+
+
+def mp4_faststart():
+    # MPEG-4 video and AAC sound, the movie box before the media data.
+    return ffmpeg(PICTURE + TONE + ["-c:v", "mpeg4", "-q:v", "10", "-c:a", "aac",
+                                    "-b:a", "16k", "-movflags", "+faststart",
+                                    "-metadata", "title=gallery"], ".mp4")
+
+
+def mov_mjpeg():
+    # QuickTime: brand "qt  ", a "wide" box, the media data before the movie.
+    return ffmpeg(PICTURE + ["-c:v", "mjpeg", "-q:v", "20"], ".mov")
+
+
+def mov_largesize():
+    # The "wide" box of mov_mjpeg is the room ffmpeg keeps to turn the
+    # media data's header into a 64-bit one: so turned, with struct (the
+    # data stays where the sample tables say it is).
+    data = mov_mjpeg()
+    wide = data.index(b"wide") - 4
+    size, = struct.unpack_from(">I", data, wide + 8)
+    return data[:wide] + struct.pack(">I4sQ", 1, b"mdat", size + 8) + data[wide + 16:]
+
+
+def mp4_mdat_to_end():
+    # mp4_faststart's last box, the media data, with size 0: it runs to
+    # the end of the file (struct).
+    data = mp4_faststart()
+    mdat = data.rindex(b"mdat") - 4
+    return data[:mdat] + struct.pack(">I", 0) + data[mdat + 4:]
+
+
+def m4a_aac():
+    return ffmpeg(TONE + ["-c:a", "aac", "-b:a", "16k"], ".m4a")
+
+
+def mp4_fragmented():
+    # Fragments: an empty movie box, then a moof and mdat for each second.
+    return ffmpeg(["-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=2",
+                   "-c:v", "mpeg4", "-q:v", "10", "-g", "5", "-movflags",
+                   "+frag_keyframe+empty_moov"], ".mp4")
+
+
+def ismv_uuid():
+    # Smooth Streaming: version 1 track and media headers, a uuid box in
+    # each track fragment.
+    return ffmpeg(["-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=2",
+                   "-c:v", "mpeg4", "-q:v", "10", "-g", "5", "-f", "ismv"], ".ismv")
+
+
 def pe_nt_in_dos_header():
     # A real program whose NT headers and section table are moved into
     # the DOS header, to offset 48: the DOS header's last field (offset
@@ -478,6 +543,13 @@ FILES = {
     "gzip-all-fields.gz": gzip_all_fields,
     "class-module-info.class": lambda: javac("module-info.class"),
     "class-record-point.class": lambda: javac("gallery/shapes/Point.class"),
+    "mp4-faststart.mp4": mp4_faststart,
+    "mp4-mdat-to-end.mp4": mp4_mdat_to_end,
+    "mp4-fragmented.mp4": mp4_fragmented,
+    "mov-mjpeg.mov": mov_mjpeg,
+    "mov-largesize.mov": mov_largesize,
+    "m4a-aac.m4a": m4a_aac,
+    "ismv-uuid.ismv": ismv_uuid,
     "zip-descriptors.zip": zip_descriptors,
     "tar-base256.tar": tar_base256,
     "elf-program-headers-last": elf_program_headers_last,

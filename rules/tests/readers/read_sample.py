@@ -18,8 +18,8 @@ in this order.
 The values come from the Python standard library (zipfile, tarfile,
 wave, struct, sqlite3, gzip), gzip, readelf, pefile (python3-pefile), dpkt
 (python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage),
-tiffinfo (libtiff-tools), midicsv, javap (openjdk-17-jdk-headless) and
-Pillow (python3-pil), never from
+tiffinfo (libtiff-tools), midicsv, javap (openjdk-17-jdk-headless), mutagen
+(python3-mutagen) and Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -2022,6 +2022,106 @@ def read_class(path):
     attributes("", pos)
 
 
+# MP4 and QuickTime: mutagen's atom walker (python3-mutagen) for the boxes,
+# their offsets, lengths (32-bit, 64-bit, to the end of the file) and
+# nesting; struct for the header fields and the fields of the boxes the
+# rules read by field.
+def read_mp4(path):
+    try:
+        from mutagen.mp4 import Atoms
+    except ImportError:
+        missing("mutagen (Debian package python3-mutagen) for /usr/bin/python3")
+    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        atoms = Atoms(f)
+
+    def full(p, at):
+        out(p + "VERSION", data[at])
+        out(p + "FLAGS", int.from_bytes(data[at + 1:at + 4], "big"))
+        return data[at], at + 4
+
+    def times(p, version, at, middle):
+        # CREATION, MODIFICATION, the middle fields, DURATION: 32 or 64 bits.
+        wide = version == 1
+        p += "V1." if wide else "V0."
+        fmt = ">QQ" if wide else ">II"
+        created, modified = struct.unpack_from(fmt, data, at)
+        out(p + "CREATION", created)
+        out(p + "MODIFICATION", modified)
+        at += 16 if wide else 8
+        for name in middle:
+            out(p + name, struct.unpack_from(">I", data, at)[0])
+            at += 4
+        out(p + "DURATION", struct.unpack_from(">Q" if wide else ">I", data, at)[0])
+        return at + (8 if wide else 4)
+
+    def body(p, name, at, end):
+        if name in (b"ftyp", b"styp"):
+            out(p + "FTYP.MAJOR", data[at:at + 4])
+            out(p + "FTYP.MINOR", struct.unpack_from(">I", data, at + 4)[0])
+            for b in range(at + 8, end, 4):
+                out(p + "FTYP.COMPATIBLE.BRAND", data[b:b + 4])
+        elif name == b"mvhd":
+            version, at = full(p + "MVHD.", at)
+            at = times(p + "MVHD.", version, at, ["TIMESCALE"])
+            out(p + "MVHD.RATE", struct.unpack_from(">I", data, at)[0])
+            out(p + "MVHD.NEXTTRACK", struct.unpack_from(">I", data, at + 76)[0])
+        elif name == b"tkhd":
+            version, at = full(p + "TKHD.", at)
+            at = times(p + "TKHD.", version, at, ["TRACKID", "RESERVED"])
+            out(p + "TKHD.WIDTH", struct.unpack_from(">I", data, at + 52)[0])
+            out(p + "TKHD.HEIGHT", struct.unpack_from(">I", data, at + 56)[0])
+        elif name == b"mdhd":
+            version, at = full(p + "MDHD.", at)
+            at = times(p + "MDHD.", version, at, ["TIMESCALE"])
+            language = struct.unpack_from(">H", data, at)[0]
+            for i, shift in enumerate((10, 5, 0)):
+                out(p + "MDHD.LANGUAGE%d" % (i + 1), language >> shift & 31)
+        elif name == b"hdlr":
+            full(p + "HDLR.", at)
+            out(p + "HDLR.HANDLER", data[at + 8:at + 12])
+        elif name in (b"stco", b"co64", b"stss"):
+            label = name.decode().upper()
+            full(p + label + ".", at)
+            n = struct.unpack_from(">I", data, at + 4)[0]
+            out(p + label + ".ENTRIES", n)
+            size = 8 if name == b"co64" else 4
+            for i in range(n):
+                out(p + label + ".ENTRY",
+                    int.from_bytes(data[at + 8 + size * i:at + 8 + size * (i + 1)], "big"))
+        elif name == b"stsz":
+            full(p + "STSZ.", at)
+            fixed, n = struct.unpack_from(">II", data, at + 4)
+            out(p + "STSZ.SAMPLESIZE", fixed)
+            out(p + "STSZ.SAMPLES", n)
+            if fixed == 0:
+                for i in range(n):
+                    out(p + "STSZ.SIZE", struct.unpack_from(">I", data, at + 12 + 4 * i)[0])
+        elif name == b"mfhd":
+            full(p + "MFHD.", at)
+            out(p + "MFHD.SEQUENCE", struct.unpack_from(">I", data, at + 4)[0])
+
+    def walk(atom, p, level):
+        size, = struct.unpack_from(">I", data, atom.offset)
+        out(p + "SIZE", size)
+        out(p + "TYPE", atom.name)
+        if size == 1:
+            out(p + "LARGESIZE", atom.length)
+        out(p + "LENGTH", atom.length)
+        at = atom._dataoffset
+        if atom.name == b"uuid":
+            at += 16
+        end = atom.offset + atom.length
+        if atom.children is not None and level < 5:
+            for i, child in enumerate(atom.children):
+                walk(child, p + "BOX(%d)." % i, level + 1)
+        else:
+            body(p, atom.name, at, end)
+
+    for i, atom in enumerate(atoms.atoms):
+        walk(atom, "BOX(%d)." % i, 0)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
@@ -2032,7 +2132,8 @@ READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "ico": read_ico, "gzip": read_gzip,
            "pcapng": read_pcapng,
            "jpeg": read_jpeg,
-           "class": read_class}
+           "class": read_class,
+           "mp4": read_mp4}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
