@@ -19,7 +19,8 @@ The values come from the Python standard library (zipfile, tarfile,
 wave, struct, sqlite3, gzip), gzip, readelf, pefile (python3-pefile), dpkt
 (python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage),
 tiffinfo (libtiff-tools), midicsv, javap (openjdk-17-jdk-headless), mutagen
-(python3-mutagen) and Pillow (python3-pil), never from
+(python3-mutagen), djpeg (libjpeg-turbo-progs), llvm-objdump (llvm) and
+Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -2208,6 +2209,143 @@ def read_mp4(path):
         walk(atom, "BOX(%d)." % i, 0)
 
 
+# Mach-O: llvm-objdump --macho (Debian llvm), numbers only (--non-verbose):
+# the fat header and architectures, each Mach-O header and its load
+# commands with their fields, segments' sections among them.
+MACHO_COMMANDS = {
+    "LC_SEGMENT": 0x1, "LC_SYMTAB": 0x2, "LC_SYMSEG": 0x3, "LC_THREAD": 0x4,
+    "LC_UNIXTHREAD": 0x5, "LC_DYSYMTAB": 0xB, "LC_LOAD_DYLIB": 0xC,
+    "LC_ID_DYLIB": 0xD, "LC_LOAD_DYLINKER": 0xE, "LC_ID_DYLINKER": 0xF,
+    "LC_LOAD_WEAK_DYLIB": 0x80000018, "LC_SEGMENT_64": 0x19, "LC_UUID": 0x1B,
+    "LC_RPATH": 0x8000001C, "LC_CODE_SIGNATURE": 0x1D,
+    "LC_SEGMENT_SPLIT_INFO": 0x1E, "LC_REEXPORT_DYLIB": 0x8000001F,
+    "LC_DYLD_INFO": 0x22, "LC_DYLD_INFO_ONLY": 0x80000022,
+    "LC_VERSION_MIN_MACOSX": 0x24, "LC_VERSION_MIN_IPHONEOS": 0x25,
+    "LC_FUNCTION_STARTS": 0x26, "LC_MAIN": 0x80000028,
+    "LC_DATA_IN_CODE": 0x29, "LC_SOURCE_VERSION": 0x2A,
+    "LC_BUILD_VERSION": 0x32}
+# llvm-objdump's field names and the rule file's labels, per command.
+MACHO_FIELDS = {
+    "SEGMENT": [("segname", "SEGNAME"), ("vmaddr", "VMADDR"),
+                ("vmsize", "VMSIZE"), ("fileoff", "FILEOFF"),
+                ("filesize", "FILESIZE"), ("maxprot", "MAXPROT"),
+                ("initprot", "INITPROT"), ("nsects", "NSECTS"),
+                ("flags", "FLAGS")],
+    "SECTION": [("sectname", "SECTNAME"), ("segname", "SEGNAME"),
+                ("addr", "ADDR"), ("size", "SIZE"), ("offset", "OFFSET"),
+                ("align", "ALIGN"), ("reloff", "RELOFF"),
+                ("nreloc", "NRELOC"), ("flags", "FLAGS"),
+                ("reserved1", "RESERVED1"), ("reserved2", "RESERVED2")],
+    "SYMTAB": [("symoff", "SYMOFF"), ("nsyms", "NSYMS"),
+               ("stroff", "STROFF"), ("strsize", "STRSIZE")],
+    "DYSYMTAB": [(k, k.upper()) for k in (
+        "ilocalsym", "nlocalsym", "iextdefsym", "nextdefsym", "iundefsym",
+        "nundefsym", "tocoff", "ntoc", "modtaboff", "nmodtab",
+        "extrefsymoff", "nextrefsyms", "indirectsymoff", "nindirectsyms",
+        "extreloff", "nextrel", "locreloff", "nlocrel")],
+    "DYLIB": [("name", "NAME")], "PATH": [("name", "NAME"), ("path", "NAME")],
+    "MAIN": [("entryoff", "ENTRYOFF"), ("stacksize", "STACKSIZE")],
+    "LINKEDIT": [("dataoff", "DATAOFF"), ("datasize", "DATASIZE")],
+    "DYLDINFO": [(a, a.replace("_", "").upper()) for a in (
+        "rebase_off", "rebase_size", "bind_off", "bind_size",
+        "weak_bind_off", "weak_bind_size", "lazy_bind_off",
+        "lazy_bind_size", "export_off", "export_size")]}
+MACHO_KIND = {0x1: "SEGMENT", 0x19: "SEGMENT", 0x2: "SYMTAB", 0xB: "DYSYMTAB",
+              0xC: "DYLIB", 0xD: "DYLIB", 0x80000018: "DYLIB",
+              0x8000001F: "DYLIB", 0xE: "PATH", 0xF: "PATH",
+              0x8000001C: "PATH", 0x80000028: "MAIN", 0x1D: "LINKEDIT",
+              0x1E: "LINKEDIT", 0x26: "LINKEDIT", 0x29: "LINKEDIT",
+              0x22: "DYLDINFO", 0x80000022: "DYLDINFO"}
+
+
+def macho_value(key, text):
+    if key in ("segname", "sectname", "name", "path"):
+        return text.split(" (offset ")[0].encode()
+    if key == "align":
+        return int(text.split("^")[1].split()[0])
+    return int(text.split()[0], 0)
+
+
+def read_macho(path):
+    def objdump(*options):
+        try:
+            run = subprocess.run(["llvm-objdump", "--macho", "--non-verbose"]
+                                 + list(options) + [path],
+                                 capture_output=True, text=True, check=True,
+                                 env=dict(os.environ, LC_ALL="C"))
+        except FileNotFoundError:
+            missing("llvm-objdump (Debian package llvm)")
+        return run.stdout.split("\n")
+    data = open(path, "rb").read()
+    out("MAGIC", struct.unpack_from("<I", data, 0)[0])
+    starts = [0]
+    if data[:4] in (b"\xCA\xFE\xBA\xBE", b"\xCA\xFE\xBA\xBF"):
+        lines = objdump("--universal-headers")
+        fat = dict()
+        arch = None
+        starts = []
+        for line in lines:
+            words = line.split()
+            if line.startswith("nfat_arch"):
+                out("FAT.NARCH", int(words[1]))
+            elif line.startswith("architecture"):
+                arch = "FAT.ARCH."
+            elif arch and words and words[0] in ("cputype", "cpusubtype"):
+                fat[words[0]] = int(words[1], 0)
+            elif arch and words and words[0] == "capabilities":
+                out(arch + "CPUTYPE", fat["cputype"])
+                out(arch + "CPUSUBTYPE", fat["cpusubtype"] | int(words[1], 0) << 24)
+            elif arch and words and words[0] in ("offset", "size"):
+                out(arch + words[0].upper(), int(words[1]))
+                if words[0] == "offset":
+                    starts.append(int(words[1]))
+            elif arch and words and words[0] == "align":
+                out(arch + "ALIGN", int(words[1].split("^")[1]))
+        lines = objdump("--private-headers", "--arch=all")
+    else:
+        lines = objdump("--private-headers")
+    image = -1
+    prefix = kind = None
+    pos = 0
+    while pos < len(lines):
+        line = lines[pos]
+        words = line.split()
+        pos += 1
+        if line == "Mach header":
+            image += 1
+            prefix = "IMAGE(%d)." % image if len(starts) > 1 else "IMAGE."
+            v = lines[pos + 1].split()
+            pos += 2
+            out(prefix + "MAGIC", struct.unpack_from(
+                "<I", data, starts[image])[0])
+            out(prefix + "HEADER.CPUTYPE", int(v[1]))
+            out(prefix + "HEADER.CPUSUBTYPE", int(v[2]) | int(v[3], 0) << 24)
+            out(prefix + "HEADER.FILETYPE", int(v[4]))
+            out(prefix + "HEADER.NCMDS", int(v[5]))
+            out(prefix + "HEADER.SIZEOFCMDS", int(v[6]))
+            out(prefix + "HEADER.FLAGS", int(v[7], 0))
+        elif line.startswith("Load command "):
+            c = prefix + "COMMAND(%s)." % words[2]
+            cmd = MACHO_COMMANDS[lines[pos].split()[1]]
+            out(c + "CMD", cmd)
+            out(c + "CMDSIZE", int(lines[pos + 1].split()[1]))
+            pos += 2
+            kind = MACHO_KIND.get(cmd)
+            where = c + (kind + "." if kind else "")
+        elif line == "Section":
+            kind = "SECTION"
+            where = c + "SEGMENT.SECTION."
+        elif kind and words:
+            key = line.strip().split(" ")[0]
+            for name, label in MACHO_FIELDS[kind]:
+                if name == key:
+                    value = macho_value(key, line.strip()[len(key):].strip())
+                    wide = "64" if cmd == 0x19 and label in (
+                        "VMADDR", "VMSIZE", "FILEOFF", "FILESIZE", "ADDR",
+                        "SIZE") else ""
+                    out(where + label + wide, value)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
@@ -2219,7 +2357,8 @@ READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "pcapng": read_pcapng,
            "jpeg": read_jpeg,
            "class": read_class,
-           "mp4": read_mp4}
+           "mp4": read_mp4,
+           "macho": read_macho}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
