@@ -189,6 +189,42 @@ TEST(Diff, ChangedValuesAmongLongSameStretches) {
   }
 }
 
+// Former fault: a top-level instance was held whole, so a REPEAT of one
+// field (one instance the length of the file) took memory in proportion to
+// the file (6.4 GB for 16 MiB) and ended in an allocation failure. An
+// instance is now compared a piece at a time: a million values within an
+// address space of 64 MiB. (The sanitizers reserve far more than that for
+// themselves, so the limit is left out under them.)
+TEST(Diff, OneInstanceAsLongAsTheFileTakesNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  const char* limit = "";
+#else
+  const char* limit = "ulimit -v 65536; ";
+#endif
+  Scratch s;
+  std::string a(2000000, '\0');
+  uint32_t x = 5;
+  for (char& c : a) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  std::string b = a;
+  const size_t changed[] = {10, 999998, 1999990};
+  for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
+  std::string fa = s.Put("a.bin", a), fb = s.Put("b.bin", b);
+  std::string rules = s.Put("v.rul", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n");
+  RunResult r = RunProgram("/bin/sh", {"-c", std::string(limit) + "\"$0\" -q --diff --json \"$1\" \"$2\" \"$3\"",
+                                       BinPath("vexlor"), rules, fa, fb});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  std::vector<json> d = Lines(r.out);
+  ASSERT_EQ(d.size(), std::size(changed)) << r.out;
+  for (size_t k = 0; k < d.size(); ++k) {
+    EXPECT_EQ(d[k]["op"], "changed");
+    EXPECT_EQ(d[k]["path"], "V");
+    EXPECT_EQ(d[k]["offset_a"], changed[k] & ~size_t{1});
+  }
+}
+
 // The page: the differences of --json with each value's entry number in
 // its file's listing, then both files' models (schema 2) and bytes; an
 // unreadable file is trouble as without --html, and its side says so.
