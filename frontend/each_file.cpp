@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,8 +152,11 @@ int ListEachFile(const std::string& rules, const FileRequest& request,
                  const std::vector<const char*>& names, int jobs, bool progress) {
   if (jobs > 1 || progress) {
     ListingSink listing;
+    struct stat out, err;
+    bool one_file = fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
+                    out.st_ino == err.st_ino;
     int code = ListInOrder(rules, request, names, jobs, progress,
-                           {&listing, TakeListing, ListingDone});
+                           {&listing, TakeListing, ListingDone, one_file});
     // A reader gone ends the front end as it ends a listing alone.
     if (listing.error == EPIPE) EndLike(SIGPIPE);
     if (listing.error != 0)

@@ -252,7 +252,8 @@ Spawner& StartSpawner(Run& run) {
   MakeHighPipe(answer);
   MakeHighPipe(out);
   MakeHighPipe(err);
-  SpawnerChild child{run.rules, run.request, run.names, command[0], answer[1], err[1]};
+  SpawnerChild child{run.rules, run.request, run.names, command[0], answer[1],
+                     run.sink->errors_with_output ? out[1] : err[1]};
   fflush(stdout);
   fflush(stderr);
   Spawner s;

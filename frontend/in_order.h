@@ -29,6 +29,10 @@ struct InOrderSink {
   bool (*take)(void* data, size_t index, const char* bytes, size_t n);
   /// File `index`'s listing has ended with `outcome`, all its output taken.
   void (*done)(void* data, size_t index, const FileOutcome& outcome);
+  /// Standard error goes where standard output goes (one file, pipe or
+  /// terminal): each listing writes both into one pipe, so that its
+  /// messages stand among its lines as it wrote them, and `take` gets both.
+  bool errors_with_output = false;
 };
 
 /// Lists each of `names` as ListInChild would, in up to `jobs` processes

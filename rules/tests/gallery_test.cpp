@@ -374,6 +374,7 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
        "MAGIC"},
       {"mp4", "samples/png/golang-1.19-src/basn3p01.png",
        "Not an MP4 or QuickTime file: no ftyp, moov, mdat or free box first", "BOX.TYPE"},
+      {"gif", "samples/png/golang-1.19-src/basn3p01.png", "Not a GIF file", "SIGNATURE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
