@@ -111,15 +111,21 @@ struct Item {
 };
 
 // The entries of one top-level instance (a unit: its first path part, in
-// one pass).
+// one pass). A unit is held kUnitLines lines at a time: one longer than
+// that is open, the rest of it still to be read, and it is compared where
+// it stands (no look-ahead), piece by piece, so that memory stays flat
+// however long an instance is (a REPEAT of one field is one instance).
 struct Unit {
   std::string name;  // e.g. ROW[3]
   std::string base;  // e.g. pass 0 ROW
   std::vector<std::string> lines;  // as read
   std::vector<Item> items;         // made from them when needed (Parse)
-  bool parsed = false;
-  long first = 0;                  // the ordinal of its first entry
+  long first = 0;                  // the ordinal of its first entry held
+  bool started = false;            // its name and base are known
+  bool open = false;               // more of its lines are still to be read
 };
+
+constexpr size_t kUnitLines = 1024;
 
 struct Side {
   LineReader in;
@@ -131,11 +137,13 @@ struct Side {
                      // without it the stretches passed over are not counted)
 };
 
-// Reads the next unit of `s` into its queue; false at the listing's end.
-bool ReadUnit(Side& s) {
+// Reads up to kUnitLines more lines of the unit `u` (a new one when not
+// started) from `s`, up to the line that starts the next unit; `u.open`
+// says whether more of it is left. False when no line was read.
+bool ReadLines(Side& s, Unit& u) {
   std::string line;
-  Unit u;
-  bool any = false;
+  size_t read = 0;
+  u.open = false;
   for (;;) {
     if (s.has_pending) {
       line.swap(s.pending);
@@ -150,32 +158,39 @@ bool ReadUnit(Side& s) {
     size_t dot = path.find('.');
     std::string name = path.substr(0, dot);
     std::string base = pass + " " + name.substr(0, name.find('['));
-    if (any && (name != u.name || base != u.base)) {
+    if (u.started && (name != u.name || base != u.base || read == kUnitLines)) {
+      u.open = read == kUnitLines && name == u.name && base == u.base;
       s.pending.swap(line);
       s.has_pending = true;
       break;
     }
-    if (!any) {
+    if (!u.started) {
       u.name = name;
       u.base = base;
       u.first = s.entries;
-      any = true;
+      u.started = true;
     }
     u.lines.push_back(std::move(line));
     ++s.entries;
+    ++read;
   }
-  if (!any) return false;
+  return read > 0;
+}
+
+// Reads the next unit of `s` into its queue; false at the listing's end.
+bool ReadUnit(Side& s) {
+  Unit u;
+  if (!ReadLines(s, u)) return false;
   s.units.push_back(std::move(u));
   return true;
 }
 
 // The entries of `u`, made from its lines once.
 Unit& Parse(Unit& u) {
-  if (u.parsed) return u;
-  u.parsed = true;
   const std::string& name = u.name;
   const std::string& base = u.base;
-  for (const std::string& line : u.lines) {
+  for (size_t n = u.items.size(); n < u.lines.size(); ++n) {
+    const std::string& line = u.lines[n];
     std::string path = Unquoted(Raw(line, "path"));
     Item it;
     it.ordinal = u.first + static_cast<long>(u.items.size());
@@ -207,13 +222,26 @@ Unit& Parse(Unit& u) {
   return u;
 }
 
-// Has at least `n` units queued, or all that are left.
+// Has at least `n` units queued, or all that are left; an open unit is
+// the last one queued.
 void Fill(Side& s, size_t n) {
-  while (s.units.size() < n && !s.done && ReadUnit(s)) {
+  while (s.units.size() < n && !s.done && (s.units.empty() || !s.units.back().open) &&
+         ReadUnit(s)) {
   }
 }
 
+// Drops the first `used` entries of the open unit `u` (the front unit of
+// `s`) and reads its next lines.
+void ReadOn(Side& s, Unit& u, size_t used) {
+  u.lines.erase(u.lines.begin(), u.lines.begin() + static_cast<long>(used));
+  u.items.erase(u.items.begin(), u.items.begin() + static_cast<long>(used));
+  u.first += static_cast<long>(used);
+  ReadLines(s, u);
+  Parse(u);
+}
+
 bool SameUnit(Unit& a, Unit& b) {
+  if (a.open || b.open) return false;
   if (a.base != b.base || a.lines.size() != b.lines.size()) return false;
   if (a.lines == b.lines) return true;
   Parse(a);
@@ -426,12 +454,37 @@ struct Writer {
   }
 };
 
-// Two units of the same name and pass: their entries aligned by path.
-void DiffUnits(Writer& w, Unit& a, Unit& b) {
+// Every entry of the front unit of `s`, written as added or removed.
+void WriteUnit(Writer& w, Side& s, bool added) {
+  Unit& u = s.units.front();
+  Parse(u);
+  for (;;) {
+    for (const Item& it : u.items) w.OneSide(u.name, it, added);
+    if (!u.open) break;
+    ReadOn(s, u, u.items.size());
+  }
+  s.units.pop_front();
+}
+
+// The front units of two sides, of the same name and pass: their entries
+// aligned by path. An open unit is read on while fewer entries than the
+// look-ahead needs are left of it.
+void DiffUnits(Writer& w, Side& sa, Side& sb) {
+  Unit& a = sa.units.front();
+  Unit& b = sb.units.front();
   Parse(a);
   Parse(b);
   size_t i = 0, j = 0;
-  while (i < a.items.size() || j < b.items.size()) {
+  for (;;) {
+    if (a.open && a.items.size() - i <= kLookAhead + 1) {
+      ReadOn(sa, a, i);
+      i = 0;
+    }
+    if (b.open && b.items.size() - j <= kLookAhead + 1) {
+      ReadOn(sb, b, j);
+      j = 0;
+    }
+    if (i == a.items.size() && j == b.items.size()) break;
     if (i == a.items.size()) {
       w.OneSide(b.name, b.items[j++], true);
       continue;
@@ -462,6 +515,8 @@ void DiffUnits(Writer& w, Unit& a, Unit& b) {
       w.OneSide(a.name, a.items[i++], false);
     }
   }
+  sa.units.pop_front();
+  sb.units.pop_front();
 }
 
 // The lines of a listing child's view page, read as they come.
@@ -608,13 +663,19 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
     if (sa.units.empty() && sb.units.empty()) break;
     if (sa.units.empty() || sb.units.empty()) {
       Side& s = sa.units.empty() ? sb : sa;
-      for (const Item& it : Parse(s.units.front()).items)
-        w.OneSide(s.units.front().name, it, &s == &sb);
-      s.units.pop_front();
+      WriteUnit(w, s, &s == &sb);
       continue;
     }
     Unit& x = sa.units.front();
     Unit& y = sb.units.front();
+    if (x.open || y.open) {
+      // Too long to be looked for further on: compared where it stands.
+      if (x.base == y.base)
+        DiffUnits(w, sa, sb);
+      else
+        WriteUnit(w, sa, false);
+      continue;
+    }
     if (SameUnit(x, y)) {
       if (context > 0)
         for (const Item& it : Parse(y).items) w.Same(y.name, it);
@@ -628,31 +689,20 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
     size_t k = 1;
     while (k < sb.units.size() && !SameUnit(x, sb.units[k])) ++k;
     if (k < sb.units.size()) {
-      for (size_t n = 0; n < k; ++n) {
-        for (const Item& it : Parse(sb.units.front()).items) w.OneSide(sb.units.front().name, it, true);
-        sb.units.pop_front();
-      }
+      for (size_t n = 0; n < k; ++n) WriteUnit(w, sb, true);
       continue;
     }
     Fill(sa, kLookAhead + 1);
     k = 1;
     while (k < sa.units.size() && !SameUnit(sa.units[k], y)) ++k;
     if (k < sa.units.size()) {
-      for (size_t n = 0; n < k; ++n) {
-        for (const Item& it : Parse(sa.units.front()).items)
-          w.OneSide(sa.units.front().name, it, false);
-        sa.units.pop_front();
-      }
+      for (size_t n = 0; n < k; ++n) WriteUnit(w, sa, false);
       continue;
     }
-    if (x.base == y.base) {
-      DiffUnits(w, x, y);
-      sa.units.pop_front();
-      sb.units.pop_front();
-    } else {
-      for (const Item& it : Parse(x).items) w.OneSide(x.name, it, false);
-      sa.units.pop_front();
-    }
+    if (x.base == y.base)
+      DiffUnits(w, sa, sb);
+    else
+      WriteUnit(w, sa, false);
   }
   close(sa.in.fd);
   close(sb.in.fd);

@@ -269,6 +269,30 @@ char* PutHead(JsonSink& j, char* p, const Entry& e) {
   return p;
 }
 
+// A SHORT's value (after its key) and its ,"shown": text from one set of
+// digits: the value without leading zeros, the shown text with at least
+// four (as ShownOf makes it). No branch on the sign or the number of
+// digits, which random data would mispredict.
+inline char* PutShortValueAndShown(char* p, int32_t v) {
+  uint32_t neg = static_cast<uint32_t>(v) >> 31;
+  uint32_t m = (static_cast<uint32_t>(v) ^ (0u - neg)) + neg;
+  uint64_t d = FiveDigits(m);
+  // Five digits less the leading zeros, at least one.
+  uint64_t z = ((d >> 24) ^ 0x3030303030u) | uint64_t{1} << 32;
+  size_t n = 5 - (static_cast<size_t>(__builtin_ctzll(z)) >> 3);
+  size_t nShown = n < 4 ? 4 : n;
+  *p = '-';
+  p += neg;
+  uint64_t x = d >> (8 * (8 - n));
+  memcpy(p, &x, 8);
+  p = Put(p + n, ",\"shown\":\"");
+  *p = '-';
+  p += neg;
+  x = d >> (8 * (8 - nShown));
+  memcpy(p, &x, 8);
+  return p + nShown;
+}
+
 // "value" and "shown" of a number of type kCode: the value as JSON reads
 // numbers (a hex type's unsigned), then the text the text listing shows
 // (shown.h), both from the type's row.
@@ -278,26 +302,8 @@ inline char* PutNumberOf(char* p, const Entry& e) {
   constexpr TypeInfo t = kRowOf<kCode>;
   if constexpr (t.shown == SHOWN_DECIMAL && t.number == NUM_SIGNED &&
                 t.size == 2 && t.digits == 4) {
-    // Both texts from one set of digits: the value without leading zeros,
-    // the shown text with at least four (as ShownOf makes it). No branch
-    // on the sign, which random data would mispredict.
-    int32_t v = ValueAs<IntOf<2, true>>(e);
-    uint32_t neg = static_cast<uint32_t>(v) >> 31;
-    uint32_t m = (static_cast<uint32_t>(v) ^ (0u - neg)) + neg;
-    uint64_t d = FiveDigits(m);
-    size_t n = DecimalDigits(m);
-    size_t nShown = 4 + (m >= 10000);
     p = Put(p, ",\"value\":");
-    *p = '-';
-    p += neg;
-    uint64_t x = d >> (8 * (8 - n));
-    memcpy(p, &x, 8);
-    p = Put(p + n, ",\"shown\":\"");
-    *p = '-';
-    p += neg;
-    x = d >> (8 * (8 - nShown));
-    memcpy(p, &x, 8);
-    return p + nShown;
+    return PutShortValueAndShown(p, ValueAs<IntOf<2, true>>(e));
   }
   p = Put(p, ",\"value\":");
   if constexpr (t.number == NUM_EXACT) {
@@ -766,27 +772,40 @@ inline void AddStep(OffsetDigits& o, uint32_t step) {
 
 // The objects of a run whose path does not change: the offset, the shared
 // `head`, then each value by `put`.
-// `room`: what the one-by-one object asks for.
+// `room`: what the one-by-one object asks for. Each object ends with the
+// start of the next, written past its end in the buffer's free room.
 template <class PutValue>
 uint32_t PlainRun(Output& out, const ValueRun& r, const char* head,
                   size_t nHead, size_t room, PutValue put) {
+  // What the loop reads it holds in locals: every byte it writes to the
+  // buffer could otherwise be where the run or the buffer's fill lies. The
+  // fill is stored after each object all the same (an interrupt writes the
+  // buffer out up to it), but never read back.
+  const unsigned char* values = r.pValues;
+  const uint32_t lStep = r.lStep, lValues = r.lValues;
+  char* const buf = out.saBuf;
+  size_t nPending = out.nPending;
   uint32_t lOffset = r.first.lOffset;
-  bool bShort = uint64_t{lOffset} + uint64_t{r.lStep} * r.lValues < 100000000u;
+  bool bShort = uint64_t{lOffset} + uint64_t{lStep} * lValues < 100000000u;
   OffsetDigits digits = MakeDigits(lOffset);
   uint32_t i = 0;
-  for (; i < r.lValues && OutRoom(out) >= room; ++i) {
-    char* start = out.saBuf + out.nPending;
-    char* p = Put(start, "{\"offset\":");
+  constexpr size_t kStart = sizeof "{\"offset\":" - 1;
+  if (lValues == 0 || kOutputBufferSize - nPending < room) return 0;
+  Put(buf + nPending, "{\"offset\":");
+  for (; i < lValues && kOutputBufferSize - nPending >= room; ++i) {
+    char* start = buf + nPending;
+    char* p = start + kStart;
     p = bShort ? PutDigits(p, digits) : PutU32(p, lOffset);
     if (nHead <= kJsonHeadMax)
       memcpy(p, head, kJsonHeadMax);
     else
       memcpy(p, head, nHead);
-    p = put(p + nHead, r.pValues + size_t{i} * r.lStep);
-    p = Put(p, "\"}\n");
-    OutCommit(out, static_cast<size_t>(p - start));
-    lOffset += r.lStep;
-    AddStep(digits, r.lStep);
+    p = put(p + nHead, values + size_t{i} * lStep);
+    Put(p, "\"}\n{\"offset\":");
+    nPending += static_cast<size_t>(p + 3 - start);
+    out.nPending = nPending;
+    lOffset += lStep;
+    AddStep(digits, lStep);
   }
   return i;
 }
@@ -832,11 +851,15 @@ uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
   const Keyword& k = kKeywords.of[e.wType < kKeywordCodes ? e.wType : 8];
   memcpy(q, k.text, sizeof k.text);
   size_t nHead = static_cast<size_t>(q + k.len - head);
-  if (e.wType == TYPE_SHORT)
-    return PlainRun(out, r, head, nHead, room, [&e](char* p, const unsigned char* v) {
-      e.pValue = v;
-      return PutNumberOf<TYPE_SHORT>(p, e);
+  if (e.wType == TYPE_SHORT) {
+    // The value's key is the same for every object too.
+    Put(head + nHead, ",\"value\":");
+    return PlainRun(out, r, head, nHead + 9, room, [](char* p, const unsigned char* v) {
+      int16_t x;
+      memcpy(&x, v, 2);
+      return PutShortValueAndShown(p, x);
     });
+  }
   return PlainRun(out, r, head, nHead, room, [&e](char* p, const unsigned char* v) {
     e.pValue = v;
     return PutNumber(p, e);

@@ -211,21 +211,24 @@ uint32_t TakeRun(RunState& run, Entry& e, uint32_t k, bool bVisits) {
                          std::conditional_t<kSize == 4, uint32_t, uint64_t>>>;
   Input& in = run.binary;
   const unsigned char* src = in.p + in.nPos;
-  bool bSwap = kSize > 1 && run.rules.wFileOrder != run.params.wHostOrder;
-  for (uint32_t i = 0; i < k; ++i) {
-    T x;
-    memcpy(&x, src + i * kSize, kSize);
-    if (bSwap) {
+  // Values in the machine's order are handed over where they are buffered;
+  // others are ordered into run.saRun first.
+  const unsigned char* values = src;
+  if (kSize > 1 && run.rules.wFileOrder != run.params.wHostOrder) {
+    for (uint32_t i = 0; i < k; ++i) {
+      T x;
+      memcpy(&x, src + i * kSize, kSize);
       if constexpr (kSize == 2) x = __builtin_bswap16(x);
       if constexpr (kSize == 4) x = __builtin_bswap32(x);
       if constexpr (kSize == 8) x = __builtin_bswap64(x);
+      memcpy(run.saRun + i * kSize, &x, kSize);
     }
-    memcpy(run.saRun + i * kSize, &x, kSize);
+    values = run.saRun;
   }
-  uint32_t n = SinkListRun(run.sink, ValueRun{e, run.saRun, k, kSize, bVisits, 0});
+  uint32_t n = SinkListRun(run.sink, ValueRun{e, values, k, kSize, bVisits, 0});
   if (n == 0) return 0;
   Rule& rule = run.rules.raRule[e.wRule];
-  memcpy(rule.uValue, run.saRun + (n - 1) * kSize, kSize);
+  memcpy(rule.uValue, values + (n - 1) * kSize, kSize);
   run.rules.waDefined[e.wRule] = VALUE_DEFINED;
   NoteNotFinite(run, e, rule);
   in.nPos += size_t{n} * kSize;

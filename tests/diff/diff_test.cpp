@@ -1,6 +1,8 @@
 // vexlor --diff: real files with one known change (a dBASE table with one
 // cell edited, with a row added; a PNG image with a chunk added), identical
 // files, and trouble; the text form, -U and the exit codes of diff(1).
+#include <sys/stat.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -187,6 +189,42 @@ TEST(Diff, ChangedValuesAmongLongSameStretches) {
   }
 }
 
+// Former fault: a top-level instance was held whole, so a REPEAT of one
+// field (one instance the length of the file) took memory in proportion to
+// the file (6.4 GB for 16 MiB) and ended in an allocation failure. An
+// instance is now compared a piece at a time: a million values within an
+// address space of 64 MiB. (The sanitizers reserve far more than that for
+// themselves, so the limit is left out under them.)
+TEST(Diff, OneInstanceAsLongAsTheFileTakesNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  const char* limit = "";
+#else
+  const char* limit = "ulimit -v 65536; ";
+#endif
+  Scratch s;
+  std::string a(2000000, '\0');
+  uint32_t x = 5;
+  for (char& c : a) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  std::string b = a;
+  const size_t changed[] = {10, 999998, 1999990};
+  for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
+  std::string fa = s.Put("a.bin", a), fb = s.Put("b.bin", b);
+  std::string rules = s.Put("v.rul", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n");
+  RunResult r = RunProgram("/bin/sh", {"-c", std::string(limit) + "\"$0\" -q --diff --json \"$1\" \"$2\" \"$3\"",
+                                       BinPath("vexlor"), rules, fa, fb});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  std::vector<json> d = Lines(r.out);
+  ASSERT_EQ(d.size(), std::size(changed)) << r.out;
+  for (size_t k = 0; k < d.size(); ++k) {
+    EXPECT_EQ(d[k]["op"], "changed");
+    EXPECT_EQ(d[k]["path"], "V");
+    EXPECT_EQ(d[k]["offset_a"], changed[k] & ~size_t{1});
+  }
+}
+
 // The page: the differences of --json with each value's entry number in
 // its file's listing, then both files' models (schema 2) and bytes; an
 // unreadable file is trouble as without --html, and its side says so.
@@ -225,6 +263,40 @@ TEST(Diff, ThePageHoldsTheDifferencesAndBothFiles) {
   // The error once, from the listing that was compared.
   size_t first = missing.err.find("Cannot open");
   EXPECT_EQ(missing.err.find("Cannot open", first + 1), std::string::npos) << missing.err;
+}
+
+// Under --strict a note in either walk is trouble (2); a file may be
+// standard input; a termination signal ends both walks, so that vexlor
+// ends (2) even when both are waiting for their files.
+TEST(Diff, StrictStandardInputAndTermination) {
+  Scratch s;
+  std::string rules = s.Put("items.rul", "TINY COUNT\nRECORD ITEM COUNT\nTINY VALUE\nEND\n");
+  std::string cut = s.Put("cut.bin", std::string("\x03\x01", 2));
+  std::string whole = s.Put("whole.bin", std::string("\x03\x01\x02\x03", 4));
+  EXPECT_EQ(Diff(rules, cut, cut, {}).exit_code, 0);
+  RunResult strict = Diff(rules, cut, cut, {"--strict"});
+  EXPECT_EQ(strict.exit_code, 2);
+  EXPECT_NE(strict.err.find("Note: the file ends"), std::string::npos) << strict.err;
+  EXPECT_EQ(Diff(rules, whole, whole, {"--strict"}).exit_code, 0);
+
+  RunResult named = Diff(rules, cut, whole);
+  EXPECT_EQ(named.exit_code, 1);
+  RunOptions o;
+  o.stdin_bytes = ReadFile(cut);
+  RunResult piped = RunProgram(BinPath("vexlor"), {"-q", "--diff", "--json", rules, "-", whole}, o);
+  EXPECT_EQ(piped.exit_code, 1) << piped.err;
+  EXPECT_EQ(piped.out, named.out);
+
+  std::string a = s.dir + "/a.fifo", b = s.dir + "/b.fifo";
+  ASSERT_EQ(mkfifo(a.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(b.c_str(), 0600), 0);
+  RunOptions t;
+  t.timeout_seconds = 20;
+  RunResult ended = RunProgram(
+      "/bin/sh", {"-c", "\"$0\" -q --diff \"$1\" \"$2\" \"$3\" & sleep 1; kill -TERM $!; wait $!",
+                  BinPath("vexlor"), rules, a, b}, t);
+  EXPECT_FALSE(ended.timed_out);
+  EXPECT_EQ(ended.exit_code, 2) << ended.err;
 }
 
 }  // namespace
