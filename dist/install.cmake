@@ -91,8 +91,8 @@ written as JSON Lines or as a self-contained HTML view. Rule files for dBASE
 tables, Lotus 1-2-3 worksheets, BMP, WAVE, ZIP, ELF, PNG, GIF and tar files,
 SQLite databases, PE executables, pcap and pcapng captures, FAT file systems, MBR and
 GPT partition tables, ISO 9660 images, TIFF images, MIDI files, Windows
-icons, gzip files, JPEG images, Java class files and MP4 and QuickTime
-files are included.")
+icons, gzip files, JPEG images, Java class files, MP4 and QuickTime
+files and Mach-O files are included.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -232,12 +232,26 @@ struct Run {
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// A pipe whose ends are above the standard streams' numbers: a front end
+// started with one of them closed would otherwise get a pipe end there,
+// which the spawner's wiring of its streams would overwrite.
+void MakeHighPipe(int fds[2]) {
+  MakePipe(fds);
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i] > 4) continue;
+    int high = fcntl(fds[i], F_DUPFD_CLOEXEC, 5);
+    if (high < 0) Fatal("Cannot make a pipe: %s", strerror(errno));
+    close(fds[i]);
+    fds[i] = high;
+  }
+}
+
 Spawner& StartSpawner(Run& run) {
   int command[2], answer[2], out[2], err[2];
-  MakePipe(command);
-  MakePipe(answer);
-  MakePipe(out);
-  MakePipe(err);
+  MakeHighPipe(command);
+  MakeHighPipe(answer);
+  MakeHighPipe(out);
+  MakeHighPipe(err);
   SpawnerChild child{run.rules, run.request, run.names, command[0], answer[1], err[1]};
   fflush(stdout);
   fflush(stderr);
@@ -360,6 +374,8 @@ void ReadAnswer(Run& run, Job& job) {
     }
     status = Wait(s.pid);
     s.pid = 0;
+    // A spawner that ended without an answer failed, whatever its status.
+    if (WIFEXITED(status)) status = 3 << 8;
   }
   job.answered = true;
   job.status = status;

@@ -105,6 +105,95 @@ void Classify(CoverTally& t, uint64_t from, uint64_t to, CoverClass cls, uint16_
   Paint(t, from, to, cls, w);
 }
 
+// Keeps [from, to) as a span of the main walk's bytes in class `cls`
+// (not listed); the walk goes forward, so it comes after every other.
+void KeepSpan(CoverTally& t, uint64_t from, uint64_t to, CoverClass cls) {
+  if (to <= from) return;
+  int n = t.nSpans;
+  if (n > 0 && t.laSpan[n - 1][1] == from && t.baSpan[n - 1] == cls) {
+    t.laSpan[n - 1][1] = static_cast<uint32_t>(to);
+    return;
+  }
+  if (n == kCoverSpans) return;
+  t.laSpan[n][0] = static_cast<uint32_t>(from);
+  t.laSpan[n][1] = static_cast<uint32_t>(to);
+  t.baSpan[n] = cls;
+  ++t.nSpans;
+}
+
+// The main walk's bytes [from, to) in class `cls`: those an AT visit has
+// already listed count as listed.
+void ClassifyMain(CoverTally& t, uint64_t from, uint64_t to, CoverClass cls, uint16_t w) {
+  if (cls == COVER_LISTED) {
+    Classify(t, from, to, cls, w);
+    return;
+  }
+  for (int i = 0; i < t.nRanges && from < to; ++i) {
+    uint64_t a = t.laRange[i][0], b = t.laRange[i][1];
+    if (b <= from || a >= to) continue;
+    if (a > from) {
+      Classify(t, from, a, cls, w);
+      KeepSpan(t, from, a, cls);
+    }
+    uint64_t until = b < to ? b : to;
+    Classify(t, a > from ? a : from, until, COVER_LISTED, kCoverNoRule);
+    from = until;
+  }
+  Classify(t, from, to, cls, w);
+  KeepSpan(t, from, to, cls);
+}
+
+// Moves `n` bytes at `from` from class `cls` to listed (by rule w), on
+// the strip too.
+void Relist(CoverTally& t, uint64_t from, uint64_t n, CoverClass cls, uint16_t w) {
+  t.laClass[cls] -= n;
+  t.laClass[COVER_LISTED] += n;
+  uint64_t width = t.lCellBytes, to = from + n;
+  for (uint64_t k = from / width; k * width < to && k < kCoverCells; ++k) {
+    uint64_t a = k * width > from ? k * width : from;
+    uint64_t b = (k + 1) * width < to ? (k + 1) * width : to;
+    CoverCell& c = t.aCell[k];
+    c.laClass[cls] -= static_cast<uint32_t>(b - a);
+    c.laClass[COVER_LISTED] += static_cast<uint32_t>(b - a);
+    Vote(c, w, static_cast<uint32_t>(b - a));
+  }
+}
+
+// An AT visit lists [from, to), behind the main walk's reach: the bytes
+// of it the main walk did not list become listed, once.
+void ListBehind(CoverTally& t, uint64_t from, uint64_t to, uint16_t w) {
+  int i = 0;
+  while (i < t.nSpans && t.laSpan[i][1] <= from) ++i;
+  while (i < t.nSpans && t.laSpan[i][0] < to) {
+    uint64_t a = t.laSpan[i][0], b = t.laSpan[i][1];
+    uint64_t lo = a > from ? a : from, hi = b < to ? b : to;
+    Relist(t, lo, hi - lo, t.baSpan[i], w);
+    if (lo == a && hi == b) {
+      // The whole span: it goes.
+      memmove(t.laSpan[i], t.laSpan[i + 1], sizeof t.laSpan[0] * (t.nSpans - i - 1));
+      memmove(&t.baSpan[i], &t.baSpan[i + 1], sizeof t.baSpan[0] * (t.nSpans - i - 1));
+      --t.nSpans;
+      continue;
+    }
+    if (lo == a) {
+      t.laSpan[i][0] = static_cast<uint32_t>(hi);
+    } else if (hi == b) {
+      t.laSpan[i][1] = static_cast<uint32_t>(lo);
+    } else if (t.nSpans < kCoverSpans) {
+      // Its middle: it splits in two.
+      memmove(t.laSpan[i + 1], t.laSpan[i], sizeof t.laSpan[0] * (t.nSpans - i));
+      memmove(&t.baSpan[i + 1], &t.baSpan[i], sizeof t.baSpan[0] * (t.nSpans - i));
+      ++t.nSpans;
+      t.laSpan[i][1] = static_cast<uint32_t>(lo);
+      t.laSpan[i + 1][0] = static_cast<uint32_t>(hi);
+    } else {
+      // No room for the second part: it is no longer kept.
+      t.laSpan[i][1] = static_cast<uint32_t>(lo);
+    }
+    ++i;
+  }
+}
+
 // A cell as the strip's line writes it.
 void CellText(const CoverCell& c, char* text, size_t n) {
   int best = 0;
@@ -138,12 +227,14 @@ void CoverField(CoverTally& t, const Entry& e) {
   t.laBytes[e.wRule] += e.lSize;
   uint32_t from = e.lOffset, to = e.lOffset + e.lSize;
   if (t.wJumps > 0) {
-    if (e.wShown == SHOW_LISTED && to > from) AddRange(t, from, to);
+    if (ClassOf(e) != COVER_LISTED || to <= from) return;
+    if (from < t.lReach) ListBehind(t, from, to < t.lReach ? to : t.lReach, e.wRule);
+    if (to > t.lReach) AddRange(t, from > t.lReach ? from : t.lReach, to);
     return;
   }
   if (to <= t.lReach) return;
   if (from < t.lReach) from = t.lReach;
-  Classify(t, from, to, ClassOf(e), e.wRule);
+  ClassifyMain(t, from, to, ClassOf(e), e.wRule);
   t.lReach = to;
 }
 

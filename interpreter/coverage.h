@@ -5,8 +5,10 @@
 // entries alone account for every byte the walk passed. Each byte is
 // counted once, in the first class that applies, in the order of
 // CoverClass. The main walk only moves forward (SEEK cannot go back), so
-// a high-water mark is all it needs; the bytes an AT visit lists are kept
-// as a bounded table of ranges. Memory does not grow with the file.
+// a high-water mark is all it needs; the bytes an AT visit lists ahead of
+// it are kept as a bounded table of ranges, and the spans behind it that
+// it did not list as another, so that the bytes an AT visit lists count as
+// listed whichever comes first. Memory does not grow with the file.
 #ifndef VEXLOR_INTERPRETER_COVERAGE_H_
 #define VEXLOR_INTERPRETER_COVERAGE_H_
 
@@ -37,6 +39,13 @@ inline constexpr const char* kCoverClassNames[kCoverClasses] = {
 /// are merged with their neighbour (the count then stays a lower bound).
 constexpr int kCoverJumps = 256;
 
+/// The most separate spans of the main walk's bytes that are not listed
+/// (hidden, passed over, out of the range) that are kept, so that an AT
+/// visit that lists some of them later can count them as listed; spans
+/// past these keep the main walk's class (the listed count is then a lower
+/// bound).
+constexpr int kCoverSpans = 1024;
+
 /// The cells of a file's strip, the picture of where its classes lie: each
 /// cell stands for the same power of two of bytes, doubled (and the cells
 /// merged in pairs) when the walk goes past the last, so that a file of any
@@ -63,6 +72,9 @@ struct CoverTally {
   uint16_t wJumps;      // AT visits in progress
   uint16_t nRanges;     // AT visits' listed ranges kept, sorted, disjoint
   uint32_t laRange[kCoverJumps][2];  // [from, to)
+  uint16_t nSpans;      // the main walk's spans not listed, sorted, disjoint
+  uint32_t laSpan[kCoverSpans][2];   // [from, to)
+  CoverClass baSpan[kCoverSpans];    // their class
   uint32_t laInstances[kRuleTable];  // instances started, visits of others
   uint64_t laBytes[kRuleTable];      // bytes of its entries
   uint32_t laLast[kRuleTable];       // the instance counted last this visit

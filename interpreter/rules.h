@@ -76,6 +76,10 @@ struct RulePlan {
   // its visits: numbers, or references to other rules (a field's visit
   // reads only the field itself). Not its own value, .OFFSET or .PEEK.
   bool bSteady;
+  // A HEX rule whose only criterion is WHILE (.PEEK != b) and whose count
+  // is steady: b (0 to 255), else -1. Its bytes up to the next b hold the
+  // criterion, so they may go in one step as a steady rule's do.
+  int16_t iStopByte;
   bool bNamed;         // a block with a label (not "..")
   // A block whose members are fields of fixed counts without WHILE and
   // whose size (if any) holds them: each instance reads lInstanceBytes.
@@ -185,6 +189,24 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
   if (w.wOp != OP_NONE)
     p.bSteady = p.bSteady && SteadyRef(wIndex, w.wRef1 != 0, w.lOp1) &&
                 SteadyRef(wIndex, w.wRef2 != 0, w.lOp2);
+  p.iStopByte = -1;
+  if (rule.wType == TYPE_HEX && w.wOp == OP_EXPR &&
+      !(rule.wFlags & (FLAG_LEN_EXPR | FLAG_SIZE_EXPR)) &&
+      SteadyRef(wIndex, !p.bFixedCount, rule.lLen) && w.lOp1 >= 0 &&
+      static_cast<uint32_t>(w.lOp1) < t.nExprs) {
+    const ExprOp* x = t.aExprCode + t.laExprAt[w.lOp1];
+    uint32_t n = t.laExprAt[w.lOp1 + 1] - t.laExprAt[w.lOp1];
+    auto peek = [](const ExprOp& o) {
+      return o.op == EX_REF && o.ref == RefIndex(REF_PEEK);
+    };
+    auto byte = [](const ExprOp& o) {
+      return o.op == EX_CONST && !o.bNegative && o.uValue <= 0xFF;
+    };
+    if (n == 3 && x[2].op == EX_NE && peek(x[0]) && byte(x[1]))
+      p.iStopByte = static_cast<int16_t>(x[1].uValue);
+    else if (n == 3 && x[2].op == EX_NE && byte(x[0]) && peek(x[1]))
+      p.iStopByte = static_cast<int16_t>(x[0].uValue);
+  }
   p.bFixedInstance = false;
   p.bBitsLoop = rule.wType == TYPE_BITS && rule.info.kind == KIND_FIELD &&
                 p.bFixedCount && !p.bWhile;

@@ -611,8 +611,8 @@ int16_t InstanceLoop(RunState& run, Visit& v, uint32_t lLimit) {
     }
     // After an instance of a steady HEX rule, the bytes up to the last
     // instance that cannot meet an end go in one step.
-    if (wStatus == STATUS_GO_ON && bSteady && wType == TYPE_HEX &&
-        run.sink.pCover == nullptr)
+    if (wStatus == STATUS_GO_ON && (bSteady || (v.plan.iStopByte >= 0 && !bComputed)) &&
+        wType == TYPE_HEX && run.sink.pCover == nullptr)
       wStatus = HexRun(run, v, &lInstance, lCount, lLimit);
     if (wStatus == STATUS_END) {
       // The end of the file or of the range ends a HEX line too.

@@ -39,8 +39,9 @@
 //
 //   HexRun         in the general instance loop (walk.cpp), after each
 //                  instance of a HEX rule whose count and WHILE operands
-//                  cannot change during the visit (RulePlan::bSteady), when
-//                  no coverage is tallied: the instances that meet no end
+//                  cannot change during the visit (RulePlan::bSteady), or
+//                  that stops at a byte (RulePlan::iStopByte), when no
+//                  coverage is tallied: the instances that meet no end
 //                  (HexRunLength) go in one step, hidden bytes passed over
 //                  unread or scanned for zero bytes, listed ones a line of
 //                  16 at a time.
@@ -459,10 +460,11 @@ inline uint32_t BitRun(RunState& run, Visit& v, uint32_t lInstance,
 // the count, the last before the block's end `lLimit` or the end of the
 // file, or passes the end of the range; all lie on one side of the start
 // offset; and all are buffered, unless `bSeek` and the file can move on by
-// its position. So the instance after them runs the ordinary way, and the
-// step leaves the values as the instances one by one would.
+// its position; none is the byte `iStopByte` (when it is 0 to 255). So the
+// instance after them runs the ordinary way, and the step leaves the values
+// as the instances one by one would.
 uint32_t HexRunLength(const RunState& run, uint32_t lInstance, uint32_t lCount,
-                      uint32_t lLimit, bool bSeek) {
+                      uint32_t lLimit, bool bSeek, int iStopByte) {
   const RunParams& p = run.params;
   uint32_t o = run.lOffset;
   if (uint64_t{lInstance} + 2 >= lCount) return 0;
@@ -474,11 +476,16 @@ uint32_t HexRunLength(const RunState& run, uint32_t lInstance, uint32_t lCount,
   if (o < p.lStart) cap(p.lStart - o);
   const Input& in = run.binary;
   uint64_t lBuffered = in.nLen - in.nPos;
-  if (bSeek && in.fd >= 0 && p.lSize != kUnknownSize &&
+  if (bSeek && iStopByte < 0 && in.fd >= 0 && p.lSize != kUnknownSize &&
       p.lSize > o + lBuffered)
     cap(p.lSize - o - 1);
   else
     cap(lBuffered > 0 ? lBuffered - 1 : 0);
+  // A rule that stops at a byte: none of them is that byte.
+  if (iStopByte >= 0 && m > 0) {
+    const void* stop = memchr(in.p + in.nPos, iStopByte, m);
+    if (stop) cap(static_cast<const unsigned char*>(stop) - (in.p + in.nPos));
+  }
   return static_cast<uint32_t>(m);
 }
 
@@ -503,8 +510,9 @@ bool HexStepAfter(RunState& run, uint32_t lAfter) {
   return run.sink.out.iError == 0 || FailOutput(run);
 }
 
-// The instances after `*lInstance` of a steady HEX rule that can go in one
-// step (HexRunLength), with the same sink steps and the same state as one
+// The instances after `*lInstance` of a steady HEX rule, or of one that
+// stops at a byte (RulePlan::iStopByte), that can go in one step
+// (HexRunLength), with the same sink steps and the same state as one
 // by one. A byte's sink steps that change nothing are left out: a hidden
 // entry of the kind the last one had, and an AfterField that follows
 // nothing but AfterFields. So a hidden run without (OMIT0) is passed over
@@ -517,7 +525,7 @@ int16_t HexRun(RunState& run, Visit& v, uint32_t* lInstance, uint32_t lCount,
   bool bOmit0 = wFlags & FLAG_OMIT0;
   bool bHidden = (wFlags & FLAG_OMIT) || run.lOffset < run.params.lStart;
   uint32_t m = HexRunLength(run, *lInstance, lCount, lLimit,
-                            bHidden && !bOmit0);
+                            bHidden && !bOmit0, v.plan.iStopByte);
   if (m == 0) return STATUS_GO_ON;
   Rule& rule = run.rules.raRule[v.e.wRule];
   Input& in = run.binary;

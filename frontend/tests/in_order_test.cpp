@@ -266,5 +266,23 @@ TEST(InOrder, ProgressLineOnlyOnATerminal) {
   }
 }
 
+// Standard output closed, or standard input and output: no listing can
+// be written, and the run says so with status 3 as one at a time does.
+TEST(InOrder, ClosedStreamsFailTheRun) {
+  Scratch s;
+  std::string rules = s.dir + "/r.rul", good = s.dir + "/good.bin";
+  WriteFile(rules, "TINY A\n");
+  WriteFile(good, "abc");
+  for (const char* closed : {">&-", ">&- <&-"}) {
+    for (const char* jobs : {"-j1", "-j2"}) {
+      SCOPED_TRACE(std::string(closed) + " " + jobs);
+      RunResult r = RunProgram("/bin/sh", {"-c", std::string("\"$0\" -q \"$@\" ") + closed,
+                                           BinPath("vexlor"), jobs, rules, good, good});
+      EXPECT_EQ(r.exit_code, 3) << r.err;
+      EXPECT_NE(r.err.find("Cannot write the listing"), std::string::npos) << r.err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexlor::test

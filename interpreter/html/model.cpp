@@ -258,10 +258,11 @@ void WriteAsItIs(PageModel& m, const char* line, size_t n) {
 }
 
 // The number of the definition `text` among `items`, made and written
-// after `mark` when new (not written where `mark` is 0); -1 when the table
-// or the pool is full.
+// after `mark` when new (as `shown`, where given; not at all where `mark`
+// is 0); -1 when the table or the pool is full.
 int Intern(PageModel& m, ModelText* (*item)(PageModel&, size_t), size_t* count,
-           int16_t* slots, char mark, const char* text, size_t n, bool* made) {
+           int16_t* slots, char mark, const char* text, size_t n, bool* made,
+           const char* shown = nullptr, size_t nShown = 0) {
   constexpr size_t kSlots = 2 * kModelShapes;
   uint32_t h = Hash(text, n);
   size_t at = h & (kSlots - 1);
@@ -286,7 +287,8 @@ int Intern(PageModel& m, ModelText* (*item)(PageModel&, size_t), size_t* count,
   FlushRepeats(m);
   m.nLast = 0;
   OutChar(*m.pOut, mark);
-  OutBytes(*m.pOut, text, n);
+  if (shown != nullptr) OutBytes(*m.pOut, shown, nShown);
+  else OutBytes(*m.pOut, text, n);
   OutChar(*m.pOut, '\n');
   return s;
 }
@@ -477,6 +479,8 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
   }
   const Field& path = f[plan.iPath];
   const char* text = path.pValue + 1;
+  const char* consts = p;  // the end of the constants
+  const char* pieces = p + 1;
   size_t from = 0;
   for (int j = 0; j <= plan.nNums; ++j) {
     size_t to = j < plan.nNums ? plan.cut[2 * j] : path.nValue - 2;
@@ -485,8 +489,36 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
     p += to - from;
     if (j < plan.nNums) from = plan.cut[2 * j + 1];
   }
-  int s = Intern(m, ShapeAt, &m.nShapes, m.waSlot, '=', def, static_cast<size_t>(p - def), &made);
+  // As written, the path's pieces share their ASCII start with the last
+  // shape written: "L,N" takes its first N characters (tabs between pieces
+  // included), and only the rest follows the constants.
+  size_t nDef = static_cast<size_t>(p - def), nPath = static_cast<size_t>(p - pieces);
+  size_t same = 0;
+  while (same < nPath && same < m.nLastPath && pieces[same] == m.saLastPath[same] &&
+         static_cast<unsigned char>(pieces[same]) < 0x80)
+    ++same;
+  static char shown[sizeof def + 32];
+  char* w = shown + JsonUnsigned(shown, static_cast<uint64_t>(layout));
+  if (same > 0) {
+    *w++ = ',';
+    w += JsonUnsigned(w, same);
+  }
+  size_t nHead = static_cast<size_t>(consts - def);  // layout and constants
+  size_t nLayout = 0;
+  while (nLayout < nHead && def[nLayout] != '\t') ++nLayout;
+  memcpy(w, def + nLayout, nHead - nLayout);
+  w += nHead - nLayout;
+  *w++ = '\t';
+  memcpy(w, pieces + same, nPath - same);
+  w += nPath - same;
+  int s = Intern(m, ShapeAt, &m.nShapes, m.waSlot, '=', def, nDef, &made, shown,
+                 static_cast<size_t>(w - shown));
   if (s < 0) return -1;
+  if (made) {
+    // Too long to keep: the next shape shares nothing.
+    m.nLastPath = nPath <= sizeof m.saLastPath ? nPath : 0;
+    memcpy(m.saLastPath, pieces, m.nLastPath);
+  }
   if (made) {
     ModelShape& sh = m.aShape[s];
     sh.bEnd = bEnd;
@@ -638,6 +670,7 @@ void ModelInit(PageModel& m, Output& out, ModelBytes bytes, void* data) {
   m.lCursor = 0;
   m.nOpen = 0;
   m.nShapes = m.nLayouts = 0;
+  m.nLastPath = 0;
   memset(m.waRecent, 0xFF, sizeof m.waRecent);
   m.nPool = 0;
   memset(m.waSlot, 0xFF, sizeof m.waSlot);

@@ -12,10 +12,14 @@
 //                  c a constant of the shape, b a value the bytes give, i
 //                  the path's instance numbers as a list, r a value of its
 //                  own)
-//   =L\tC..\tP..   a new shape, numbered from 0: its layout, the JSON texts
+//   =L[,N]\tC..\tP..
+//                  a new shape, numbered from 0: its layout, the JSON texts
 //                  of its constants, and the path's text cut at each
-//                  instance number "[N]", each after a tab (the layouts
-//                  model.cpp: kLayouts are there before the first line)
+//                  instance number "[N]", each after a tab; with N, the
+//                  pieces (tabs between them) start with the first N
+//                  characters of the last shape's and only the rest is
+//                  written (the layouts model.cpp: kLayouts are there
+//                  before the first line)
 //   K[oD][sZ][nA,B..][\tRAW..]
 //                  an entry of shape K: its offset is D past the one
 //                  foreseen, its size Z where it is not the one foreseen,
@@ -106,6 +110,9 @@ struct PageModel {
   int16_t waLayoutSlot[2 * kModelShapes];
   char saPool[kModelShapePool];
   size_t nPool;
+  // The path pieces of the last shape written, tab between them.
+  char saLastPath[kOutputBufferSize];
+  size_t nLastPath;
 };
 
 /// A model written to `out` (in script-data mode), rebuilding values from

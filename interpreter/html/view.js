@@ -153,11 +153,12 @@ const Vexlor = (function () {
     const objects = new Map();  // the {...} lines, parsed, by line
     let header = {}, page = { first: 0 }, end = null, order = "LSB";
     let count = 0, nums = 0, ends = 0, last = -1;
+    const lastShape = { path: "" };
     for (let li = 0; li < lines.length; li++) {
       const line = lines[li];
       const c = line.charCodeAt(0);
       if (c === 58) layouts.push(JSON.parse(line.slice(1)));
-      else if (c === 61) shapes.push(makeShape(shapeLine(line, layouts), layouts, shapes.length));
+      else if (c === 61) shapes.push(makeShape(shapeLine(line, layouts, lastShape), layouts, shapes.length));
       else if (c === 42) {
         const times = Number(line.slice(1));
         count += times;
@@ -330,13 +331,16 @@ const Vexlor = (function () {
 
   // A shape line: "=" and its layout, the JSON texts of its constants (as
   // many as the layout has keys of mode c) and the path's pieces, each
-  // after a tab.
-  function shapeLine(line, layouts) {
+  // after a tab; "L,N": the pieces start with the first N characters of
+  // the last shape's (`last.path`, tabs between pieces).
+  function shapeLine(line, layouts, last) {
     const f = line.slice(1).split("\t").map(unescapeLt);
-    const layout = Number(f[0]);
+    const [layout, same] = f[0].split(",").map(Number);
     let consts = 0;
     for (const mode of layouts[layout][1]) if (mode === "c") consts++;
-    return [layout, f.slice(1, 1 + consts), f.slice(1 + consts)];
+    const path = (same ? last.path.slice(0, same) : "") + f.slice(1 + consts).join("\t");
+    last.path = path;
+    return [layout, f.slice(1, 1 + consts), path.split("\t")];
   }
 
   // A shape: [layout, constants, path pieces], a layout [keys, modes].

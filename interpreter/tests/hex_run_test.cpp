@@ -89,6 +89,44 @@ TEST(HexRun, ListsAsTheByteByByteLoopDoes) {
   RemoveTree(dir);
 }
 
+// A HEX rule whose only criterion is WHILE (.PEEK != b) goes in one step up
+// to the next b; its twin's criterion says the same in a longer expression,
+// which sends it the byte-by-byte way.
+TEST(HexRun, StopsWhereItsCriterionRefusesAByte) {
+  std::string dir = MakeTempDir();
+  auto compile = [&dir](const std::string& source) {
+    WriteFile(dir + "/hex.rul", source);
+    return RunProgram(BinPath("vexl4gl"), {"-q", dir + "/hex.rul"}).out;
+  };
+  const std::vector<std::vector<std::string>> params = {
+      {"data.bin"}, {"data.bin", "S4100"}, {"data.bin", "S0x2329", "L3000"},
+      {"--json", "data.bin", "S8195", "L20000"}};
+  ASSERT_TRUE(WriteFile(dir + "/data.bin", Bytes(70001)));
+  for (const char* omit : {"", "(OMIT) D\n", "(OMIT0) D\n"}) {
+    for (const char* count : {"-1", "N"}) {
+      auto source = [&](const char* criterion) {
+        return std::string("(ORDER) LSB\nUSHORT N\nWHILE ") + criterion +
+               "\nHEX D " + count + "\nXTINY T\n" + omit;
+      };
+      std::string fast = compile(source("(.PEEK != 0x41)"));
+      std::string slow = compile(source("(.PEEK != 0x41 && .OFFSET >= 0)"));
+      ASSERT_FALSE(fast.empty());
+      for (const auto& words : params) {
+        std::string what = std::string(omit) + "count " + count + ",";
+        for (const std::string& w : words) what += " " + w;
+        SCOPED_TRACE(what);
+        RunResult a = List(dir, fast, words);
+        RunResult b = List(dir, slow, words);
+        EXPECT_GT(b.out.size(), 40u);
+        EXPECT_EQ(a.out, b.out);
+        EXPECT_EQ(a.err, b.err);
+        EXPECT_EQ(a.exit_code, b.exit_code);
+      }
+    }
+  }
+  RemoveTree(dir);
+}
+
 // An omitted HEX rule of 3 GiB over a file with a hole: passed over by the
 // file's position, it takes no time; read byte by byte it would take
 // minutes. What follows it is read where it lies.

@@ -82,6 +82,10 @@ const Sample kSamples[] = {
     {"gif", "gif", "samples/gif/lazarus-src-2.2/s01i3p01.png.gif"},
     {"gif", "gif", "samples/gif/golang-1.19-src/video-001.interlaced.gif"},
     {"gif", "gif", "built/gif-no-tables.gif"},
+    // Two frames with a loop count, a comment, graphic controls and an
+    // application extension of another program; a plain text extension.
+    {"gif", "gif", "built/gif-animated.gif"},
+    {"gif", "gif", "built/gif-plain-text.gif"},
     {"tar", "tar", "samples/tar/golang-1.19-src/gnu.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/ustar.tar"},
     {"tar", "tar", "samples/tar/golang-1.19-src/v7.tar"},
@@ -155,6 +159,17 @@ const Sample kSamples[] = {
     {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/f1-exif.jpg"},
     {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/has-lens-info.jpg"},
     {"jpeg", "jpeg", "samples/jpeg/golang-github-rwcarlsen-goexif-dev/sample1.jpg"},
+    // Mach-O: 32- and 64-bit executables and objects, a dSYM, a fat file;
+    // big-endian 32- and 64-bit objects built.
+    {"macho", "macho", "samples/macho/golang-1.19-src/gcc-386-darwin-exec"},
+    {"macho", "macho", "samples/macho/golang-1.19-src/gcc-amd64-darwin-exec"},
+    {"macho", "macho", "samples/macho/golang-1.19-src/clang-386-darwin.obj"},
+    {"macho", "macho", "samples/macho/golang-1.19-src/clang-amd64-darwin.obj"},
+    {"macho", "macho", "samples/macho/golang-1.19-src/clang-amd64-darwin-exec-with-rpath"},
+    {"macho", "macho", "samples/macho/golang-1.19-src/gcc-amd64-darwin-exec-debug"},
+    {"macho", "macho", "samples/macho/golang-1.19-src/fat-gcc-386-amd64-darwin-exec"},
+    {"macho", "macho", "built/macho-ppc-msb.o"},
+    {"macho", "macho", "built/macho-ppc64-msb.o"},
     // Java class files: Java 5 to 17, every constant pool tag javac and
     // the jars' compilers write, a module declaration (no superclass).
     {"class", "class", "samples/class/libatinject-jsr330-api-java/Inject.class"},
@@ -180,7 +195,8 @@ const char* const kRuleFiles[] = {"bmp", "wav", "zip", "elf", "elfmsb",
                                   "png", "gif", "tar", "sqlite", "pe", "pcap", "fat",
                                   "mbr", "iso9660", "tiff", "midi", "ico",
                                   "gzip",
-                                  "pcapng", "jpeg", "class", "mp4"};
+                                  "pcapng", "jpeg", "class", "mp4",
+                                  "macho"};
 
 std::string FixturePath(const std::string& file) {
   return SourcePath("rules/tests/fixtures/" + file);
@@ -251,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(Gallery, GalleryFormat,
                                          "gif", "tar", "sqlite", "pe",
                                          "pcap", "fat", "mbr", "iso9660",
                                          "tiff", "midi", "ico", "gzip",
-                                         "pcapng", "jpeg", "class", "mp4"));
+                                         "pcapng", "jpeg", "class", "mp4",
+                                         "macho"));
 
 // The rule files compile as they stand, without a warning.
 TEST(GalleryRules, CompileWithoutWarnings) {
@@ -345,9 +362,12 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
       {"gzip", "built/midi-format0.mid", "Not a gzip file", "HEADER.OS"},
       // The signature's two codes, then the RECORD's joined text.
       {"png", "built/gzip-bgzf.gz", "Not a PNG file", "SIGNATURE"},
+      {"bmp", "samples/gif/apache2-data/blank.gif", "Not a bitmap", "FILEHEADER.OFFBITS"},
       {"wav", "built/gzip-bgzf.gz", "Not a RIFF or RIFX file", "RIFF.ID"},
       {"jpeg", "samples/png/golang-1.19-src/basn3p01.png",
        "Not a JPEG file: no SOI marker", "SOI"},
+      {"macho", "samples/elf/golang-1.19-src/gcc-amd64-linux-exec",
+       "Not a Mach-O file", "MAGIC"},
       {"pcapng", "samples/pcap/golang-github-google-gopacket-dev/test_dns.pcap",
        "Not a pcapng file: no section header", "BLOCK.TYPE"},
       {"class", "samples/png/golang-1.19-src/basn3p01.png", "Not a Java class file",
@@ -424,11 +444,10 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
   }
 }
 
-// gif.rul computes the global colour table's size and names every value of
-// an image's flags that selects a local table's: each of the 128 values of
-// a screen's flags with the table bit, and the 32 of an image's with the
-// reserved bits clear, must be followed by a table of 3 * 2^(n+1) bytes and
-// then the next block.
+// gif.rul computes a colour table's size from its packed byte: each of the
+// 128 values of a screen's flags with the table bit, and of an image's
+// (the reserved bits too), must be followed by a table of 3 * 2^(n+1)
+// bytes and then the next block.
 TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
   std::string dir = MakeTempDir();
   auto gif = [](int screen_flags, int image_flags) {
@@ -451,15 +470,18 @@ TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
   };
   std::vector<Case> cases;
   for (int flags = 0x80; flags <= 0xFF; ++flags)
-    cases.push_back({flags, 0, "GLOBAL\t13\nBLOCK.INTRODUCER\t59\n"});
+    cases.push_back({flags, 0,
+                     "SCREEN.FLAGS.TABLESIZE\t" + std::to_string(flags & 7) +
+                         "\nSCREEN.FLAGS.GLOBALTABLE\t1\nGLOBAL\t13\n"
+                         "BLOCK.INTRODUCER\t59\n"});
   for (int flags = 0x80; flags <= 0xFF; ++flags) {
-    if (flags & 0x18) continue;  // reserved bits
     cases.push_back({0, flags,
-                     "BLOCK.INTRODUCER\t44\nBLOCK.IMAGE.FLAGS\t" +
-                         std::to_string(flags) + "\nBLOCK.IMAGE.LOCAL" +
-                         std::to_string(2 << (flags & 7)) +
-                         "\t23\nBLOCK.IMAGE.CODESIZE\t2\n"
-                         "BLOCK.IMAGE.TERMINATOR\t0\nBLOCK.INTRODUCER\t59\n"});
+                     "BLOCK.INTRODUCER\t44\nBLOCK.IMAGE.FLAGS.TABLESIZE\t" +
+                         std::to_string(flags & 7) + "\nBLOCK.IMAGE.FLAGS.RESERVED\t" +
+                         std::to_string((flags >> 3) & 3) +
+                         "\nBLOCK.IMAGE.FLAGS.LOCALTABLE\t1\nBLOCK.IMAGE.LOCAL\t23\n"
+                         "BLOCK.IMAGE.CODESIZE\t2\nBLOCK.IMAGE.TERMINATOR\t0\n"
+                         "BLOCK.INTRODUCER\t59\n"});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE("screen flags " + std::to_string(c.screen) +
@@ -656,6 +678,54 @@ TEST(GalleryRules, TiffDirectoriesWhereverTheyLie) {
       "IFD(2).KIND\t100\nIFD(2).ENTRY.TAG\t33434\n"
       "IFD(2).ENTRY.RATIONAL.NUMERATOR\t1\nIFD(2).ENTRY.RATIONAL.DENOMINATOR\t125\n";
   EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
+  RemoveTree(dir);
+}
+
+// macho.rul on files that start CAFEBABE: a fat header of one architecture
+// lists the Mach-O file it points to; a Java class file's version where
+// the count of architectures stands is an error, and so is a load command
+// shorter than its own code and size.
+TEST(GalleryRules, MachoFatFilesJavaClassesAndShortCommands) {
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF),
+                       char(v & 0xFF)};
+  };
+  auto le32 = [](uint32_t v) {
+    return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF),
+                       char(v >> 24)};
+  };
+  // A 32-bit thin file at offset 28: a header and an LC_UUID command.
+  auto thin = [&](uint32_t cmdsize) {
+    return le32(0xFEEDFACE) + le32(7) + le32(3) + le32(1) + le32(1) + le32(24) +
+           le32(0) + le32(0x1B) + le32(cmdsize) + std::string(16, '\x11');
+  };
+  std::string fat = be32(0xCAFEBABE) + be32(1) + be32(7) + be32(3) + be32(28) +
+                    be32(52) + be32(2);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int exit_code;
+    const char* expected;  // PATH<TAB>VALUE lines, or the error's text
+  } cases[] = {
+      {"fat", fat + thin(24), 0,
+       "FAT.NARCH\t1\nFAT.ARCH.OFFSET\t28\nIMAGE.MAGIC\t4277009102\n"
+       "IMAGE.HEADER.CPUTYPE\t7\nIMAGE.COMMAND.CMD\t27\nIMAGE.COMMAND.UUID\t64\n"},
+      {"Java class", be32(0xCAFEBABE) + be32(0x34) + std::string(32, '\0'), 3,
+       "Not a Mach-O file: CAFEBABE and a Java class file's version"},
+      {"command size 4", thin(4).substr(0, 36), 3, "Mach-O load command size below 8"},
+  };
+  std::string dir = MakeTempDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir + "/t", c.bytes);
+    RunResult r = List("macho", dir + "/t");
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (c.exit_code == 0)
+      EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(c.expected)), "");
+    else
+      EXPECT_NE(r.err.find(std::string("): ") + c.expected + "\n"), std::string::npos)
+          << r.err;
+  }
   RemoveTree(dir);
 }
 

@@ -245,5 +245,42 @@ TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
   EXPECT_GT(checked, 40);
 }
 
+// The bytes an AT visit lists count as listed, whether the main walk
+// passed them before (hidden, passed over) or reaches them after the
+// visit, or never; bytes listed twice count once.
+TEST(Coverage, AtVisitsCountTheirBytesAsListed) {
+  Scratch s;
+  std::string file = s.dir + "/f.bin";
+  WriteFile(file, std::string(16, '\0'));
+  struct Case {
+    const char* name;
+    const char* rules;
+    uint64_t classes[5];
+  } cases[] = {
+      {"behind, over hidden bytes",
+       "(OMIT) H\nHEX H 4\nTINY P\nAT 0\n  HEX V 2\nEND\nEXIT\n", {3, 2, 0, 0, 11}},
+      {"ahead, over bytes hidden later",
+       "(OMIT) H\nAT 6\n  HEX V 2\nEND\nTINY A\nSEEK 4\nHEX H 4\nEXIT\n", {3, 2, 3, 0, 8}},
+      {"behind, over bytes passed over",
+       "TINY A\nSEEK 8\nAT 2\n  HEX V 3\nEND\nEXIT\n", {4, 0, 4, 0, 8}},
+      {"past the main walk's end", "TINY A\nAT 12\n  HEX V 2\nEND\nEXIT\n", {3, 0, 0, 0, 13}},
+      {"the same bytes twice",
+       "(OMIT) H\nHEX H 4\nAT 0\n  HEX V 2\nEND\nAT 1\n  HEX W 2\nEND\nEXIT\n",
+       {3, 1, 0, 0, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string rules = s.dir + "/at.rul";
+    WriteFile(rules, c.rules);
+    RunResult r = RunProgram(BinPath("vexlor"), {"-q", "--coverage", "--json", rules, file});
+    std::vector<json> lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty()) << r.err;
+    const json& f = lines[0];
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(f[kClasses[i]].get<uint64_t>(), c.classes[i]) << kClasses[i] << " " << f.dump();
+    ExpectWhole(f);
+  }
+}
+
 }  // namespace
 }  // namespace vexlor::test

@@ -1,6 +1,8 @@
 // vexlor --diff: real files with one known change (a dBASE table with one
 // cell edited, with a row added; a PNG image with a chunk added), identical
 // files, and trouble; the text form, -U and the exit codes of diff(1).
+#include <sys/stat.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -261,6 +263,40 @@ TEST(Diff, ThePageHoldsTheDifferencesAndBothFiles) {
   // The error once, from the listing that was compared.
   size_t first = missing.err.find("Cannot open");
   EXPECT_EQ(missing.err.find("Cannot open", first + 1), std::string::npos) << missing.err;
+}
+
+// Under --strict a note in either walk is trouble (2); a file may be
+// standard input; a termination signal ends both walks, so that vexlor
+// ends (2) even when both are waiting for their files.
+TEST(Diff, StrictStandardInputAndTermination) {
+  Scratch s;
+  std::string rules = s.Put("items.rul", "TINY COUNT\nRECORD ITEM COUNT\nTINY VALUE\nEND\n");
+  std::string cut = s.Put("cut.bin", std::string("\x03\x01", 2));
+  std::string whole = s.Put("whole.bin", std::string("\x03\x01\x02\x03", 4));
+  EXPECT_EQ(Diff(rules, cut, cut, {}).exit_code, 0);
+  RunResult strict = Diff(rules, cut, cut, {"--strict"});
+  EXPECT_EQ(strict.exit_code, 2);
+  EXPECT_NE(strict.err.find("Note: the file ends"), std::string::npos) << strict.err;
+  EXPECT_EQ(Diff(rules, whole, whole, {"--strict"}).exit_code, 0);
+
+  RunResult named = Diff(rules, cut, whole);
+  EXPECT_EQ(named.exit_code, 1);
+  RunOptions o;
+  o.stdin_bytes = ReadFile(cut);
+  RunResult piped = RunProgram(BinPath("vexlor"), {"-q", "--diff", "--json", rules, "-", whole}, o);
+  EXPECT_EQ(piped.exit_code, 1) << piped.err;
+  EXPECT_EQ(piped.out, named.out);
+
+  std::string a = s.dir + "/a.fifo", b = s.dir + "/b.fifo";
+  ASSERT_EQ(mkfifo(a.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(b.c_str(), 0600), 0);
+  RunOptions t;
+  t.timeout_seconds = 20;
+  RunResult ended = RunProgram(
+      "/bin/sh", {"-c", "\"$0\" -q --diff \"$1\" \"$2\" \"$3\" & sleep 1; kill -TERM $!; wait $!",
+                  BinPath("vexlor"), rules, a, b}, t);
+  EXPECT_FALSE(ended.timed_out);
+  EXPECT_EQ(ended.exit_code, 2) << ended.err;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the small files of rules/tests/fixtures/built/: the variants no
 Debian package holds (bitmaps with 12-, 52-, 56- and 108-byte headers, a
-GIF without colour tables, a PNG with iTXt chunks, a big-endian pcap)
+GIF without colour tables, a PNG with iTXt chunks, a big-endian pcap,
+big-endian Mach-O objects)
 and the files made
 by a format's own tool (SQLite databases, FAT file systems, partition tables, an ISO 9660
 image, TIFF layouts, a MIDI file,
@@ -425,6 +426,38 @@ def elf_program_headers_last():
     return bytes(data + table)
 
 
+def macho_msb(wide):
+    # A PowerPC object as a big-endian Mach-O writer lays it out: the
+    # header, a segment with one section, the symbol table command, a UUID
+    # and the dynamic linker's name; then the section's 8 bytes of code.
+    ncmds = 4
+    seg_cmd = 0x19 if wide else 0x1
+    seg_size = (72 + 80) if wide else (56 + 68)
+    name = b"/usr/lib/dyld".ljust(20 if wide else 16, b"\0")
+    sizeofcmds = seg_size + 24 + 24 + 12 + len(name)
+    header_size = 32 if wide else 28
+    code_at = header_size + sizeofcmds
+    if wide:
+        header = struct.pack(">IiiIIIII", 0xFEEDFACF, 0x01000012, 0, 1,
+                             ncmds, sizeofcmds, 0x2000, 0)
+        seg = struct.pack(">II16sQQQQiiII", seg_cmd, seg_size, b"__TEXT",
+                          0, 8, code_at, 8, 7, 7, 1, 0)
+        sect = struct.pack(">16s16sQQIIIIIIII", b"__text", b"__TEXT", 0, 8,
+                           code_at, 2, 0, 0, 0x80000400, 0, 0, 0)
+    else:
+        header = struct.pack(">IiiIIII", 0xFEEDFACE, 18, 0, 1, ncmds,
+                             sizeofcmds, 0x2000)
+        seg = struct.pack(">II16sIIIIiiII", seg_cmd, seg_size, b"__TEXT",
+                          0, 8, code_at, 8, 7, 7, 1, 0)
+        sect = struct.pack(">16s16sIIIIIIIII", b"__text", b"__TEXT", 0, 8,
+                           code_at, 2, 0, 0, 0x80000400, 0, 0)
+    symtab = struct.pack(">IIIIII", 0x2, 24, code_at + 8, 0, code_at + 8, 0)
+    uuid = struct.pack(">II", 0x1B, 24) + bytes(range(16))
+    dylinker = struct.pack(">III", 0xE, 12 + len(name), 12) + name
+    code = struct.pack(">II", 0x38600000, 0x4E800020)  # li r3,0; blr
+    return header + seg + sect + symtab + uuid + dylinker + code
+
+
 def ffmpeg(args, suffix):
     # ffmpeg (Debian package ffmpeg) encodes a second or two of its own test
     # picture and tone; -bitexact keeps its version out of the file.
@@ -508,12 +541,38 @@ def pe_nt_in_dos_header():
     return bytes(data)
 
 
+def gif_animated():
+    # gifsicle (Debian package gifsicle) joins two real one-pixel GIFs
+    # into an animation: a loop count, a comment, a graphic control for
+    # each frame (delay, disposal, transparency).
+    here = os.path.dirname(os.path.abspath(__file__))
+    gifs = os.path.join(here, "../fixtures/samples/gif/lazarus-src-2.2/")
+    return subprocess.run(
+        ["gifsicle", "--loopcount=0", "--comment", "made by gifsicle",
+         "-d", "20", "--disposal=background", gifs + "s01i3p01.gif",
+         "-d", "35", "--disposal=previous", "-t", "0",
+         gifs + "s01i3p01.png.gif"], capture_output=True, check=True).stdout
+
+
+def gif_plain_text():
+    # A plain text extension (a grid of 8 x 8 pixel cells, text "Hi" in
+    # colour 1 on 0) before a 1 x 1 image, packed with struct.
+    return (b"GIF89a" + struct.pack("<HHBBB", 16, 8, 0x80, 0, 0) +
+            bytes([0, 0, 0, 255, 255, 255]) +
+            b"\x21\x01" + struct.pack("<BHHHHBBBB", 12, 0, 0, 16, 8, 8, 8, 1, 0) +
+            b"\x02Hi\x00" +
+            b"\x2C" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b"\x02\x02\x4C\x01\x00" +
+            b"\x3B")
+
+
 FILES = {
     "bmp-core-1bit.bmp": core_1bit,
     "bmp-v2-16bit.bmp": v2_16bit,
     "bmp-v3-32bit.bmp": v3_32bit,
     "bmp-v4-24bit.bmp": v4_24bit,
     "gif-no-tables.gif": gif_without_tables,
+    "gif-animated.gif": gif_animated,
+    "gif-plain-text.gif": gif_plain_text,
     "png-itxt.png": png_with_itxt,
     "sqlite-1k-index.db": sqlite_index,
     "sqlite-wal-utf16-free.db": sqlite_wal,
@@ -553,6 +612,8 @@ FILES = {
     "zip-descriptors.zip": zip_descriptors,
     "tar-base256.tar": tar_base256,
     "elf-program-headers-last": elf_program_headers_last,
+    "macho-ppc-msb.o": lambda: macho_msb(False),
+    "macho-ppc64-msb.o": lambda: macho_msb(True),
     "pe-nt-in-dos-header.exe": pe_nt_in_dos_header,
 }
 

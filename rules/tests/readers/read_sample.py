@@ -19,7 +19,8 @@ The values come from the Python standard library (zipfile, tarfile,
 wave, struct, sqlite3, gzip), gzip, readelf, pefile (python3-pefile), dpkt
 (python3-dpkt), minfo (mtools), sfdisk (fdisk), isoinfo (genisoimage),
 tiffinfo (libtiff-tools), midicsv, javap (openjdk-17-jdk-headless), mutagen
-(python3-mutagen) and Pillow (python3-pil), never from
+(python3-mutagen), djpeg (libjpeg-turbo-progs), llvm-objdump (llvm) and
+Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
@@ -62,15 +63,17 @@ def pillow():
     return Image
 
 
-# BMP: Pillow for the picture's size, compression, palette and the start
-# of the pixels; struct for the header fields Pillow does not keep, and
-# for all of a header Pillow does not read (52 and 56 bytes).
+# BMP: Pillow for the picture's size, compression, palette, the start of
+# the pixels, the length of a row and the rows' order; struct for the
+# header fields Pillow does not keep, and for all of a header Pillow does
+# not read (52 and 56 bytes).
 class StructBitmap:
     def __init__(self, data):
         dib, w, h, _planes, bits, comp = struct.unpack_from("<IiiHHI", data, 14)
         offbits = struct.unpack_from("<I", data, 10)[0]
         self.size = (w, abs(h))
-        self.tile = [(None, None, offbits, (None, None, -1 if h > 0 else 1))]
+        stride = (w * bits + 31) // 32 * 4
+        self.tile = [(None, None, offbits, (None, stride, -1 if h > 0 else 1))]
         self.info = {"compression": comp}
         self.mode = "P" if bits <= 8 else "RGB"
         self.palette_bytes = data[14 + dib:offbits]
@@ -89,6 +92,7 @@ def read_bmp(path):
         im = StructBitmap(data)
     # The tile goes when the palette is read: keep what it says first.
     pixels_at = im.tile[0][2]
+    stride = im.tile[0][3][1]
     bottom_up = im.tile[0][3][2] < 0
     size, offbits = struct.unpack_from("<I4xI", data, 2)
     out("FILEHEADER.TYPE", data[0:2])
@@ -96,6 +100,8 @@ def read_bmp(path):
     out("FILEHEADER.OFFBITS", pixels_at)
     dib = struct.unpack_from("<I", data, 14)[0]
     out("INFO.SIZE", dib)
+    clr_used = 0
+    compression = 0
     if dib == 12:
         w, h, planes, bits = struct.unpack_from("<HHHH", data, 18)
         out("INFO.CORE.WIDTH", im.size[0])
@@ -113,7 +119,8 @@ def read_bmp(path):
         entry = 4
         if dib >= 40:
             image_size, clr_used = struct.unpack_from("<4xI8xI", data, 30)
-            out("INFO.COMPRESSION", im.info["compression"])
+            compression = im.info["compression"]
+            out("INFO.COMPRESSION", compression)
             out("INFO.IMAGESIZE", image_size)
             out("INFO.CLRUSED", clr_used)
         if dib >= 52:
@@ -121,20 +128,30 @@ def read_bmp(path):
                 out("INFO." + name, struct.unpack_from("<I", data, 54 + 4 * i)[0])
         if dib >= 56:
             out("INFO.ALPHAMASK", struct.unpack_from("<I", data, 66)[0])
-    colours = (offbits - 14 - dib) // entry
-    if colours > 0 and (im.mode == "P" or entry == 3):
-        pal = im.getpalette() or []
-        label = "TRIPLE" if entry == 3 else "COLOR"
-        for i in range(colours):
-            if entry == 3:
-                # Pillow keeps a two-colour core table only as mode "1".
-                b, g, r = data[26 + 3 * i:29 + 3 * i]
-            else:
-                r, g, b = pal[3 * i:3 * i + 3]
-            out(label + ".BLUE", b)
-            out(label + ".GREEN", g)
-            out(label + ".RED", r)
-    out("PIXELS", pixels_at)
+    # The table: CLRUSED entries, else all that up to 8 bits allow; no
+    # more than fit before the pixels.
+    table = 14 + dib + (12 if dib == 40 and compression == 3 else
+                        16 if dib == 40 and compression == 6 else 0)
+    colours = clr_used or (1 << bits if bits <= 8 else 0)
+    if table + colours * entry > offbits:
+        colours = max(0, (offbits - table) // entry)
+    pal = im.getpalette() or [] if im.mode == "P" else []
+    label = "TRIPLE" if entry == 3 else "COLOR"
+    for i in range(colours):
+        if entry == 3 or 3 * i + 3 > len(pal):
+            # Pillow keeps a two-colour core table only as mode "1".
+            b, g, r = data[table + entry * i:table + entry * i + 3]
+        else:
+            r, g, b = pal[3 * i:3 * i + 3]
+        out(label + ".BLUE", b)
+        out(label + ".GREEN", g)
+        out(label + ".RED", r)
+    if compression in (0, 3, 6):
+        for row in range(im.size[1]):
+            out("ROW.Y", im.size[1] - 1 - row if bottom_up else row)
+            out("ROW.PIXELS", pixels_at + row * stride)
+    else:
+        out("PIXELS", pixels_at)
 
 
 # WAVE: struct walks the chunks; the wave module confirms the PCM format
@@ -590,8 +607,9 @@ def read_png(path):
         pos = body + length + 4
 
 
-# GIF: Pillow's view of the header and the logical screen; struct for the
-# colour tables and the blocks, whose count Pillow confirms.
+# GIF: Pillow's view of the header, the logical screen, the frames, the
+# loop count and the comment; struct for the packed bytes, the colour
+# tables and the blocks, whose count of images Pillow confirms.
 def read_gif(path):
     Image = pillow()
     data = open(path, "rb").read()
@@ -600,38 +618,104 @@ def read_gif(path):
     out("VERSION", im.info["version"][3:])
     out("SCREEN.WIDTH", im.size[0])
     out("SCREEN.HEIGHT", im.size[1])
-    out("SCREEN.FLAGS", data[10])
+    gif_packed("SCREEN.FLAGS.", data[10], (("TABLESIZE", 3), ("SORTED", 1),
+                                          ("RESOLUTION", 3), ("GLOBALTABLE", 1)))
     out("SCREEN.BACKGROUND", im.info.get("background", data[11]))
     out("SCREEN.ASPECT", data[12])
     pos = 13
     if data[10] & 0x80:
         out("GLOBAL", pos)
         pos += 3 * (2 << (data[10] & 7))
+    loops, comments = [], []
     # struct follows the blocks.
     while pos < len(data):
         kind = data[pos]
         out("BLOCK.INTRODUCER", kind)
         pos += 1
         if kind == 0x21:
-            out("BLOCK.EXTENSION.LABEL", data[pos])
-            pos = read_gif_subblocks(data, pos + 1, "BLOCK.EXTENSION.")
+            label = data[pos]
+            e = "BLOCK.EXTENSION."
+            out(e + "LABEL", label)
+            pos += 1
+            if label == 0xF9 and data[pos] >= 4:
+                c = e + "CONTROL."
+                out(c + "SIZE", data[pos])
+                gif_packed(c + "FLAGS.", data[pos + 1], (
+                    ("TRANSPARENT", 1), ("USERINPUT", 1), ("DISPOSAL", 3),
+                    ("RESERVED", 3)))
+                delay, index = struct.unpack_from("<HB", data, pos + 2)
+                out(c + "DELAY", delay)
+                out(c + "TRANSPARENTINDEX", index)
+                pos += 1 + data[pos]
+            elif label == 0xFF and data[pos] >= 11:
+                a = e + "APPLICATION."
+                out(a + "SIZE", data[pos])
+                ident = data[pos + 1:pos + 9]
+                out(a + "IDENTIFIER", ident)
+                out(a + "AUTHENTICATION", data[pos + 9:pos + 12])
+                pos += 1 + data[pos]
+                if ident in (b"NETSCAPE", b"ANIMEXTS") and data[pos] == 3:
+                    out(e + "LOOP.SIZE", 3)
+                    out(e + "LOOP.ID", data[pos + 1])
+                    count = struct.unpack_from("<H", data, pos + 2)[0]
+                    out(e + "LOOP.COUNT", count)
+                    loops.append(count)
+                    pos += 4
+            elif label == 0x01 and data[pos] >= 12:
+                p = e + "PLAINTEXT."
+                out(p + "SIZE", data[pos])
+                fields = struct.unpack_from("<HHHHBBBB", data, pos + 1)
+                for name, value in zip(("LEFT", "TOP", "WIDTH", "HEIGHT",
+                                        "CELLWIDTH", "CELLHEIGHT",
+                                        "FOREGROUND", "BACKGROUND"), fields):
+                    out(p + name, value)
+                pos += 1 + data[pos]
+            text = label in (0xFE, 0x01)
+            start = pos
+            pos = read_gif_subblocks(data, pos, e, text)
+            if label == 0xFE:
+                comments.append(gif_joined(data, start))
         elif kind == 0x2C:
             left, top, width, height, flags = struct.unpack_from("<HHHHB", data, pos)
             for name, value in (("LEFT", left), ("TOP", top), ("WIDTH", width),
-                                ("HEIGHT", height), ("FLAGS", flags)):
+                                ("HEIGHT", height)):
                 out("BLOCK.IMAGE." + name, value)
+            gif_packed("BLOCK.IMAGE.FLAGS.", flags, (
+                ("TABLESIZE", 3), ("RESERVED", 2), ("SORTED", 1),
+                ("INTERLACED", 1), ("LOCALTABLE", 1)))
             pos += 9
             if flags & 0x80:
-                out("BLOCK.IMAGE.LOCAL%d" % (2 << (flags & 7)), pos)
+                out("BLOCK.IMAGE.LOCAL", pos)
                 pos += 3 * (2 << (flags & 7))
             out("BLOCK.IMAGE.CODESIZE", data[pos])
-            pos = read_gif_subblocks(data, pos + 1, "BLOCK.IMAGE.")
+            pos = read_gif_subblocks(data, pos + 1, "BLOCK.IMAGE.", False)
         else:
             break
     frames = getattr(im, "n_frames", 1)
     if frames != sum(1 for _ in gif_images(data)):
         sys.stderr.write("struct and Pillow disagree on the images\n")
         sys.exit(1)
+    if loops and im.info.get("loop") != loops[0]:
+        sys.stderr.write("struct and Pillow disagree on the loop count\n")
+        sys.exit(1)
+    if comments and im.info.get("comment") not in comments:
+        sys.stderr.write("struct and Pillow disagree on the comment\n")
+        sys.exit(1)
+
+
+def gif_packed(prefix, byte, fields):
+    """A packed byte's fields, least significant bits first."""
+    for name, bits in fields:
+        out(prefix + name, byte & ((1 << bits) - 1))
+        byte >>= bits
+
+
+def gif_joined(data, pos):
+    text = b""
+    while data[pos]:
+        text += data[pos + 1:pos + 1 + data[pos]]
+        pos += 1 + data[pos]
+    return text
 
 
 def gif_images(data):
@@ -656,10 +740,13 @@ def skip_subblocks(data, pos):
     return pos + 1
 
 
-def read_gif_subblocks(data, pos, prefix):
+def read_gif_subblocks(data, pos, prefix, text):
     while data[pos]:
         out(prefix + "SUBBLOCK.SIZE", data[pos])
-        out(prefix + "SUBBLOCK.DATA", pos + 1)
+        if text:
+            out(prefix + "SUBBLOCK.TEXT", data[pos + 1:pos + 1 + data[pos]])
+        else:
+            out(prefix + "SUBBLOCK.DATA", pos + 1)
         pos += 1 + data[pos]
     out(prefix + "TERMINATOR", 0)
     return pos + 1
@@ -2122,6 +2209,143 @@ def read_mp4(path):
         walk(atom, "BOX(%d)." % i, 0)
 
 
+# Mach-O: llvm-objdump --macho (Debian llvm), numbers only (--non-verbose):
+# the fat header and architectures, each Mach-O header and its load
+# commands with their fields, segments' sections among them.
+MACHO_COMMANDS = {
+    "LC_SEGMENT": 0x1, "LC_SYMTAB": 0x2, "LC_SYMSEG": 0x3, "LC_THREAD": 0x4,
+    "LC_UNIXTHREAD": 0x5, "LC_DYSYMTAB": 0xB, "LC_LOAD_DYLIB": 0xC,
+    "LC_ID_DYLIB": 0xD, "LC_LOAD_DYLINKER": 0xE, "LC_ID_DYLINKER": 0xF,
+    "LC_LOAD_WEAK_DYLIB": 0x80000018, "LC_SEGMENT_64": 0x19, "LC_UUID": 0x1B,
+    "LC_RPATH": 0x8000001C, "LC_CODE_SIGNATURE": 0x1D,
+    "LC_SEGMENT_SPLIT_INFO": 0x1E, "LC_REEXPORT_DYLIB": 0x8000001F,
+    "LC_DYLD_INFO": 0x22, "LC_DYLD_INFO_ONLY": 0x80000022,
+    "LC_VERSION_MIN_MACOSX": 0x24, "LC_VERSION_MIN_IPHONEOS": 0x25,
+    "LC_FUNCTION_STARTS": 0x26, "LC_MAIN": 0x80000028,
+    "LC_DATA_IN_CODE": 0x29, "LC_SOURCE_VERSION": 0x2A,
+    "LC_BUILD_VERSION": 0x32}
+# llvm-objdump's field names and the rule file's labels, per command.
+MACHO_FIELDS = {
+    "SEGMENT": [("segname", "SEGNAME"), ("vmaddr", "VMADDR"),
+                ("vmsize", "VMSIZE"), ("fileoff", "FILEOFF"),
+                ("filesize", "FILESIZE"), ("maxprot", "MAXPROT"),
+                ("initprot", "INITPROT"), ("nsects", "NSECTS"),
+                ("flags", "FLAGS")],
+    "SECTION": [("sectname", "SECTNAME"), ("segname", "SEGNAME"),
+                ("addr", "ADDR"), ("size", "SIZE"), ("offset", "OFFSET"),
+                ("align", "ALIGN"), ("reloff", "RELOFF"),
+                ("nreloc", "NRELOC"), ("flags", "FLAGS"),
+                ("reserved1", "RESERVED1"), ("reserved2", "RESERVED2")],
+    "SYMTAB": [("symoff", "SYMOFF"), ("nsyms", "NSYMS"),
+               ("stroff", "STROFF"), ("strsize", "STRSIZE")],
+    "DYSYMTAB": [(k, k.upper()) for k in (
+        "ilocalsym", "nlocalsym", "iextdefsym", "nextdefsym", "iundefsym",
+        "nundefsym", "tocoff", "ntoc", "modtaboff", "nmodtab",
+        "extrefsymoff", "nextrefsyms", "indirectsymoff", "nindirectsyms",
+        "extreloff", "nextrel", "locreloff", "nlocrel")],
+    "DYLIB": [("name", "NAME")], "PATH": [("name", "NAME"), ("path", "NAME")],
+    "MAIN": [("entryoff", "ENTRYOFF"), ("stacksize", "STACKSIZE")],
+    "LINKEDIT": [("dataoff", "DATAOFF"), ("datasize", "DATASIZE")],
+    "DYLDINFO": [(a, a.replace("_", "").upper()) for a in (
+        "rebase_off", "rebase_size", "bind_off", "bind_size",
+        "weak_bind_off", "weak_bind_size", "lazy_bind_off",
+        "lazy_bind_size", "export_off", "export_size")]}
+MACHO_KIND = {0x1: "SEGMENT", 0x19: "SEGMENT", 0x2: "SYMTAB", 0xB: "DYSYMTAB",
+              0xC: "DYLIB", 0xD: "DYLIB", 0x80000018: "DYLIB",
+              0x8000001F: "DYLIB", 0xE: "PATH", 0xF: "PATH",
+              0x8000001C: "PATH", 0x80000028: "MAIN", 0x1D: "LINKEDIT",
+              0x1E: "LINKEDIT", 0x26: "LINKEDIT", 0x29: "LINKEDIT",
+              0x22: "DYLDINFO", 0x80000022: "DYLDINFO"}
+
+
+def macho_value(key, text):
+    if key in ("segname", "sectname", "name", "path"):
+        return text.split(" (offset ")[0].encode()
+    if key == "align":
+        return int(text.split("^")[1].split()[0])
+    return int(text.split()[0], 0)
+
+
+def read_macho(path):
+    def objdump(*options):
+        try:
+            run = subprocess.run(["llvm-objdump", "--macho", "--non-verbose"]
+                                 + list(options) + [path],
+                                 capture_output=True, text=True, check=True,
+                                 env=dict(os.environ, LC_ALL="C"))
+        except FileNotFoundError:
+            missing("llvm-objdump (Debian package llvm)")
+        return run.stdout.split("\n")
+    data = open(path, "rb").read()
+    out("MAGIC", struct.unpack_from("<I", data, 0)[0])
+    starts = [0]
+    if data[:4] in (b"\xCA\xFE\xBA\xBE", b"\xCA\xFE\xBA\xBF"):
+        lines = objdump("--universal-headers")
+        fat = dict()
+        arch = None
+        starts = []
+        for line in lines:
+            words = line.split()
+            if line.startswith("nfat_arch"):
+                out("FAT.NARCH", int(words[1]))
+            elif line.startswith("architecture"):
+                arch = "FAT.ARCH."
+            elif arch and words and words[0] in ("cputype", "cpusubtype"):
+                fat[words[0]] = int(words[1], 0)
+            elif arch and words and words[0] == "capabilities":
+                out(arch + "CPUTYPE", fat["cputype"])
+                out(arch + "CPUSUBTYPE", fat["cpusubtype"] | int(words[1], 0) << 24)
+            elif arch and words and words[0] in ("offset", "size"):
+                out(arch + words[0].upper(), int(words[1]))
+                if words[0] == "offset":
+                    starts.append(int(words[1]))
+            elif arch and words and words[0] == "align":
+                out(arch + "ALIGN", int(words[1].split("^")[1]))
+        lines = objdump("--private-headers", "--arch=all")
+    else:
+        lines = objdump("--private-headers")
+    image = -1
+    prefix = kind = None
+    pos = 0
+    while pos < len(lines):
+        line = lines[pos]
+        words = line.split()
+        pos += 1
+        if line == "Mach header":
+            image += 1
+            prefix = "IMAGE(%d)." % image if len(starts) > 1 else "IMAGE."
+            v = lines[pos + 1].split()
+            pos += 2
+            out(prefix + "MAGIC", struct.unpack_from(
+                "<I", data, starts[image])[0])
+            out(prefix + "HEADER.CPUTYPE", int(v[1]))
+            out(prefix + "HEADER.CPUSUBTYPE", int(v[2]) | int(v[3], 0) << 24)
+            out(prefix + "HEADER.FILETYPE", int(v[4]))
+            out(prefix + "HEADER.NCMDS", int(v[5]))
+            out(prefix + "HEADER.SIZEOFCMDS", int(v[6]))
+            out(prefix + "HEADER.FLAGS", int(v[7], 0))
+        elif line.startswith("Load command "):
+            c = prefix + "COMMAND(%s)." % words[2]
+            cmd = MACHO_COMMANDS[lines[pos].split()[1]]
+            out(c + "CMD", cmd)
+            out(c + "CMDSIZE", int(lines[pos + 1].split()[1]))
+            pos += 2
+            kind = MACHO_KIND.get(cmd)
+            where = c + (kind + "." if kind else "")
+        elif line == "Section":
+            kind = "SECTION"
+            where = c + "SEGMENT.SECTION."
+        elif kind and words:
+            key = line.strip().split(" ")[0]
+            for name, label in MACHO_FIELDS[kind]:
+                if name == key:
+                    value = macho_value(key, line.strip()[len(key):].strip())
+                    wide = "64" if cmd == 0x19 and label in (
+                        "VMADDR", "VMSIZE", "FILEOFF", "FILESIZE", "ADDR",
+                        "SIZE") else ""
+                    out(where + label + wide, value)
+
+
 READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "elf": read_elf, "png": read_png, "gif": read_gif,
            "tar": read_tar, "sqlite": read_sqlite,
@@ -2133,7 +2357,8 @@ READERS = {"bmp": read_bmp, "wav": read_wav, "zip": read_zip,
            "pcapng": read_pcapng,
            "jpeg": read_jpeg,
            "class": read_class,
-           "mp4": read_mp4}
+           "mp4": read_mp4,
+           "macho": read_macho}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
