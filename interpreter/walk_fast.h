@@ -37,11 +37,21 @@
 //                  machine's order, and handed to the sink as one run
 //                  (ListRun), which lists as many as meet no flush point.
 //
+//   HexRun         in the general instance loop (walk.cpp), after each
+//                  instance of a HEX rule whose count and WHILE operands
+//                  cannot change during the visit (RulePlan::bSteady), or
+//                  that stops at a byte (RulePlan::iStopByte), when no
+//                  coverage is tallied: the instances that meet no end
+//                  (HexRunLength) go in one step, hidden bytes passed over
+//                  unread or scanned for zero bytes, listed ones a line of
+//                  16 at a time.
+//
 // Included by walk.cpp only, after walk_steps.h.
 #ifndef VEXLOR_INTERPRETER_WALK_FAST_H_
 #define VEXLOR_INTERPRETER_WALK_FAST_H_
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -443,6 +453,169 @@ inline uint32_t BitRun(RunState& run, Visit& v, uint32_t lInstance,
   in.nPos += lAfter - o;
   run.lOffset = lAfter;
   return c;
+}
+
+// After a byte of a HEX rule: how many of the instances after
+// `lInstance` (of `lCount`) may go in one step. None of them is the last of
+// the count, the last before the block's end `lLimit` or the end of the
+// file, or passes the end of the range; all lie on one side of the start
+// offset; and all are buffered, unless `bSeek` and the file can move on by
+// its position; none is the byte `iStopByte` (when it is 0 to 255). So the
+// instance after them runs the ordinary way, and the step leaves the values
+// as the instances one by one would.
+uint32_t HexRunLength(const RunState& run, uint32_t lInstance, uint32_t lCount,
+                      uint32_t lLimit, bool bSeek, int iStopByte) {
+  const RunParams& p = run.params;
+  uint32_t o = run.lOffset;
+  if (uint64_t{lInstance} + 2 >= lCount) return 0;
+  uint64_t m = lCount - 2 - lInstance;  // lInstance + 1 .. lCount - 2
+  auto cap = [&m](uint64_t k) { if (k < m) m = k; };
+  cap(lLimit > o ? lLimit - o - 1 : 0);
+  cap(p.lEnd >= o ? uint64_t{p.lEnd} - o : 0);
+  cap(0xFFFFFFFEu - o);
+  if (o < p.lStart) cap(p.lStart - o);
+  const Input& in = run.binary;
+  uint64_t lBuffered = in.nLen - in.nPos;
+  if (bSeek && iStopByte < 0 && in.fd >= 0 && p.lSize != kUnknownSize &&
+      p.lSize > o + lBuffered)
+    cap(p.lSize - o - 1);
+  else
+    cap(lBuffered > 0 ? lBuffered - 1 : 0);
+  // A rule that stops at a byte: none of them is that byte.
+  if (iStopByte >= 0 && m > 0) {
+    const void* stop = memchr(in.p + in.nPos, iStopByte, m);
+    if (stop) cap(static_cast<const unsigned char*>(stop) - (in.p + in.nPos));
+  }
+  return static_cast<uint32_t>(m);
+}
+
+// A hidden entry of a HEX rule for the sink: of the kind `wShown`, at the
+// current offset, as the byte at that offset.
+void HexHidden(RunState& run, Visit& v, uint32_t lInstance, uint32_t lCount,
+               Shown wShown) {
+  Entry& e = v.e;
+  e.lOffset = run.lOffset;
+  e.lInstance = lInstance;
+  e.lSize = 1;
+  e.wShown = wShown;
+  e.bNumbered = lCount > 1;
+  SinkListField(run.sink, e);
+}
+
+// The step after a byte of a run: the sink's AfterField at `lAfter`, and a
+// failed write ends the run there.
+bool HexStepAfter(RunState& run, uint32_t lAfter) {
+  run.lOffset = lAfter;
+  SinkAfterField(run.sink, lAfter, lAfter > run.params.lStart);
+  return run.sink.out.iError == 0 || FailOutput(run);
+}
+
+// The instances after `*lInstance` of a steady HEX rule, or of one that
+// stops at a byte (RulePlan::iStopByte), that can go in one step
+// (HexRunLength), with the same sink steps and the same state as one
+// by one. A byte's sink steps that change nothing are left out: a hidden
+// entry of the kind the last one had, and an AfterField that follows
+// nothing but AfterFields. So a hidden run without (OMIT0) is passed over
+// unread (by the file's position where it can move), one with (OMIT0) is
+// scanned for its zero bytes, and listed bytes go to the sink a line at a
+// time.
+int16_t HexRun(RunState& run, Visit& v, uint32_t* lInstance, uint32_t lCount,
+               uint32_t lLimit) {
+  uint16_t wFlags = v.plan.wFlags;
+  bool bOmit0 = wFlags & FLAG_OMIT0;
+  bool bHidden = (wFlags & FLAG_OMIT) || run.lOffset < run.params.lStart;
+  uint32_t m = HexRunLength(run, *lInstance, lCount, lLimit,
+                            bHidden && !bOmit0, v.plan.iStopByte);
+  if (m == 0) return STATUS_GO_ON;
+  Rule& rule = run.rules.raRule[v.e.wRule];
+  Input& in = run.binary;
+  uint32_t i = *lInstance + 1, o = run.lOffset;
+  *lInstance += m;
+  if (bHidden && !bOmit0) {
+    // Every byte is an entry of the kind the one before it had.
+    size_t k = in.nLen - in.nPos;
+    if (k >= m) {
+      rule.uValue[0] = in.p[in.nPos + m - 1];
+      in.nPos += m;
+    } else if (InputSkip(in, m) != static_cast<long long>(m)) {
+      run.iSysError = errno;
+      run.lOffset = o;
+      Fail(run, "Cannot read %s", run.params.sBinaryName);
+      return STATUS_END;
+    }
+    run.lOffset = o + m;
+    return STATUS_GO_ON;
+  }
+  HexLine& h = run.hex;
+  const unsigned char* b = in.p + in.nPos;
+  in.nPos += m;
+  if (bHidden) {
+    // Zero bytes gather into (hidden) lines, the others are hidden entries
+    // of their own: only a change of kind reaches the sink.
+    Shown wOther = (wFlags & FLAG_OMIT) ? SHOW_OMIT : SHOW_BEFORE_START;
+    int last = -1;
+    for (uint32_t j = 0; j < m; ++j) {
+      unsigned char c = b[j];
+      run.lOffset = o + j;
+      if (c != 0) {
+        if (last != wOther) {
+          rule.uValue[0] = c;
+          HexHidden(run, v, i + j, lCount, wOther);
+          if (!HexStepAfter(run, o + j + 1)) return STATUS_END;
+          last = wOther;
+        }
+        continue;
+      }
+      if (h.nBytes == 0) {
+        h.first = v.e;
+        h.first.lOffset = o + j;
+        h.first.lInstance = i + j;
+        h.first.bNumbered = lCount > 1;
+        h.bAllZero = true;
+      }
+      h.saBytes[h.nBytes++] = 0;
+      if (h.nBytes == kHexPerLine) {
+        if (last != SHOW_ZERO) {
+          ListHexLine(run);
+          if (!HexStepAfter(run, o + j + 1)) return STATUS_END;
+          last = SHOW_ZERO;
+        } else {
+          h.nBytes = 0;
+        }
+      }
+    }
+    rule.uValue[0] = b[m - 1];
+    run.lOffset = o + m;
+    return STATUS_GO_ON;
+  }
+  // Listed bytes: each line goes out whole, as its last byte is taken.
+  for (uint32_t j = 0; j < m;) {
+    if (h.nBytes == 0) {
+      h.first = v.e;
+      h.first.lOffset = o + j;
+      h.first.lInstance = i + j;
+      h.first.bNumbered = lCount > 1;
+      h.bAllZero = true;
+    }
+    uint32_t c = kHexPerLine - static_cast<uint32_t>(h.nBytes);
+    if (c > m - j) c = m - j;
+    unsigned char any = 0;
+    for (uint32_t x = 0; x < c; ++x) {
+      h.saBytes[h.nBytes + x] = b[j + x];
+      any |= b[j + x];
+    }
+    h.nBytes += static_cast<int>(c);
+    h.bAllZero = h.bAllZero && bOmit0 && any == 0;
+    j += c;
+    if (h.nBytes == kHexPerLine) {
+      rule.uValue[0] = b[j - 1];
+      ListHexLine(run);
+      if (!HexStepAfter(run, o + j)) return STATUS_END;
+    }
+  }
+  rule.uValue[0] = b[m - 1];
+  run.lOffset = o + m;
+  return STATUS_GO_ON;
 }
 
 // The instance loop of a field or block whose count is a number and that

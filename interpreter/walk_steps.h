@@ -37,6 +37,7 @@ int16_t DoBlock(RunState& run, Visit& v, uint32_t lInstance, uint32_t lCount);
 template <uint32_t kSize = 0>
 inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
                        uint32_t lCount);
+void ListHexLine(RunState& run);
 
 // A visit of rule `wIndex` begins. A step back (to it or an earlier rule)
 // starts a new pass or block instance; since the last one, some data rule

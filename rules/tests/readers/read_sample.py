@@ -336,8 +336,9 @@ def read_zip_central(data, pos, info):
 
 # ELF: readelf's view of the file header, the program headers (with an
 # interpreter's path), the section headers with their names, each string
-# table's strings (-p) and each symbol table's symbols (-s); a section of
-# any other kind is a dump that starts at its offset.
+# table's strings (-p), each symbol table's symbols (-s) and the dynamic
+# section's entries (-d); a section of any other kind is a dump that
+# starts at its offset.
 def readelf(path, *args):
     try:
         return subprocess.run(["readelf", "-W"] + list(args) + [path],
@@ -400,6 +401,11 @@ def read_elf(path):
         if x["type"] == "STRTAB":
             for string in elf_strings(path, x["index"]):
                 out(s + "STRING.TEXT", string)
+        elif x["type"] == "DYNAMIC" and x["entsize"] >= bits // 4:
+            for tag, value in elf_dynamic(path):
+                out(s + "DYNAMIC.TAG", tag)
+                if value is not None:
+                    out(s + "DYNAMIC.VALUE", value)
         elif x["type"] in ("SYMTAB", "DYNSYM") and \
                 x["entsize"] >= (16 if bits == 32 else 24) and \
                 0 < x["link"] < len(sections):
@@ -492,6 +498,18 @@ def elf_sections(text):
                          "link": lk, "info": inf, "addralign": al,
                          "entsize": int(es, 16)})
     return sections
+
+
+# readelf -d: each entry's tag, and its value where readelf shows it as a
+# plain number.
+def elf_dynamic(path):
+    entries = []
+    for line in readelf(path, "-d").split("\n"):
+        f = line.split()
+        if len(f) >= 3 and f[0].startswith("0x") and f[1].startswith("("):
+            value = f[2] if len(f) == 3 and f[2].startswith("0x") else None
+            entries.append((int(f[0], 16), int(value, 16) if value else None))
+    return entries
 
 
 def elf_strings(path, index):
