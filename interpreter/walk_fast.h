@@ -323,11 +323,11 @@ inline void CutFlags(unsigned char* values, const unsigned char* bytes,
   constexpr uint64_t kCarry =
       kMsbFirst ? 0x7F7E7C7870604000u : 0x00406070787C7E7Fu;
   uint32_t j = 0;
-  auto one = [&](uint32_t a) {
+  auto one = [&](uint32_t a, uint32_t k) {
     uint64_t x = (bytes[a / 8] >> (kMsbFirst ? 7 - a % 8 : a % 8)) & 1;
-    memcpy(values + 8 * j++, &x, 8);
+    memcpy(values + 8 * k, &x, 8);
   };
-  for (; j < count && at % 8 != 0; ++at) one(at);
+  for (; j < count && at % 8 != 0; ++at, ++j) one(at, j);
   for (; count - j >= 8; at += 8, j += 8) {
     uint64_t w = ((bytes[at / 8] * 0x0101010101010101u & kMask) + kCarry) >> 7;
     unsigned char* q = values + 8 * j;
@@ -336,7 +336,7 @@ inline void CutFlags(unsigned char* values, const unsigned char* bytes,
       memcpy(q + 8 * i, &x, 8);
     }
   }
-  for (; j < count; ++at) one(at);
+  for (; j < count; ++at, ++j) one(at, j);
 }
 
 // Values of `n` bits from bit `at` of `bytes` on (as BitRun holds them),
