@@ -116,8 +116,11 @@ TEST(InOrder, LargeOutputsWaitWithinTheBound) {
   ASSERT_GT(alone.out.size(), size_t{kJobs} * (12u << 20));
   ExpectSame(many, alone);
   // Each waiting file's listing is over 12 MiB; the front end may keep 4
-  // MiB of each, and needs a few MiB of its own.
+  // MiB of each, and needs a few MiB of its own. (The sanitizers' own
+  // memory is far more than that, so the bound is left out under them.)
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(usage.ru_maxrss, kJobs * 4 * 1024 + 12 * 1024) << "KiB at most";
+#endif
 }
 
 // Runs vexlor with `args`, sends it `signal` a while after its first

@@ -194,22 +194,25 @@ TEST(Diff, ChangedValuesAmongLongSameStretches) {
 // the file (6.4 GB for 16 MiB) and ended in an allocation failure. An
 // instance is now compared a piece at a time: a million values within an
 // address space of 64 MiB. (The sanitizers reserve far more than that for
-// themselves, so the limit is left out under them.)
+// themselves, so the limit is left out under them, and a tenth of the
+// values, still hundreds of pieces, keeps their run short.)
 TEST(Diff, OneInstanceAsLongAsTheFileTakesNoMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   const char* limit = "";
+  const size_t kSize = 200000;
 #else
   const char* limit = "ulimit -v 65536; ";
+  const size_t kSize = 2000000;
 #endif
   Scratch s;
-  std::string a(2000000, '\0');
+  std::string a(kSize, '\0');
   uint32_t x = 5;
   for (char& c : a) {
     x = x * 1103515245u + 12345u;
     c = static_cast<char>(x >> 24);
   }
   std::string b = a;
-  const size_t changed[] = {10, 999998, 1999990};
+  const size_t changed[] = {10, kSize / 2 - 2, kSize - 10};
   for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
   std::string fa = s.Put("a.bin", a), fb = s.Put("b.bin", b);
   std::string rules = s.Put("v.rul", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n");
