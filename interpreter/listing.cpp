@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "interpreter/outputs.h"
@@ -123,18 +122,16 @@ std::string NotesText(const EndStatus& end) {
   return text;
 }
 
-// A fresh state for an in-memory listing, cleared as a new one would be,
-// so that nothing passes from one listing to the next; but the same memory
-// each time: handing a new quarter megabyte over page by page cost the
-// fuzz targets more than a short listing itself.
+// The state of an in-memory listing, made zeroed once and then kept from one
+// listing to the next as the last one left it: InitRun, the loading of the
+// rules and each output's Open and Start set everything a listing reads, so
+// nothing passes from one listing to the next. Clearing its 6 MB for each
+// listing (or handing new memory over page by page) cost the fuzz targets
+// more than a short listing itself. Kept per thread: one listing at a time.
 template <typename T>
-T& Fresh(std::unique_ptr<T>& kept) {
-  if (!kept) {
-    kept = std::make_unique<T>();
-  } else {
-    kept->~T();
-    new (kept.get()) T();
-  }
+T& Kept() {
+  static thread_local std::unique_ptr<T> kept;
+  if (!kept) kept = std::make_unique<T>();
   return *kept;
 }
 
@@ -278,16 +275,14 @@ static MemoryListing ListCaptured(const std::string& rules,
                                   SinkKind kind, const char* name, int schema,
                                   bool run_records, OpenBinary open_binary) {
   MemoryListing result;
-  static thread_local std::unique_ptr<RunState> kept_run;
-  static thread_local std::unique_ptr<Input> kept_in;
-  RunState* run = &Fresh(kept_run);
+  RunState* run = &Kept<RunState>();
   InitRun(*run, kind, -1, &result.listing);
   run->params.iSchema = schema;
   run->params.bRunRecords = run_records;
   NameBinary(*run, name);
   open_binary(run->binary);
   PrepareRun(*run);
-  Input* in = &Fresh(kept_in);
+  Input* in = &Kept<Input>();
   InitMemoryInput(*in, rules.data(), rules.size());
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());

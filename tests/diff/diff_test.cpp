@@ -3,13 +3,13 @@
 // files, and trouble; the text form, -U and the exit codes of diff(1).
 #include <sys/stat.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/json_lines.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {
@@ -17,29 +17,23 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<json> Lines(const std::string& text) {
-  std::vector<json> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(json::parse(line));
-  return out;
-}
-
-struct Scratch {
-  std::string dir = MakeTempDir();
-  ~Scratch() { RemoveTree(dir); }
-  std::string Put(const std::string& name, const std::string& bytes) {
-    WriteFile(dir + "/" + name, bytes);
-    return dir + "/" + name;
-  }
-};
-
 RunResult Diff(const std::string& rules, const std::string& a, const std::string& b,
                std::vector<std::string> more = {"--json"}) {
   std::vector<std::string> args = {"-q", "--diff"};
   args.insert(args.end(), more.begin(), more.end());
   args.insert(args.end(), {rules, a, b});
   return RunProgram(BinPath("vexlor"), args);
+}
+
+// `n` bytes of a linear congruential sequence from `seed`: values that
+// change at every byte, the same on every run.
+std::string Noise(size_t n, uint32_t seed) {
+  std::string bytes(n, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return bytes;
 }
 
 const std::string kDbase = SourcePath("dist/dbase3.rul");
@@ -53,7 +47,7 @@ TEST(Diff, OneEditedCellOfADbaseTable) {
   edited[123] = 'R';
   RunResult r = Diff(kDbase, kPeople, s.Put("edited.dbf", edited));
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  std::vector<json> d = Lines(r.out);
+  std::vector<json> d = JsonLines(r.out);
   ASSERT_EQ(d.size(), 1u) << r.out;
   EXPECT_EQ(d[0]["op"], "changed");
   EXPECT_EQ(d[0]["path"], "ROW[1].COLUMN[0].VALUE[0]");
@@ -80,7 +74,7 @@ TEST(Diff, AnAddedRowIsAddedAndTheRowsAfterItAreTheSame) {
   added[4] = static_cast<char>(added[4] + 1);
   RunResult r = Diff(kDbase, kPeople, s.Put("added.dbf", added));
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  std::vector<json> d = Lines(r.out);
+  std::vector<json> d = JsonLines(r.out);
   ASSERT_FALSE(d.empty());
   EXPECT_EQ(d[0]["op"], "changed");
   EXPECT_EQ(d[0]["path"], "HEADER.RECORDS");
@@ -95,7 +89,7 @@ TEST(Diff, AnAddedRowIsAddedAndTheRowsAfterItAreTheSame) {
   EXPECT_EQ(rowsAdded, 3u);  // DELETED and the two columns' values
   // Removed the other way round.
   RunResult back = Diff(kDbase, s.dir + "/added.dbf", kPeople);
-  std::vector<json> e = Lines(back.out);
+  std::vector<json> e = JsonLines(back.out);
   ASSERT_EQ(e.size(), d.size());
   for (size_t i = 1; i < e.size(); ++i) EXPECT_EQ(e[i]["op"], "removed");
 }
@@ -109,7 +103,7 @@ TEST(Diff, AChunkAddedToAPng) {
   std::string a = s.Put("a.png", png), b = s.Put("b.png", added);
   RunResult r = Diff(SourcePath("rules/png.rul"), a, b);
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  std::vector<json> d = Lines(r.out);
+  std::vector<json> d = JsonLines(r.out);
   ASSERT_FALSE(d.empty()) << r.out;
   for (const json& x : d) {
     EXPECT_EQ(x["op"], "added") << x.dump();
@@ -132,15 +126,6 @@ TEST(Diff, IdenticalFilesAndTrouble) {
   EXPECT_EQ(bad.exit_code, 2);
 }
 
-// The text of the page's block `id` (a script element's text).
-std::string PageBlock(const std::string& page, const std::string& id) {
-  std::string open = "<script type=\"text/plain\" id=\"" + id + "\">";
-  size_t from = page.find(open);
-  if (from == std::string::npos) return "";
-  from += open.size();
-  return page.substr(from, page.find("</script>", from) - from);
-}
-
 // Two files of 1.5 MiB of SHORT values that differ in a few values, at the
 // first, around the megabyte (where the listings are compared a piece at a
 // time) and at the last: exactly those values, each with the values its
@@ -148,12 +133,7 @@ std::string PageBlock(const std::string& page, const std::string& id) {
 TEST(Diff, ChangedValuesAmongLongSameStretches) {
   Scratch s;
   constexpr size_t kSize = 3 << 19;
-  std::string a(kSize, '\0');
-  uint32_t x = 27;
-  for (char& c : a) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
+  std::string a = Noise(kSize, 27);
   std::string b = a;
   const size_t changed[] = {0, (1 << 20) - 2, 1 << 20, (1 << 20) + 40, kSize - 2};
   for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
@@ -161,7 +141,7 @@ TEST(Diff, ChangedValuesAmongLongSameStretches) {
   std::string rules = s.Put("v.rul", "(ORDER) LSB\nSHORT V " + std::to_string(kSize / 2) + "\n");
   RunResult r = Diff(rules, fa, fb);
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  std::vector<json> d = Lines(r.out);
+  std::vector<json> d = JsonLines(r.out);
   // Line n of a listing, read as JSON.
   auto line = [](const std::string& text, size_t n) {
     size_t at = 0;
@@ -181,7 +161,7 @@ TEST(Diff, ChangedValuesAmongLongSameStretches) {
     EXPECT_EQ(d[k]["offset_a"], 2 * v);
   }
   // The page numbers the values as their listings do.
-  std::vector<json> held = Lines(PageBlock(Diff(rules, fa, fb, {"--html"}).out, "diff"));
+  std::vector<json> held = JsonLines(PageBlock(Diff(rules, fa, fb, {"--html"}).out, "diff"));
   ASSERT_EQ(held.size(), d.size());
   for (size_t k = 0; k < held.size(); ++k) {
     EXPECT_EQ(held[k]["i_a"], changed[k] / 2);
@@ -205,12 +185,7 @@ TEST(Diff, OneInstanceAsLongAsTheFileTakesNoMemory) {
   const size_t kSize = 2000000;
 #endif
   Scratch s;
-  std::string a(kSize, '\0');
-  uint32_t x = 5;
-  for (char& c : a) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
+  std::string a = Noise(kSize, 5);
   std::string b = a;
   const size_t changed[] = {10, kSize / 2 - 2, kSize - 10};
   for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
@@ -219,7 +194,7 @@ TEST(Diff, OneInstanceAsLongAsTheFileTakesNoMemory) {
   RunResult r = RunProgram("/bin/sh", {"-c", std::string(limit) + "\"$0\" -q --diff --json \"$1\" \"$2\" \"$3\"",
                                        BinPath("vexlor"), rules, fa, fb});
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  std::vector<json> d = Lines(r.out);
+  std::vector<json> d = JsonLines(r.out);
   ASSERT_EQ(d.size(), std::size(changed)) << r.out;
   for (size_t k = 0; k < d.size(); ++k) {
     EXPECT_EQ(d[k]["op"], "changed");
@@ -240,8 +215,8 @@ TEST(Diff, ThePageHoldsTheDifferencesAndBothFiles) {
   RunResult page = Diff(kDbase, kPeople, b, {"--html"});
   EXPECT_EQ(page.exit_code, 1) << page.err;
   EXPECT_EQ(page.err, "");
-  std::vector<json> held = Lines(PageBlock(page.out, "diff"));
-  std::vector<json> want = Lines(Diff(kDbase, kPeople, b).out);
+  std::vector<json> held = JsonLines(PageBlock(page.out, "diff"));
+  std::vector<json> want = JsonLines(Diff(kDbase, kPeople, b).out);
   ASSERT_EQ(held.size(), want.size()) << page.out.substr(0, 2000);
   // HEADER.RECORDS is entry 5 of both (after HEADER, VERSION, YEAR, MONTH
   // and DAY); an added value is in the second file only.
