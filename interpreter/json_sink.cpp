@@ -818,24 +818,28 @@ struct ShortDigits {
   uint64_t of[32769];
 };
 
-ShortDigits MakeShortDigits() {
-  ShortDigits t;
-  char d[5] = {'0', '0', '0', '0', '0'};
+void MakeShortDigits(ShortDigits& t) {
+  uint64_t w = 0x3030303030u;  // "00000"
+  uint64_t n = 1;
+  uint32_t lMore = 10;  // the first magnitude with one more digit
   for (uint32_t m = 0; m <= 32768; ++m) {
-    uint64_t w;
-    memcpy(&w, d, 5);
-    w &= 0xFFFFFFFFFFu;
-    uint64_t n = 1 + (m >= 10) + (m >= 100) + (m >= 1000) + (m >= 10000);
+    if (m == lMore) {
+      ++n;
+      lMore *= 10;
+    }
     t.of[m] = w | n << 56;
-    int k = 4;
-    while (++d[k] > '9') d[k--] = '0';
+    // One more in the last digit (the fifth byte); a digit past 9 carries.
+    w += uint64_t{1} << 32;
+    for (int k = 4; k > 0 && ((w >> (8 * k)) & 0xFF) > '9'; --k)
+      w += (uint64_t{1} << (8 * (k - 1))) - (uint64_t{10} << (8 * k));
   }
-  return t;
 }
 
-const ShortDigits& ShortDigitTable() {
-  static const ShortDigits table = MakeShortDigits();
-  return table;
+const uint64_t* ShortDigitTable() {
+  static ShortDigits table;
+  static const bool bMade = (MakeShortDigits(table), true);
+  (void)bMade;
+  return table.of;
 }
 
 // The objects of a run of SHORTs while their offsets stay below 10^8:
@@ -850,7 +854,7 @@ template <size_t kCopy>
                                     size_t room) {
   char saHead[kCopy];
   memcpy(saHead, head, kCopy);
-  const uint64_t* const table = ShortDigitTable().of;
+  const uint64_t* const table = ShortDigitTable();
   const unsigned char* values = r.pValues;
   const uint32_t lValues = r.lValues;
   char* const buf = out.saBuf;

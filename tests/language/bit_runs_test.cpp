@@ -56,21 +56,6 @@ std::string Bytes(size_t n) {
   return data;
 }
 
-// Where two listings part: empty when they are the same, else the line of
-// each where they first differ (the listings are far too long to print).
-std::string Parting(const std::string& a, const std::string& b) {
-  if (a == b) return "";
-  size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  size_t from = a.rfind('\n', i == 0 ? 0 : i - 1);
-  from = from == std::string::npos ? 0 : from + 1;
-  auto line = [from](const std::string& s) {
-    size_t end = s.find('\n', from);
-    return s.substr(from, end == std::string::npos ? std::string::npos : end - from);
-  };
-  return "byte " + std::to_string(i) + ": \"" + line(a) + "\" / \"" + line(b) + "\"";
-}
-
 RunResult List(const std::string& dir, const std::string& rules,
                const std::vector<std::string>& words) {
   std::vector<std::string> args;
