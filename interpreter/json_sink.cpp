@@ -6,6 +6,7 @@
 #include "interpreter/decode.h"
 #include "interpreter/digits.h"
 #include "interpreter/floats.h"
+#include "interpreter/run_records.h"
 #include "interpreter/shown.h"
 
 namespace vexlor {
@@ -671,6 +672,7 @@ void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
   j.bInRun = 0;
   j.bNewer = info.bNewer;
   j.bOutOfLine = j.bNewer || j.bSchema2;
+  j.bRunRecords = j.bSchema2 && info.bRunRecords;
   j.bOtherOrder = false;
   j.wHeaderOrder = info.wFileOrder;
   // The header goes out at once, so that discarding what lies before the
@@ -898,10 +900,12 @@ template <size_t kCopy>
 }  // namespace
 
 uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
-  // Schema 2 takes no runs (StartSink): its objects go one by one.
+  // Schema 2 takes no runs (StartSink), but as the diff's records: its
+  // objects go one by one.
   // Every object of a number closes a run of text; the blocks around the
   // values (with bVisits) are unnamed and write nothing.
   j.bInRun = 0;
+  if (j.bRunRecords) return JsonRunRecord(j, out, r);
   if (r.first.bLabelFailed) return 0;
   Entry e = r.first;
   uint32_t i = 0;
