@@ -466,14 +466,6 @@ std::string Decoded(const std::string& page) {
   return r.out;
 }
 
-std::string Model(const std::string& page) {
-  const std::string open = "id=\"model\">";
-  size_t from = page.find(open);
-  if (from == std::string::npos) return "";
-  from += open.size();
-  return page.substr(from, page.find("</script>", from) - from);
-}
-
 class Modern : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Modern, TextListing) { ExpectTextListing(GetParam()); }
@@ -512,11 +504,13 @@ TEST(ModernView, VisitsOutsideThePageAreCounted) {
   ASSERT_EQ(compiled.status, 0);
   std::string data = B("\x00\x00\x30\x00\x05") + std::string(0x300000, 'x');
   MemoryListing page = ListInMemory(compiled.rules, data, {"L16"}, SINK_HTML);
-  std::string model = Model(page.listing);
-  EXPECT_NE(model.find("\"outside\":1,"), std::string::npos) << model;
+  // The page line as the page's script reads it.
+  std::string decoded = Decoded(page.listing);
+  if (decoded == "no node") GTEST_SKIP() << "node is not installed";
+  EXPECT_NE(decoded.find("\"outside\":1,"), std::string::npos) << decoded;
   MemoryListing near = ListInMemory(compiled.rules, B("\x05\0\0\0\x07"), {},
                                     SINK_HTML);
-  EXPECT_EQ(Model(near.listing).find("\"outside\""), std::string::npos);
+  EXPECT_EQ(Decoded(near.listing).find("\"outside\""), std::string::npos);
 }
 
 // AT needs a file that can be read again: on a pipe the first AT reached
