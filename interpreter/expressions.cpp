@@ -528,7 +528,7 @@ bool PlanRuleComputed(RunState& run, uint16_t i) {
 bool PlanComputed(RunState& run) {
   ComputeState& cs = run.compute;
   const RuleTable& t = run.rules;
-  cs.lIndex = cs.lPass = 0;
+  cs.lIndex = 0;
   FreeComputed(run);
   for (uint32_t i = 0; i < kMaxRulesV1; ++i) {
     cs.waLog[i] = cs.waResetLog[i] = cs.waCountRef[i] = kNoLog;
