@@ -73,7 +73,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/vexlor
 
 # The Debian package: vexlor_<version>_<architecture>.deb in the build
 # directory. Its dependencies come from dpkg-shlibdeps where it is there,
-# else they are the C and C++ standard libraries the programs link.
+# else they are the C and C++ standard libraries the programs link (none
+# when they are linked statically).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vexlor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -102,7 +103,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 find_program(VEXLOR_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VEXLOR_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-else()
+elseif(NOT VEXLOR_LINK_STATIC)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
 include(CPack)

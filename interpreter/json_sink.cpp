@@ -832,6 +832,87 @@ uint32_t PlainRun(Output& out, const ValueRun& r, const char* head,
   return i;
 }
 
+// The decimal digits of every magnitude of a SHORT (0 to 32768): five
+// digits with leading zeros, the first in the low byte, and in the top
+// byte how many of them are significant. One load a value in place of the
+// divisions; made once, at the first run of SHORTs.
+struct ShortDigits {
+  uint64_t of[32769];
+};
+
+ShortDigits MakeShortDigits() {
+  ShortDigits t;
+  char d[5] = {'0', '0', '0', '0', '0'};
+  for (uint32_t m = 0; m <= 32768; ++m) {
+    uint64_t w;
+    memcpy(&w, d, 5);
+    w &= 0xFFFFFFFFFFu;
+    uint64_t n = 1 + (m >= 10) + (m >= 100) + (m >= 1000) + (m >= 10000);
+    t.of[m] = w | n << 56;
+    int k = 4;
+    while (++d[k] > '9') d[k--] = '0';
+  }
+  return t;
+}
+
+const ShortDigits& ShortDigitTable() {
+  static const ShortDigits table = MakeShortDigits();
+  return table;
+}
+
+// The objects of a run of SHORTs while their offsets stay below 10^8:
+// the SHORT case of PlainRun, written so that each value costs a few
+// loads, shifts and stores. `head` holds the shared keys up to the value
+// (`nHead` bytes) and a '-' after them; kCopy (48 or 64) bytes of it are
+// copied whole. A value's sign and the shown text's sign are written
+// always and passed over when the value is not negative.
+template <size_t kCopy>
+[[gnu::noinline]] uint32_t ShortRun(Output& out, const ValueRun& r,
+                                    const char* head, size_t nHead,
+                                    size_t room) {
+  char saHead[kCopy];
+  memcpy(saHead, head, kCopy);
+  const uint64_t* const table = ShortDigitTable().of;
+  const unsigned char* values = r.pValues;
+  const uint32_t lValues = r.lValues;
+  char* const buf = out.saBuf;
+  size_t nPending = out.nPending;
+  OffsetDigits digits = MakeDigits(r.first.lOffset);
+  constexpr size_t kStart = sizeof "{\"offset\":" - 1;
+  constexpr size_t kShownKey = sizeof ",\"shown\":\"" - 1;
+  uint32_t i = 0;
+  if (lValues == 0 || kOutputBufferSize - nPending < room) return 0;
+  Put(buf + nPending, "{\"offset\":");
+  for (; i < lValues && kOutputBufferSize - nPending >= room; ++i) {
+    char* const start = buf + nPending;
+    char* p = PutDigits(start + kStart, digits);
+    memcpy(p, saHead, kCopy);
+    p += nHead;
+    int16_t x;
+    memcpy(&x, values + 2 * size_t{i}, 2);
+    int32_t v = x;
+    uint32_t neg = static_cast<uint32_t>(v) >> 31;
+    uint32_t m = (static_cast<uint32_t>(v) ^ (0u - neg)) + neg;
+    uint64_t d = table[m];
+    size_t n = d >> 56;
+    size_t nShown = n < 4 ? 4 : n;
+    p += neg;
+    uint64_t w = d >> (8 * (5 - n));
+    memcpy(p, &w, 8);
+    p += n;
+    memcpy(p, ",\"shown\":\"-\0\0\0\0", 16);
+    p += kShownKey + neg;
+    w = d >> (8 * (5 - nShown));
+    memcpy(p, &w, 8);
+    p += nShown;
+    memcpy(p, "\"}\n{\"offset\":\0\0", 16);
+    nPending += static_cast<size_t>(p + 3 - start);
+    out.nPending = nPending;
+    AddStep(digits, 2);
+  }
+  return i;
+}
+
 }  // namespace
 
 uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
@@ -876,7 +957,14 @@ uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
   if (e.wType == TYPE_SHORT) {
     // The value's key is the same for every object too.
     Put(head + nHead, ",\"value\":");
-    return PlainRun(out, r, head, nHead + 9, room, [](char* p, const unsigned char* v) {
+    nHead += 9;
+    head[nHead] = '-';
+    if (uint64_t{r.first.lOffset} + 2 * uint64_t{r.lValues} < 100000000u &&
+        r.lStep == 2) {
+      if (nHead < 48) return ShortRun<48>(out, r, head, nHead, room);
+      if (nHead < 64) return ShortRun<64>(out, r, head, nHead, room);
+    }
+    return PlainRun(out, r, head, nHead, room, [](char* p, const unsigned char* v) {
       int16_t x;
       memcpy(&x, v, 2);
       return PutShortValueAndShown(p, x);

@@ -23,6 +23,26 @@ struct Scratch {
   ~Scratch() { RemoveTree(dir); }
 };
 
+// Rules that list a count and as many values, a file of three values, and
+// a fifo whose bytes come only when the test writes them.
+struct FifoScratch : Scratch {
+  std::string rules = dir + "/r.rul", good = dir + "/good.bin", fifo = dir + "/fifo";
+  bool made = WriteFile(rules, "TINY COUNT\nRECORD ITEM COUNT\nTINY VALUE\nEND\n") &&
+              WriteFile(good, std::string("\x03\x01\x02\x03", 4)) &&
+              mkfifo(fifo.c_str(), 0600) == 0;
+};
+
+// Runs the Python `driver` with `words`, then vexlor and its `args`, as
+// its arguments; the driver's exit code is the run's.
+RunResult RunDriver(const char* driver, const std::vector<std::string>& words,
+                    const std::vector<std::string>& args) {
+  std::vector<std::string> all{"-c", driver};
+  all.insert(all.end(), words.begin(), words.end());
+  all.push_back(BinPath("vexlor"));
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram("/usr/bin/python3", all);
+}
+
 // Every sample of the gallery, in a fixed order.
 std::vector<std::string> GallerySamples() {
   std::vector<std::string> files;
@@ -147,21 +167,16 @@ RunResult SignalledRun(const std::vector<std::string>& args, int signal,
     snprintf(two, sizeof two, "%02x", b);
     hex += two;
   }
-  std::vector<std::string> all{"-c", driver, std::to_string(signal), fifo, hex,
-                               BinPath("vexlor")};
-  all.insert(all.end(), args.begin(), args.end());
-  return RunProgram("/usr/bin/python3", all);
+  return RunDriver(driver, {std::to_string(signal), fifo, hex}, args);
 }
 
 // A signal ends the run on the file in turn, as it ends a run of one file
 // after another: the files before it whole, nothing of those after it.
 // The file in turn is a fifo, written after the signal, or never.
 TEST(InOrder, SignalEndsTheRunOnTheFileInTurn) {
-  Scratch s;
-  std::string rules = s.dir + "/r.rul", good = s.dir + "/good.bin", fifo = s.dir + "/fifo";
-  WriteFile(rules, "TINY COUNT\nRECORD ITEM COUNT\nTINY VALUE\nEND\n");
-  WriteFile(good, std::string("\x03\x01\x02\x03", 4));
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  FifoScratch s;
+  ASSERT_TRUE(s.made);
+  const std::string &rules = s.rules, &good = s.good, &fifo = s.fifo;
   std::string first = RunVexlor({"-q", rules, good}).out;
   struct Case {
     const char* name;
@@ -223,22 +238,16 @@ RunResult RunOnTerminal(const std::vector<std::string>& args, bool terminal,
       "sys.stdout.buffer.write(out)\n"
       "sys.stderr.buffer.write(err)\n"
       "sys.exit(p.wait())\n";
-  std::vector<std::string> all{"-c", driver, terminal ? "1" : "0", fifo, std::to_string(delay),
-                               BinPath("vexlor")};
-  all.insert(all.end(), args.begin(), args.end());
-  return RunProgram("/usr/bin/python3", all);
+  return RunDriver(driver, {terminal ? "1" : "0", fifo, std::to_string(delay)}, args);
 }
 
 // The progress line: on a terminal once the run has taken a second, taken
 // off at the end; never on a pipe, nor for a run shorter than a second.
 // The listing is the same either way.
 TEST(InOrder, ProgressLineOnlyOnATerminal) {
-  Scratch s;
-  std::string rules = s.dir + "/r.rul", good = s.dir + "/good.bin", fifo = s.dir + "/fifo";
-  WriteFile(rules, "TINY COUNT\nRECORD ITEM COUNT\nTINY VALUE\nEND\n");
-  WriteFile(good, std::string("\x03\x01\x02\x03", 4));
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::vector<std::string> args{"-q", "-j2", rules, good, fifo, good};
+  FifoScratch s;
+  ASSERT_TRUE(s.made);
+  std::vector<std::string> args{"-q", "-j2", s.rules, s.good, s.fifo, s.good};
   struct Case {
     const char* name;
     bool terminal;
@@ -252,7 +261,7 @@ TEST(InOrder, ProgressLineOnlyOnATerminal) {
   std::string listing;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = RunOnTerminal(args, c.terminal, fifo, c.delay);
+    RunResult r = RunOnTerminal(args, c.terminal, s.fifo, c.delay);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     if (listing.empty()) listing = r.out;
     EXPECT_EQ(r.out, listing);

@@ -240,6 +240,46 @@ std::string ReadableErr(const RunResult& r) {
   return DropLines(r.err, {"Vexlor "});
 }
 
+// The listing of `bytes` by `rules`, the bytes put in a file for the run.
+RunResult ListBytes(const std::string& rules, const std::string& bytes) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/file", bytes);
+  RunResult r = List(rules, dir + "/file");
+  RemoveTree(dir);
+  return r;
+}
+
+// A run that listed to its end and showed the `expected` PATH<TAB>VALUE
+// lines in order.
+testing::AssertionResult Listed(const RunResult& r, const std::string& expected) {
+  std::string missing = FindInOrder(ReadListing(r.out), ReadExpected(expected));
+  if (r.exit_code == 0 && missing.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "exit code " << r.exit_code << ", "
+                                     << (missing.empty() ? "all found" : missing)
+                                     << "\n" << r.err;
+}
+
+// A run that ended with an error of the rule file's `message`.
+testing::AssertionResult EndedWith(const RunResult& r, const std::string& message) {
+  if (r.exit_code == 3 && r.err.find("): " + message + "\n") != std::string::npos)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "exit code " << r.exit_code << "\n" << r.err;
+}
+
+// Numbers as bytes, least or most significant first.
+std::string Le16(uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; }
+std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+std::string Be32(uint32_t v) {
+  return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+}
+std::string Be64(uint64_t v) { return Be32(uint32_t(v >> 32)) + Be32(uint32_t(v)); }
+
+// A little-endian TIFF directory entry: tag, type, count and its value or
+// the offset of its values.
+std::string IfdEntry(int tag, int type, uint32_t count, const std::string& value) {
+  return Le16(tag) + Le16(type) + Le32(count) + value;
+}
+
 class GalleryFormat : public testing::TestWithParam<const char*> {};
 
 TEST_P(GalleryFormat, ListingShowsWhatIndependentReadersSee) {
@@ -307,13 +347,11 @@ TEST(GalleryRules, ElfOfUnknownClassOrOrderEndsAfterItsIdentification) {
       {"samples/elf/libc6-s390x-cross/libutil.so.1", 5, 0,
        "Not an ELF file: byte order neither 1 nor 2"},
   };
-  std::string dir = MakeTempDir();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     std::string bytes = ReadFile(FixturePath(c.file));
     if (c.at != 0) bytes[c.at] = c.value;
-    WriteFile(dir + "/f", bytes);
-    RunResult r = List("elf", dir + "/f");
+    RunResult r = ListBytes("elf", bytes);
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_NE(r.err.find(std::string("ERROR(offset 0x10): ") + c.message + "\n"),
               std::string::npos)
@@ -323,7 +361,6 @@ TEST(GalleryRules, ElfOfUnknownClassOrOrderEndsAfterItsIdentification) {
     EXPECT_EQ(listed.back().path[0].name, "IDENT");
     EXPECT_EQ(listed.back().path.back().name, "PAD");
   }
-  RemoveTree(dir);
 }
 
 // A file whose signature or magic number is not the format's is an error
@@ -380,10 +417,7 @@ TEST(GalleryRules, FilesOfAnotherKindAreErrorsAfterTheSignature) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
     RunResult r = List(c.rules, FixturePath(c.file));
     if (*c.message) {
-      EXPECT_EQ(r.exit_code, 3);
-      EXPECT_NE(r.err.find(std::string("): ") + c.message + "\n"),
-                std::string::npos)
-          << r.err;
+      EXPECT_TRUE(EndedWith(r, c.message));
     } else {
       EXPECT_EQ(r.exit_code, 0) << r.err;
     }
@@ -439,9 +473,7 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
-    RunResult r = List(c.rules, FixturePath(c.file));
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(c.expected)), "");
+    EXPECT_TRUE(Listed(List(c.rules, FixturePath(c.file)), c.expected));
   }
 }
 
@@ -450,7 +482,6 @@ TEST(GalleryRules, ListsTheStructureAroundTheValues) {
 // (the reserved bits too), must be followed by a table of 3 * 2^(n+1)
 // bytes and then the next block.
 TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
-  std::string dir = MakeTempDir();
   auto gif = [](int screen_flags, int image_flags) {
     std::string bytes = "GIF89a";
     bytes += std::string("\x02\x00\x02\x00", 4);
@@ -487,12 +518,8 @@ TEST(GalleryRules, GifColourTablesOfEveryFlagValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE("screen flags " + std::to_string(c.screen) +
                  ", image flags " + std::to_string(c.image));
-    WriteFile(dir + "/t.gif", gif(c.screen, c.image));
-    RunResult r = List("gif", dir + "/t.gif");
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(c.expected)), "");
+    EXPECT_TRUE(Listed(ListBytes("gif", gif(c.screen, c.image)), c.expected));
   }
-  RemoveTree(dir);
 }
 
 // tar.rul skips a member's data by its size rounded up to whole blocks: a
@@ -520,15 +547,10 @@ TEST(GalleryRules, TarDataIsSkippedByItsSizeToTheNextHeader) {
   std::string tar = header("big", "00001234567");
   tar += std::string(size, 'x') + std::string(512 - size % 512, '\0');
   tar += header("next", "00000000000") + std::string(1024, '\0');
-  std::string dir = MakeTempDir();
-  WriteFile(dir + "/t.tar", tar);
-  RunResult r = List("tar", dir + "/t.tar");
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  std::string expected =
-      "HEADER.NAME\t\"big\"\nHEADER.SIZE\t" + std::to_string(size) +
-      "\nDATA\t512\nHEADER.NAME\t\"next\"\nHEADER.SIZE\t0\n"
-      "ENDOFARCHIVE.BLOCK\t" + std::to_string(2 + 669) + "\n";
-  EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
+  RunResult r = ListBytes("tar", tar);
+  EXPECT_TRUE(Listed(r, "HEADER.NAME\t\"big\"\nHEADER.SIZE\t" + std::to_string(size) +
+                            "\nDATA\t512\nHEADER.NAME\t\"next\"\nHEADER.SIZE\t0\n"
+                            "ENDOFARCHIVE.BLOCK\t" + std::to_string(2 + 669) + "\n"));
   // The data's last line, then no line of the zero bytes after it.
   std::vector<Entry> listed = ReadListing(r.out);
   auto data = std::find_if(listed.begin(), listed.end(), [](const Entry& e) {
@@ -538,13 +560,8 @@ TEST(GalleryRules, TarDataIsSkippedByItsSizeToTheNextHeader) {
   EXPECT_EQ((data + 1)->path[0].name, "HEADER");
 
   tar[150] ^= 1;  // a digit of the checksum
-  WriteFile(dir + "/t.tar", tar);
-  r = List("tar", dir + "/t.tar");
-  EXPECT_EQ(r.exit_code, 3);
-  EXPECT_NE(r.err.find("): Not a tar archive: the header's checksum is wrong\n"),
-            std::string::npos)
-      << r.err;
-  RemoveTree(dir);
+  EXPECT_TRUE(EndedWith(ListBytes("tar", tar),
+                        "Not a tar archive: the header's checksum is wrong"));
 }
 
 // A Mach-O universal binary starts with 0xCAFEBABE as a class file does;
@@ -553,11 +570,8 @@ TEST(GalleryRules, TarDataIsSkippedByItsSizeToTheNextHeader) {
 TEST(GalleryRules, ClassRulesRefuseAMachOUniversalBinary) {
   std::string fat("\xCA\xFE\xBA\xBE\x00\x00\x00\x02", 8);
   for (uint32_t cpu : {0x01000007u, 0x0100000Cu})  // x86_64, arm64
-    fat += std::string{char(cpu >> 24), char(cpu >> 16), char(cpu >> 8), char(cpu)} +
-           std::string(16, '\0');
-  std::string dir = MakeTempDir();
-  WriteFile(dir + "/universal", fat);
-  RunResult r = List("class", dir + "/universal");
+    fat += Be32(cpu) + std::string(16, '\0');
+  RunResult r = ListBytes("class", fat);
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_NE(r.err.find("): Not a Java class file: major version below 45"),
             std::string::npos)
@@ -566,7 +580,6 @@ TEST(GalleryRules, ClassRulesRefuseAMachOUniversalBinary) {
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed.back().path.back().name, "MAJOR");
   EXPECT_EQ(listed.back().value, "2");
-  RemoveTree(dir);
 }
 
 // jpeg.rul on a small image: fill bytes before a marker; an Exif segment
@@ -574,16 +587,11 @@ TEST(GalleryRules, ClassRulesRefuseAMachOUniversalBinary) {
 // data with a stuffed 0xFF and a restart marker, ended by EOI; bytes after
 // EOI. An IFD chain that comes back to an IFD it listed is an error.
 TEST(GalleryRules, JpegMarkersExifDirectoriesAndScans) {
-  auto le16 = [](int v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
-  auto le32 = [&](uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
-  auto entry = [&](int tag, int type, uint32_t count, const std::string& value) {
-    return le16(tag) + le16(type) + le32(count) + value;
-  };
   // TIFF offsets: header 0-7, the text at 8, IFD1 at 16, IFD0 at 34.
   auto tiff = [&](uint32_t ifd1_next) {
-    return std::string("II*\0", 4) + le32(34) + std::string("Camera\0\0", 8) +
-           le16(1) + entry(274, 3, 1, le16(6) + le16(0)) + le32(ifd1_next) +
-           le16(1) + entry(272, 2, 7, le32(8)) + le32(16);
+    return std::string("II*\0", 4) + Le32(34) + std::string("Camera\0\0", 8) +
+           Le16(1) + IfdEntry(274, 3, 1, Le16(6) + Le16(0)) + Le32(ifd1_next) +
+           Le16(1) + IfdEntry(272, 2, 7, Le32(8)) + Le32(16);
   };
   auto jpeg = [&](const std::string& tiff_bytes) {
     std::string exif = "Exif" + std::string(2, '\0') + tiff_bytes;
@@ -593,10 +601,6 @@ TEST(GalleryRules, JpegMarkersExifDirectoriesAndScans) {
            std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10) +
            std::string("\x12\x34\xFF\x00\x56\xFF\xD0\x78\xFF\xD9", 10) + "junk";
   };
-  std::string dir = MakeTempDir();
-  WriteFile(dir + "/t.jpg", jpeg(tiff(0)));
-  RunResult r = List("jpeg", dir + "/t.jpg");
-  EXPECT_EQ(r.exit_code, 0) << r.err;
   const size_t scan = 2 + 62 + 7 + 10;  // where the scan data starts
   std::string expected =
       "SEGMENT(0).MARKER\t225\nSEGMENT(0).EXIF.BYTEORDER\t\"II\"\n"
@@ -610,34 +614,22 @@ TEST(GalleryRules, JpegMarkersExifDirectoriesAndScans) {
       "SEGMENT(2).SCAN(0).CODE\t0\nSEGMENT(2).SCAN(1).CODE\t208\n"
       "SEGMENT(2).SCAN(2).DATA\t" + std::to_string(scan + 7) + "\n"
       "SEGMENT(3).MARKER\t217\nTRAILER\t" + std::to_string(scan + 10) + "\n";
-  EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
+  EXPECT_TRUE(Listed(ListBytes("jpeg", jpeg(tiff(0))), expected));
   // IFD1's next IFD is IFD0 again.
-  WriteFile(dir + "/loop.jpg", jpeg(tiff(34)));
-  r = List("jpeg", dir + "/loop.jpg");
-  EXPECT_EQ(r.exit_code, 3);
-  EXPECT_NE(r.err.find("AT visits offset 0x2E again"), std::string::npos) << r.err;
-  RemoveTree(dir);
+  EXPECT_TRUE(EndedWith(ListBytes("jpeg", jpeg(tiff(34))), "AT visits offset 0x2E again"));
 }
 
 // mp4.rul on boxes no ffmpeg file holds: a movie header of version 1
 // (64-bit times), a 64-bit size in a nested box, a uuid box; and a box
 // whose size is less than its header.
 TEST(GalleryRules, Mp4VersionOneHeadersAndBoxSizes) {
-  auto be32 = [](uint32_t v) {
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-  };
-  auto be64 = [&](uint64_t v) { return be32(uint32_t(v >> 32)) + be32(uint32_t(v)); };
-  std::string mvhd = be32(120) + "mvhd" + std::string{1, 0, 0, 0} + be64(0x100000000) +
-                     be64(0x100000001) + be32(600) + be64(0x200000000) +
+  std::string mvhd = Be32(120) + "mvhd" + std::string{1, 0, 0, 0} + Be64(0x100000000) +
+                     Be64(0x100000001) + Be32(600) + Be64(0x200000000) +
                      std::string(80, '\0');
-  std::string free64 = be32(1) + "free" + be64(20) + "abcd";
-  std::string uuid = be32(28) + "uuid" + std::string(16, '\x11') + "wxyz";
-  std::string moov = be32(8 + 120 + 20 + 28) + "moov" + mvhd + free64 + uuid;
-  std::string file = be32(16) + "ftyp" + "mp42" + be32(1) + moov;
-  std::string dir = MakeTempDir();
-  WriteFile(dir + "/v1.mp4", file);
-  RunResult r = List("mp4", dir + "/v1.mp4");
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string free64 = Be32(1) + "free" + Be64(20) + "abcd";
+  std::string uuid = Be32(28) + "uuid" + std::string(16, '\x11') + "wxyz";
+  std::string moov = Be32(8 + 120 + 20 + 28) + "moov" + mvhd + free64 + uuid;
+  std::string file = Be32(16) + "ftyp" + "mp42" + Be32(1) + moov;
   std::string expected =
       "BOX(1).BOX(0).MVHD.VERSION\t1\nBOX(1).BOX(0).MVHD.V1.CREATION\t4294967296\n"
       "BOX(1).BOX(0).MVHD.V1.MODIFICATION\t4294967297\n"
@@ -646,40 +638,28 @@ TEST(GalleryRules, Mp4VersionOneHeadersAndBoxSizes) {
       "BOX(1).BOX(1).DATA\t" + std::to_string(16 + 8 + 120 + 16) + "\n"
       "BOX(1).BOX(2).TYPE\t\"uuid\"\nBOX(1).BOX(2).USERTYPE\t1229782938247303441\n"
       "BOX(1).BOX(2).DATA\t" + std::to_string(16 + 8 + 120 + 20 + 24) + "\n";
-  EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
-  WriteFile(dir + "/short.mp4", be32(16) + "ftyp" + "mp42" + be32(1) + be32(4) + "free");
-  r = List("mp4", dir + "/short.mp4");
-  EXPECT_EQ(r.exit_code, 3);
-  EXPECT_NE(r.err.find("): Invalid box size\n"), std::string::npos) << r.err;
-  RemoveTree(dir);
+  EXPECT_TRUE(Listed(ListBytes("mp4", file), expected));
+  EXPECT_TRUE(EndedWith(
+      ListBytes("mp4", Be32(16) + "ftyp" + "mp42" + Be32(1) + Be32(4) + "free"),
+      "Invalid box size"));
 }
 
 // tiff.rul visits each IFD at its offset: IFD1 before IFD0, then the Exif
 // IFD that IFD0 points to; a text and a rational outside their entries.
 TEST(GalleryRules, TiffDirectoriesWhereverTheyLie) {
-  auto le16 = [](int v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
-  auto le32 = [&](uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
-  auto entry = [&](int tag, int type, uint32_t count, const std::string& value) {
-    return le16(tag) + le16(type) + le32(count) + value;
-  };
   // The text at 8, IFD1 at 16, IFD0 at 34, the Exif IFD at 64, its
   // rational at 82.
-  std::string tiff = std::string("II*\0", 4) + le32(34) + std::string("Camera\0\0", 8) +
-                     le16(1) + entry(274, 3, 1, le16(6) + le16(0)) + le32(0) +
-                     le16(2) + entry(272, 2, 7, le32(8)) + entry(34665, 4, 1, le32(64)) +
-                     le32(16) + le16(1) + entry(33434, 5, 1, le32(82)) + le32(0) +
-                     le32(1) + le32(125);
-  std::string dir = MakeTempDir();
-  WriteFile(dir + "/t.tif", tiff);
-  RunResult r = List("tiff", dir + "/t.tif");
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string tiff = std::string("II*\0", 4) + Le32(34) + std::string("Camera\0\0", 8) +
+                     Le16(1) + IfdEntry(274, 3, 1, Le16(6) + Le16(0)) + Le32(0) +
+                     Le16(2) + IfdEntry(272, 2, 7, Le32(8)) + IfdEntry(34665, 4, 1, Le32(64)) +
+                     Le32(16) + Le16(1) + IfdEntry(33434, 5, 1, Le32(82)) + Le32(0) +
+                     Le32(1) + Le32(125);
   std::string expected =
       "IFD(0).KIND\t0\nIFD(0).ENTRY(0).TEXT\t\"Camera\"\nIFD(0).NEXT\t16\n"
       "IFD(1).KIND\t1\nIFD(1).ENTRY.SHORTS\t6\nIFD(1).NEXT\t0\n"
       "IFD(2).KIND\t100\nIFD(2).ENTRY.TAG\t33434\n"
       "IFD(2).ENTRY.RATIONAL.NUMERATOR\t1\nIFD(2).ENTRY.RATIONAL.DENOMINATOR\t125\n";
-  EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(expected)), "");
-  RemoveTree(dir);
+  EXPECT_TRUE(Listed(ListBytes("tiff", tiff), expected));
 }
 
 // macho.rul on files that start CAFEBABE: a fat header of one architecture
@@ -687,21 +667,13 @@ TEST(GalleryRules, TiffDirectoriesWhereverTheyLie) {
 // the count of architectures stands is an error, and so is a load command
 // shorter than its own code and size.
 TEST(GalleryRules, MachoFatFilesJavaClassesAndShortCommands) {
-  auto be32 = [](uint32_t v) {
-    return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF),
-                       char(v & 0xFF)};
-  };
-  auto le32 = [](uint32_t v) {
-    return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF),
-                       char(v >> 24)};
-  };
   // A 32-bit thin file at offset 28: a header and an LC_UUID command.
   auto thin = [&](uint32_t cmdsize) {
-    return le32(0xFEEDFACE) + le32(7) + le32(3) + le32(1) + le32(1) + le32(24) +
-           le32(0) + le32(0x1B) + le32(cmdsize) + std::string(16, '\x11');
+    return Le32(0xFEEDFACE) + Le32(7) + Le32(3) + Le32(1) + Le32(1) + Le32(24) +
+           Le32(0) + Le32(0x1B) + Le32(cmdsize) + std::string(16, '\x11');
   };
-  std::string fat = be32(0xCAFEBABE) + be32(1) + be32(7) + be32(3) + be32(28) +
-                    be32(52) + be32(2);
+  std::string fat = Be32(0xCAFEBABE) + Be32(1) + Be32(7) + Be32(3) + Be32(28) +
+                    Be32(52) + Be32(2);
   struct Case {
     const char* name;
     std::string bytes;
@@ -711,23 +683,18 @@ TEST(GalleryRules, MachoFatFilesJavaClassesAndShortCommands) {
       {"fat", fat + thin(24), 0,
        "FAT.NARCH\t1\nFAT.ARCH.OFFSET\t28\nIMAGE.MAGIC\t4277009102\n"
        "IMAGE.HEADER.CPUTYPE\t7\nIMAGE.COMMAND.CMD\t27\nIMAGE.COMMAND.UUID\t64\n"},
-      {"Java class", be32(0xCAFEBABE) + be32(0x34) + std::string(32, '\0'), 3,
+      {"Java class", Be32(0xCAFEBABE) + Be32(0x34) + std::string(32, '\0'), 3,
        "Not a Mach-O file: CAFEBABE and a Java class file's version"},
       {"command size 4", thin(4).substr(0, 36), 3, "Mach-O load command size below 8"},
   };
-  std::string dir = MakeTempDir();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(dir + "/t", c.bytes);
-    RunResult r = List("macho", dir + "/t");
-    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    RunResult r = ListBytes("macho", c.bytes);
     if (c.exit_code == 0)
-      EXPECT_EQ(FindInOrder(ReadListing(r.out), ReadExpected(c.expected)), "");
+      EXPECT_TRUE(Listed(r, c.expected));
     else
-      EXPECT_NE(r.err.find(std::string("): ") + c.expected + "\n"), std::string::npos)
-          << r.err;
+      EXPECT_TRUE(EndedWith(r, c.expected));
   }
-  RemoveTree(dir);
 }
 
 // A file cut inside a counted dump says how far it got; an ELF file cut
@@ -747,17 +714,13 @@ TEST(GalleryRules, CutFilesSayWhereTheyEnd) {
       {"elf", "samples/elf/libc6-armhf-cross/libutil.so.1", 3000, 3,
        "ERROR(offset 0x34): AT beyond the end of the file"},
   };
-  std::string dir = MakeTempDir();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rules) + " on " + c.file);
-    std::string path = dir + "/cut";
-    WriteFile(path, ReadFile(FixturePath(c.file)).substr(0, c.length));
-    RunResult r = List(c.rules, path);
+    RunResult r = ListBytes(c.rules, ReadFile(FixturePath(c.file)).substr(0, c.length));
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_NE(r.err.find(std::string(c.err_line) + "\n"), std::string::npos)
         << r.err;
   }
-  RemoveTree(dir);
 }
 
 // Every rule file on every other format's files, on an empty file, on cut

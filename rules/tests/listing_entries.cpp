@@ -89,9 +89,25 @@ bool PathMatches(const std::vector<PathPart>& expected,
   return true;
 }
 
-// A text as the readers print it: bytes 32 to 126 as themselves, a
-// backslash and a double quote escaped, any other byte as \xNN. The JSON
-// listing gives each byte of a text as the character of that code.
+// Appends a character of a text as the readers print it: codes 32 to 126
+// as themselves, a backslash and a double quote escaped, any other as the
+// \xNN of its low byte.
+void PutPrinted(std::string& text, unsigned code) {
+  if (code == '\\') {
+    text += "\\\\";
+  } else if (code == '"') {
+    text += "\\\"";
+  } else if (code >= 32 && code <= 126) {
+    text += static_cast<char>(code);
+  } else {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", code & 0xFF);
+    text += hex;
+  }
+}
+
+// A text as the readers print it. The JSON listing gives each byte of a
+// text as the character of that code.
 std::string Quoted(const std::string& utf8) {
   std::string text = "\"";
   for (size_t i = 0; i < utf8.size(); ++i) {
@@ -99,17 +115,7 @@ std::string Quoted(const std::string& utf8) {
     if (code >= 0xC0 && i + 1 < utf8.size()) {  // two-byte UTF-8: codes to 0x7FF
       code = (code & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
     }
-    if (code == '\\') {
-      text += "\\\\";
-    } else if (code == '"') {
-      text += "\\\"";
-    } else if (code >= 32 && code <= 126) {
-      text += static_cast<char>(code);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", code & 0xFF);
-      text += hex;
-    }
+    PutPrinted(text, code);
   }
   return text + "\"";
 }
@@ -118,19 +124,7 @@ std::string Quoted(const std::string& utf8) {
 // of its UTF-8 form: the bytes above 126 as \xNN each.
 std::string QuotedUtf8(const std::string& utf8) {
   std::string text = "\"";
-  for (unsigned char code : utf8) {
-    if (code == '\\') {
-      text += "\\\\";
-    } else if (code == '"') {
-      text += "\\\"";
-    } else if (code >= 32 && code <= 126) {
-      text += static_cast<char>(code);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", code);
-      text += hex;
-    }
-  }
+  for (unsigned char code : utf8) PutPrinted(text, code);
   return text + "\"";
 }
 

@@ -6,7 +6,6 @@
 // whose model must decode to that JSON listing, with the same exit code.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -18,24 +17,6 @@
 
 namespace vexlor::test {
 namespace {
-
-struct Case {
-  std::string name;
-  std::string source;
-  std::string data;
-  std::vector<std::string> params;
-  std::string out;
-  std::string err;
-  int code;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-const std::string X = Head() + Off(0);
-
-std::string Error(const std::string& offset, const std::string& message) {
-  return "\nERROR(offset 0x" + offset + "): " + message + "\n";
-}
 
 // LET lines: a value of no bytes, no instance number, in decimal.
 std::string Let(const std::string& label, const std::string& value, int indent = 0) {
@@ -195,36 +176,11 @@ std::vector<Case> AllCases() {
   return all;
 }
 
-std::string Decoded(const std::string& page) {
-  std::string dir = MakeTempDir();
-  WriteFile(dir + "/page.html", page);
-  RunResult r = RunProgram(
-      "/bin/sh",
-      {"-c", "command -v node >/dev/null || { echo no node; exit 0; }; node \"$0\" \"$1\"",
-       SourcePath("interpreter/html/tests/decode_page.js"), dir + "/page.html"},
-      RunOptions{});
-  RemoveTree(dir);
-  if (r.out == "no node\n") return "no node";
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  return r.out;
-}
-
 class Compute : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Compute, TextListing) { ExpectTextListing(GetParam()); }
 
-TEST_P(Compute, JsonAndTheViewsModel) {
-  const Case& c = GetParam();
-  compiler::Outcome compiled = compiler::Compile("SAMPLE.RUL", c.source);
-  ASSERT_EQ(compiled.status, 0) << compiled.error;
-  MemoryListing js = ListInMemory(compiled.rules, c.data, c.params, SINK_JSON);
-  EXPECT_EQ(js.exit_code, c.code);
-  MemoryListing page = ListInMemory(compiled.rules, c.data, c.params, SINK_HTML);
-  EXPECT_EQ(page.exit_code, c.code);
-  std::string decoded = Decoded(page.listing);
-  if (decoded == "no node") GTEST_SKIP() << "node is not installed";
-  EXPECT_EQ(decoded.substr(0, js.listing.size()), js.listing);
-}
+TEST_P(Compute, JsonAndTheViewsModel) { ExpectJsonAndView(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, Compute, ::testing::ValuesIn(AllCases()), RowTestName<Case>);
 

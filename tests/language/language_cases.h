@@ -1,6 +1,8 @@
-// What the tables of the language tests share: a rule source from its
-// lines, bytes from a literal that holds zero bytes, each row's test name
-// from its own name, and the check of a row's text listing.
+// What the tables of the language tests share: a row of rule source, bytes,
+// parameters and expected listing; a rule source from its lines, bytes from
+// a literal that holds zero bytes, each row's test name from its own name,
+// the checks of a row's text, JSON and view listings, and a listing of
+// bytes that come through a pipe.
 #ifndef VEXLOR_TESTS_LANGUAGE_LANGUAGE_CASES_H_
 #define VEXLOR_TESTS_LANGUAGE_LANGUAGE_CASES_H_
 
@@ -8,12 +10,39 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <ostream>
 #include <string>
+#include <vector>
 
-#include "compiler/compiler.h"
-#include "interpreter/listing.h"
+#include "interpreter/tests/e2e_support.h"
+#include "tests/support/run_program.h"
 
 namespace vexlor::test {
+
+/// A row: a rule source, the bytes of data.bin, the parameters, the text
+/// listing, standard error and exit code of the run; and the JSON objects
+/// of the same run after the header, up to the end line (which is not
+/// compared), each a JSON text. An empty listing or list of objects is not
+/// compared where the check says so.
+struct Case {
+  std::string name;
+  std::string source;
+  std::string data;
+  std::vector<std::string> params;
+  std::string out;
+  std::string err;
+  int code;
+  std::vector<std::string> objects = {};
+};
+
+/// A failing row prints as its name.
+void PrintTo(const Case& c, std::ostream* os);
+
+/// The start of a listing of data.bin from offset 0.
+inline const std::string X = Head() + Off(0);
+
+/// The lines of an error at `offset` (hexadecimal digits).
+std::string Error(const std::string& offset, const std::string& message);
 
 /// The lines, each ending in a line feed.
 inline std::string Src(std::initializer_list<const char*> lines) {
@@ -44,17 +73,19 @@ std::string RowTestName(const ::testing::TestParamInfo<Row>& info) {
 /// Compiles a row's source and lists its bytes with its parameters: the
 /// text listing as the row gives it (an empty one is not compared), its
 /// standard error and exit code.
-template <class Row>
-void ExpectTextListing(const Row& c) {
-  compiler::Outcome compiled = compiler::Compile("SAMPLE.RUL", c.source);
-  ASSERT_EQ(compiled.status, 0) << compiled.error;
-  MemoryListing r = ListInMemory(compiled.rules, c.data, c.params);
-  if (!c.out.empty()) {
-    EXPECT_EQ(r.listing, c.out);
-  }
-  EXPECT_EQ(r.error, c.err);
-  EXPECT_EQ(r.exit_code, c.code);
-}
+void ExpectTextListing(const Case& c);
+
+/// Lists a row as JSON and as the HTML view: the JSON listing parses, line
+/// by line, with the row's exit code and the row's objects (none given:
+/// not compared); the view has the same exit code, and its model decodes,
+/// by the page's own script, to that JSON listing followed by the page's
+/// own line. Skips where Node is not installed.
+void ExpectJsonAndView(const Case& c);
+
+/// Compiles `source` with vexl4gl and lists data.bin holding `data` with
+/// vexlfi `options` from a pipe (/dev/fd/3), as a user's shell would.
+RunResult ListFromAPipe(const std::string& source, const std::string& data,
+                        const std::vector<std::string>& options = {});
 
 }  // namespace vexlor::test
 

@@ -17,28 +17,10 @@
 namespace vexlor::test {
 namespace {
 
-struct Case {
-  std::string name;
-  std::string source;
-  std::string data;
-  std::vector<std::string> params;
-  std::string out;
-  std::string err;
-  int code;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;
   for (int b : bytes) s += static_cast<char>(b);
   return s;
-}
-
-const std::string X = Head() + Off(0);
-
-std::string Error(const std::string& offset, const std::string& message) {
-  return "\nERROR(offset 0x" + offset + "): " + message + "\n";
 }
 
 std::string Note(const std::string& done, const std::string& count,
@@ -341,22 +323,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Language, ::testing::ValuesIn(AllCases()),
 // SEEK on a pipe reads the bytes it passes over; the listing is the one of
 // the file itself, and the note and errors reach standard error.
 TEST(LanguagePrograms, SeekWorksOnAPipe) {
-  std::string dir = MakeTempDir();
-  WriteFile(dir + "/SAMPLE.RUL", "ULONG OFF\nSEEK OFF\nHEX A 4\n");
   std::string data("\x00\x40\x00\x00", 4);
   data += std::string(0x4000 - 4, '\x55') + "tail";
-  WriteFile(dir + "/data.bin", data);
-  RunOptions options;
-  options.cwd = dir;
-  RunResult compiled = RunProgram(BinPath("vexl4gl"), {"SAMPLE.RUL"}, options);
-  ASSERT_EQ(compiled.exit_code, 0) << compiled.err;
-  WriteFile(dir + "/rules.cmp", compiled.out);
-  RunResult r = RunProgram(
-      "/bin/sh",
-      {"-c", "cat data.bin | { \"$0\" /dev/fd/3 < rules.cmp; } 3<&0",
-       BinPath("vexlfi")},
-      options);
-  RemoveTree(dir);
+  RunResult r = ListFromAPipe("ULONG OFF\nSEEK OFF\nHEX A 4\n", data);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::string head = ".FILE:    /dev/fd/3\n.ORDER:   LSB\n";

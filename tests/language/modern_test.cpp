@@ -6,7 +6,6 @@
 // UTF-8 and UTF-16, ORDER and AT, each at its edges.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -18,29 +17,6 @@
 
 namespace vexlor::test {
 namespace {
-
-using nlohmann::json;
-
-struct Case {
-  std::string name;
-  std::string source;
-  std::string data;
-  std::vector<std::string> params;
-  std::string out;
-  std::string err;
-  int code;
-  // The JSON objects after the header, up to the end line (which is not
-  // compared); each a JSON text. Empty: not compared.
-  std::vector<std::string> objects;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-const std::string X = Head() + Off(0);
-
-std::string Error(const std::string& offset, const std::string& message) {
-  return "\nERROR(offset 0x" + offset + "): " + message + "\n";
-}
 
 // An AT's .OFFSET line, "(AT)" or "(back)".
 std::string At(uint32_t offset, int indent, const char* what) {
@@ -437,35 +413,6 @@ std::vector<Case> AllCases() {
   return all;
 }
 
-std::vector<json> Objects(const std::string& listing) {
-  std::vector<json> objects;
-  size_t at = 0;
-  while (at < listing.size()) {
-    size_t end = listing.find('\n', at);
-    objects.push_back(json::parse(listing.substr(at, end - at)));
-    at = end + 1;
-  }
-  return objects;
-}
-
-// The HTML page's model: its JSON lines, '<' written \u003C.
-// What a page's model decodes to by the page's own script, run by Node
-// (interpreter/html/tests/decode_page.js): the JSON listing and the page's
-// line; "no node" where Node is missing.
-std::string Decoded(const std::string& page) {
-  std::string dir = MakeTempDir();
-  WriteFile(dir + "/page.html", page);
-  RunResult r = RunProgram(
-      "/bin/sh",
-      {"-c", "command -v node >/dev/null || { echo no node; exit 0; }; node \"$0\" \"$1\"",
-       SourcePath("interpreter/html/tests/decode_page.js"), dir + "/page.html"},
-      RunOptions{});
-  RemoveTree(dir);
-  if (r.out == "no node\n") return "no node";
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  return r.out;
-}
-
 std::string Model(const std::string& page) {
   const std::string open = "id=\"model\">";
   size_t from = page.find(open);
@@ -478,28 +425,7 @@ class Modern : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Modern, TextListing) { ExpectTextListing(GetParam()); }
 
-TEST_P(Modern, JsonAndTheViewsModel) {
-  const Case& c = GetParam();
-  compiler::Outcome compiled = compiler::Compile("SAMPLE.RUL", c.source);
-  ASSERT_EQ(compiled.status, 0) << compiled.error;
-  MemoryListing js = ListInMemory(compiled.rules, c.data, c.params, SINK_JSON);
-  EXPECT_EQ(js.exit_code, c.code);
-  std::vector<json> objects = Objects(js.listing);
-  ASSERT_GE(objects.size(), 2u) << js.listing;
-  if (!c.objects.empty()) {
-    std::vector<json> values(objects.begin() + 1, objects.end() - 1);
-    ASSERT_EQ(values.size(), c.objects.size()) << js.listing;
-    for (size_t i = 0; i < values.size(); ++i)
-      EXPECT_EQ(values[i], json::parse(c.objects[i])) << "object " << i;
-  }
-  MemoryListing page = ListInMemory(compiled.rules, c.data, c.params, SINK_HTML);
-  // The page's model decodes, by the page's own script, to the JSON
-  // listing, then the page's own line.
-  std::string decoded = Decoded(page.listing);
-  if (decoded == "no node") GTEST_SKIP() << "node is not installed";
-  EXPECT_EQ(decoded.substr(0, js.listing.size()), js.listing);
-  EXPECT_EQ(decoded.find("{\"page\":", js.listing.size()), js.listing.size());
-}
+TEST_P(Modern, JsonAndTheViewsModel) { ExpectJsonAndView(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, Modern, ::testing::ValuesIn(AllCases()),
                          RowTestName<Case>);
@@ -522,20 +448,7 @@ TEST(ModernView, VisitsOutsideThePageAreCounted) {
 // AT needs a file that can be read again: on a pipe the first AT reached
 // ends the listing, after what was listed before it.
 TEST(ModernPrograms, AtOnAPipe) {
-  std::string dir = MakeTempDir();
-  WriteFile(dir + "/SAMPLE.RUL", "TINY T\nAT 0\nTINY A\nEND\n");
-  WriteFile(dir + "/data.bin", "\x05xyz");
-  RunOptions options;
-  options.cwd = dir;
-  RunResult compiled = RunProgram(BinPath("vexl4gl"), {"SAMPLE.RUL"}, options);
-  ASSERT_EQ(compiled.exit_code, 0) << compiled.err;
-  WriteFile(dir + "/rules.cmp", compiled.out);
-  RunResult r = RunProgram(
-      "/bin/sh",
-      {"-c", "cat data.bin | { \"$0\" -q /dev/fd/3 < rules.cmp; } 3<&0",
-       BinPath("vexlfi")},
-      options);
-  RemoveTree(dir);
+  RunResult r = ListFromAPipe("TINY T\nAT 0\nTINY A\nEND\n", "\x05xyz", {"-q"});
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 3);
   std::string head = ".FILE:    /dev/fd/3\n.ORDER:   LSB\n";

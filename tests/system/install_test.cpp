@@ -212,8 +212,13 @@ TEST(DebianPackage, UnpacksAndLists) {
                                 {"-f", deb, "Package", "Version", "Architecture"});
   EXPECT_EQ(fields.out, std::string("Package: vexlor\nVersion: ") + kPackageVersion +
                             "\nArchitecture: " + arch.out + "\n");
+  // The dependencies are the shared libraries the programs are linked
+  // with: none when they are linked statically.
   RunResult depends = RunProgram("/usr/bin/dpkg-deb", {"-f", deb, "Depends"});
-  EXPECT_NE(depends.out.find("libstdc++6"), std::string::npos) << depends.out;
+  if (VEXLOR_STATIC_PROGRAMS)
+    EXPECT_EQ(depends.out, "\n") << depends.out;
+  else
+    EXPECT_NE(depends.out.find("libstdc++6"), std::string::npos) << depends.out;
   RunResult description = RunProgram("/usr/bin/dpkg-deb", {"-f", deb, "Description"});
   EXPECT_NE(description.out.find("rule"), std::string::npos) << description.out;
 

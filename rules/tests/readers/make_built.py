@@ -28,6 +28,14 @@ import struct
 import subprocess
 import sys
 
+SAMPLES = os.path.dirname(os.path.abspath(__file__)) + "/../fixtures/samples/"
+
+
+def sample(name):
+    # The bytes of a real file below fixtures/samples, to be changed.
+    with open(SAMPLES + name, "rb") as f:
+        return bytearray(f.read())
+
 
 def bmp(header, palette, pixels):
     offbits = 14 + len(header) + len(palette)
@@ -237,9 +245,6 @@ def iso9660():
     return data
 
 
-SAMPLES = os.path.dirname(os.path.abspath(__file__)) + "/../fixtures/samples/"
-
-
 def tiffcp(options, *inputs):
     # libtiff's tiffcp rewrites real TIFF files in another layout.
     path = "/tmp/make_built.%d.tif" % os.getpid()
@@ -414,10 +419,7 @@ def elf_program_headers_last():
     # A real executable whose program headers are moved to the end of the
     # file, behind the section headers and the sections' contents: the
     # header's PHOFF points there, the old place keeps its bytes.
-    here = os.path.dirname(os.path.abspath(__file__))
-    with open(os.path.join(here, "../fixtures/samples/elf/golang-1.19-src/"
-                           "gcc-386-freebsd-exec"), "rb") as f:
-        data = bytearray(f.read())
+    data = sample("elf/golang-1.19-src/gcc-386-freebsd-exec")
     phoff, = struct.unpack_from("<I", data, 28)
     phentsize, phnum = struct.unpack_from("<HH", data, 42)
     table = bytes(data[phoff:phoff + phentsize * phnum])
@@ -526,10 +528,7 @@ def pe_nt_in_dos_header():
     # A real program whose NT headers and section table are moved into
     # the DOS header, to offset 48: the DOS header's last field (offset
     # 60) is then the file header's symbol table pointer, set to 48.
-    here = os.path.dirname(os.path.abspath(__file__))
-    with open(os.path.join(here, "../fixtures/samples/pe/golang-1.19-src/"
-                           "gcc-386-mingw-no-symbols-exec"), "rb") as f:
-        data = bytearray(f.read())
+    data = sample("pe/golang-1.19-src/gcc-386-mingw-no-symbols-exec")
     nt, = struct.unpack_from("<I", data, 60)
     sections, = struct.unpack_from("<H", data, nt + 6)
     optional, = struct.unpack_from("<H", data, nt + 20)
@@ -545,8 +544,7 @@ def gif_animated():
     # gifsicle (Debian package gifsicle) joins two real one-pixel GIFs
     # into an animation: a loop count, a comment, a graphic control for
     # each frame (delay, disposal, transparency).
-    here = os.path.dirname(os.path.abspath(__file__))
-    gifs = os.path.join(here, "../fixtures/samples/gif/lazarus-src-2.2/")
+    gifs = SAMPLES + "gif/lazarus-src-2.2/"
     return subprocess.run(
         ["gifsicle", "--loopcount=0", "--comment", "made by gifsicle",
          "-d", "20", "--disposal=background", gifs + "s01i3p01.gif",

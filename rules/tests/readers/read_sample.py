@@ -24,6 +24,7 @@ Pillow (python3-pil), never from
 the rule files. Exit status 2 with a message when a reader this format needs is
 missing, so that a test can skip rather than fail.
 """
+import importlib
 import os
 import struct
 import subprocess
@@ -55,12 +56,29 @@ def missing(what):
     sys.exit(2)
 
 
-def pillow():
+def library(module, name, package):
+    # A reader that is a Python library, imported; missing where it is not
+    # installed for this Python.
     try:
-        from PIL import Image
+        return importlib.import_module(module)
     except ImportError:
-        missing("Pillow (Debian package python3-pil) for /usr/bin/python3")
-    return Image
+        missing("%s (Debian package %s) for /usr/bin/python3" % (name, package))
+
+
+def tool(args, package, check=True, **env):
+    # A reader program's finished run, its output as text, in the C locale
+    # and with `env` added to the environment; missing where the program
+    # is not installed.
+    try:
+        return subprocess.run(args, capture_output=True, text=True,
+                              check=check,
+                              env=dict(os.environ, LC_ALL="C", **env))
+    except FileNotFoundError:
+        missing("%s (Debian package %s)" % (args[0], package))
+
+
+def pillow():
+    return library("PIL.Image", "Pillow", "python3-pil")
 
 
 # BMP: Pillow for the picture's size, compression, palette, the start of
@@ -340,12 +358,7 @@ def read_zip_central(data, pos, info):
 # section's entries (-d); a section of any other kind is a dump that
 # starts at its offset.
 def readelf(path, *args):
-    try:
-        return subprocess.run(["readelf", "-W"] + list(args) + [path],
-                              capture_output=True, text=True, check=True,
-                              env=dict(os.environ, LC_ALL="C")).stdout
-    except FileNotFoundError:
-        missing("readelf (Debian package binutils)")
+    return tool(["readelf", "-W"] + list(args) + [path], "binutils").stdout
 
 
 def read_elf(path):
@@ -870,10 +883,7 @@ def read_sqlite(path):
 # PE: pefile's headers, data directories, section table, export and
 # import directories; the tables' entries read by pefile at their RVAs.
 def read_pe(path):
-    try:
-        import pefile
-    except ImportError:
-        missing("pefile (Debian package python3-pefile) for /usr/bin/python3")
+    pefile = library("pefile", "pefile", "python3-pefile")
     pe = pefile.PE(path, fast_load=True)
     pe.parse_data_directories(directories=[0, 1])
     dos = pe.DOS_HEADER
@@ -981,10 +991,7 @@ def read_pe_import(pe, d, wide):
 # bytes; struct for the one field dpkt does not hand out (the length on
 # the wire), at the offsets dpkt's packets give.
 def read_pcap(path):
-    try:
-        import dpkt
-    except ImportError:
-        missing("dpkt (Debian package python3-dpkt) for /usr/bin/python3")
+    dpkt = library("dpkt", "dpkt", "python3-dpkt")
     data = open(path, "rb").read()
     order = "<" if data[:4] in (b"\xD4\xC3\xB2\xA1", b"\x4D\x3C\xB2\xA1") \
         else ">"
@@ -1018,13 +1025,8 @@ def read_pcap(path):
 # FAT: mtools' minfo for the boot sector and the FSInfo sector, printed
 # in the order the fields stand in the file.
 def read_fat(path):
-    try:
-        text = subprocess.run(["minfo", "-i", path, "::"],
-                              capture_output=True, text=True, check=True,
-                              env=dict(os.environ, LC_ALL="C",
-                                       MTOOLS_SKIP_CHECK="1")).stdout
-    except FileNotFoundError:
-        missing("minfo (Debian package mtools)")
+    text = tool(["minfo", "-i", path, "::"], "mtools",
+                MTOOLS_SKIP_CHECK="1").stdout
     info = {}
     for line in text.split("\n"):
         cut = min((line.find(c) for c in ":=" if c in line), default=-1)
@@ -1085,12 +1087,7 @@ def read_mbr(path):
         disk = tmp + "/disk"
         shutil.copyfile(path, disk)
         os.truncate(disk, size)
-        try:
-            text = subprocess.run(["sfdisk", "--json", disk],
-                                  capture_output=True, text=True,
-                                  check=True).stdout
-        except FileNotFoundError:
-            missing("sfdisk (Debian package fdisk)")
+        text = tool(["sfdisk", "--json", disk], "fdisk").stdout
     table = json.loads(text)["partitiontable"]
     parts = {int(p["node"][len(disk):]) - 1: p for p in table["partitions"]}
     if not gpt:
@@ -1145,13 +1142,7 @@ def guid(prefix, text):
 # order of the descriptors, which isoinfo does not print.
 def read_iso9660(path):
     def isoinfo(*args):
-        try:
-            return subprocess.run(["isoinfo", "-i", path] + list(args),
-                                  capture_output=True, text=True,
-                                  check=True,
-                                  env=dict(os.environ, LC_ALL="C")).stdout
-        except FileNotFoundError:
-            missing("isoinfo (Debian package genisoimage)")
+        return tool(["isoinfo", "-i", path] + list(args), "genisoimage").stdout
     info = {}
     for line in isoinfo("-d").split("\n"):
         key, sep, value = line.partition(": ")
@@ -1239,12 +1230,7 @@ def read_iso9660(path):
 # counts and value fields, in file order, at the offsets tiffinfo gives.
 def read_tiff(path):
     Image = pillow()
-    try:
-        text = subprocess.run(["tiffinfo", path], capture_output=True,
-                              text=True, check=True,
-                              env=dict(os.environ, LC_ALL="C")).stdout
-    except FileNotFoundError:
-        missing("tiffinfo (Debian package libtiff-tools)")
+    text = tool(["tiffinfo", path], "libtiff-tools").stdout
     offsets = [int(line.split("(")[1].split(")")[0]) for line in
                text.split("\n") if line.startswith("TIFF Directory at offset")]
     data = open(path, "rb").read()
@@ -1290,11 +1276,7 @@ def read_tiff(path):
 # and must find the same events at the same times, and gives the bytes
 # midicsv turns into words (the status, the data bytes, the lengths).
 def read_midi(path):
-    try:
-        text = subprocess.run(["midicsv", path], capture_output=True,
-                              text=True, check=True).stdout
-    except FileNotFoundError:
-        missing("midicsv (Debian package midicsv)")
+    text = tool(["midicsv", path], "midicsv").stdout
     rows = [[f.strip() for f in line.split(",")] for line in
             text.split("\n") if line]
     header = next(r for r in rows if r[2] == "Header")
@@ -1500,12 +1482,7 @@ def read_gzip(path):
         start = f.tell()
     with gzip.open(path) as f:
         f.read()
-    try:
-        text = subprocess.run(["gzip", "-lvN", path], capture_output=True,
-                              text=True, check=True,
-                              env=dict(os.environ, LC_ALL="C")).stdout
-    except FileNotFoundError:
-        missing("gzip (Debian package gzip)")
+    text = tool(["gzip", "-lvN", path], "gzip").stdout
     listed = text.split("\n")[1].split(None, 8)[8]
     flags = data[3]
     for name, value in zip(("ID1", "ID2", "METHOD"), data[:3]):
@@ -1560,11 +1537,7 @@ def read_gzip(path):
 # blocks (each section in its own byte order) and reads the bodies dpkt
 # has no class for.
 def read_pcapng(path):
-    try:
-        import dpkt
-        from dpkt import pcapng
-    except ImportError:
-        missing("dpkt (Debian package python3-dpkt) for /usr/bin/python3")
+    pcapng = library("dpkt.pcapng", "dpkt", "python3-dpkt")
     data = open(path, "rb").read()
     classes = {0x0A0D0D0A: "SectionHeaderBlock", 1: "InterfaceDescriptionBlock",
                6: "EnhancedPacketBlock", 2: "PacketBlock"}
@@ -1674,13 +1647,9 @@ JPEG_ZIGZAG = [0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5,
 
 
 def jpeg_trace(path):
-    try:
-        run = subprocess.run(["djpeg", "-verbose", "-verbose", "-verbose",
-                              "-outfile", os.devnull, path],
-                             capture_output=True, text=True,
-                             env=dict(os.environ, LC_ALL="C"))
-    except FileNotFoundError:
-        missing("djpeg (Debian package libjpeg-turbo-progs)")
+    run = tool(["djpeg", "-verbose", "-verbose", "-verbose",
+                "-outfile", os.devnull, path], "libjpeg-turbo-progs",
+               check=False)
     lines = run.stderr.split("\n")
     start = lines.index("Start of Image")
     return [line for line in lines[start + 1:] if line.strip()]
@@ -2132,10 +2101,7 @@ def read_class(path):
 # nesting; struct for the header fields and the fields of the boxes the
 # rules read by field.
 def read_mp4(path):
-    try:
-        from mutagen.mp4 import Atoms
-    except ImportError:
-        missing("mutagen (Debian package python3-mutagen) for /usr/bin/python3")
+    Atoms = library("mutagen.mp4", "mutagen", "python3-mutagen").Atoms
     data = open(path, "rb").read()
     with open(path, "rb") as f:
         atoms = Atoms(f)
@@ -2286,14 +2252,8 @@ def macho_value(key, text):
 
 def read_macho(path):
     def objdump(*options):
-        try:
-            run = subprocess.run(["llvm-objdump", "--macho", "--non-verbose"]
-                                 + list(options) + [path],
-                                 capture_output=True, text=True, check=True,
-                                 env=dict(os.environ, LC_ALL="C"))
-        except FileNotFoundError:
-            missing("llvm-objdump (Debian package llvm)")
-        return run.stdout.split("\n")
+        return tool(["llvm-objdump", "--macho", "--non-verbose"]
+                    + list(options) + [path], "llvm").stdout.split("\n")
     data = open(path, "rb").read()
     out("MAGIC", struct.unpack_from("<I", data, 0)[0])
     starts = [0]
