@@ -639,13 +639,6 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
   run.iSysError = 0;
   int16_t wStatus = STATUS_GO_ON;
   while (wIndex < run.rules.wRuleCount) {
-    // Rule 0 again is a new pass (only a crafted table leads a block's
-    // members there), numbered, and started in the file's order.
-    if (wIndex == 0) {
-      ++run.lPass;
-      run.lPassStart = run.lOffset;
-      if (run.rules.bOrderRules) StartPassOrder(run);
-    }
     if (!BeginVisit(run, wIndex, run.lOffset > run.params.lStart))
       return STATUS_END;
     const RulePlan& plan = run.rules.aPlan[wIndex];

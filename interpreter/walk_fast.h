@@ -670,8 +670,26 @@ int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
   return STATUS_GO_ON;
 }
 
+// FixedLoop of a field of one instance, made for its size: that instance
+// alone, as the loop's first one, without what only later ones need.
+template <uint32_t kSize>
+int16_t OneField(RunState& run, Visit& v, uint32_t lLimit) {
+  if (run.lOffset >= lLimit) return STATUS_GO_ON;
+  run.wMatched = v.e.wRule;
+  int16_t wStatus = DoField<kSize>(run, v, 0, 1);
+  if (wStatus == STATUS_END) [[unlikely]]
+    NoteCutShort(run, v.e.wRule, 0, 1);
+  return wStatus;
+}
+
 // A field's fixed loop, made for its size.
 int16_t FieldLoop(RunState& run, Visit& v, uint32_t lLimit) {
+  if (v.plan.lCount == 1) switch (v.plan.lSize) {
+    case 1: return OneField<1>(run, v, lLimit);
+    case 2: return OneField<2>(run, v, lLimit);
+    case 4: return OneField<4>(run, v, lLimit);
+    case 8: return OneField<8>(run, v, lLimit);
+  }
   switch (v.plan.lSize) {
     case 1: return FixedLoop<true, 1>(run, v, lLimit);
     case 2: return FixedLoop<true, 2>(run, v, lLimit);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "interpreter/modern.h"
 #include "interpreter/run.h"
 #include "interpreter/values.h"
 #include "interpreter/walk.h"
@@ -64,6 +65,13 @@ inline bool BeginPass(RunState& run) {
 // until read.
 inline bool BeginVisit(RunState& run, uint16_t wIndex, bool bPastStart) {
   if (wIndex <= run.wLastRule) {
+    // Rule 0 again is a new pass (only a crafted table leads a block's
+    // members there), numbered, and started in the file's order.
+    if (wIndex == 0) {
+      ++run.lPass;
+      run.lPassStart = run.lOffset;
+      if (run.rules.bOrderRules) StartPassOrder(run);
+    }
     if (run.wMatched == kNoRule) {
       Fail(run, "No rule(s) match");
       return false;
