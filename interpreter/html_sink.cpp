@@ -125,6 +125,7 @@ void PassOn(HtmlSink& h, Output& out) {
 
 void HtmlInit(HtmlSink& h, const char* sName) {
   h.sName = sName;
+  h.sJson.clear();  // a state used before may hold an earlier listing's end
   InitOutput(h.jsonOut, -1, &h.sJson);
   h.lCheckFrom = 0;
   h.nCheck = 0;

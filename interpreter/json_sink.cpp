@@ -6,6 +6,7 @@
 #include "interpreter/decode.h"
 #include "interpreter/digits.h"
 #include "interpreter/floats.h"
+#include "interpreter/run_records.h"
 #include "interpreter/shown.h"
 
 namespace vexlor {
@@ -693,6 +694,7 @@ void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
   j.bInRun = 0;
   j.bNewer = info.bNewer;
   j.bOutOfLine = j.bNewer || j.bSchema2;
+  j.bRunRecords = j.bSchema2 && info.bRunRecords;
   j.bOtherOrder = false;
   j.wHeaderOrder = info.wFileOrder;
   // The header goes out at once, so that discarding what lies before the
@@ -840,24 +842,28 @@ struct ShortDigits {
   uint64_t of[32769];
 };
 
-ShortDigits MakeShortDigits() {
-  ShortDigits t;
-  char d[5] = {'0', '0', '0', '0', '0'};
+void MakeShortDigits(ShortDigits& t) {
+  uint64_t w = 0x3030303030u;  // "00000"
+  uint64_t n = 1;
+  uint32_t lMore = 10;  // the first magnitude with one more digit
   for (uint32_t m = 0; m <= 32768; ++m) {
-    uint64_t w;
-    memcpy(&w, d, 5);
-    w &= 0xFFFFFFFFFFu;
-    uint64_t n = 1 + (m >= 10) + (m >= 100) + (m >= 1000) + (m >= 10000);
+    if (m == lMore) {
+      ++n;
+      lMore *= 10;
+    }
     t.of[m] = w | n << 56;
-    int k = 4;
-    while (++d[k] > '9') d[k--] = '0';
+    // One more in the last digit (the fifth byte); a digit past 9 carries.
+    w += uint64_t{1} << 32;
+    for (int k = 4; k > 0 && ((w >> (8 * k)) & 0xFF) > '9'; --k)
+      w += (uint64_t{1} << (8 * (k - 1))) - (uint64_t{10} << (8 * k));
   }
-  return t;
 }
 
-const ShortDigits& ShortDigitTable() {
-  static const ShortDigits table = MakeShortDigits();
-  return table;
+const uint64_t* ShortDigitTable() {
+  static ShortDigits table;
+  static const bool bMade = (MakeShortDigits(table), true);
+  (void)bMade;
+  return table.of;
 }
 
 // The objects of a run of SHORTs while their offsets stay below 10^8:
@@ -872,7 +878,7 @@ template <size_t kCopy>
                                     size_t room) {
   char saHead[kCopy];
   memcpy(saHead, head, kCopy);
-  const uint64_t* const table = ShortDigitTable().of;
+  const uint64_t* const table = ShortDigitTable();
   const unsigned char* values = r.pValues;
   const uint32_t lValues = r.lValues;
   char* const buf = out.saBuf;
@@ -916,10 +922,12 @@ template <size_t kCopy>
 }  // namespace
 
 uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
-  // Schema 2 takes no runs (StartSink): its objects go one by one.
+  // Schema 2 takes no runs (StartSink), but as the diff's records: its
+  // objects go one by one.
   // Every object of a number closes a run of text; the blocks around the
   // values (with bVisits) are unnamed and write nothing.
   j.bInRun = 0;
+  if (j.bRunRecords) return JsonRunRecord(j, out, r);
   if (r.first.bLabelFailed) return 0;
   Entry e = r.first;
   uint32_t i = 0;

@@ -31,6 +31,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   p.lSize = 0;
   p.wHostOrder = HostOrder();
   p.iSchema = 1;
+  p.bRunRecords = false;
   run.rules.wRuleCount = 0;
   run.rules.wFileOrder = run.rules.wStartOrder = ORDER_LSB;
   run.rules.wVersion = kFormatVersion;
