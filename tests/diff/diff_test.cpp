@@ -178,10 +178,8 @@ TEST(Diff, ChangedValuesAmongLongSameStretches) {
 // values, still hundreds of pieces, keeps their run short.)
 TEST(Diff, OneInstanceAsLongAsTheFileTakesNoMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-  const char* limit = "";
   const size_t kSize = 200000;
 #else
-  const char* limit = "ulimit -v 65536; ";
   const size_t kSize = 2000000;
 #endif
   Scratch s;
@@ -191,7 +189,7 @@ TEST(Diff, OneInstanceAsLongAsTheFileTakesNoMemory) {
   for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
   std::string fa = s.Put("a.bin", a), fb = s.Put("b.bin", b);
   std::string rules = s.Put("v.rul", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n");
-  RunResult r = RunProgram("/bin/sh", {"-c", std::string(limit) + "\"$0\" -q --diff --json \"$1\" \"$2\" \"$3\"",
+  RunResult r = RunProgram("/bin/sh", {"-c", std::string(kSmallAddressSpace) + "\"$0\" -q --diff --json \"$1\" \"$2\" \"$3\"",
                                        BinPath("vexlor"), rules, fa, fb});
   EXPECT_EQ(r.exit_code, 1) << r.err;
   std::vector<json> d = JsonLines(r.out);
