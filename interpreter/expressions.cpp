@@ -528,9 +528,11 @@ bool PlanRuleComputed(RunState& run, uint16_t i) {
 bool PlanComputed(RunState& run) {
   ComputeState& cs = run.compute;
   const RuleTable& t = run.rules;
-  cs.lIndex = cs.lPass = 0;
+  cs.lIndex = 0;
   FreeComputed(run);
-  for (uint32_t i = 0; i < kMaxRulesV1; ++i) {
+  // Only the rules of the table: every reader of these tables checks its
+  // rule against wRuleCount first.
+  for (uint32_t i = 0; i < t.wRuleCount; ++i) {
     cs.waLog[i] = cs.waResetLog[i] = cs.waCountRef[i] = kNoLog;
     cs.baMeasured[i] = false;
     cs.baNegative[i] = false;

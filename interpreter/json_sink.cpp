@@ -6,6 +6,7 @@
 #include "interpreter/decode.h"
 #include "interpreter/digits.h"
 #include "interpreter/floats.h"
+#include "interpreter/run_records.h"
 #include "interpreter/shown.h"
 
 namespace vexlor {
@@ -428,24 +429,37 @@ inline size_t NewerRoom(const Entry& e) {
   return kObjectMax + kNewerValueMax;
 }
 
-template <bool kSchema2>
-[[gnu::noinline]] void ListNewer(JsonSink& j, Output& out, const Entry& e) {
-  char* start = OutSpace(out, NewerRoom(e));
-  char* p = PutHead<kSchema2>(j, start, e);
-  switch (e.wType) {
-    case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
-      p = Put(p, ",\"text\":\"");
-      p += PutUtfText(p, e);
-      *p++ = '"';
-      break;
+// The keys of an object of ListNewer that hold its value, by its type: a
+// switch over the first types, then one over the newer ones, neither with
+// a default, so that a type added to either is named by the compiler
+// where it is not handled. Types that never reach a sink as values are
+// listed as numbers, as every other value.
+char* PutNewerValue(char* p, const Entry& e) {
+  switch (static_cast<RuleTypeCode>(e.wType)) {
     case TYPE_HEX: case TYPE_ASCIIZ: {
       uint32_t n = e.lSize;
       if (e.wType == TYPE_ASCIIZ && n > 0 && e.pValue[n - 1] == 0) --n;
       p = Put(p, ",\"text\":\"");
       p += JsonText(p, e.pValue, n);
       *p++ = '"';
-      break;
+      return p;
     }
+    case TYPE_ASCII: case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG:
+    case TYPE_XTINY: case TYPE_XSHORT: case TYPE_XLONG: case TYPE_SFLOAT:
+    case TYPE_DFLOAT: case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG:
+    case TYPE_QUAD: case TYPE_UQUAD: case TYPE_XQUAD:
+    case TYPE_RECORD: case TYPE_UNDEFINE: case TYPE_RETURN: case TYPE_NEXT:
+    case TYPE_EXIT: case TYPE_BREAK: case TYPE_RESCIND: case TYPE_SEEK:
+      p = PutNumber(p, e);
+      *p++ = '"';
+      return p;
+  }
+  switch (static_cast<RuleTypeCodeV1>(e.wType)) {
+    case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
+      p = Put(p, ",\"text\":\"");
+      p += PutUtfText(p, e);
+      *p++ = '"';
+      return p;
     case TYPE_OCTAL: case TYPE_DECIMAL:
       if (e.bNoNumber) {
         p = Put(p, ",\"value\":null");
@@ -456,7 +470,7 @@ template <bool kSchema2>
       p = Put(p, ",\"text\":\"");
       p += JsonText(p, e.pText, e.lSize);
       *p++ = '"';
-      break;
+      return p;
     case TYPE_CODE:
       // The text is what the text listing shows: no "shown".
       p = Put(p, ",\"value\":");
@@ -464,19 +478,28 @@ template <bool kSchema2>
       p = Put(p, ",\"text\":\"");
       p += JsonText(p, e.pText, e.lSize);
       *p++ = '"';
-      break;
+      return p;
     case TYPE_BITS:
       p = PutNumber(p, e);
       p = Put(p, "\",\"bit\":");
       *p++ = static_cast<char>('0' + e.bBit);
       p = Put(p, ",\"bits\":");
-      p = PutU32(p, e.bBits);
-      break;
-    default:
-      p = PutNumber(p, e);
-      *p++ = '"';
+      return PutU32(p, e.bBits);
+    case TYPE_LET: case TYPE_VLQ: case TYPE_LEB128: case TYPE_SLEB128:
+    case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH: case TYPE_CASE:
+    case TYPE_DEFAULT: case TYPE_CHECK: case TYPE_ORDER: case TYPE_AT:
       break;
   }
+  p = PutNumber(p, e);
+  *p++ = '"';
+  return p;
+}
+
+template <bool kSchema2>
+[[gnu::noinline]] void ListNewer(JsonSink& j, Output& out, const Entry& e) {
+  char* start = OutSpace(out, NewerRoom(e));
+  char* p = PutHead<kSchema2>(j, start, e);
+  p = PutNewerValue(p, e);
   if (e.sName != nullptr) {
     p = Put(p, ",\"name\":\"");
     p += JsonName(p, kMaxTextBytes * kJsonByteMax, e.sName);
@@ -671,6 +694,7 @@ void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
   j.bInRun = 0;
   j.bNewer = info.bNewer;
   j.bOutOfLine = j.bNewer || j.bSchema2;
+  j.bRunRecords = j.bSchema2 && info.bRunRecords;
   j.bOtherOrder = false;
   j.wHeaderOrder = info.wFileOrder;
   // The header goes out at once, so that discarding what lies before the
@@ -818,24 +842,28 @@ struct ShortDigits {
   uint64_t of[32769];
 };
 
-ShortDigits MakeShortDigits() {
-  ShortDigits t;
-  char d[5] = {'0', '0', '0', '0', '0'};
+void MakeShortDigits(ShortDigits& t) {
+  uint64_t w = 0x3030303030u;  // "00000"
+  uint64_t n = 1;
+  uint32_t lMore = 10;  // the first magnitude with one more digit
   for (uint32_t m = 0; m <= 32768; ++m) {
-    uint64_t w;
-    memcpy(&w, d, 5);
-    w &= 0xFFFFFFFFFFu;
-    uint64_t n = 1 + (m >= 10) + (m >= 100) + (m >= 1000) + (m >= 10000);
+    if (m == lMore) {
+      ++n;
+      lMore *= 10;
+    }
     t.of[m] = w | n << 56;
-    int k = 4;
-    while (++d[k] > '9') d[k--] = '0';
+    // One more in the last digit (the fifth byte); a digit past 9 carries.
+    w += uint64_t{1} << 32;
+    for (int k = 4; k > 0 && ((w >> (8 * k)) & 0xFF) > '9'; --k)
+      w += (uint64_t{1} << (8 * (k - 1))) - (uint64_t{10} << (8 * k));
   }
-  return t;
 }
 
-const ShortDigits& ShortDigitTable() {
-  static const ShortDigits table = MakeShortDigits();
-  return table;
+const uint64_t* ShortDigitTable() {
+  static ShortDigits table;
+  static const bool bMade = (MakeShortDigits(table), true);
+  (void)bMade;
+  return table.of;
 }
 
 // The objects of a run of SHORTs while their offsets stay below 10^8:
@@ -850,7 +878,7 @@ template <size_t kCopy>
                                     size_t room) {
   char saHead[kCopy];
   memcpy(saHead, head, kCopy);
-  const uint64_t* const table = ShortDigitTable().of;
+  const uint64_t* const table = ShortDigitTable();
   const unsigned char* values = r.pValues;
   const uint32_t lValues = r.lValues;
   char* const buf = out.saBuf;
@@ -894,10 +922,12 @@ template <size_t kCopy>
 }  // namespace
 
 uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
-  // Schema 2 takes no runs (StartSink): its objects go one by one.
+  // Schema 2 takes no runs (StartSink), but as the diff's records: its
+  // objects go one by one.
   // Every object of a number closes a run of text; the blocks around the
   // values (with bVisits) are unnamed and write nothing.
   j.bInRun = 0;
+  if (j.bRunRecords) return JsonRunRecord(j, out, r);
   if (r.first.bLabelFailed) return 0;
   Entry e = r.first;
   uint32_t i = 0;

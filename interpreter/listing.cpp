@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "interpreter/outputs.h"
@@ -123,18 +122,16 @@ std::string NotesText(const EndStatus& end) {
   return text;
 }
 
-// A fresh state for an in-memory listing, cleared as a new one would be,
-// so that nothing passes from one listing to the next; but the same memory
-// each time: handing a new quarter megabyte over page by page cost the
-// fuzz targets more than a short listing itself.
+// The state of an in-memory listing, made zeroed once and then kept from one
+// listing to the next as the last one left it: InitRun, the loading of the
+// rules and each output's Open and Start set everything a listing reads, so
+// nothing passes from one listing to the next. Clearing its 6 MB for each
+// listing (or handing new memory over page by page) cost the fuzz targets
+// more than a short listing itself. Kept per thread: one listing at a time.
 template <typename T>
-T& Fresh(std::unique_ptr<T>& kept) {
-  if (!kept) {
-    kept = std::make_unique<T>();
-  } else {
-    kept->~T();
-    new (kept.get()) T();
-  }
+T& Kept() {
+  static thread_local std::unique_ptr<T> kept;
+  if (!kept) kept = std::make_unique<T>();
   return *kept;
 }
 
@@ -175,8 +172,10 @@ void StartSink(RunState& run) {
   info.lWidth = p.lWidth;
   info.pWindow = nullptr;
   info.iSchema = p.iSchema;
-  // Schema 2's objects are made one by one, out of the way of schema 1's.
-  if (p.iSchema != 1) run.bValueRuns = false;
+  // Schema 2's objects are made one by one, out of the way of schema 1's,
+  // unless its runs are to be written as records.
+  info.bRunRecords = p.bRunRecords && p.iSchema == 2;
+  if (p.iSchema != 1 && !info.bRunRecords) run.bValueRuns = false;
   info.pPass = &run.lPass;
   if (Row(run).bWindow) {
     OpenWindow(run);
@@ -274,17 +273,16 @@ template <typename OpenBinary>
 static MemoryListing ListCaptured(const std::string& rules,
                                   const std::vector<std::string>& words,
                                   SinkKind kind, const char* name, int schema,
-                                  OpenBinary open_binary) {
+                                  bool run_records, OpenBinary open_binary) {
   MemoryListing result;
-  static thread_local std::unique_ptr<RunState> kept_run;
-  static thread_local std::unique_ptr<Input> kept_in;
-  RunState* run = &Fresh(kept_run);
+  RunState* run = &Kept<RunState>();
   InitRun(*run, kind, -1, &result.listing);
   run->params.iSchema = schema;
+  run->params.bRunRecords = run_records;
   NameBinary(*run, name);
   open_binary(run->binary);
   PrepareRun(*run);
-  Input* in = &Fresh(kept_in);
+  Input* in = &Kept<Input>();
   InitMemoryInput(*in, rules.data(), rules.size());
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
@@ -297,8 +295,9 @@ static MemoryListing ListCaptured(const std::string& rules,
 
 MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
                            const std::vector<std::string>& words,
-                           SinkKind kind, const char* name, int schema) {
-  return ListCaptured(rules, words, kind, name, schema, [&](Input& binary) {
+                           SinkKind kind, const char* name, int schema,
+                           bool run_records) {
+  return ListCaptured(rules, words, kind, name, schema, run_records, [&](Input& binary) {
     InitMemoryInput(binary, bytes.data(), bytes.size());
   });
 }
@@ -306,7 +305,7 @@ MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
 MemoryListing ListDescriptor(const std::string& rules, int fd,
                              const std::vector<std::string>& words,
                              SinkKind kind, const char* name, int schema) {
-  return ListCaptured(rules, words, kind, name, schema,
+  return ListCaptured(rules, words, kind, name, schema, false,
                       [&](Input& binary) { InitInput(binary, fd); });
 }
 

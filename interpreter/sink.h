@@ -47,7 +47,9 @@
 // kept there and ends the walk at its next field.
 //
 // A new output provides, in a file pair of its own (<name>_sink.{h,cpp}):
-// its state (a plain struct; a run starts with it zeroed and calls Open),
+// its state (a plain struct; a run calls Open on it, and Start once the
+// rules have loaded; the first listing finds it zeroed, a later one as the
+// listing before left it, so Open and Start set everything the steps read),
 // one routine per step above with the signatures of SinkSteps, and its row
 // of them as an inline constexpr SinkSteps in its header. Then, in the
 // order of SinkKind (ORDER OUTPUT): its row in the table of outputs

@@ -18,11 +18,6 @@
 namespace vexlor::test {
 namespace {
 
-struct Scratch {
-  std::string dir = MakeTempDir();
-  ~Scratch() { RemoveTree(dir); }
-};
-
 // Rules that list a count and as many values, a file of three values, and
 // a fifo whose bytes come only when the test writes them.
 struct FifoScratch : Scratch {

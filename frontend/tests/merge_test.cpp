@@ -11,11 +11,6 @@
 namespace vexlor::test {
 namespace {
 
-struct Scratch {
-  std::string dir = MakeTempDir();
-  ~Scratch() { RemoveTree(dir); }
-};
-
 std::vector<std::string> Samples(const std::string& folder) {
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(SourcePath(folder))) {

@@ -11,6 +11,7 @@
 #include "interpreter/tests/e2e_support.h"
 #include "interpreter/tests/json_compare.h"
 #include "tests/support/run_program.h"
+#include "tests/support/twin_runs.h"
 
 namespace vexlor::test {
 namespace {
@@ -626,11 +627,7 @@ TEST_P(Vexlfi, ListsExactly) {
   const Case& c = GetParam();
   std::string dir = MakeTempDir();
   ASSERT_TRUE(WriteFile(dir + "/data.bin", c.data));
-  RunOptions options;
-  options.stdin_bytes = c.rules;
-  options.cwd = dir;
-  options.timeout_seconds = 30;
-  RunResult r = RunProgram(BinPath("vexlfi"), c.args, options);
+  RunResult r = ListInFolder(dir, c.rules, c.args);
   RemoveTree(dir);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.out, c.out);

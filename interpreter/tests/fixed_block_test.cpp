@@ -14,6 +14,7 @@
 #include "interpreter/listing.h"
 #include "interpreter/tests/e2e_support.h"
 #include "tests/support/run_program.h"
+#include "tests/support/twin_runs.h"
 
 namespace vexlor::test {
 namespace {
@@ -76,11 +77,7 @@ RunResult List(const std::string& dir, const std::string& rules,
                const std::vector<std::string>& words) {
   std::vector<std::string> args = {"data.bin"};
   args.insert(args.end(), words.begin(), words.end());
-  RunOptions options;
-  options.stdin_bytes = rules;
-  options.cwd = dir;
-  options.timeout_seconds = 30;
-  return RunProgram(BinPath("vexlfi"), args, options);
+  return ListInFolder(dir, rules, args);
 }
 
 TEST(FixedBlock, ListsAsTheGeneralLoopDoes) {
@@ -107,9 +104,7 @@ TEST(FixedBlock, ListsAsTheGeneralLoopDoes) {
       RunResult fast = List(dir, t.fast, words);
       ASSERT_FALSE(slow.timed_out || fast.timed_out);
       EXPECT_GT(slow.out.size(), 40u);
-      EXPECT_EQ(fast.out, slow.out);
-      EXPECT_EQ(fast.err, slow.err);
-      EXPECT_EQ(fast.exit_code, slow.exit_code);
+      EXPECT_EQ(Difference(fast, slow), "");
       // In memory every instance lies in the buffer.
       MemoryListing mem = ListInMemory(t.fast, data, words);
       EXPECT_EQ(mem.listing, slow.out);

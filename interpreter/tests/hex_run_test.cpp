@@ -17,6 +17,7 @@
 #include "interpreter/listing.h"
 #include "interpreter/tests/e2e_support.h"
 #include "tests/support/run_program.h"
+#include "tests/support/twin_runs.h"
 
 namespace vexlor::test {
 namespace {
@@ -49,15 +50,6 @@ std::string Bytes(size_t n) {
   return data;
 }
 
-RunResult List(const std::string& dir, const std::string& rules,
-               const std::vector<std::string>& words) {
-  RunOptions options;
-  options.stdin_bytes = rules;
-  options.cwd = dir;
-  options.timeout_seconds = 30;
-  return RunProgram(BinPath("vexlfi"), words, options);
-}
-
 TEST(HexRun, ListsAsTheByteByByteLoopDoes) {
   constexpr int kOmit = 4, kOmit0 = 8;
   const std::vector<std::vector<std::string>> params = {
@@ -76,13 +68,11 @@ TEST(HexRun, ListsAsTheByteByByteLoopDoes) {
                            (bRef ? ", count N," : ", count 5000,");
         for (const std::string& w : words) what += " " + w;
         SCOPED_TRACE(what);
-        RunResult slow = List(dir, HexRules(omit, bRef, true), words);
-        RunResult fast = List(dir, HexRules(omit, bRef, false), words);
+        RunResult slow = ListInFolder(dir, HexRules(omit, bRef, true), words);
+        RunResult fast = ListInFolder(dir, HexRules(omit, bRef, false), words);
         ASSERT_FALSE(slow.timed_out || fast.timed_out);
         EXPECT_GT(slow.out.size(), 40u);
-        EXPECT_EQ(fast.out, slow.out);
-        EXPECT_EQ(fast.err, slow.err);
-        EXPECT_EQ(fast.exit_code, slow.exit_code);
+        EXPECT_EQ(Difference(fast, slow), "");
       }
     }
   }
@@ -115,12 +105,10 @@ TEST(HexRun, StopsWhereItsCriterionRefusesAByte) {
         std::string what = std::string(omit) + "count " + count + ",";
         for (const std::string& w : words) what += " " + w;
         SCOPED_TRACE(what);
-        RunResult a = List(dir, fast, words);
-        RunResult b = List(dir, slow, words);
+        RunResult a = ListInFolder(dir, fast, words);
+        RunResult b = ListInFolder(dir, slow, words);
         EXPECT_GT(b.out.size(), 40u);
-        EXPECT_EQ(a.out, b.out);
-        EXPECT_EQ(a.err, b.err);
-        EXPECT_EQ(a.exit_code, b.exit_code);
+        EXPECT_EQ(Difference(a, b), "");
       }
     }
   }

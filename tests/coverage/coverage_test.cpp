@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/json_lines.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {
@@ -22,34 +23,12 @@ using nlohmann::json;
 
 const char* const kClasses[] = {"listed", "hidden", "seek", "range", "unreached"};
 
-std::vector<json> Lines(const std::string& text) {
-  std::vector<json> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(json::parse(line));
-  return out;
-}
-
 // A file's classes add up to its size.
 void ExpectWhole(const json& f) {
   uint64_t sum = 0;
   for (const char* c : kClasses) sum += f[c].get<uint64_t>();
   EXPECT_EQ(sum, f["size"].get<uint64_t>()) << f.dump();
 }
-
-// The text of the page's block `id` (a script element's text).
-std::string PageBlock(const std::string& page, const std::string& id) {
-  std::string open = "<script type=\"text/plain\" id=\"" + id + "\">";
-  size_t from = page.find(open);
-  if (from == std::string::npos) return "";
-  from += open.size();
-  return page.substr(from, page.find("</script>", from) - from);
-}
-
-struct Scratch {
-  std::string dir = MakeTempDir();
-  ~Scratch() { RemoveTree(dir); }
-};
 
 // N is listed, H hidden, Z hidden (all zero), 12..16 passed over by SEEK,
 // T listed, the rest after EXIT.
@@ -93,7 +72,7 @@ TEST(Coverage, ClassesOfAKnownLayout) {
     std::vector<std::string> args = {"-q", "--coverage", "--json", rules, c.file};
     if (!c.param.empty()) args.push_back(c.param);
     RunResult r = RunProgram(BinPath("vexlor"), args);
-    std::vector<json> lines = Lines(r.out);
+    std::vector<json> lines = JsonLines(r.out);
     ASSERT_FALSE(lines.empty()) << r.err;
     const json& f = lines[0];
     SCOPED_TRACE(c.param + " " + f.dump());
@@ -122,7 +101,7 @@ TEST(Coverage, ClassesOfAKnownLayout) {
     args[2] = "--html";
     RunResult page = RunProgram(BinPath("vexlor"), args);
     EXPECT_EQ(page.exit_code, r.exit_code);
-    std::vector<json> held = Lines(PageBlock(page.out, "coverage"));
+    std::vector<json> held = JsonLines(PageBlock(page.out, "coverage"));
     ASSERT_EQ(held.size(), lines.size()) << page.out;
     const json bar = held[0]["bar"];
     EXPECT_EQ(std::to_string(bar["width"].get<int>()) + " " + bar["cells"].get<std::string>(),
@@ -156,7 +135,7 @@ TEST(Coverage, TroubleIsReportedAndTheOtherFilesCounted) {
                            {"-q", "--coverage", "--json", rules, s.dir + "/missing", file});
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_NE(r.err.find("Cannot open"), std::string::npos);
-  std::vector<json> lines = Lines(r.out);
+  std::vector<json> lines = JsonLines(r.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0]["file"], file);
   EXPECT_EQ(lines.back()["files"], 1);
@@ -164,7 +143,7 @@ TEST(Coverage, TroubleIsReportedAndTheOtherFilesCounted) {
   RunResult html = RunProgram(BinPath("vexlor"),
                               {"-q", "--coverage", "--html", rules, s.dir + "/missing", file});
   EXPECT_EQ(html.exit_code, 3);
-  std::vector<json> held = Lines(PageBlock(html.out, "coverage"));
+  std::vector<json> held = JsonLines(PageBlock(html.out, "coverage"));
   ASSERT_FALSE(held.empty()) << html.out;
   EXPECT_EQ(held[0]["file"], file);
   EXPECT_EQ(held.back()["files"], 1);
@@ -194,10 +173,10 @@ TEST(Coverage, GallerySamplesAgreeWithTheirJsonListings) {
     std::sort(files.begin(), files.end());
     std::vector<std::string> args = {"-q", "--coverage", "--json", rules};
     args.insert(args.end(), files.begin(), files.end());
-    std::vector<json> cover = Lines(RunProgram(BinPath("vexlor"), args).out);
+    std::vector<json> cover = JsonLines(RunProgram(BinPath("vexlor"), args).out);
     args = {"-q", "--json", "--schema", "2", rules};
     args.insert(args.end(), files.begin(), files.end());
-    std::vector<json> listing = Lines(RunProgram(BinPath("vexlor"), args).out);
+    std::vector<json> listing = JsonLines(RunProgram(BinPath("vexlor"), args).out);
     // Each file's listing: from its header to its end line.
     size_t at = 0;
     for (const json& c : cover) {
@@ -273,7 +252,7 @@ TEST(Coverage, AtVisitsCountTheirBytesAsListed) {
     std::string rules = s.dir + "/at.rul";
     WriteFile(rules, c.rules);
     RunResult r = RunProgram(BinPath("vexlor"), {"-q", "--coverage", "--json", rules, file});
-    std::vector<json> lines = Lines(r.out);
+    std::vector<json> lines = JsonLines(r.out);
     ASSERT_FALSE(lines.empty()) << r.err;
     const json& f = lines[0];
     for (int i = 0; i < 5; ++i)

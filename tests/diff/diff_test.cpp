@@ -3,13 +3,13 @@
 // files, and trouble; the text form, -U and the exit codes of diff(1).
 #include <sys/stat.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/json_lines.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {
@@ -17,29 +17,23 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<json> Lines(const std::string& text) {
-  std::vector<json> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(json::parse(line));
-  return out;
-}
-
-struct Scratch {
-  std::string dir = MakeTempDir();
-  ~Scratch() { RemoveTree(dir); }
-  std::string Put(const std::string& name, const std::string& bytes) {
-    WriteFile(dir + "/" + name, bytes);
-    return dir + "/" + name;
-  }
-};
-
 RunResult Diff(const std::string& rules, const std::string& a, const std::string& b,
                std::vector<std::string> more = {"--json"}) {
   std::vector<std::string> args = {"-q", "--diff"};
   args.insert(args.end(), more.begin(), more.end());
   args.insert(args.end(), {rules, a, b});
   return RunProgram(BinPath("vexlor"), args);
+}
+
+// `n` bytes of a linear congruential sequence from `seed`: values that
+// change at every byte, the same on every run.
+std::string Noise(size_t n, uint32_t seed) {
+  std::string bytes(n, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return bytes;
 }
 
 const std::string kDbase = SourcePath("dist/dbase3.rul");
@@ -53,7 +47,7 @@ TEST(Diff, OneEditedCellOfADbaseTable) {
   edited[123] = 'R';
   RunResult r = Diff(kDbase, kPeople, s.Put("edited.dbf", edited));
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  std::vector<json> d = Lines(r.out);
+  std::vector<json> d = JsonLines(r.out);
   ASSERT_EQ(d.size(), 1u) << r.out;
   EXPECT_EQ(d[0]["op"], "changed");
   EXPECT_EQ(d[0]["path"], "ROW[1].COLUMN[0].VALUE[0]");
@@ -80,7 +74,7 @@ TEST(Diff, AnAddedRowIsAddedAndTheRowsAfterItAreTheSame) {
   added[4] = static_cast<char>(added[4] + 1);
   RunResult r = Diff(kDbase, kPeople, s.Put("added.dbf", added));
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  std::vector<json> d = Lines(r.out);
+  std::vector<json> d = JsonLines(r.out);
   ASSERT_FALSE(d.empty());
   EXPECT_EQ(d[0]["op"], "changed");
   EXPECT_EQ(d[0]["path"], "HEADER.RECORDS");
@@ -95,7 +89,7 @@ TEST(Diff, AnAddedRowIsAddedAndTheRowsAfterItAreTheSame) {
   EXPECT_EQ(rowsAdded, 3u);  // DELETED and the two columns' values
   // Removed the other way round.
   RunResult back = Diff(kDbase, s.dir + "/added.dbf", kPeople);
-  std::vector<json> e = Lines(back.out);
+  std::vector<json> e = JsonLines(back.out);
   ASSERT_EQ(e.size(), d.size());
   for (size_t i = 1; i < e.size(); ++i) EXPECT_EQ(e[i]["op"], "removed");
 }
@@ -109,7 +103,7 @@ TEST(Diff, AChunkAddedToAPng) {
   std::string a = s.Put("a.png", png), b = s.Put("b.png", added);
   RunResult r = Diff(SourcePath("rules/png.rul"), a, b);
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  std::vector<json> d = Lines(r.out);
+  std::vector<json> d = JsonLines(r.out);
   ASSERT_FALSE(d.empty()) << r.out;
   for (const json& x : d) {
     EXPECT_EQ(x["op"], "added") << x.dump();
@@ -132,15 +126,6 @@ TEST(Diff, IdenticalFilesAndTrouble) {
   EXPECT_EQ(bad.exit_code, 2);
 }
 
-// The text of the page's block `id` (a script element's text).
-std::string PageBlock(const std::string& page, const std::string& id) {
-  std::string open = "<script type=\"text/plain\" id=\"" + id + "\">";
-  size_t from = page.find(open);
-  if (from == std::string::npos) return "";
-  from += open.size();
-  return page.substr(from, page.find("</script>", from) - from);
-}
-
 // Two files of 1.5 MiB of SHORT values that differ in a few values, at the
 // first, around the megabyte (where the listings are compared a piece at a
 // time) and at the last: exactly those values, each with the values its
@@ -148,12 +133,7 @@ std::string PageBlock(const std::string& page, const std::string& id) {
 TEST(Diff, ChangedValuesAmongLongSameStretches) {
   Scratch s;
   constexpr size_t kSize = 3 << 19;
-  std::string a(kSize, '\0');
-  uint32_t x = 27;
-  for (char& c : a) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
+  std::string a = Noise(kSize, 27);
   std::string b = a;
   const size_t changed[] = {0, (1 << 20) - 2, 1 << 20, (1 << 20) + 40, kSize - 2};
   for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
@@ -161,7 +141,7 @@ TEST(Diff, ChangedValuesAmongLongSameStretches) {
   std::string rules = s.Put("v.rul", "(ORDER) LSB\nSHORT V " + std::to_string(kSize / 2) + "\n");
   RunResult r = Diff(rules, fa, fb);
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  std::vector<json> d = Lines(r.out);
+  std::vector<json> d = JsonLines(r.out);
   // Line n of a listing, read as JSON.
   auto line = [](const std::string& text, size_t n) {
     size_t at = 0;
@@ -181,7 +161,7 @@ TEST(Diff, ChangedValuesAmongLongSameStretches) {
     EXPECT_EQ(d[k]["offset_a"], 2 * v);
   }
   // The page numbers the values as their listings do.
-  std::vector<json> held = Lines(PageBlock(Diff(rules, fa, fb, {"--html"}).out, "diff"));
+  std::vector<json> held = JsonLines(PageBlock(Diff(rules, fa, fb, {"--html"}).out, "diff"));
   ASSERT_EQ(held.size(), d.size());
   for (size_t k = 0; k < held.size(); ++k) {
     EXPECT_EQ(held[k]["i_a"], changed[k] / 2);
@@ -198,28 +178,21 @@ TEST(Diff, ChangedValuesAmongLongSameStretches) {
 // values, still hundreds of pieces, keeps their run short.)
 TEST(Diff, OneInstanceAsLongAsTheFileTakesNoMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-  const char* limit = "";
   const size_t kSize = 200000;
 #else
-  const char* limit = "ulimit -v 65536; ";
   const size_t kSize = 2000000;
 #endif
   Scratch s;
-  std::string a(kSize, '\0');
-  uint32_t x = 5;
-  for (char& c : a) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
+  std::string a = Noise(kSize, 5);
   std::string b = a;
   const size_t changed[] = {10, kSize / 2 - 2, kSize - 10};
   for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
   std::string fa = s.Put("a.bin", a), fb = s.Put("b.bin", b);
   std::string rules = s.Put("v.rul", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n");
-  RunResult r = RunProgram("/bin/sh", {"-c", std::string(limit) + "\"$0\" -q --diff --json \"$1\" \"$2\" \"$3\"",
+  RunResult r = RunProgram("/bin/sh", {"-c", std::string(kSmallAddressSpace) + "\"$0\" -q --diff --json \"$1\" \"$2\" \"$3\"",
                                        BinPath("vexlor"), rules, fa, fb});
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  std::vector<json> d = Lines(r.out);
+  std::vector<json> d = JsonLines(r.out);
   ASSERT_EQ(d.size(), std::size(changed)) << r.out;
   for (size_t k = 0; k < d.size(); ++k) {
     EXPECT_EQ(d[k]["op"], "changed");
@@ -240,8 +213,8 @@ TEST(Diff, ThePageHoldsTheDifferencesAndBothFiles) {
   RunResult page = Diff(kDbase, kPeople, b, {"--html"});
   EXPECT_EQ(page.exit_code, 1) << page.err;
   EXPECT_EQ(page.err, "");
-  std::vector<json> held = Lines(PageBlock(page.out, "diff"));
-  std::vector<json> want = Lines(Diff(kDbase, kPeople, b).out);
+  std::vector<json> held = JsonLines(PageBlock(page.out, "diff"));
+  std::vector<json> want = JsonLines(Diff(kDbase, kPeople, b).out);
   ASSERT_EQ(held.size(), want.size()) << page.out.substr(0, 2000);
   // HEADER.RECORDS is entry 5 of both (after HEADER, VERSION, YEAR, MONTH
   // and DAY); an added value is in the second file only.
@@ -300,6 +273,87 @@ TEST(Diff, StrictStandardInputAndTermination) {
                   BinPath("vexlor"), rules, a, b}, t);
   EXPECT_FALSE(ended.timed_out);
   EXPECT_EQ(ended.exit_code, 2) << ended.err;
+}
+
+// Seeded bytes, the same for the same seed.
+std::string Random(size_t n, uint32_t seed) {
+  std::string bytes(n, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+// `bytes` with each of `at` turned into another value.
+std::string Changed(std::string bytes, std::initializer_list<size_t> at) {
+  for (size_t i : at) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+  return bytes;
+}
+
+// The listings' children write runs of values as records, compared as
+// they stand and expanded where the two differ; the general path reads
+// every value's object. Both give the same diff, in every form, for
+// changes at the start, the middle and the end of a run, runs of unequal
+// length, runs cut where the binary file's buffer ends, values of another
+// type where a run stood, big-endian values, an AT visit, values nested
+// in a labelled block or each a visit of its own, and where records are
+// not written (bits, another byte order, -U).
+TEST(Diff, RunRecordsGiveTheDiffOfTheGeneralPath) {
+  Scratch s;
+  const std::string r6 = Random(6000, 1), big = Random(1536 << 10, 2);
+  struct Case {
+    const char* name;
+    std::string rules, a, b;
+  } cases[] = {
+      // Instance 0 is listed alone, 1 to 256 are the first run.
+      {"a run's first, middle and last value; the next run's first; the file's last",
+       "(ORDER) LSB\nSHORT V 3000\n", r6, Changed(r6, {2, 256, 513, 514, 5999})},
+      {"identical", "(ORDER) LSB\nSHORT V 3000\n", r6, r6},
+      {"a longer file: a second pass", "(ORDER) LSB\nSHORT V 3000\n", r6, r6 + Random(300, 3)},
+      {"a file cut inside a run", "(ORDER) LSB\nSHORT V 3000\n", r6, r6.substr(0, 5000)},
+      {"two bytes put in: every run after them moves", "(ORDER) LSB\nSHORT V 3000\n", r6,
+       r6.substr(0, 3000) + "ab" + r6.substr(3000)},
+      {"values across the binary file's buffer ends", "TINY H\nSHORT V 4000\n",
+       Random(8001, 4), Changed(Random(8001, 4), {8189, 8191, 8192, 8194})},
+      {"another type where a run stood", "TINY N\nSHORT A N\nLONG B 600\n",
+       std::string(1, '\x0a') + r6.substr(0, 2420), std::string(1, '\x0c') + r6.substr(0, 2420)},
+      {"big-endian", "(ORDER) MSB\nXLONG X 1500\n", r6, Changed(r6, {1000, 4003})},
+      {"floats, some not finite", "(ORDER) LSB\nDFLOAT D 750\n",
+       std::string(800, '\xff') + r6.substr(800), Changed(std::string(800, '\xff') + r6.substr(800), {3001})},
+      {"in a labelled block", "RECORD R 4\nTINY K\nSHORT V 700\nEND\n", r6.substr(0, 5604),
+       Changed(r6.substr(0, 5604), {1405, 2000})},
+      {"each value a visit of its own", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n", r6,
+       Changed(r6, {10, 3333})},
+      {"an AT visit", "SHORT V 300\nAT 100\nSHORT W 200\nEND\nSHORT Z 1000\n", r6,
+       Changed(r6, {150, 700, 2500})},
+      {"another byte order after ORDER: no records", "SHORT A 500\nORDER MSB\nSHORT B 1000\n",
+       r6, Changed(r6, {100, 1500})},
+      {"bits: no records", "REPEAT\nBITS F 3\nEND\n", r6.substr(0, 600), Changed(r6.substr(0, 600), {77})},
+      {"a megabyte and a half: the listings read a piece at a time",
+       "(ORDER) LSB\nSHORT V " + std::to_string(big.size() / 2) + "\n", big,
+       Changed(big, {0, 300001, 485000, 485001, 970000, (1 << 20) + 7, big.size() - 1})},
+  };
+  const std::vector<std::vector<std::string>> forms = {
+      {}, {"--json"}, {"-U", "2"}, {"--html"}};
+  RunOptions general;
+  general.env = {"VEXLOR_DIFF_BY_LINES=1"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string rules = s.Put("r.rul", c.rules), a = s.Put("a.bin", c.a), b = s.Put("b.bin", c.b);
+    for (const std::vector<std::string>& form : forms) {
+      SCOPED_TRACE(form.empty() ? "text" : form[0]);
+      std::vector<std::string> args = {"-q", "--diff"};
+      args.insert(args.end(), form.begin(), form.end());
+      args.insert(args.end(), {rules, a, b});
+      RunResult fast = RunProgram(BinPath("vexlor"), args);
+      RunResult slow = RunProgram(BinPath("vexlor"), args, general);
+      EXPECT_EQ(fast.exit_code, slow.exit_code) << fast.err;
+      EXPECT_EQ(fast.exit_code, c.a == c.b ? 0 : 1) << fast.err;
+      EXPECT_EQ(fast.out, slow.out);
+      EXPECT_EQ(fast.err, slow.err);
+    }
+  }
 }
 
 }  // namespace

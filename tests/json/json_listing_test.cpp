@@ -12,6 +12,7 @@
 
 #include "interpreter/listing.h"
 #include "interpreter/tests/json_compare.h"
+#include "tests/support/json_lines.h"
 #include "tests/support/run_program.h"
 
 namespace vexlor::test {
@@ -36,16 +37,6 @@ RunResult List(const std::vector<std::string>& args, const std::string& rules) {
   options.stdin_bytes = rules;
   options.timeout_seconds = 60;
   return RunProgram(BinPath("vexlfi"), args, options);
-}
-
-std::vector<json> Lines(const std::string& jsonl) {
-  std::vector<json> lines;
-  size_t start = 0, end;
-  while ((end = jsonl.find('\n', start)) != std::string::npos) {
-    lines.push_back(json::parse(jsonl.substr(start, end - start)));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // Whether a rule file is the one for a sample's format: the sample's
@@ -109,7 +100,7 @@ TEST(JsonListing, RecordCountOfADbaseTable) {
       {"--json", SourcePath("tests/fixtures/samples/dbf/python-dbfread-source/people.dbf")},
       compiled.out);
   ASSERT_EQ(r.exit_code, 0);
-  std::vector<json> lines = Lines(r.out);
+  std::vector<json> lines = JsonLines(r.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0]["size"], 173);
   auto records = std::find_if(lines.begin(), lines.end(), [](const json& o) {
@@ -179,7 +170,7 @@ TEST(JsonListing, DeviceHasNoSize) {
   RunResult compiled = RunProgram(BinPath("vexl4gl"), {SourcePath("examples/sample.rul")});
   RunResult r = List({"--json", "/dev/zero", "L5"}, compiled.out);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  std::vector<json> lines = Lines(r.out);
+  std::vector<json> lines = JsonLines(r.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_TRUE(lines[0]["size"].is_null());
   EXPECT_EQ(lines.back()["end"], "range");
@@ -216,7 +207,7 @@ TEST(JsonListing, DeepNestingKeepsEveryLevelOrEndsWithAnError) {
     RunResult text = RunProgram(BinPath("vexlfi"), {"-q", "d.bin"}, options);
     EXPECT_EQ(text.exit_code, 0);
     RunResult r = RunProgram(BinPath("vexlfi"), {"-q", "--json", "d.bin"}, options);
-    std::vector<json> lines = Lines(r.out);
+    std::vector<json> lines = JsonLines(r.out);
     ASSERT_GE(lines.size(), 2u);
     if (c.fits) {
       EXPECT_EQ(r.exit_code, 0);
@@ -258,7 +249,7 @@ TEST(JsonListing, InterruptEndsAfterACompleteObject) {
     EXPECT_EQ(r.exit_code, 3);
     ASSERT_GE(r.out.size(), 100000u);
     ASSERT_EQ(r.out.back(), '\n');
-    std::vector<json> lines = Lines(r.out);
+    std::vector<json> lines = JsonLines(r.out);
     EXPECT_FALSE(lines.back().contains("end"));
     EXPECT_LT(r.out.size(), size_t{8} << 21) << "not interrupted";
   }

@@ -17,6 +17,7 @@
 #include "interpreter/tests/e2e_support.h"
 #include "tests/language/language_cases.h"
 #include "tests/support/run_program.h"
+#include "tests/support/twin_runs.h"
 
 namespace vexlor::test {
 namespace {
@@ -56,21 +57,6 @@ std::string Bytes(size_t n) {
   return data;
 }
 
-// Where two listings part: empty when they are the same, else the line of
-// each where they first differ (the listings are far too long to print).
-std::string Parting(const std::string& a, const std::string& b) {
-  if (a == b) return "";
-  size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  size_t from = a.rfind('\n', i == 0 ? 0 : i - 1);
-  from = from == std::string::npos ? 0 : from + 1;
-  auto line = [from](const std::string& s) {
-    size_t end = s.find('\n', from);
-    return s.substr(from, end == std::string::npos ? std::string::npos : end - from);
-  };
-  return "byte " + std::to_string(i) + ": \"" + line(a) + "\" / \"" + line(b) + "\"";
-}
-
 RunResult List(const std::string& dir, const std::string& rules,
                const std::vector<std::string>& words) {
   std::vector<std::string> args;
@@ -78,11 +64,7 @@ RunResult List(const std::string& dir, const std::string& rules,
   for (const std::string& w : words) (w[0] == '-' ? args : params).push_back(w);
   args.push_back("data.bin");
   args.insert(args.end(), params.begin(), params.end());
-  RunOptions options;
-  options.stdin_bytes = rules;
-  options.cwd = dir;
-  options.timeout_seconds = 30;
-  return RunProgram(BinPath("vexlfi"), args, options);
+  return ListInFolder(dir, rules, args);
 }
 
 TEST(BitRuns, ListAsTheGeneralLoopDoes) {
@@ -113,9 +95,7 @@ TEST(BitRuns, ListAsTheGeneralLoopDoes) {
           RunResult b = List(dir, fast, words);
           ASSERT_FALSE(a.timed_out || b.timed_out);
           EXPECT_GT(a.out.size(), 1000u);
-          EXPECT_EQ(Parting(b.out, a.out), "");
-          EXPECT_EQ(b.err, a.err);
-          EXPECT_EQ(b.exit_code, a.exit_code);
+          EXPECT_EQ(Difference(b, a), "");
         }
         // In memory every value lies in the buffer.
         for (SinkKind kind : {SINK_TEXT, SINK_JSON}) {

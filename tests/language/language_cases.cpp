@@ -4,6 +4,7 @@
 
 #include "compiler/compiler.h"
 #include "interpreter/listing.h"
+#include "tests/support/json_lines.h"
 
 namespace vexlor::test {
 
@@ -27,17 +28,6 @@ void ExpectTextListing(const Case& c) {
 }
 
 namespace {
-
-std::vector<json> Objects(const std::string& listing) {
-  std::vector<json> objects;
-  size_t at = 0;
-  while (at < listing.size()) {
-    size_t end = listing.find('\n', at);
-    objects.push_back(json::parse(listing.substr(at, end - at)));
-    at = end + 1;
-  }
-  return objects;
-}
 
 // What a page's model decodes to by the page's own script, run by Node
 // (interpreter/html/tests/decode_page.js): the JSON listing and the page's
@@ -63,7 +53,7 @@ void ExpectJsonAndView(const Case& c) {
   ASSERT_EQ(compiled.status, 0) << compiled.error;
   MemoryListing js = ListInMemory(compiled.rules, c.data, c.params, SINK_JSON);
   EXPECT_EQ(js.exit_code, c.code);
-  std::vector<json> objects = Objects(js.listing);
+  std::vector<json> objects = JsonLines(js.listing);
   ASSERT_GE(objects.size(), 2u) << js.listing;
   if (!c.objects.empty()) {
     std::vector<json> values(objects.begin() + 1, objects.end() - 1);

@@ -53,6 +53,29 @@ std::string MakeTempDir();
 /// Removes a directory tree (test clean-up); ignores errors.
 void RemoveTree(const std::string& path);
 
+/// The start of a shell command that holds the run to an address space of
+/// 64 MiB, to show that it takes no memory in proportion to its input;
+/// empty under the sanitizers, which reserve far more for themselves.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr char kSmallAddressSpace[] = "";
+#else
+inline constexpr char kSmallAddressSpace[] = "ulimit -v 65536; ";
+#endif
+
+/// A fresh temporary folder, removed with all it holds at the end of the
+/// scope.
+struct Scratch {
+  std::string dir = MakeTempDir();
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  ~Scratch() { RemoveTree(dir); }
+  /// Writes the file `name` in the folder; its path.
+  std::string Put(const std::string& name, const std::string& bytes) const {
+    WriteFile(dir + "/" + name, bytes);
+    return dir + "/" + name;
+  }
+};
+
 /// The lines of `text` that do not start with any of `skip_prefixes`, each
 /// with its line end: used to drop banner and notice lines from stderr.
 std::string DropLines(const std::string& text,
