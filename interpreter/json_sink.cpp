@@ -429,24 +429,37 @@ inline size_t NewerRoom(const Entry& e) {
   return kObjectMax + kNewerValueMax;
 }
 
-template <bool kSchema2>
-[[gnu::noinline]] void ListNewer(JsonSink& j, Output& out, const Entry& e) {
-  char* start = OutSpace(out, NewerRoom(e));
-  char* p = PutHead<kSchema2>(j, start, e);
-  switch (e.wType) {
-    case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
-      p = Put(p, ",\"text\":\"");
-      p += PutUtfText(p, e);
-      *p++ = '"';
-      break;
+// The keys of an object of ListNewer that hold its value, by its type: a
+// switch over the first types, then one over the newer ones, neither with
+// a default, so that a type added to either is named by the compiler
+// where it is not handled. Types that never reach a sink as values are
+// listed as numbers, as every other value.
+char* PutNewerValue(char* p, const Entry& e) {
+  switch (static_cast<RuleTypeCode>(e.wType)) {
     case TYPE_HEX: case TYPE_ASCIIZ: {
       uint32_t n = e.lSize;
       if (e.wType == TYPE_ASCIIZ && n > 0 && e.pValue[n - 1] == 0) --n;
       p = Put(p, ",\"text\":\"");
       p += JsonText(p, e.pValue, n);
       *p++ = '"';
-      break;
+      return p;
     }
+    case TYPE_ASCII: case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG:
+    case TYPE_XTINY: case TYPE_XSHORT: case TYPE_XLONG: case TYPE_SFLOAT:
+    case TYPE_DFLOAT: case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG:
+    case TYPE_QUAD: case TYPE_UQUAD: case TYPE_XQUAD:
+    case TYPE_RECORD: case TYPE_UNDEFINE: case TYPE_RETURN: case TYPE_NEXT:
+    case TYPE_EXIT: case TYPE_BREAK: case TYPE_RESCIND: case TYPE_SEEK:
+      p = PutNumber(p, e);
+      *p++ = '"';
+      return p;
+  }
+  switch (static_cast<RuleTypeCodeV1>(e.wType)) {
+    case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
+      p = Put(p, ",\"text\":\"");
+      p += PutUtfText(p, e);
+      *p++ = '"';
+      return p;
     case TYPE_OCTAL: case TYPE_DECIMAL:
       if (e.bNoNumber) {
         p = Put(p, ",\"value\":null");
@@ -457,7 +470,7 @@ template <bool kSchema2>
       p = Put(p, ",\"text\":\"");
       p += JsonText(p, e.pText, e.lSize);
       *p++ = '"';
-      break;
+      return p;
     case TYPE_CODE:
       // The text is what the text listing shows: no "shown".
       p = Put(p, ",\"value\":");
@@ -465,19 +478,28 @@ template <bool kSchema2>
       p = Put(p, ",\"text\":\"");
       p += JsonText(p, e.pText, e.lSize);
       *p++ = '"';
-      break;
+      return p;
     case TYPE_BITS:
       p = PutNumber(p, e);
       p = Put(p, "\",\"bit\":");
       *p++ = static_cast<char>('0' + e.bBit);
       p = Put(p, ",\"bits\":");
-      p = PutU32(p, e.bBits);
-      break;
-    default:
-      p = PutNumber(p, e);
-      *p++ = '"';
+      return PutU32(p, e.bBits);
+    case TYPE_LET: case TYPE_VLQ: case TYPE_LEB128: case TYPE_SLEB128:
+    case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH: case TYPE_CASE:
+    case TYPE_DEFAULT: case TYPE_CHECK: case TYPE_ORDER: case TYPE_AT:
       break;
   }
+  p = PutNumber(p, e);
+  *p++ = '"';
+  return p;
+}
+
+template <bool kSchema2>
+[[gnu::noinline]] void ListNewer(JsonSink& j, Output& out, const Entry& e) {
+  char* start = OutSpace(out, NewerRoom(e));
+  char* p = PutHead<kSchema2>(j, start, e);
+  p = PutNewerValue(p, e);
   if (e.sName != nullptr) {
     p = Put(p, ",\"name\":\"");
     p += JsonName(p, kMaxTextBytes * kJsonByteMax, e.sName);
