@@ -25,9 +25,8 @@ RunResult Diff(const std::string& rules, const std::string& a, const std::string
   return RunProgram(BinPath("vexlor"), args);
 }
 
-// `n` bytes of a linear congruential sequence from `seed`: values that
-// change at every byte, the same on every run.
-std::string Noise(size_t n, uint32_t seed) {
+// Seeded bytes, the same for the same seed.
+std::string Random(size_t n, uint32_t seed) {
   std::string bytes(n, '\0');
   for (char& c : bytes) {
     seed = seed * 1103515245u + 12345u;
@@ -133,7 +132,7 @@ TEST(Diff, IdenticalFilesAndTrouble) {
 TEST(Diff, ChangedValuesAmongLongSameStretches) {
   Scratch s;
   constexpr size_t kSize = 3 << 19;
-  std::string a = Noise(kSize, 27);
+  std::string a = Random(kSize, 27);
   std::string b = a;
   const size_t changed[] = {0, (1 << 20) - 2, 1 << 20, (1 << 20) + 40, kSize - 2};
   for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
@@ -178,20 +177,18 @@ TEST(Diff, ChangedValuesAmongLongSameStretches) {
 // values, still hundreds of pieces, keeps their run short.)
 TEST(Diff, OneInstanceAsLongAsTheFileTakesNoMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-  const char* limit = "";
   const size_t kSize = 200000;
 #else
-  const char* limit = "ulimit -v 65536; ";
   const size_t kSize = 2000000;
 #endif
   Scratch s;
-  std::string a = Noise(kSize, 5);
+  std::string a = Random(kSize, 5);
   std::string b = a;
   const size_t changed[] = {10, kSize / 2 - 2, kSize - 10};
   for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
   std::string fa = s.Put("a.bin", a), fb = s.Put("b.bin", b);
   std::string rules = s.Put("v.rul", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n");
-  RunResult r = RunProgram("/bin/sh", {"-c", std::string(limit) + "\"$0\" -q --diff --json \"$1\" \"$2\" \"$3\"",
+  RunResult r = RunProgram("/bin/sh", {"-c", std::string(kSmallAddressSpace) + "\"$0\" -q --diff --json \"$1\" \"$2\" \"$3\"",
                                        BinPath("vexlor"), rules, fa, fb});
   EXPECT_EQ(r.exit_code, 1) << r.err;
   std::vector<json> d = JsonLines(r.out);
@@ -275,16 +272,6 @@ TEST(Diff, StrictStandardInputAndTermination) {
                   BinPath("vexlor"), rules, a, b}, t);
   EXPECT_FALSE(ended.timed_out);
   EXPECT_EQ(ended.exit_code, 2) << ended.err;
-}
-
-// Seeded bytes, the same for the same seed.
-std::string Random(size_t n, uint32_t seed) {
-  std::string bytes(n, '\0');
-  for (char& c : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return bytes;
 }
 
 // `bytes` with each of `at` turned into another value.
