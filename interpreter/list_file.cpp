@@ -105,7 +105,7 @@ void PrepareProcessRun(const FileRequest& request) {
   InitRun(run, kind, request.coverage ? iNull : 1, nullptr);
   run.sink.out.bWholeLines = kOutputs[kind].bWholeLines;
   if (request.coverage) {
-    CoverBegin(tally, run.rules);
+    CoverBegin(tally, run.rules, request.kind == SINK_HTML);
     run.sink.pCover = &tally;
     run.bValueRuns = false;
   }
