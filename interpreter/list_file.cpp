@@ -135,7 +135,9 @@ int ListFile(const FileRequest& request, Input& rules) {
   if (request.coverage) {
     CoverFinish(tally, run.params.lSize, run.end, run.wLastRule);
     if (request.cover_lines) {
-      WriteCoverLines(stdout, tally, run.params.lSize, run.end);
+      FILE* lines = request.lines != nullptr ? request.lines : stdout;
+      WriteCoverLines(lines, tally, run.params.lSize, run.end);
+      if (fflush(lines) != 0 && code == 0) code = 3;
     } else {
       char* p = nullptr;
       size_t n = 0;
