@@ -2,6 +2,8 @@
 // table are counted only, so no input can write beyond it.
 #include "compiler/state.h"
 
+#include <cstring>
+
 #include "compiler/commands.h"
 
 namespace vexlor::compiler {
@@ -13,6 +15,37 @@ uint16_t TypeOf(const Compilation& c, Count rule) {
 }
 
 void UseAddition(Compilation& c) { c.Version = kFormatVersion1; }
+
+// ORDER ROWS: every array of RuleRows; the assert counts their bytes.
+void ClearRuleRows(RuleRows& r, Count n) {
+  for (Count i = 0; i < n && i < kRuleRoom; ++i) {
+    r.RuleType[i] = 0;
+    memset(r.RuleLabel[i], 0, sizeof r.RuleLabel[i]);
+    r.RuleLenText[i].clear();
+    r.RuleLen[i] = 0;
+    r.RuleLine[i] = 0;
+    r.RuleNext[i] = 0;
+    r.RecSizeText[i].clear();
+    r.RecSize[i] = 0;
+    r.RuleUndef[i].clear();
+    r.RuleEnd[i] = 0;
+    r.RuleFlag[i] = r.RecFlag[i] = r.ExprFlag[i] = 0;
+    r.RuleExprText[i].clear();
+    r.CaseValues[i].clear();
+    r.IfType[i] = 0;
+    r.IfOp1Text[i].clear();
+    r.IfOp2Text[i].clear();
+    r.IfOp1[i] = r.IfOp2[i] = 0;
+    r.IfFlag1[i] = r.IfFlag2[i] = 0;
+    r.IfLine[i] = 0;
+  }
+}
+static_assert(sizeof(RuleRows) ==
+                  kRuleRoom * (7 * sizeof(uint16_t) + kMaxLabelWritten + 1 +
+                               6 * sizeof(std::string) + 4 * sizeof(int64_t) +
+                               2 * sizeof(Count) + 2 * sizeof(int) +
+                               sizeof(std::vector<ExprOp>)),
+              "ClearRuleRows clears every array of RuleRows (ORDER ROWS)");
 
 int AddText(Compilation& c, std::string_view text) {
   c.Texts.emplace_back(text);

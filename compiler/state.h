@@ -75,9 +75,13 @@ struct SourceStart {
   std::string name;
 };
 
-struct Compilation {
-  // Per-rule table. Rules past kRuleRoom are counted in Rule and checked
-  // while reading, but not stored: such a run ends in "Too many rules".
+/// The per-rule table, a row per rule. Rules past kRuleRoom are counted in
+/// Rule and checked while reading, but not stored: such a run ends in "Too
+/// many rules". A row is zero and empty until the lines of its rule (or a
+/// WHILE before it) fill it; a run fills rows up to the number of its next
+/// rule, and ClearRuleRows puts them back as they were. ORDER ROWS: every
+/// array here is cleared there too.
+struct RuleRows {
   uint16_t RuleType[kRuleRoom];
   char RuleLabel[kRuleRoom][kMaxLabelWritten + 1];
   std::string RuleLenText[kRuleRoom];  // instance count as written
@@ -108,6 +112,11 @@ struct Compilation {
   uint16_t IfFlag1[kRuleRoom];
   uint16_t IfFlag2[kRuleRoom];
   Count IfLine[kRuleRoom];
+};
+
+/// What a run keeps besides the rows: small beside them, made anew for each
+/// run (ClearRun).
+struct RunRest {
   Count IfPending;  // line of a WHILE still waiting for its rule; 0 none
 
   // Warnings found after the last line, written only when the run succeeds.
@@ -163,6 +172,12 @@ struct Compilation {
   std::vector<std::string> LineTexts;     // every line read, as in messages
   std::string DiagnosticText;             // the lines for standard error
 };
+
+struct Compilation : RuleRows, RunRest {};
+
+/// Puts the rows of rules [0, n) back as new: zero, texts and lists empty
+/// (their memory kept for the next run).
+void ClearRuleRows(RuleRows& rows, Count n);
 
 /// Type of a referenced rule; .OFFSET (-1) counts as XLONG and .PEEK (-2)
 /// as UTINY, so neither is ever a RECORD.

@@ -151,6 +151,35 @@ TEST(OneProcess, EachListingAfterAnyOtherIsTheFreshOne) {
   }
 }
 
+TEST(OneProcess, CompilationsAfterFailedOnesAreTheFreshOnes) {
+  // Sources that stop the compiler part way: with a WHILE waiting for its
+  // rule, inside open blocks, at a duplicate label, past the rule limit.
+  std::string too_many;
+  for (int i = 0; i < 301; ++i) too_many += "TINY T" + std::to_string(i) + "\n";
+  const std::vector<std::string> failing = {
+      "RECORD A\nTINY B\nWHILE B > 0\n",
+      "RECORD A\nRECORD B 2\nEND\n",
+      "TINY A\nLET S (A + 1)\nTINY A\n",
+      "SWITCH (1)\nCASE 1\n   TINY A\nCASE 1 2\nTINY B\n",
+      too_many,
+  };
+  for (const std::string& source : failing) {
+    RunOptions options;
+    options.stdin_bytes = source;
+    RunResult fresh = RunProgram(BinPath("vexl4gl"), {"-q"}, options);
+    ASSERT_NE(fresh.exit_code, 0);
+    for (size_t r = 0; r < Rows().size(); ++r) {
+      SCOPED_TRACE(source.substr(0, 40) + " then " + Rows()[r].name);
+      compiler::Outcome bad = compiler::Compile("-", source);
+      EXPECT_EQ(bad.status, fresh.exit_code);
+      EXPECT_EQ(bad.error, fresh.err);
+      EXPECT_EQ(bad.rules, "");
+      compiler::Outcome good = compiler::Compile("-", Rows()[r].source);
+      EXPECT_EQ(good.rules, FreshRuns()[r].compiled.out);
+    }
+  }
+}
+
 TEST(OneProcess, RowsListSomethingInEachOutput) {
   // The fresh runs themselves: each row lists (and the file that ends early
   // ends with its note or error), so that the comparisons above compare
