@@ -234,10 +234,10 @@ Outcome FinishRun(Compilation& c) {
 
 Outcome Compile(std::string_view name, std::string_view text) {
   // One state for every call, made once and put back as new after each
-  // run: making 1.2 MB of rows anew (and destroying them) cost more than
-  // compiling a short source (the fuzz targets compile one per input). Only
-  // the rows the run filled are cleared (their texts keep their memory for
-  // the next run); the run's other lists are let go before it returns.
+  // run: making the rule table's columns anew (and destroying them) cost
+  // more than compiling a short source (the fuzz targets compile one per
+  // input). The columns keep their room; what the run made is let go
+  // before it returns, so that a call keeps no memory of its own.
   static thread_local std::unique_ptr<Compilation> kept;
   if (!kept) kept = std::make_unique<Compilation>();
   Compilation& c = *kept;
@@ -245,8 +245,7 @@ Outcome Compile(std::string_view name, std::string_view text) {
   SetSourceName(c, name);
   TakeText(c, text);
   Outcome outcome = FinishRun(c);
-  // A run fills the rows up to its next rule's (a WHILE before it).
-  ClearRuleRows(c, c.Rule + 1);
+  ClearRuleRows(c);
   static_cast<RunRest&>(c) = RunRest{};
   return outcome;
 }

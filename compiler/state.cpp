@@ -2,8 +2,6 @@
 // table are counted only, so no input can write beyond it.
 #include "compiler/state.h"
 
-#include <cstring>
-
 #include "compiler/commands.h"
 
 namespace vexlor::compiler {
@@ -16,36 +14,34 @@ uint16_t TypeOf(const Compilation& c, Count rule) {
 
 void UseAddition(Compilation& c) { c.Version = kFormatVersion1; }
 
-// ORDER ROWS: every array of RuleRows; the assert counts their bytes.
-void ClearRuleRows(RuleRows& r, Count n) {
-  for (Count i = 0; i < n && i < kRuleRoom; ++i) {
-    r.RuleType[i] = 0;
-    memset(r.RuleLabel[i], 0, sizeof r.RuleLabel[i]);
-    r.RuleLenText[i].clear();
-    r.RuleLen[i] = 0;
-    r.RuleLine[i] = 0;
-    r.RuleNext[i] = 0;
-    r.RecSizeText[i].clear();
-    r.RecSize[i] = 0;
-    r.RuleUndef[i].clear();
-    r.RuleEnd[i] = 0;
-    r.RuleFlag[i] = r.RecFlag[i] = r.ExprFlag[i] = 0;
-    r.RuleExprText[i].clear();
-    r.CaseValues[i].clear();
-    r.IfType[i] = 0;
-    r.IfOp1Text[i].clear();
-    r.IfOp2Text[i].clear();
-    r.IfOp1[i] = r.IfOp2[i] = 0;
-    r.IfFlag1[i] = r.IfFlag2[i] = 0;
-    r.IfLine[i] = 0;
-  }
+// ORDER ROWS: every column of RuleRows; the assert counts them.
+void ClearRuleRows(RuleRows& r) {
+  r.RuleType.Clear();
+  r.RuleLabel.Clear();
+  r.RuleLenText.Clear();
+  r.RuleLen.Clear();
+  r.RuleLine.Clear();
+  r.RuleNext.Clear();
+  r.RecSizeText.Clear();
+  r.RecSize.Clear();
+  r.RuleUndef.Clear();
+  r.RuleEnd.Clear();
+  r.RuleFlag.Clear();
+  r.RecFlag.Clear();
+  r.ExprFlag.Clear();
+  r.RuleExprText.Clear();
+  r.CaseValues.Clear();
+  r.IfType.Clear();
+  r.IfOp1Text.Clear();
+  r.IfOp2Text.Clear();
+  r.IfOp1.Clear();
+  r.IfOp2.Clear();
+  r.IfFlag1.Clear();
+  r.IfFlag2.Clear();
+  r.IfLine.Clear();
 }
-static_assert(sizeof(RuleRows) ==
-                  kRuleRoom * (7 * sizeof(uint16_t) + kMaxLabelWritten + 1 +
-                               6 * sizeof(std::string) + 4 * sizeof(int64_t) +
-                               2 * sizeof(Count) + 2 * sizeof(int) +
-                               sizeof(std::vector<ExprOp>)),
-              "ClearRuleRows clears every array of RuleRows (ORDER ROWS)");
+static_assert(sizeof(RuleRows) == 23 * sizeof(RuleColumn<int>),
+              "ClearRuleRows clears every column of RuleRows (ORDER ROWS)");
 
 int AddText(Compilation& c, std::string_view text) {
   c.Texts.emplace_back(text);
@@ -60,7 +56,7 @@ Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
   if (IsExpressionText(len_text)) UseAddition(c);
   if (n < kRuleRoom) {
     c.RuleType[n] = type;
-    label.copy(c.RuleLabel[n], kMaxLabelWritten);
+    label.copy(c.RuleLabel[n].data(), kMaxLabelWritten);
     c.RuleLenText[n] = len_text;
     c.RuleLine[n] = c.LineNo;
   }

@@ -1,6 +1,7 @@
 #include "frontend/diff.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -16,6 +17,7 @@
 #include "interpreter/html/page.h"
 #include "interpreter/html/report_pages.h"
 #include "interpreter/output.h"
+#include "interpreter/run_records.h"
 
 namespace vexlor::frontend {
 namespace {
@@ -23,14 +25,22 @@ namespace {
 // How far on an instance is looked for in the other file.
 constexpr size_t kLookAhead = 64;
 
-// The lines of one listing, read as they come.
+// Room kept in front of the bytes not yet taken, where a run record is
+// expanded in place (ExpandAt): most records expand to a few dozen
+// kilobytes; a longer one moves the bytes after it.
+constexpr size_t kExpandRoom = 256 << 10;
+
+// The lines of one listing, read as they come. The listing children write
+// runs of values as records (run_records.h), which are taken as the lines
+// they stand for.
 struct LineReader {
   int fd;
   std::string buf;  // bytes [pos, end) not yet taken; buf grows, never shrinks
-  size_t pos = 0;
-  size_t end = 0;
+  size_t pos = kExpandRoom;
+  size_t end = kExpandRoom;
   bool eof = false;
   long lines = 0;  // lines taken (passed-over stretches count as one)
+  std::string expanded;  // a record's lines, while they are made
 };
 
 // Bytes read from a listing at a time.
@@ -40,12 +50,13 @@ constexpr size_t kReadChunk = 1 << 20;
 // listing's end.
 bool ReadMore(LineReader& r) {
   if (r.eof) return false;
-  if (r.pos > 0) {
-    memmove(r.buf.data(), r.buf.data() + r.pos, r.end - r.pos);
-    r.end -= r.pos;
-    r.pos = 0;
+  if (r.buf.size() < kExpandRoom + (r.end - r.pos) + kReadChunk)
+    r.buf.resize(kExpandRoom + (r.end - r.pos) + kReadChunk);
+  if (r.pos != kExpandRoom) {
+    memmove(r.buf.data() + kExpandRoom, r.buf.data() + r.pos, r.end - r.pos);
+    r.end = kExpandRoom + (r.end - r.pos);
+    r.pos = kExpandRoom;
   }
-  if (r.buf.size() < r.end + kReadChunk) r.buf.resize(r.end + kReadChunk);
   for (;;) {
     ssize_t n = read(r.fd, r.buf.data() + r.end, kReadChunk);
     if (n < 0 && errno == EINTR) continue;
@@ -58,12 +69,41 @@ bool ReadMore(LineReader& r) {
   }
 }
 
+// Puts the lines of the record at r.pos (its line end at `at`) in its
+// place, so that they are the next bytes to take.
+void ExpandAt(LineReader& r, size_t at) {
+  r.expanded.clear();
+  if (!ExpandRunRecord(r.buf.data() + r.pos, at - r.pos, r.expanded)) {
+    // Not a record as written: the listing is taken to end here.
+    r.end = r.pos;
+    r.eof = true;
+    return;
+  }
+  size_t n = r.expanded.size(), after = at + 1;
+  if (n <= after) {
+    memcpy(r.buf.data() + after - n, r.expanded.data(), n);
+    r.pos = after - n;
+    return;
+  }
+  std::string rest(r.buf, after, r.end - after);
+  if (r.buf.size() < kExpandRoom + n + rest.size()) r.buf.resize(kExpandRoom + n + rest.size());
+  memcpy(r.buf.data() + kExpandRoom, r.expanded.data(), n);
+  memcpy(r.buf.data() + kExpandRoom + n, rest.data(), rest.size());
+  r.pos = kExpandRoom;
+  r.end = kExpandRoom + n + rest.size();
+}
+
 bool NextLine(LineReader& r, std::string& line) {
   size_t from = r.pos;
   for (;;) {
     const void* nl = memchr(r.buf.data() + from, '\n', r.end - from);
     if (nl != nullptr) {
       size_t at = static_cast<size_t>(static_cast<const char*>(nl) - r.buf.data());
+      if (IsRunRecord(r.buf.data() + r.pos, at - r.pos)) {
+        ExpandAt(r, at);
+        from = r.pos;
+        continue;
+      }
       line.assign(r.buf, r.pos, at - r.pos);
       r.pos = at + 1;
       ++r.lines;
@@ -72,7 +112,7 @@ bool NextLine(LineReader& r, std::string& line) {
     // A last line without its end is not a line of the listing.
     size_t searched = r.end - r.pos;
     if (!ReadMore(r)) return false;
-    from = searched;
+    from = r.pos + searched;
   }
 }
 
@@ -306,25 +346,71 @@ size_t CommonStart(const char* a, const char* b, size_t n) {
   return i;
 }
 
+// The unit of a line, with its pass, as one string.
+std::string UnitOf(const char* p, size_t n) {
+  std::string_view pass;
+  std::string key(UnitKey(p, n, &pass));
+  key += '\n';
+  key += pass;
+  return key;
+}
+
+// The units of the first and of the last entry of a line p[0, n): a run
+// record's values may belong to many units, any other line's to one. A
+// record that cannot be read gets two that no line has.
+void LineUnits(const char* p, size_t n, std::string& first, std::string& last) {
+  if (!IsRunRecord(p, n)) {
+    first = last = UnitOf(p, n);
+    return;
+  }
+  uint32_t values = RunRecordValues(p, n);
+  std::string lines;
+  if (values == 0 || !ExpandRunRecord(p, n, lines, 0, 1) ||
+      !ExpandRunRecord(p, n, lines, values - 1, values)) {
+    first = "\x01";
+    last = "\x02";
+    return;
+  }
+  size_t nl = lines.find('\n');
+  first = UnitOf(lines.data(), nl);
+  last = UnitOf(lines.data() + nl + 1, lines.size() - nl - 2);
+}
+
 // The start of the unit that the whole lines in p[0, end) end with (end
 // just after a line's end): where the run of lines of the last one's unit
-// begins, or 0 when it runs back to p.
+// begins, or 0 when it runs back to p. A record's entries are not split:
+// where the last unit begins inside a record, it is the start of the
+// unit of the record's first entry.
 size_t LastUnitStart(const char* p, size_t end) {
   auto line_start = [p](size_t e) {  // e: just after a line's end
     const void* nl = e >= 2 ? memrchr(p, '\n', e - 1) : nullptr;
     return nl ? static_cast<size_t>(static_cast<const char*>(nl) - p) + 1 : 0;
   };
   size_t start = line_start(end);
-  std::string_view pass;
-  std::string_view key = UnitKey(p + start, end - 1 - start, &pass);
+  std::string first, last;
+  LineUnits(p + start, end - 1 - start, first, last);
+  std::string key = first;
   while (start > 0) {
     size_t before = line_start(start);
-    std::string_view other_pass;
-    std::string_view other = UnitKey(p + before, start - 1 - before, &other_pass);
-    if (other != key || other_pass != pass) break;
+    LineUnits(p + before, start - 1 - before, first, last);
+    if (last != key) break;
+    if (first != key) return before;  // the unit begins inside that record
     start = before;
   }
   return start;
+}
+
+// The entries of the whole lines in p[0, n): a record's values each.
+long CountEntries(const char* p, size_t n) {
+  long entries = 0;
+  for (const char* q = p; q < p + n;) {
+    const char* nl = static_cast<const char*>(memchr(q, '\n', static_cast<size_t>(p + n - q)));
+    if (nl == nullptr) break;
+    size_t len = static_cast<size_t>(nl - q);
+    entries += IsRunRecord(q, len) ? RunRecordValues(q, len) : 1;
+    q = nl + 1;
+  }
+  return entries;
 }
 
 // Passes over the units both listings start with, line for line the same;
@@ -354,9 +440,7 @@ bool SkipSame(Side& sa, Side& sb, bool count) {
     size_t upto = LastUnitStart(pa, end);
     if (upto == 0) return skipped;
     if (count) {
-      long entries = 0;
-      for (const char* q = pa; (q = static_cast<const char*>(memchr(q, '\n', pa + upto - q))); ++q)
-        ++entries;
+      long entries = CountEntries(pa, upto);
       sa.entries += entries;
       sb.entries += entries;
     }
@@ -466,6 +550,60 @@ void WriteUnit(Writer& w, Side& s, bool added) {
   s.units.pop_front();
 }
 
+// Passes over the rest of two open units (the front ones of their sides,
+// of one name and pass) where both go on line for line the same: first
+// the entries held, when they are the same lines; then, as bytes, the
+// whole lines and records of the unit that both listings go on with. Such
+// entries would only be found the same, one by one. `i` and `j` are the
+// entries of a and b taken so far; the entries passed over are counted
+// when `count` (the page numbers them).
+void SkipSameInUnit(Side& sa, Side& sb, Unit& a, Unit& b, size_t& i, size_t& j, bool count) {
+  size_t left = a.items.size() - i;
+  if (left != b.items.size() - j) return;
+  for (size_t k = 0; k < left; ++k)
+    if (a.lines[i + k] != b.lines[j + k]) return;
+  i = a.items.size();
+  j = b.items.size();
+  if (!PutBack(sa) || !PutBack(sb)) return;
+  std::string key = a.name + '\n' + a.base.substr(0, a.base.find(' '));
+  std::string first, last;
+  constexpr size_t kWant = 1 << 20;
+  for (;;) {
+    LineReader& ra = sa.in;
+    LineReader& rb = sb.in;
+    while (ra.end - ra.pos < kWant && ReadMore(ra)) {
+    }
+    while (rb.end - rb.pos < kWant && ReadMore(rb)) {
+    }
+    size_t na = ra.end - ra.pos, nb = rb.end - rb.pos;
+    size_t n = na < nb ? na : nb;
+    const char* pa = ra.buf.data() + ra.pos;
+    size_t common = CommonStart(pa, rb.buf.data() + rb.pos, n);
+    size_t upto = 0;
+    bool other = false;  // a line of another unit came
+    for (;;) {
+      const char* nl = static_cast<const char*>(memchr(pa + upto, '\n', common - upto));
+      if (nl == nullptr) break;
+      size_t len = static_cast<size_t>(nl - (pa + upto));
+      LineUnits(pa + upto, len, first, last);
+      other = first != key || last != key;
+      if (other) break;
+      upto += len + 1;
+    }
+    if (upto == 0) return;
+    if (count) {
+      long entries = CountEntries(pa, upto);
+      sa.entries += entries;
+      sb.entries += entries;
+      a.first += entries;
+      b.first += entries;
+    }
+    ra.pos += upto;
+    rb.pos += upto;
+    if (other || common < n || ra.eof || rb.eof) return;
+  }
+}
+
 // The front units of two sides, of the same name and pass: their entries
 // aligned by path. An open unit is read on while fewer entries than the
 // look-ahead needs are left of it.
@@ -476,6 +614,10 @@ void DiffUnits(Writer& w, Side& sa, Side& sb) {
   Parse(b);
   size_t i = 0, j = 0;
   for (;;) {
+    // Unchanged values are not written without -U.
+    if (w.context == 0 && a.open && b.open && a.items.size() - i <= kLookAhead + 1 &&
+        b.items.size() - j <= kLookAhead + 1)
+      SkipSameInUnit(sa, sb, a, b, i, j, w.page);
     if (a.open && a.items.size() - i <= kLookAhead + 1) {
       ReadOn(sa, a, i);
       i = 0;
@@ -636,6 +778,9 @@ int DiffFiles(const std::string& rules, const FileRequest& request, const char* 
   FileRequest listing = request;
   listing.kind = SINK_JSON;
   listing.schema = 2;
+  // Runs of values come as records, compared as they stand and expanded
+  // only where the listings differ; the tests compare both ways.
+  listing.run_records = getenv("VEXLOR_DIFF_BY_LINES") == nullptr;
   Side sa, sb;
   pid_t pa = StartListing(rules, listing, a, &sa.in.fd);
   pid_t pb = StartListing(rules, listing, b, &sb.in.fd);

@@ -46,7 +46,6 @@ struct KeptLog {
 
 struct ComputeState {
   uint32_t lIndex;    // .INDEX: the innermost block instance, or the pass
-  uint32_t lPass;     // passes begun, the first counting 0
   bool bPassAtEnd;    // the pass began at the end of the file
   uint16_t wMissing;  // what the last evaluation found without a value:
   uint8_t bMissingKind;  // its rule, and EX_REF, EX_ITEM, EX_COUNT ... 

@@ -138,6 +138,8 @@ struct ListingInfo {
                             // needs no more)
   bool bNewer;              // a version-1 file: entries may be of the newer
                             // types, have names, or come in another order
+  bool bRunRecords;         // the JSON listing of schema 2 writes runs of
+                            // values as records (run_records.h)
 };
 
 /// Longest message an end status holds (a longer one is cut).

@@ -528,7 +528,7 @@ bool PlanRuleComputed(RunState& run, uint16_t i) {
 bool PlanComputed(RunState& run) {
   ComputeState& cs = run.compute;
   const RuleTable& t = run.rules;
-  cs.lIndex = cs.lPass = 0;
+  cs.lIndex = 0;
   FreeComputed(run);
   // Only the rules of the table: every reader of these tables checks its
   // rule against wRuleCount first.

@@ -6,6 +6,7 @@
 #include "interpreter/decode.h"
 #include "interpreter/digits.h"
 #include "interpreter/floats.h"
+#include "interpreter/run_records.h"
 #include "interpreter/shown.h"
 
 namespace vexlor {
@@ -428,24 +429,37 @@ inline size_t NewerRoom(const Entry& e) {
   return kObjectMax + kNewerValueMax;
 }
 
-template <bool kSchema2>
-[[gnu::noinline]] void ListNewer(JsonSink& j, Output& out, const Entry& e) {
-  char* start = OutSpace(out, NewerRoom(e));
-  char* p = PutHead<kSchema2>(j, start, e);
-  switch (e.wType) {
-    case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
-      p = Put(p, ",\"text\":\"");
-      p += PutUtfText(p, e);
-      *p++ = '"';
-      break;
+// The keys of an object of ListNewer that hold its value, by its type: a
+// switch over the first types, then one over the newer ones, neither with
+// a default, so that a type added to either is named by the compiler
+// where it is not handled. Types that never reach a sink as values are
+// listed as numbers, as every other value.
+char* PutNewerValue(char* p, const Entry& e) {
+  switch (static_cast<RuleTypeCode>(e.wType)) {
     case TYPE_HEX: case TYPE_ASCIIZ: {
       uint32_t n = e.lSize;
       if (e.wType == TYPE_ASCIIZ && n > 0 && e.pValue[n - 1] == 0) --n;
       p = Put(p, ",\"text\":\"");
       p += JsonText(p, e.pValue, n);
       *p++ = '"';
-      break;
+      return p;
     }
+    case TYPE_ASCII: case TYPE_TINY: case TYPE_SHORT: case TYPE_LONG:
+    case TYPE_XTINY: case TYPE_XSHORT: case TYPE_XLONG: case TYPE_SFLOAT:
+    case TYPE_DFLOAT: case TYPE_UTINY: case TYPE_USHORT: case TYPE_ULONG:
+    case TYPE_QUAD: case TYPE_UQUAD: case TYPE_XQUAD:
+    case TYPE_RECORD: case TYPE_UNDEFINE: case TYPE_RETURN: case TYPE_NEXT:
+    case TYPE_EXIT: case TYPE_BREAK: case TYPE_RESCIND: case TYPE_SEEK:
+      p = PutNumber(p, e);
+      *p++ = '"';
+      return p;
+  }
+  switch (static_cast<RuleTypeCodeV1>(e.wType)) {
+    case TYPE_UTF8: case TYPE_UTF16LE: case TYPE_UTF16BE:
+      p = Put(p, ",\"text\":\"");
+      p += PutUtfText(p, e);
+      *p++ = '"';
+      return p;
     case TYPE_OCTAL: case TYPE_DECIMAL:
       if (e.bNoNumber) {
         p = Put(p, ",\"value\":null");
@@ -456,7 +470,7 @@ template <bool kSchema2>
       p = Put(p, ",\"text\":\"");
       p += JsonText(p, e.pText, e.lSize);
       *p++ = '"';
-      break;
+      return p;
     case TYPE_CODE:
       // The text is what the text listing shows: no "shown".
       p = Put(p, ",\"value\":");
@@ -464,19 +478,28 @@ template <bool kSchema2>
       p = Put(p, ",\"text\":\"");
       p += JsonText(p, e.pText, e.lSize);
       *p++ = '"';
-      break;
+      return p;
     case TYPE_BITS:
       p = PutNumber(p, e);
       p = Put(p, "\",\"bit\":");
       *p++ = static_cast<char>('0' + e.bBit);
       p = Put(p, ",\"bits\":");
-      p = PutU32(p, e.bBits);
-      break;
-    default:
-      p = PutNumber(p, e);
-      *p++ = '"';
+      return PutU32(p, e.bBits);
+    case TYPE_LET: case TYPE_VLQ: case TYPE_LEB128: case TYPE_SLEB128:
+    case TYPE_IF: case TYPE_ELSE: case TYPE_SWITCH: case TYPE_CASE:
+    case TYPE_DEFAULT: case TYPE_CHECK: case TYPE_ORDER: case TYPE_AT:
       break;
   }
+  p = PutNumber(p, e);
+  *p++ = '"';
+  return p;
+}
+
+template <bool kSchema2>
+[[gnu::noinline]] void ListNewer(JsonSink& j, Output& out, const Entry& e) {
+  char* start = OutSpace(out, NewerRoom(e));
+  char* p = PutHead<kSchema2>(j, start, e);
+  p = PutNewerValue(p, e);
   if (e.sName != nullptr) {
     p = Put(p, ",\"name\":\"");
     p += JsonName(p, kMaxTextBytes * kJsonByteMax, e.sName);
@@ -671,6 +694,7 @@ void JsonStart(JsonSink& j, Output& out, const ListingInfo& info) {
   j.bInRun = 0;
   j.bNewer = info.bNewer;
   j.bOutOfLine = j.bNewer || j.bSchema2;
+  j.bRunRecords = j.bSchema2 && info.bRunRecords;
   j.bOtherOrder = false;
   j.wHeaderOrder = info.wFileOrder;
   // The header goes out at once, so that discarding what lies before the
@@ -770,24 +794,47 @@ inline void AddStep(OffsetDigits& o, uint32_t step) {
   if (o.n < 8 && (o.d >> (8 * o.n)) != 0) ++o.n;
 }
 
-// The objects of a run whose path does not change: the offset, the shared
-// `head`, then each value by `put`.
+// What the objects of a run share around the numbers that change:
+// `{"offset":` O, `head`, and for a numbered path I (the instance number)
+// and `tail`; then the value. `head` is copied kJsonHeadMax bytes whole
+// when it fits them, `tail` (then at most 31 bytes) 32.
+struct RunKeys {
+  const char* head;
+  size_t nHead;
+  const char* tail;
+  size_t nTail;
+};
+constexpr size_t kRunTail = 32;
+
+// Whether the offsets of a run, and its instance numbers when they are
+// listed, all have at most 8 digits, so that they count up in OffsetDigits.
+inline bool EightDigits(const ValueRun& r, bool bNumbered) {
+  return uint64_t{r.first.lOffset} + uint64_t{r.lStep} * r.lValues < 100000000u &&
+         (!bNumbered || uint64_t{r.first.lInstance} + r.lValues < 100000000u);
+}
+
+// The objects of a run whose path changes at most in its instance number:
+// the offset, the shared keys, then each value by `put`.
 // `room`: what the one-by-one object asks for. Each object ends with the
 // start of the next, written past its end in the buffer's free room.
-template <class PutValue>
-uint32_t PlainRun(Output& out, const ValueRun& r, const char* head,
-                  size_t nHead, size_t room, PutValue put) {
+template <bool kNumbered, class PutValue>
+uint32_t PlainRun(Output& out, const ValueRun& r, const RunKeys& keys,
+                  size_t room, PutValue put) {
   // What the loop reads it holds in locals: every byte it writes to the
   // buffer could otherwise be where the run or the buffer's fill lies. The
   // fill is stored after each object all the same (an interrupt writes the
   // buffer out up to it), but never read back.
   const unsigned char* values = r.pValues;
   const uint32_t lStep = r.lStep, lValues = r.lValues;
+  const char* const head = keys.head;
+  const size_t nHead = keys.nHead;
   char* const buf = out.saBuf;
   size_t nPending = out.nPending;
-  uint32_t lOffset = r.first.lOffset;
-  bool bShort = uint64_t{lOffset} + uint64_t{lStep} * lValues < 100000000u;
-  OffsetDigits digits = MakeDigits(lOffset);
+  uint32_t lOffset = r.first.lOffset, lInstance = r.first.lInstance;
+  bool bShort = EightDigits(r, kNumbered);
+  OffsetDigits digits = bShort ? MakeDigits(lOffset) : OffsetDigits{0, 0};
+  OffsetDigits instance =
+      kNumbered && bShort ? MakeDigits(lInstance) : OffsetDigits{0, 0};
   uint32_t i = 0;
   constexpr size_t kStart = sizeof "{\"offset\":" - 1;
   if (lValues == 0 || kOutputBufferSize - nPending < room) return 0;
@@ -800,7 +847,15 @@ uint32_t PlainRun(Output& out, const ValueRun& r, const char* head,
       memcpy(p, head, kJsonHeadMax);
     else
       memcpy(p, head, nHead);
-    p = put(p + nHead, values + size_t{i} * lStep);
+    p += nHead;
+    if constexpr (kNumbered) {
+      p = bShort ? PutDigits(p, instance) : PutU32(p, lInstance);
+      memcpy(p, keys.tail, kRunTail);
+      p += keys.nTail;
+      ++lInstance;
+      AddStep(instance, 1);
+    }
+    p = put(p, values + size_t{i} * lStep);
     Put(p, "\"}\n{\"offset\":");
     nPending += static_cast<size_t>(p + 3 - start);
     out.nPending = nPending;
@@ -818,44 +873,50 @@ struct ShortDigits {
   uint64_t of[32769];
 };
 
-ShortDigits MakeShortDigits() {
-  ShortDigits t;
-  char d[5] = {'0', '0', '0', '0', '0'};
+void MakeShortDigits(ShortDigits& t) {
+  uint64_t w = 0x3030303030u;  // "00000"
+  uint64_t n = 1;
+  uint32_t lMore = 10;  // the first magnitude with one more digit
   for (uint32_t m = 0; m <= 32768; ++m) {
-    uint64_t w;
-    memcpy(&w, d, 5);
-    w &= 0xFFFFFFFFFFu;
-    uint64_t n = 1 + (m >= 10) + (m >= 100) + (m >= 1000) + (m >= 10000);
+    if (m == lMore) {
+      ++n;
+      lMore *= 10;
+    }
     t.of[m] = w | n << 56;
-    int k = 4;
-    while (++d[k] > '9') d[k--] = '0';
+    // One more in the last digit (the fifth byte); a digit past 9 carries.
+    w += uint64_t{1} << 32;
+    for (int k = 4; k > 0 && ((w >> (8 * k)) & 0xFF) > '9'; --k)
+      w += (uint64_t{1} << (8 * (k - 1))) - (uint64_t{10} << (8 * k));
   }
-  return t;
 }
 
-const ShortDigits& ShortDigitTable() {
-  static const ShortDigits table = MakeShortDigits();
-  return table;
+const uint64_t* ShortDigitTable() {
+  static ShortDigits table;
+  static const bool bMade = (MakeShortDigits(table), true);
+  (void)bMade;
+  return table.of;
 }
 
-// The objects of a run of SHORTs while their offsets stay below 10^8:
-// the SHORT case of PlainRun, written so that each value costs a few
-// loads, shifts and stores. `head` holds the shared keys up to the value
-// (`nHead` bytes) and a '-' after them; kCopy (48 or 64) bytes of it are
-// copied whole. A value's sign and the shown text's sign are written
-// always and passed over when the value is not negative.
-template <size_t kCopy>
+// The objects of a run of SHORTs whose offsets and instance numbers have
+// at most 8 digits: the SHORT case of PlainRun, written so that each value
+// costs a few loads, shifts and stores. The keys up to the value end with
+// a '-': kCopy (48 or 64) bytes of the head are copied whole. A value's
+// sign and the shown text's sign are written always and passed over when
+// the value is not negative.
+template <size_t kCopy, bool kNumbered>
 [[gnu::noinline]] uint32_t ShortRun(Output& out, const ValueRun& r,
-                                    const char* head, size_t nHead,
-                                    size_t room) {
-  char saHead[kCopy];
-  memcpy(saHead, head, kCopy);
-  const uint64_t* const table = ShortDigitTable().of;
+                                    const RunKeys& keys, size_t room) {
+  char saHead[kCopy], saTail[kRunTail];
+  memcpy(saHead, keys.head, kCopy);
+  if constexpr (kNumbered) memcpy(saTail, keys.tail, kRunTail);
+  const size_t nHead = keys.nHead, nTail = keys.nTail;
+  const uint64_t* const table = ShortDigitTable();
   const unsigned char* values = r.pValues;
   const uint32_t lValues = r.lValues;
   char* const buf = out.saBuf;
   size_t nPending = out.nPending;
   OffsetDigits digits = MakeDigits(r.first.lOffset);
+  OffsetDigits instance = kNumbered ? MakeDigits(r.first.lInstance) : OffsetDigits{0, 0};
   constexpr size_t kStart = sizeof "{\"offset\":" - 1;
   constexpr size_t kShownKey = sizeof ",\"shown\":\"" - 1;
   uint32_t i = 0;
@@ -866,6 +927,12 @@ template <size_t kCopy>
     char* p = PutDigits(start + kStart, digits);
     memcpy(p, saHead, kCopy);
     p += nHead;
+    if constexpr (kNumbered) {
+      p = PutDigits(p, instance);
+      memcpy(p, saTail, kRunTail);
+      p += nTail;
+      AddStep(instance, 1);
+    }
     int16_t x;
     memcpy(&x, values + 2 * size_t{i}, 2);
     int32_t v = x;
@@ -891,67 +958,94 @@ template <size_t kCopy>
   return i;
 }
 
+// The values of a run one object each, the ordinary way: a BITS run's
+// offsets and sizes change with its bits; in another order than the
+// header's each object carries "order".
+uint32_t ListOneByOne(JsonSink& j, Output& out, const ValueRun& r, size_t room) {
+  Entry e = r.first;
+  uint32_t i = 0;
+  for (; i < r.lValues && OutRoom(out) >= room; ++i) {
+    e.pValue = r.pValues + size_t{i} * r.lStep;
+    if (r.bBits != 0) {
+      uint32_t at = r.first.bBit + i * r.bBits;
+      e.lOffset = r.first.lOffset + at / 8;
+      e.bBit = static_cast<uint8_t>(at % 8);
+      e.lSize = BitBytes(e.bBit, r.bBits);
+    } else {
+      e.lOffset = r.first.lOffset + i * r.lStep;
+      e.lInstance = r.first.lInstance + (r.bVisits ? 0 : i);
+    }
+    if (j.bOutOfLine) {
+      ListNewer<false>(j, out, e);
+    } else {
+      ListNumber<false>(j, out, e);
+    }
+  }
+  return i;
+}
+
 }  // namespace
 
 uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
-  // Schema 2 takes no runs (StartSink): its objects go one by one.
+  // Schema 2 takes no runs (StartSink), but as the diff's records: its
+  // objects go one by one.
   // Every object of a number closes a run of text; the blocks around the
   // values (with bVisits) are unnamed and write nothing.
   j.bInRun = 0;
+  if (j.bRunRecords) return JsonRunRecord(j, out, r);
   if (r.first.bLabelFailed) return 0;
-  Entry e = r.first;
-  uint32_t i = 0;
+  const Entry& e = r.first;
   // A file of version 1 lists its values as ListNewer does.
   size_t room = j.bOutOfLine ? NewerRoom(e) : kObjectMax;
-  if ((e.bNumbered && !r.bVisits) || r.bBits != 0 || j.bOtherOrder) {
-    // The path or the size changes with every value, or the keys after
-    // the value: each object the ordinary way.
-    for (; i < r.lValues && OutRoom(out) >= room; ++i) {
-      e.pValue = r.pValues + size_t{i} * r.lStep;
-      if (r.bBits != 0) {
-        uint32_t at = r.first.bBit + i * r.bBits;
-        e.lOffset = r.first.lOffset + at / 8;
-        e.bBit = static_cast<uint8_t>(at % 8);
-        e.lSize = BitBytes(e.bBit, r.bBits);
-      } else {
-        e.lOffset = r.first.lOffset + i * r.lStep;
-        e.lInstance = r.first.lInstance + (r.bVisits ? 0 : i);
-      }
-      if (j.bOutOfLine) {
-        ListNewer<false>(j, out, e);
-      } else {
-        ListNumber<false>(j, out, e);
-      }
-    }
-    return i;
-  }
-  // All but the offset and the value is the same for every object: made
-  // once; the offset's digits count up by the step.
-  char head[kObjectMax];
+  if (r.bBits != 0 || j.bOtherOrder) return ListOneByOne(j, out, r, room);
+  // All but the offset, the instance number and the value is the same for
+  // every object: made once; the numbers' digits count up.
+  bool bNumbered = e.bNumbered && !r.bVisits;
+  char head[kObjectMax], tail[2 * kRunTail];
   char* q = PutSizeAndPath(j, head, e);
+  char* t = tail;
+  if (bNumbered) {
+    *q++ = '[';
+    *t++ = ']';
+  }
+  char*& keys = bNumbered ? t : q;
   const Keyword& k = kKeywords.of[e.wType < kKeywordCodes ? e.wType : 8];
-  memcpy(q, k.text, sizeof k.text);
-  size_t nHead = static_cast<size_t>(q + k.len - head);
+  memcpy(keys, k.text, sizeof k.text);
+  keys += k.len;
   if (e.wType == TYPE_SHORT) {
-    // The value's key is the same for every object too.
-    Put(head + nHead, ",\"value\":");
-    nHead += 9;
-    head[nHead] = '-';
-    if (uint64_t{r.first.lOffset} + 2 * uint64_t{r.lValues} < 100000000u &&
-        r.lStep == 2) {
-      if (nHead < 48) return ShortRun<48>(out, r, head, nHead, room);
-      if (nHead < 64) return ShortRun<64>(out, r, head, nHead, room);
+    // The value's key is the same for every object too; the sign after it
+    // is for ShortRun.
+    keys = Put(keys, ",\"value\":");
+    *keys = '-';
+  }
+  RunKeys shared{head, static_cast<size_t>(q - head), tail,
+                 static_cast<size_t>(t - tail)};
+  if (bNumbered && shared.nTail >= kRunTail) return ListOneByOne(j, out, r, room);
+  if (e.wType == TYPE_SHORT) {
+    if (EightDigits(r, bNumbered) && r.lStep == 2) {
+      size_t nSign = bNumbered ? 0 : 1;  // the sign in the head
+      if (shared.nHead + nSign <= 48)
+        return bNumbered ? ShortRun<48, true>(out, r, shared, room)
+                         : ShortRun<48, false>(out, r, shared, room);
+      if (shared.nHead + nSign <= 64)
+        return bNumbered ? ShortRun<64, true>(out, r, shared, room)
+                         : ShortRun<64, false>(out, r, shared, room);
     }
-    return PlainRun(out, r, head, nHead, room, [](char* p, const unsigned char* v) {
+    auto put = [](char* p, const unsigned char* v) {
       int16_t x;
       memcpy(&x, v, 2);
       return PutShortValueAndShown(p, x);
-    });
+    };
+    return bNumbered ? PlainRun<true>(out, r, shared, room, put)
+                     : PlainRun<false>(out, r, shared, room, put);
   }
-  return PlainRun(out, r, head, nHead, room, [&e](char* p, const unsigned char* v) {
-    e.pValue = v;
-    return PutNumber(p, e);
-  });
+  Entry one = e;
+  auto put = [&one](char* p, const unsigned char* v) {
+    one.pValue = v;
+    return PutNumber(p, one);
+  };
+  return bNumbered ? PlainRun<true>(out, r, shared, room, put)
+                   : PlainRun<false>(out, r, shared, room, put);
 }
 
 void JsonDropBeforeStart(JsonSink& j, Output& out) {

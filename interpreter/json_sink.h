@@ -103,6 +103,8 @@ struct JsonSink {
   // way; "order" is written while the order in force is not the header's.
   bool bNewer;
   bool bOutOfLine;  // bNewer or bSchema2: entries go the slower way
+  bool bRunRecords;  // schema 2: a run of values is one record line
+                     // (run_records.h), not one object each
   bool bOtherOrder;
   int wHeaderOrder;
   uint16_t wRunRule;

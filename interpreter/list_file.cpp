@@ -115,6 +115,7 @@ void PrepareProcessRun(const FileRequest& request) {
 int ListFile(const FileRequest& request, Input& rules) {
   const char* name = request.name;
   run.params.iSchema = request.schema;
+  run.params.bRunRecords = request.run_records;
   NameBinary(run, name);
   if (request.from_stdin) {
     InitInput(run.binary, 0);

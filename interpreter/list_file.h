@@ -29,6 +29,8 @@ struct FileRequest {
                          // the file goes to standard output
   bool cover_lines = false;  // with coverage: the tally's lines
                              // (WriteCoverLines) in place of the report
+  bool run_records = false;  // JSON schema 2 with runs of values as
+                             // records (run_records.h): the diff's stream
 };
 
 /// The run every listing of this process uses (one at a time), and the

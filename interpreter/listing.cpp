@@ -172,8 +172,10 @@ void StartSink(RunState& run) {
   info.lWidth = p.lWidth;
   info.pWindow = nullptr;
   info.iSchema = p.iSchema;
-  // Schema 2's objects are made one by one, out of the way of schema 1's.
-  if (p.iSchema != 1) run.bValueRuns = false;
+  // Schema 2's objects are made one by one, out of the way of schema 1's,
+  // unless its runs are to be written as records.
+  info.bRunRecords = p.bRunRecords && p.iSchema == 2;
+  if (p.iSchema != 1 && !info.bRunRecords) run.bValueRuns = false;
   info.pPass = &run.lPass;
   if (Row(run).bWindow) {
     OpenWindow(run);
@@ -271,11 +273,12 @@ template <typename OpenBinary>
 static MemoryListing ListCaptured(const std::string& rules,
                                   const std::vector<std::string>& words,
                                   SinkKind kind, const char* name, int schema,
-                                  OpenBinary open_binary) {
+                                  bool run_records, OpenBinary open_binary) {
   MemoryListing result;
   RunState* run = &Kept<RunState>();
   InitRun(*run, kind, -1, &result.listing);
   run->params.iSchema = schema;
+  run->params.bRunRecords = run_records;
   NameBinary(*run, name);
   open_binary(run->binary);
   PrepareRun(*run);
@@ -292,8 +295,9 @@ static MemoryListing ListCaptured(const std::string& rules,
 
 MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
                            const std::vector<std::string>& words,
-                           SinkKind kind, const char* name, int schema) {
-  return ListCaptured(rules, words, kind, name, schema, [&](Input& binary) {
+                           SinkKind kind, const char* name, int schema,
+                           bool run_records) {
+  return ListCaptured(rules, words, kind, name, schema, run_records, [&](Input& binary) {
     InitMemoryInput(binary, bytes.data(), bytes.size());
   });
 }
@@ -301,7 +305,7 @@ MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
 MemoryListing ListDescriptor(const std::string& rules, int fd,
                              const std::vector<std::string>& words,
                              SinkKind kind, const char* name, int schema) {
-  return ListCaptured(rules, words, kind, name, schema,
+  return ListCaptured(rules, words, kind, name, schema, false,
                       [&](Input& binary) { InitInput(binary, fd); });
 }
 

@@ -54,11 +54,12 @@ struct MemoryListing {
 
 /// Lists `bytes`, named `name`, by the compiled rule file `rules` with the
 /// parameters `words` (such as "S4", "W10") into the output `kind`, a JSON
-/// listing in `schema`.
+/// listing in `schema` (schema 2 with runs as records when `run_records`).
 MemoryListing ListInMemory(const std::string& rules, const std::string& bytes,
                            const std::vector<std::string>& words = {},
                            SinkKind kind = SINK_TEXT,
-                           const char* name = "data.bin", int schema = 1);
+                           const char* name = "data.bin", int schema = 1,
+                           bool run_records = false);
 
 /// The same, with the binary file read from the open descriptor `fd` (a
 /// file, or a pipe read to its end) as vexlfi reads the file it opens.

@@ -61,6 +61,16 @@ struct ValueName {
   const char* sName;  // zero-terminated, in the text pool
 };
 
+/// Which instance loop a rule's visit takes (RulePlan::iLoop). The kinds
+/// up to LOOP_ANY_FIELD fill in the rule's own entry for each instance.
+enum VisitLoop : uint8_t {
+  LOOP_FIELD,      // a field of a fixed count without WHILE (FieldLoop)
+  LOOP_BITS,       // a BITS field of a fixed count without WHILE (BitsLoop)
+  LOOP_ANY_FIELD,  // any other field of bField (the general loop)
+  LOOP_BLOCK,      // a block of a fixed count without WHILE (FixedLoop)
+  LOOP_ANY,        // anything else (the general loop)
+};
+
 /// What the walk needs to know of a rule on every visit, worked out once
 /// when the rules are loaded.
 struct RulePlan {
@@ -87,6 +97,7 @@ struct RulePlan {
   // A BITS field of a fixed count without WHILE: its instances go the bit
   // fields' own loop.
   bool bBitsLoop;
+  uint8_t iLoop;  // VisitLoop, from the flags above (PlanLoop)
   uint32_t lInstanceBytes;
   // Version 1: the rule takes part in expressions (an expression count,
   // size or target, FLAG_KEEP, FLAG_MEASURE, the head of a log, a
@@ -117,6 +128,10 @@ struct RuleTable {
   int wStartOrder;  // the order each pass starts in (the file's order)
   unsigned wVersion;  // kFormatVersion or kFormatVersion1
   bool bOrderRules;   // the file has ORDER rules
+  // Version 1 with expressions or with rules that stop at the end of the
+  // file before a pass reads (LET, CHECK, IF, SWITCH, AT): each pass
+  // keeps its number for .INDEX and whether it began there (BeginPass).
+  bool bPassState;
   // Version 1: the expression programs, the texts and the names.
   ExprOp aExprCode[kMaxExprCode];
   uint32_t laExprAt[kMaxExpressions + 1];  // program i: [laExprAt[i], [i+1])
@@ -216,7 +231,19 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
                 !(rule.wFlags & (FLAG_OMIT | FLAG_OMIT0));
   p.bRunBlock = false;
   p.bBitRunBlock = false;
+  p.iLoop = LOOP_ANY;
   return p;
+}
+
+/// The loop of rule `wIndex`'s visits, once its plan is complete.
+inline void PlanLoop(RuleTable& t, uint16_t wIndex) {
+  RulePlan& p = t.aPlan[wIndex];
+  bool bFixed = p.bFixedCount && !p.bWhile;
+  p.iLoop = bFixed && p.bField                  ? LOOP_FIELD
+            : p.bBitsLoop                       ? LOOP_BITS
+            : p.bField                          ? LOOP_ANY_FIELD
+            : bFixed && p.bBlock && !p.bComputed ? LOOP_BLOCK
+                                                : LOOP_ANY;
 }
 
 /// Whether the block at `wIndex` always reads the same bytes per instance,

@@ -198,9 +198,17 @@ bool ReadRules(RunState& run, Input& in) {
     p.bField = false;
   }
   if (!PlanComputed(run)) return Failed(run, READ_BAD_EXPR);
+  t.bPassState = t.wVersion == kFormatVersion1 && t.nExprs > 0;
+  for (uint16_t i = 0; i < t.wRuleCount; ++i) {
+    uint16_t wType = t.raRule[i].wType;
+    if (t.raRule[i].info.kind == KIND_BRANCH || wType == TYPE_LET ||
+        wType == TYPE_CHECK || wType == TYPE_AT)
+      t.bPassState = t.wVersion == kFormatVersion1;
+  }
   for (uint16_t i = 0; i < t.wRuleCount; ++i) {
     PlanFixedInstance(t, i);
     PlanBitRunBlock(t, i);
+    PlanLoop(t, i);
   }
   memset(t.waDefined, 0, sizeof t.waDefined);
   return true;

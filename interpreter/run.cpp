@@ -31,10 +31,12 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   p.lSize = 0;
   p.wHostOrder = HostOrder();
   p.iSchema = 1;
+  p.bRunRecords = false;
   run.rules.wRuleCount = 0;
   run.rules.wFileOrder = run.rules.wStartOrder = ORDER_LSB;
   run.rules.wVersion = kFormatVersion;
   run.rules.bOrderRules = false;
+  run.rules.bPassState = false;
   run.rules.nExprs = run.rules.nTexts = run.rules.nNames = 0;
   run.nBitsUsed = 0;
   run.lBitsAt = 0;
@@ -43,7 +45,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.bSeekable = run.bSeekChecked = false;
   ResetVisits(run.visits);
   run.compute.nLogs = 0;
-  run.compute.lIndex = run.compute.lPass = 0;
+  run.compute.lIndex = 0;
   run.compute.bPassAtEnd = false;
   InitInput(run.binary, -1);
   run.sink.iRow = kind;

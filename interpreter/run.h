@@ -44,6 +44,8 @@ struct RunParams {
   uint64_t lSize;           // the file's size as measured at the start
   int wHostOrder;           // 0: this machine is LSB first, 1: MSB first
   int iSchema;              // the JSON listing's schema (1 or 2)
+  bool bRunRecords;         // schema 2 writes runs of values as records
+                            // (run_records.h), for the diff's children
 };
 
 /// What the walk notes while it runs, for the notes at the end.

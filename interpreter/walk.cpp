@@ -639,29 +639,25 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
   run.iSysError = 0;
   int16_t wStatus = STATUS_GO_ON;
   while (wIndex < run.rules.wRuleCount) {
-    // Rule 0 again is a new pass (only a crafted table leads a block's
-    // members there), numbered, and started in the file's order.
-    if (wIndex == 0) {
-      ++run.lPass;
-      run.lPassStart = run.lOffset;
-      if (run.rules.bOrderRules) StartPassOrder(run);
-    }
     if (!BeginVisit(run, wIndex, run.lOffset > run.params.lStart))
       return STATUS_END;
     const RulePlan& plan = run.rules.aPlan[wIndex];
     // A field's entry is filled in anew for each instance, so the rule's
-    // own serves; a block's must outlast the visits of its members, which
-    // a crafted table can make visits of the same block.
+    // own serves (a BITS field's too); a block's must outlast the visits
+    // of its members, which a crafted table can make visits of the same
+    // block.
     Entry block;
-    Entry& e = plan.bField ? run.aEntry[wIndex] : (block = run.aEntry[wIndex]);
+    Entry& e = kFields || plan.iLoop <= LOOP_ANY_FIELD
+                   ? run.aEntry[wIndex]
+                   : (block = run.aEntry[wIndex]);
     e.wIndent = wIndent;
     Visit v{plan, e};
-    if (kFields || (plan.bFixedCount && !plan.bWhile && plan.bField))
+    if (kFields || plan.iLoop == LOOP_FIELD)
       wStatus = FieldLoop(run, v, lLimit);
-    else if (plan.bFixedCount && !plan.bWhile && plan.bBlock && !plan.bComputed)
-      wStatus = FixedLoop<false>(run, v, lLimit);
-    else if (plan.bBitsLoop)
+    else if (plan.iLoop == LOOP_BITS)
       wStatus = BitsLoop(run, plan, e, lLimit);
+    else if (plan.iLoop == LOOP_BLOCK)
+      wStatus = FixedLoop<false>(run, v, lLimit);
     else
       wStatus = InstanceLoop(run, v, lLimit);
     if (wStatus == STATUS_END) return STATUS_END;

@@ -502,6 +502,17 @@ void HexHidden(RunState& run, Visit& v, uint32_t lInstance, uint32_t lCount,
   SinkListField(run.sink, e);
 }
 
+// A HEX line starts at the byte at `lOffset`, instance `lInstance` of
+// `lCount` of the rule whose entry is `e`.
+inline void StartHexLine(HexLine& h, const Entry& e, uint32_t lOffset,
+                         uint32_t lInstance, uint32_t lCount) {
+  h.first = e;
+  h.first.lOffset = lOffset;
+  h.first.lInstance = lInstance;
+  h.first.bNumbered = lCount > 1;
+  h.bAllZero = true;
+}
+
 // The step after a byte of a run: the sink's AfterField at `lAfter`, and a
 // failed write ends the run there.
 bool HexStepAfter(RunState& run, uint32_t lAfter) {
@@ -566,13 +577,7 @@ int16_t HexRun(RunState& run, Visit& v, uint32_t* lInstance, uint32_t lCount,
         }
         continue;
       }
-      if (h.nBytes == 0) {
-        h.first = v.e;
-        h.first.lOffset = o + j;
-        h.first.lInstance = i + j;
-        h.first.bNumbered = lCount > 1;
-        h.bAllZero = true;
-      }
+      if (h.nBytes == 0) StartHexLine(h, v.e, o + j, i + j, lCount);
       h.saBytes[h.nBytes++] = 0;
       if (h.nBytes == kHexPerLine) {
         if (last != SHOW_ZERO) {
@@ -590,13 +595,7 @@ int16_t HexRun(RunState& run, Visit& v, uint32_t* lInstance, uint32_t lCount,
   }
   // Listed bytes: each line goes out whole, as its last byte is taken.
   for (uint32_t j = 0; j < m;) {
-    if (h.nBytes == 0) {
-      h.first = v.e;
-      h.first.lOffset = o + j;
-      h.first.lInstance = i + j;
-      h.first.bNumbered = lCount > 1;
-      h.bAllZero = true;
-    }
+    if (h.nBytes == 0) StartHexLine(h, v.e, o + j, i + j, lCount);
     uint32_t c = kHexPerLine - static_cast<uint32_t>(h.nBytes);
     if (c > m - j) c = m - j;
     unsigned char any = 0;
@@ -671,8 +670,26 @@ int16_t FixedLoop(RunState& run, Visit& v, uint32_t lLimit) {
   return STATUS_GO_ON;
 }
 
+// FixedLoop of a field of one instance, made for its size: that instance
+// alone, as the loop's first one, without what only later ones need.
+template <uint32_t kSize>
+int16_t OneField(RunState& run, Visit& v, uint32_t lLimit) {
+  if (run.lOffset >= lLimit) return STATUS_GO_ON;
+  run.wMatched = v.e.wRule;
+  int16_t wStatus = DoField<kSize>(run, v, 0, 1);
+  if (wStatus == STATUS_END) [[unlikely]]
+    NoteCutShort(run, v.e.wRule, 0, 1);
+  return wStatus;
+}
+
 // A field's fixed loop, made for its size.
 int16_t FieldLoop(RunState& run, Visit& v, uint32_t lLimit) {
+  if (v.plan.lCount == 1) switch (v.plan.lSize) {
+    case 1: return OneField<1>(run, v, lLimit);
+    case 2: return OneField<2>(run, v, lLimit);
+    case 4: return OneField<4>(run, v, lLimit);
+    case 8: return OneField<8>(run, v, lLimit);
+  }
   switch (v.plan.lSize) {
     case 1: return FixedLoop<true, 1>(run, v, lLimit);
     case 2: return FixedLoop<true, 2>(run, v, lLimit);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "interpreter/modern.h"
 #include "interpreter/run.h"
 #include "interpreter/values.h"
 #include "interpreter/walk.h"
@@ -39,29 +40,38 @@ inline int16_t DoField(RunState& run, Visit& v, uint32_t lInstance,
                        uint32_t lCount);
 void ListHexLine(RunState& run);
 
-// A visit of rule `wIndex` begins. A step back (to it or an earlier rule)
-// starts a new pass or block instance; since the last one, some data rule
-// must have started, or the walk makes no progress: false, the run has
-// ended. Then the sink's BeginRule, and the rule's value is undefined
-// until read.
-// A pass over the rules begins: .INDEX at the top level is its number. In a
-// version-1 file, whether it starts at the end of the file (no bit of a
-// byte left either): the listing then ends there, as it always has at the
-// first field, and the pass's LETs, IFs, SWITCHes, CHECKs and ATs before
-// it do not run (PassAtEnd). False when the run has ended (a read error).
+// A pass over the rules begins (run.lPass counts it). Where the rules read
+// it (RuleTable::bPassState): .INDEX at the top level is its number, and
+// whether the pass starts at the end of the file (no bit of a byte left
+// either): the listing then ends there, as it always has at the first
+// field, and the pass's LETs, IFs, SWITCHes, CHECKs and ATs before it do
+// not run (PassAtEnd). False when the run has ended (a read error).
 inline bool BeginPass(RunState& run) {
+  if (!run.rules.bPassState) return true;
   ComputeState& cs = run.compute;
-  cs.lIndex = cs.lPass++;
+  cs.lIndex = run.lPass;
   cs.bPassAtEnd = false;
-  if (run.rules.wVersion != kFormatVersion1 || run.nBitsUsed != 0) return true;
+  if (run.nBitsUsed != 0) return true;
   uint8_t b;
   if (PeekByte(run, &b)) return true;
   cs.bPassAtEnd = true;
   return !run.end.kind;
 }
 
+// A visit of rule `wIndex` begins. A step back (to it or an earlier rule)
+// starts a new pass or block instance; since the last one, some data rule
+// must have started, or the walk makes no progress: false, the run has
+// ended. Then the sink's BeginRule, and the rule's value is undefined
+// until read.
 inline bool BeginVisit(RunState& run, uint16_t wIndex, bool bPastStart) {
   if (wIndex <= run.wLastRule) {
+    // Rule 0 again is a new pass (only a crafted table leads a block's
+    // members there), numbered, and started in the file's order.
+    if (wIndex == 0) {
+      ++run.lPass;
+      run.lPassStart = run.lOffset;
+      if (run.rules.bOrderRules) StartPassOrder(run);
+    }
     if (run.wMatched == kNoRule) {
       Fail(run, "No rule(s) match");
       return false;

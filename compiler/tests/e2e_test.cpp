@@ -98,12 +98,7 @@ TEST(Vexl4gl, WriteErrorEndsTheRun) {
 // address space of 64 MiB. (The sanitizers reserve far more than that for
 // themselves, so the limit is left out under them.)
 TEST(Vexl4gl, HugeCommentLineTakesNoMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  const char* limit = "";
-#else
-  const char* limit = "ulimit -v 65536; ";
-#endif
-  std::string script = std::string(limit) +
+  std::string script = std::string(kSmallAddressSpace) +
                        "{ printf 'TINY A\\n#'; head -c 134217728 /dev/zero | tr '\\0' x;"
                        " printf '\\nTINY B\\n'; } | \"$0\"";
   RunResult r = RunProgram("/bin/sh", {"-c", script, BinPath("vexl4gl")});
@@ -116,12 +111,7 @@ TEST(Vexl4gl, HugeCommentLineTakesNoMemory) {
 // rules" at the last line within an address space of 64 MiB. Former
 // fault: every rule was kept, 863 MB for 7 million.
 TEST(Vexl4gl, RulesPastTheLimitTakeNoMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  const char* limit = "";
-#else
-  const char* limit = "ulimit -v 65536; ";
-#endif
-  std::string script = std::string(limit) +
+  std::string script = std::string(kSmallAddressSpace) +
                        "awk 'BEGIN { for (i = 0; i < 1000000; i++)"
                        " print \"RECORD R\" i \"\\nTINY A\\nEND\" }' | \"$0\"";
   RunResult r = RunProgram("/bin/sh", {"-c", script, BinPath("vexl4gl")});

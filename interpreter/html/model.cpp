@@ -48,7 +48,40 @@ constexpr const char* kLayouts[] = {
     R"([["offset","size","path","type","value","text"],"ospcrb"])",
     R"([["offset","size","path","type","value","shown","name"],"ospcrrr"])",
     R"([["offset","size","path","type","value","shown","order"],"ospcbbr"])",
+    R"([["offset","size","path","type","value","text"],"ospcbb"])",
+    R"([["offset","size","path","type","value","shown","bit","bits","name"],"ospcbbccr"])",
+    R"([["offset","size","path","type","value","shown","bit","bits"],"ospcbbcc"])",
 };
+
+// The types a short shape line names by a letter: 'A' for the first, on to
+// 'Z', then 'a'; each with its own layout (a number in kLayouts, -1:
+// none), which the line need not name. ORDER: view.js TYPES.
+struct TypeCode {
+  const char* sName;  // quoted, as the "type" value
+  int iLayout;
+};
+constexpr TypeCode kTypes[] = {
+    {"\"RECORD\"", 0}, {"\"END\"", 1},     {"\"ASCII\"", 3},    {"\"TINY\"", 2},
+    {"\"SHORT\"", 2},  {"\"LONG\"", 2},    {"\"XTINY\"", 2},    {"\"XSHORT\"", 2},
+    {"\"XLONG\"", 2},  {"\"UTINY\"", 2},   {"\"USHORT\"", 2},   {"\"ULONG\"", 2},
+    {"\"QUAD\"", 2},   {"\"UQUAD\"", 2},   {"\"XQUAD\"", 2},    {"\"HEX\"", 3},
+    {"\"ASCIIZ\"", 3}, {"\"CODE\"", 8},    {"\"BITS\"", 9},     {"\"SFLOAT\"", -1},
+    {"\"DFLOAT\"", -1}, {"\"LET\"", -1},    {"\"OCTAL\"", -1},   {"\"DECIMAL\"", -1},
+    {"\"VLQ\"", -1},    {"\"LEB128\"", -1}, {"\"SLEB128\"", -1}, {"\"UTF8\"", -1},
+    {"\"UTF16LE\"", -1}, {"\"UTF16BE\"", -1},
+};
+static_assert(sizeof kTypes / sizeof kTypes[0] <= 52, "one letter a type");
+
+// The letter of a quoted type name, or 0.
+char TypeLetter(const char* p, size_t n, int* layout) {
+  for (size_t i = 0; i < sizeof kTypes / sizeof kTypes[0]; ++i) {
+    if (strlen(kTypes[i].sName) == n && memcmp(kTypes[i].sName, p, n) == 0) {
+      *layout = kTypes[i].iLayout;
+      return static_cast<char>(i < 26 ? 'A' + i : 'a' + (i - 26));
+    }
+  }
+  return 0;
+}
 
 template <size_t N>
 bool Is(const char* p, size_t n, const char (&text)[N]) {
@@ -310,10 +343,12 @@ struct Plan {
 // The mode of each key of an entry line; false where the line does not
 // fit the compact form.
 bool PlanLine(PageModel& m, const Field* f, int k, Plan& plan) {
-  int iType = -1, iOrder = -1, iOffset = -1, iSize = -1;
+  int iType = -1, iOrder = -1, iOffset = -1, iSize = -1, iBit = -1, iBits = -1;
   plan.iPath = -1;
   for (int i = 0; i < k; ++i) {
     if (Is(f[i].pKey, f[i].nKey, "offset")) iOffset = i;
+    else if (Is(f[i].pKey, f[i].nKey, "bit")) iBit = i;
+    else if (Is(f[i].pKey, f[i].nKey, "bits")) iBits = i;
     else if (Is(f[i].pKey, f[i].nKey, "size")) iSize = i;
     else if (Is(f[i].pKey, f[i].nKey, "path")) plan.iPath = i;
     else if (Is(f[i].pKey, f[i].nKey, "type")) iType = i;
@@ -345,6 +380,28 @@ bool PlanLine(PageModel& m, const Field* f, int k, Plan& plan) {
   size_t nValue = 0, nShown = 0;
   if (number != nullptr && bytes != nullptr && plan.lSize == static_cast<uint64_t>(number->nBytes))
     NumberTexts(*number, bytes, msb, value, &nValue, shown, &nShown);
+  // A BITS field's number: its bits of its bytes read in their order; a
+  // CODE's: its bytes, the first the highest (within a script's exact
+  // integers).
+  bool bitField = Is(type.pValue, type.nValue, "\"BITS\"");
+  uint64_t bit = 0, width = 0;
+  if (bitField && bytes != nullptr && iBit >= 0 && iBits >= 0 && plan.lSize <= 8 &&
+      ParseCount(f[iBit], &bit) && ParseCount(f[iBits], &width) && width >= 1 &&
+      bit + width <= 8 * plan.lSize) {
+    uint64_t u = 0;
+    for (uint64_t j = 0; j < plan.lSize; ++j) u = (u << 8) | bytes[msb ? j : plan.lSize - 1 - j];
+    u >>= bit;
+    if (width < 64) u &= (uint64_t{1} << width) - 1;
+    nValue = JsonUnsigned(value, u);
+    shown[0] = '"';
+    memcpy(shown + 1, value, nValue);
+    shown[nValue + 1] = '"';
+    nShown = nValue + 2;
+  } else if (Is(type.pValue, type.nValue, "\"CODE\"") && bytes != nullptr && plan.lSize <= 6) {
+    uint64_t u = 0;
+    for (uint64_t j = 0; j < plan.lSize; ++j) u = (u << 8) | bytes[j];
+    nValue = JsonUnsigned(value, u);
+  }
   bool asciiz = Is(type.pValue, type.nValue, "\"ASCIIZ\"");
   for (int i = 0; i < k; ++i) {
     const Field& x = f[i];
@@ -355,7 +412,8 @@ bool PlanLine(PageModel& m, const Field* f, int k, Plan& plan) {
       mode = 's';
     } else if (i == plan.iPath) {
       mode = 'p';
-    } else if (i == iType || Is(x.pKey, x.nKey, "label")) {
+    } else if (i == iType || Is(x.pKey, x.nKey, "label") ||
+               (bitField && (i == iBit || i == iBits))) {
       mode = 'c';
     } else if (Is(x.pKey, x.nKey, "index")) {
       char list[kModelNumbers * 12 + 2];
@@ -434,9 +492,19 @@ int RecentShape(PageModel& m, const char* sig, size_t n) {
   return -1;
 }
 
-// The shape of an entry: made (its layout too) and written where new; -1
-// where the tables are full.
-int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
+// A shape's line as it is to be written, but its mark: "=" before the
+// long form, "^" or "~" before the short one.
+struct PendingDef {
+  char sText[kOutputBufferSize * 2 + 256];
+  size_t n, nHead;  // nHead: up to the first tab
+  bool bShort;
+};
+PendingDef gDef;
+
+// The shape of an entry: made (its layout too, written where new) where
+// new, with its line in gDef to be written; -1 where the tables are full.
+int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan, bool* madeNow) {
+  *madeNow = false;
   // The layout: keys and modes.
   static char def[kOutputBufferSize * 2 + 256];
   char* p = def;
@@ -448,7 +516,7 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
   }
   p = strcpy(p, "],\"") + 3;
   uint16_t raws = 0;
-  bool bEnd = false, bRecord = false;
+  bool bEnd = false, bRecord = false, bBits = false;
   for (int i = 0; i < k; ++i) {
     *p++ = plan.mode[i];
     if (plan.mode[i] == 'r') ++raws;
@@ -472,6 +540,8 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
     if (Is(f[i].pKey, f[i].nKey, "type")) {
       bEnd = Is(f[i].pValue, f[i].nValue, "\"END\"");
       bRecord = Is(f[i].pValue, f[i].nValue, "\"RECORD\"");
+      bBits = Is(f[i].pValue, f[i].nValue, "\"BITS\"");
+      if (bBits) width = 1;
       for (const NumberType& t : kNumbers)
         if (f[i].nValue == t.nName && memcmp(f[i].pValue, t.sName, t.nName) == 0)
           width = static_cast<uint64_t>(t.nBytes);
@@ -479,7 +549,6 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
   }
   const Field& path = f[plan.iPath];
   const char* text = path.pValue + 1;
-  const char* consts = p;  // the end of the constants
   const char* pieces = p + 1;
   size_t from = 0;
   for (int j = 0; j <= plan.nNums; ++j) {
@@ -497,23 +566,36 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
   while (same < nPath && same < m.nLastPath && pieces[same] == m.saLastPath[same] &&
          static_cast<unsigned char>(pieces[same]) < 0x80)
     ++same;
-  static char shown[sizeof def + 32];
-  char* w = shown + JsonUnsigned(shown, static_cast<uint64_t>(layout));
+  // As written: the layout, or in short the type's letter (and the
+  // layout where it is not the type's own), then ",N", the constants (in
+  // short, but the type) and the pieces.
+  char letter = 0;
+  int typeLayout = -1;
+  for (int i = 0; i < k && letter == 0; ++i)
+    if (plan.mode[i] == 'c' && Is(f[i].pKey, f[i].nKey, "type"))
+      letter = TypeLetter(f[i].pValue, f[i].nValue, &typeLayout);
+  char* w = gDef.sText;
+  if (letter != 0) *w++ = letter;
+  if (letter == 0 || typeLayout != layout) w += JsonUnsigned(w, static_cast<uint64_t>(layout));
   if (same > 0) {
     *w++ = ',';
     w += JsonUnsigned(w, same);
   }
-  size_t nHead = static_cast<size_t>(consts - def);  // layout and constants
-  size_t nLayout = 0;
-  while (nLayout < nHead && def[nLayout] != '\t') ++nLayout;
-  memcpy(w, def + nLayout, nHead - nLayout);
-  w += nHead - nLayout;
+  gDef.nHead = static_cast<size_t>(w - gDef.sText);
+  for (int i = 0; i < k; ++i) {
+    if (plan.mode[i] != 'c' || (letter != 0 && Is(f[i].pKey, f[i].nKey, "type"))) continue;
+    *w++ = '\t';
+    memcpy(w, f[i].pValue, f[i].nValue);
+    w += f[i].nValue;
+  }
   *w++ = '\t';
   memcpy(w, pieces + same, nPath - same);
   w += nPath - same;
-  int s = Intern(m, ShapeAt, &m.nShapes, m.waSlot, '=', def, nDef, &made, shown,
-                 static_cast<size_t>(w - shown));
+  gDef.n = static_cast<size_t>(w - gDef.sText);
+  gDef.bShort = letter != 0;
+  int s = Intern(m, ShapeAt, &m.nShapes, m.waSlot, 0, def, nDef, &made);
   if (s < 0) return -1;
+  *madeNow = made;
   if (made) {
     // Too long to keep: the next shape shares nothing.
     m.nLastPath = nPath <= sizeof m.saLastPath ? nPath : 0;
@@ -523,6 +605,7 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
     ModelShape& sh = m.aShape[s];
     sh.bEnd = bEnd;
     sh.bRecord = bRecord;
+    sh.bBits = bBits;
     sh.wNums = static_cast<uint16_t>(plan.nNums);
     sh.wRaws = raws;
     sh.lLastSize = width;
@@ -534,7 +617,79 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
   return s;
 }
 
+// An entry line's text, or ")" for an END: after the repeats of the line
+// before, or as one more of them.
+void WriteCode(PageModel& m, const char* code, size_t len) {
+  if (len == m.nLast && memcmp(code, m.saLast, len) == 0) {
+    ++m.lRepeats;
+    return;
+  }
+  FlushRepeats(m);
+  OutBytes(*m.pOut, code, len);
+  OutChar(*m.pOut, '\n');
+  if (len <= sizeof m.saLast) {
+    memcpy(m.saLast, code, len);
+    m.nLast = len;
+  } else {
+    m.nLast = 0;
+  }
+}
+
+// A RECORD opens a level: its offset, and its line where there is room
+// (`type` is where its "type" value stands in the line).
+void OpenLevel(PageModel& m, int64_t offset, const char* line, size_t n, size_t type) {
+  if (m.nOpen == kModelDepth) return;
+  size_t level = m.nOpen++;
+  m.laOpen[level] = offset;
+  m.naOpenText[level] = -1;
+  if (m.nOpenText + n > sizeof m.saOpenText) return;
+  memcpy(m.saOpenText + m.nOpenText, line, n);
+  m.naOpenText[level] = static_cast<int32_t>(m.nOpenText);
+  m.naOpenLen[level] = static_cast<uint32_t>(n);
+  m.naOpenType[level] = static_cast<uint32_t>(type);
+  m.nOpenText += n;
+}
+
+void CloseLevel(PageModel& m) {
+  if (m.nOpen == 0) return;
+  --m.nOpen;
+  if (m.naOpenText[m.nOpen] >= 0) m.nOpenText = static_cast<size_t>(m.naOpenText[m.nOpen]);
+}
+
+// Writes ")" where the line is the END the innermost open RECORD
+// foresees: its line with the type END and the size from its offset to
+// the cursor after the rest. Returns whether it did.
+bool WriteEndOfOpen(PageModel& m, const char* line, size_t n) {
+  if (m.nOpen == 0 || m.naOpenText[m.nOpen - 1] < 0) return false;
+  size_t level = m.nOpen - 1;
+  const char* rec = m.saOpenText + m.naOpenText[level];
+  size_t nRec = m.naOpenLen[level], type = m.naOpenType[level];
+  int64_t size = m.lCursor - m.laOpen[level];
+  if (size < 0) return false;
+  static const char kEnd[] = "\"END\"", kSize[] = ",\"size\":";
+  constexpr size_t kRecord = sizeof "\"RECORD\"" - 1;
+  char digits[24];
+  size_t nDigits = JsonUnsigned(digits, static_cast<uint64_t>(size));
+  size_t rest = nRec - 1 - (type + kRecord);  // after the type, before '}'
+  if (n != type + (sizeof kEnd - 1) + rest + (sizeof kSize - 1) + nDigits + 1) return false;
+  const char* p = line;
+  if (memcmp(p, rec, type) != 0) return false;
+  p += type;
+  if (memcmp(p, kEnd, sizeof kEnd - 1) != 0) return false;
+  p += sizeof kEnd - 1;
+  if (memcmp(p, rec + type + kRecord, rest) != 0) return false;
+  p += rest;
+  if (memcmp(p, kSize, sizeof kSize - 1) != 0) return false;
+  p += sizeof kSize - 1;
+  if (memcmp(p, digits, nDigits) != 0 || p[nDigits] != '}') return false;
+  CloseLevel(m);
+  m.bLastBits = false;
+  WriteCode(m, ")", 1);
+  return true;
+}
+
 void WriteEntry(PageModel& m, const char* line, size_t n) {
+  if (WriteEndOfOpen(m, line, n)) return;
   Field f[kModelKeys];
   int k = SplitLine(line, n, f);
   Plan plan;
@@ -545,8 +700,9 @@ void WriteEntry(PageModel& m, const char* line, size_t n) {
   char sig[kModelSignature];
   size_t nSig = Signature(sig, sizeof sig, f, k, plan);
   int s = nSig > 0 ? RecentShape(m, sig, nSig) : -1;
+  bool madeNow = false;
   if (s < 0) {
-    s = MakeShape(m, f, k, plan);
+    s = MakeShape(m, f, k, plan, &madeNow);
     if (s < 0) {
       WriteAsItIs(m, line, n);
       return;
@@ -565,9 +721,11 @@ void WriteEntry(PageModel& m, const char* line, size_t n) {
   // The entry line: what was not foreseen.
   static char out[kOutputBufferSize * 2];
   char* q = out + JsonUnsigned(out, static_cast<uint64_t>(s));
-  bool open = sh.bEnd && m.nOpen > 0;
-  int64_t off = open ? m.laOpen[m.nOpen - 1] : m.lCursor;
-  int64_t size = open ? m.lCursor - off : static_cast<int64_t>(sh.lLastSize);
+  // A BITS field after another starts at its offset and has its size.
+  bool open = sh.bEnd && m.nOpen > 0, bits = sh.bBits && m.bLastBits;
+  int64_t off = open ? m.laOpen[m.nOpen - 1] : bits ? m.lLastOffset : m.lCursor;
+  int64_t size = open ? m.lCursor - off :
+                 bits ? m.lLastBitsSize : static_cast<int64_t>(sh.lLastSize);
   int64_t actual = static_cast<int64_t>(plan.lOffset);
   if (actual != off) {
     *q++ = 'o';
@@ -619,25 +777,38 @@ void WriteEntry(PageModel& m, const char* line, size_t n) {
   q = lastFull;
   size_t len = static_cast<size_t>(q - out);
   m.lCursor = actual + (plan.bSize ? static_cast<int64_t>(plan.lSize) : 0);
+  m.bLastBits = sh.bBits;
+  m.lLastOffset = actual;
+  m.lLastBitsSize = static_cast<int64_t>(plan.lSize);
   // The decoder keeps the same levels (view.js: MODEL_DEPTH).
   if (sh.bRecord) {
-    if (m.nOpen < kModelDepth) m.laOpen[m.nOpen++] = actual;
-  } else if (sh.bEnd && m.nOpen > 0) {
-    --m.nOpen;
+    size_t type = 0;
+    for (int i = 0; i < k; ++i)
+      if (Is(f[i].pKey, f[i].nKey, "type")) type = static_cast<size_t>(f[i].pValue - line);
+    OpenLevel(m, actual, line, n, type);
+  } else if (sh.bEnd) {
+    CloseLevel(m);
   }
-  if (len == m.nLast && memcmp(out, m.saLast, len) == 0) {
-    ++m.lRepeats;
-    return;
-  }
-  FlushRepeats(m);
-  OutBytes(*m.pOut, out, len);
-  OutChar(*m.pOut, '\n');
-  if (len <= sizeof m.saLast) {
-    memcpy(m.saLast, out, len);
-    m.nLast = len;
-  } else {
+  if (madeNow) {
+    // A new shape's line; a short one stands for its first entry too where
+    // that has no own values: what it does not foresee follows the head.
+    FlushRepeats(m);
     m.nLast = 0;
+    char number[24];
+    size_t digits = JsonUnsigned(number, static_cast<uint64_t>(s));
+    bool bare = gDef.bShort && memchr(out, '\t', len) == nullptr;
+    OutChar(*m.pOut, gDef.bShort ? (bare ? '~' : '^') : '=');
+    OutBytes(*m.pOut, gDef.sText, gDef.nHead);
+    if (bare) OutBytes(*m.pOut, out + digits, len - digits);
+    OutBytes(*m.pOut, gDef.sText + gDef.nHead, gDef.n - gDef.nHead);
+    OutChar(*m.pOut, '\n');
+    if (bare) {
+      memcpy(m.saLast, out, len);
+      m.nLast = len;
+      return;
+    }
   }
+  WriteCode(m, out, len);
 }
 
 void OneLine(PageModel& m, const char* line, size_t n) {
@@ -645,6 +816,28 @@ void OneLine(PageModel& m, const char* line, size_t n) {
   if (n > 11 && memcmp(line, "{\"offset\":", 10) == 0) {
     WriteEntry(m, line, n);
     return;
+  }
+  // The end line in short where it is only its kind and offset:
+  // "!kind,offset".
+  if (n > 20 && memcmp(line, "{\"end\":\"", 8) == 0) {
+    size_t i = 8;
+    while (i < n && line[i] >= 'a' && line[i] <= 'z') ++i;
+    size_t kind = i;
+    if (i > 8 && n - i > 12 && memcmp(line + i, "\",\"offset\":", 11) == 0) {
+      i += 11;
+      size_t d = i;
+      while (i < n && line[i] >= '0' && line[i] <= '9') ++i;
+      if (i > d && i + 1 == n && line[i] == '}') {
+        FlushRepeats(m);
+        m.nLast = 0;
+        OutChar(*m.pOut, '!');
+        OutBytes(*m.pOut, line + 8, kind - 8);
+        OutChar(*m.pOut, ',');
+        OutBytes(*m.pOut, line + d, i - d);
+        OutChar(*m.pOut, '\n');
+        return;
+      }
+    }
   }
   // The header's byte order decides how the bytes are read.
   if (n > 8 && memcmp(line, "{\"file\":", 8) == 0) {
@@ -669,6 +862,9 @@ void ModelInit(PageModel& m, Output& out, ModelBytes bytes, void* data) {
   m.lRepeats = 0;
   m.lCursor = 0;
   m.nOpen = 0;
+  m.nOpenText = 0;
+  m.bLastBits = false;
+  m.lLastOffset = m.lLastBitsSize = 0;
   m.nShapes = m.nLayouts = 0;
   m.nLastPath = 0;
   memset(m.waRecent, 0xFF, sizeof m.waRecent);

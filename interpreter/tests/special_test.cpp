@@ -51,8 +51,23 @@ class Scratch : public ::testing::Test {
     WriteFile(dir + "/rules.cmp", rules);
     return open((dir + "/rules.cmp").c_str(), O_RDONLY);
   }
+  // Spawn in the folder with the compiled `rules` read from a file.
+  RunResult ListWith(const std::string& rules, const std::vector<std::string>& args,
+                     size_t signal_after = 0, int sig = 0, uid_t user = 0) {
+    int fd = OpenRules(rules);
+    RunResult r = Spawn(args, fd, dir, signal_after, sig, user);
+    close(fd);
+    return r;
+  }
   std::string dir;
 };
+
+// Compiled rules: TINY A; TINY A -1; TINY A 2 and EXIT; XLONG A -1.
+const std::string kTinyA = Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"});
+const std::string kTinyAToTheEnd = Rules({"-1 T 0 1 0", "2 A 0 -1 0 0", "0 0 0 0 0"});
+const std::string kTinyTwoAndExit =
+    Rules({"-1 T 0 2 0", "2 A 0 2 0 1", "18 . 0 1 0 0", "0 0 0 0 0", "0 0 0 0 0"});
+const std::string kXlongAToTheEnd = Rules({"-1 T 0 1 0", "7 A 0 -1 0 0", "0 0 0 0 0"});
 
 // The listing of XLONG A over zero bytes, at least `n` bytes of it.
 std::string ZeroLongListing(size_t n) {
@@ -69,9 +84,7 @@ TEST_F(Scratch, InterruptDropsPendingOutputAndExits3) {
   ASSERT_TRUE(MakeSparse(dir + "/data.bin", off_t{1} << 30));
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(sig));
-    int rules = OpenRules(Rules({"-1 T 0 1 0", "7 A 0 -1 0 0", "0 0 0 0 0"}));
-    RunResult s = Spawn({"data.bin"}, rules, dir, 100000, sig);
-    close(rules);
+    RunResult s = ListWith(kXlongAToTheEnd, {"data.bin"}, 100000, sig);
     ASSERT_FALSE(s.timed_out);
     EXPECT_EQ(s.exit_code, 3);
     EXPECT_EQ(AfterPreamble(s.err), "");
@@ -89,7 +102,7 @@ TEST_F(Scratch, InterruptDropsPendingOutputAndExits3) {
 // under way, with nothing added.
 TEST_F(Scratch, InterruptedPageEndsOnAWholeLine) {
   ASSERT_TRUE(MakeSparse(dir + "/data.bin", off_t{1} << 30));
-  WriteFile(dir + "/rules.cmp", Rules({"-1 T 0 1 0", "7 A 0 -1 0 0", "0 0 0 0 0"}));
+  WriteFile(dir + "/rules.cmp", kXlongAToTheEnd);
   for (const char* sig : {"INT", "TERM"}) {
     SCOPED_TRACE(sig);
     // The first 16 KiB are read once the page goes out; then the pipe
@@ -146,10 +159,7 @@ TEST_F(Scratch, FileLargerThan4GiB) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    int rules = OpenRules(Rules({"-1 T 0 2 0", "2 A 0 2 0 1", "18 . 0 1 0 0",
-                                 "0 0 0 0 0", "0 0 0 0 0"}));
-    RunResult s = Spawn(row.args, rules, dir);
-    close(rules);
+    RunResult s = ListWith(kTinyTwoAndExit, row.args);
     ASSERT_FALSE(s.timed_out);
     EXPECT_EQ(s.out, row.out);
     EXPECT_EQ(AfterPreamble(s.err), row.err);
@@ -171,10 +181,7 @@ TEST_F(Scratch, PageNearTheLastOffset) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    int rules = OpenRules(Rules({"-1 T 0 2 0", "2 A 0 2 0 1", "18 . 0 1 0 0",
-                                 "0 0 0 0 0", "0 0 0 0 0"}));
-    RunResult s = Spawn(row.args, rules, dir);
-    close(rules);
+    RunResult s = ListWith(kTinyTwoAndExit, row.args);
     ASSERT_FALSE(s.timed_out);
     EXPECT_EQ(AfterPreamble(s.err), row.err);
     EXPECT_EQ(s.exit_code, row.code);
@@ -194,9 +201,7 @@ TEST_F(Scratch, FileThatSaysItIsEmptyIsListedToItsEnd) {
     std::string listings[2];
     const char* names[] = {"/proc/version", "copy.bin"};
     for (int i = 0; i < 2; ++i) {
-      int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 -1 0 0", "0 0 0 0 0"}));
-      RunResult s = Spawn({option, names[i]}, rules, dir);
-      close(rules);
+      RunResult s = ListWith(kTinyAToTheEnd, {option, names[i]});
       EXPECT_EQ(s.exit_code, 0);
       EXPECT_EQ(AfterPreamble(s.err), "");
       // From the first entry on: the file's name (and, in JSON, its size,
@@ -260,9 +265,7 @@ TEST_F(Scratch, FileChangedWhileItWasListed) {
 TEST_F(Scratch, ControlBytesOfTheFileNameAreShownEscaped) {
   std::string name = "a\x1b[2J\tb\x7f\xc3\xa4.bin";
   WriteFile(dir + "/" + name, "x");
-  int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
-  RunResult s = Spawn({"-q", name}, rules, dir);
-  close(rules);
+  RunResult s = ListWith(kTinyA, {"-q", name});
   EXPECT_EQ(s.exit_code, 0);
   EXPECT_EQ(s.out.substr(0, s.out.find('\n') + 1),
             ".FILE:    a\\x1B[2J\\x09b\\x7F\xc3\xa4.bin\n");
@@ -274,9 +277,7 @@ TEST_F(Scratch, UnreadableFile) {
   chmod(dir.c_str(), 0755);
   WriteFile(dir + "/data.bin", "\1");
   chmod((dir + "/data.bin").c_str(), 0);
-  int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
-  RunResult s = Spawn({"data.bin"}, rules, dir, 0, 0, user);
-  close(rules);
+  RunResult s = ListWith(kTinyA, {"data.bin"}, 0, 0, user);
   if (user != 0 && s.exit_code == 127 && s.err.empty())
     GTEST_SKIP() << "the user nobody cannot reach the built program here";
   EXPECT_EQ(AfterPreamble(s.err),
@@ -294,9 +295,7 @@ TEST_F(Scratch, NamedPipeIsListedToItsEnd) {
     ssize_t w = write(fd, "\1\2\3", 3);
     _exit(w == 3 ? 0 : 1);
   }
-  int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
-  RunResult s = Spawn({"data.bin", "S1"}, rules, dir);
-  close(rules);
+  RunResult s = ListWith(kTinyA, {"data.bin", "S1"});
   waitpid(writer, nullptr, 0);
   ASSERT_FALSE(s.timed_out);
   // The first line break is that of the rule visit before the start.
@@ -324,9 +323,7 @@ TEST_F(Scratch, EmptyPipeListsNothingAsAnEmptyFileDoes) {
         writer = fork();
         if (writer == 0) _exit(close(open(path.c_str(), O_WRONLY)) == 0 ? 0 : 1);
       }
-      int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
-      listed[i] = Spawn({option, "data.bin"}, rules, dir);
-      close(rules);
+      listed[i] = ListWith(kTinyA, {option, "data.bin"});
       if (writer > 0) waitpid(writer, nullptr, 0);
       ASSERT_FALSE(listed[i].timed_out);
     }
@@ -359,7 +356,7 @@ TEST_F(Scratch, ListingThatCannotBeWrittenIsAnError) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     WriteFile(dir + "/data.bin", row.data);
-    int rules = OpenRules(Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
+    int rules = OpenRules(kTinyA);
     RunOptions options;
     options.stdin_fd = rules;
     options.cwd = dir;
@@ -436,7 +433,7 @@ TEST_F(Attached, ArgvZeroNamingAnotherFileIsNotTrusted) {
   std::string copy = MakeCopy("RMPdecoy" + std::string(1, '\0') +
                               Rules({"-1 T 0 1 0", "5 D 0 1 0 0", "0 0 0 0 0"}));
   RunResult r = Run(BinPath("vexlfi"), {"data.bin"}, copy,
-                    Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
+                    kTinyA);
   EXPECT_EQ(r.err.rfind("Vexlor File Interpreter, Version 1.0a\n", 0), 0u);
   EXPECT_EQ(r.out, Head() + Off(0) + Line(0, "A", "7") + "\n\n");
 }
@@ -445,7 +442,7 @@ TEST_F(Attached, TitleWithoutItsZeroByteIsNoAttachment) {
   WriteFile(dir + "/data.bin", "\7");
   std::string copy = MakeCopy("RMP" + std::string(300, 't'));
   RunResult r = Run(copy, {"data.bin"}, "lister",
-                    Rules({"-1 T 0 1 0", "2 A 0 1 0 0", "0 0 0 0 0"}));
+                    kTinyA);
   EXPECT_EQ(r.err.rfind("Vexlor File Interpreter, Version 1.0a\n", 0), 0u);
   EXPECT_EQ(r.out, Head() + Off(0) + Line(0, "A", "7") + "\n\n");
 }

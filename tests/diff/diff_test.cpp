@@ -25,9 +25,8 @@ RunResult Diff(const std::string& rules, const std::string& a, const std::string
   return RunProgram(BinPath("vexlor"), args);
 }
 
-// `n` bytes of a linear congruential sequence from `seed`: values that
-// change at every byte, the same on every run.
-std::string Noise(size_t n, uint32_t seed) {
+// Seeded bytes, the same for the same seed.
+std::string Random(size_t n, uint32_t seed) {
   std::string bytes(n, '\0');
   for (char& c : bytes) {
     seed = seed * 1103515245u + 12345u;
@@ -133,7 +132,7 @@ TEST(Diff, IdenticalFilesAndTrouble) {
 TEST(Diff, ChangedValuesAmongLongSameStretches) {
   Scratch s;
   constexpr size_t kSize = 3 << 19;
-  std::string a = Noise(kSize, 27);
+  std::string a = Random(kSize, 27);
   std::string b = a;
   const size_t changed[] = {0, (1 << 20) - 2, 1 << 20, (1 << 20) + 40, kSize - 2};
   for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
@@ -178,20 +177,18 @@ TEST(Diff, ChangedValuesAmongLongSameStretches) {
 // values, still hundreds of pieces, keeps their run short.)
 TEST(Diff, OneInstanceAsLongAsTheFileTakesNoMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-  const char* limit = "";
   const size_t kSize = 200000;
 #else
-  const char* limit = "ulimit -v 65536; ";
   const size_t kSize = 2000000;
 #endif
   Scratch s;
-  std::string a = Noise(kSize, 5);
+  std::string a = Random(kSize, 5);
   std::string b = a;
   const size_t changed[] = {10, kSize / 2 - 2, kSize - 10};
   for (size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x5A);
   std::string fa = s.Put("a.bin", a), fb = s.Put("b.bin", b);
   std::string rules = s.Put("v.rul", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n");
-  RunResult r = RunProgram("/bin/sh", {"-c", std::string(limit) + "\"$0\" -q --diff --json \"$1\" \"$2\" \"$3\"",
+  RunResult r = RunProgram("/bin/sh", {"-c", std::string(kSmallAddressSpace) + "\"$0\" -q --diff --json \"$1\" \"$2\" \"$3\"",
                                        BinPath("vexlor"), rules, fa, fb});
   EXPECT_EQ(r.exit_code, 1) << r.err;
   std::vector<json> d = JsonLines(r.out);
@@ -275,6 +272,93 @@ TEST(Diff, StrictStandardInputAndTermination) {
                   BinPath("vexlor"), rules, a, b}, t);
   EXPECT_FALSE(ended.timed_out);
   EXPECT_EQ(ended.exit_code, 2) << ended.err;
+}
+
+// `bytes` with each of `at` turned into another value.
+std::string Changed(std::string bytes, std::initializer_list<size_t> at) {
+  for (size_t i : at) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+  return bytes;
+}
+
+// The listings' children write runs of values as records, compared as
+// they stand and expanded where the two differ; the general path reads
+// every value's object. Both give the same diff, in every form, for
+// changes at the start, the middle and the end of a run, runs of unequal
+// length, runs cut where the binary file's buffer ends, values of another
+// type where a run stood, big-endian values, an AT visit, values nested
+// in a labelled block or each a visit of its own, and where records are
+// not written (bits, another byte order, -U).
+TEST(Diff, RunRecordsGiveTheDiffOfTheGeneralPath) {
+  Scratch s;
+  const std::string r6 = Random(6000, 1), r40 = Random(40000, 6), big = Random(1536 << 10, 2);
+  struct Case {
+    const char* name;
+    std::string rules, a, b;
+  } cases[] = {
+      // Instance 0 is listed alone, 1 to 256 are the first run.
+      {"a run's first, middle and last value; the next run's first; the file's last",
+       "(ORDER) LSB\nSHORT V 3000\n", r6, Changed(r6, {2, 256, 513, 514, 5999})},
+      {"identical", "(ORDER) LSB\nSHORT V 3000\n", r6, r6},
+      {"a longer file: a second pass", "(ORDER) LSB\nSHORT V 3000\n", r6, r6 + Random(300, 3)},
+      {"a file cut inside a run", "(ORDER) LSB\nSHORT V 3000\n", r6, r6.substr(0, 5000)},
+      {"two bytes put in: every run after them moves", "(ORDER) LSB\nSHORT V 3000\n", r6,
+       r6.substr(0, 3000) + "ab" + r6.substr(3000)},
+      {"values across the binary file's buffer ends", "TINY H\nSHORT V 4000\n",
+       Random(8001, 4), Changed(Random(8001, 4), {8189, 8191, 8192, 8194})},
+      {"another type where a run stood", "TINY N\nSHORT A N\nLONG B 600\n",
+       std::string(1, '\x0a') + r6.substr(0, 2420), std::string(1, '\x0c') + r6.substr(0, 2420)},
+      {"big-endian", "(ORDER) MSB\nXLONG X 1500\n", r6, Changed(r6, {1000, 4003})},
+      {"floats, some not finite", "(ORDER) LSB\nDFLOAT D 750\n",
+       std::string(800, '\xff') + r6.substr(800), Changed(std::string(800, '\xff') + r6.substr(800), {3001})},
+      {"in a labelled block", "RECORD R 4\nTINY K\nSHORT V 700\nEND\n", r6.substr(0, 5604),
+       Changed(r6.substr(0, 5604), {1405, 2000})},
+      {"each value a visit of its own", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n", r6,
+       Changed(r6, {10, 3333})},
+      // Held 1,024 entries at a time: changes at its start, where its
+      // pieces meet, and at its end.
+      {"one instance the length of the file", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n", r40,
+       Changed(r40, {0, 2047, 2048, 2049, 4100, 20001, 39999})},
+      {"one instance the length of the file, two bytes put in",
+       "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n", r40, r40.substr(0, 10000) + "ab" + r40.substr(10000)},
+      {"one instance the length of the file, a longer file", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n",
+       r40, Changed(r40, {30000}) + Random(3000, 5)},
+      // Past a change in a long instance, the stretch both go on with the
+      // same passes its end: what follows is compared unit by unit, and an
+      // instance put in there is added.
+      {"a long instance, then an instance put in after it",
+       "(ORDER) LSB\nRECORD H\nSHORT V 2000\nEND\nRECORD R 30\nTINY A\nTINY B\nTINY C\nEND\n",
+       r40.substr(0, 4090), Changed(r40.substr(0, 4015), {100}) + "xyz" + r40.substr(4015, 72)},
+      {"long labelled instances", "RECORD R 2\nSHORT V 5000\nEND\n", r40.substr(0, 20000),
+       Changed(r40.substr(0, 20000), {5, 9000, 10001, 19998})},
+      {"an AT visit", "SHORT V 300\nAT 100\nSHORT W 200\nEND\nSHORT Z 1000\n", r6,
+       Changed(r6, {150, 700, 2500})},
+      {"another byte order after ORDER: no records", "SHORT A 500\nORDER MSB\nSHORT B 1000\n",
+       r6, Changed(r6, {100, 1500})},
+      {"bits: no records", "REPEAT\nBITS F 3\nEND\n", r6.substr(0, 600), Changed(r6.substr(0, 600), {77})},
+      {"a megabyte and a half: the listings read a piece at a time",
+       "(ORDER) LSB\nSHORT V " + std::to_string(big.size() / 2) + "\n", big,
+       Changed(big, {0, 300001, 485000, 485001, 970000, (1 << 20) + 7, big.size() - 1})},
+  };
+  const std::vector<std::vector<std::string>> forms = {
+      {}, {"--json"}, {"-U", "2"}, {"--html"}};
+  RunOptions general;
+  general.env = {"VEXLOR_DIFF_BY_LINES=1"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string rules = s.Put("r.rul", c.rules), a = s.Put("a.bin", c.a), b = s.Put("b.bin", c.b);
+    for (const std::vector<std::string>& form : forms) {
+      SCOPED_TRACE(form.empty() ? "text" : form[0]);
+      std::vector<std::string> args = {"-q", "--diff"};
+      args.insert(args.end(), form.begin(), form.end());
+      args.insert(args.end(), {rules, a, b});
+      RunResult fast = RunProgram(BinPath("vexlor"), args);
+      RunResult slow = RunProgram(BinPath("vexlor"), args, general);
+      EXPECT_EQ(fast.exit_code, slow.exit_code) << fast.err;
+      EXPECT_EQ(fast.exit_code, c.a == c.b ? 0 : 1) << fast.err;
+      EXPECT_EQ(fast.out, slow.out);
+      EXPECT_EQ(fast.err, slow.err);
+    }
+  }
 }
 
 }  // namespace

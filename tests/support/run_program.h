@@ -53,6 +53,15 @@ std::string MakeTempDir();
 /// Removes a directory tree (test clean-up); ignores errors.
 void RemoveTree(const std::string& path);
 
+/// The start of a shell command that holds the run to an address space of
+/// 64 MiB, to show that it takes no memory in proportion to its input;
+/// empty under the sanitizers, which reserve far more for themselves.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr char kSmallAddressSpace[] = "";
+#else
+inline constexpr char kSmallAddressSpace[] = "ulimit -v 65536; ";
+#endif
+
 /// A fresh temporary folder, removed with all it holds at the end of the
 /// scope.
 struct Scratch {
