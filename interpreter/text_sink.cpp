@@ -409,12 +409,24 @@ uint32_t TextListRun(TextSink& t, Output& out, const ValueRun& r) {
   char* buf = out.saBuf;
   size_t pending = out.nPending;
   uint32_t i = 0;
+  if (bVisits) {
+    // Each value a visit of its own: the instance is the first's, and a
+    // line break ends each.
+    for (; i < n && kOutputBufferSize - pending >= room; ++i) {
+      e.pValue = values + size_t{i} * step;
+      char* p = buf + pending;
+      size_t k = PutNumberLine(h, p, e);
+      p[k] = '\n';
+      pending += k + 1;
+      out.nPending = pending;
+    }
+    return i;
+  }
   for (; i < n && kOutputBufferSize - pending >= room; ++i) {
     e.pValue = values + size_t{i} * step;
-    e.lInstance = bVisits ? lFirst : lFirst + i;
+    e.lInstance = lFirst + i;
     char* p = buf + pending;
     size_t k = PutNumberLine(h, p, e);
-    if (bVisits) p[k++] = '\n';
     pending += k;
     out.nPending = pending;
   }
