@@ -67,7 +67,7 @@ constexpr TypeCode kTypes[] = {
     {"\"QUAD\"", 2},   {"\"UQUAD\"", 2},   {"\"XQUAD\"", 2},    {"\"HEX\"", 3},
     {"\"ASCIIZ\"", 3}, {"\"CODE\"", 8},    {"\"BITS\"", 9},     {"\"SFLOAT\"", -1},
     {"\"DFLOAT\"", -1}, {"\"LET\"", -1},    {"\"OCTAL\"", -1},   {"\"DECIMAL\"", -1},
-    {"\"VLQ\"", -1},    {"\"LEB128\"", -1}, {"\"SLEB128\"", -1}, {"\"UTF8\"", -1},
+    {"\"VLQ\"", 2},     {"\"LEB128\"", 2},  {"\"SLEB128\"", 2}, {"\"UTF8\"", -1},
     {"\"UTF16LE\"", -1}, {"\"UTF16BE\"", -1},
 };
 static_assert(sizeof kTypes / sizeof kTypes[0] <= 52, "one letter a type");
@@ -401,6 +401,31 @@ bool PlanLine(PageModel& m, const Field* f, int k, Plan& plan) {
     uint64_t u = 0;
     for (uint64_t j = 0; j < plan.lSize; ++j) u = (u << 8) | bytes[j];
     nValue = JsonUnsigned(value, u);
+  } else if (bytes != nullptr && plan.lSize >= 1 && plan.lSize <= 8) {
+    // A number in 7 bits a byte: VLQ the first the highest, LEB128 and
+    // SLEB128 the first the lowest, SLEB128's sign in its last byte's
+    // bit 6.
+    bool vlq = Is(type.pValue, type.nValue, "\"VLQ\"");
+    bool leb = Is(type.pValue, type.nValue, "\"LEB128\"");
+    bool sleb = Is(type.pValue, type.nValue, "\"SLEB128\"");
+    if (vlq || leb || sleb) {
+      uint64_t u = 0;
+      for (uint64_t j = 0; j < plan.lSize; ++j) {
+        uint64_t b7 = bytes[j] & 0x7Fu;
+        u = vlq ? (u << 7) | b7 : u | (b7 << (7 * j));
+      }
+      char* p = value;
+      if (sleb && (bytes[plan.lSize - 1] & 0x40) != 0) {
+        *p++ = '-';
+        u = (uint64_t{1} << (7 * plan.lSize)) - u;
+      }
+      p += JsonUnsigned(p, u);
+      nValue = static_cast<size_t>(p - value);
+      shown[0] = '"';
+      memcpy(shown + 1, value, nValue);
+      shown[nValue + 1] = '"';
+      nShown = nValue + 2;
+    }
   }
   bool asciiz = Is(type.pValue, type.nValue, "\"ASCIIZ\"");
   for (int i = 0; i < k; ++i) {

@@ -51,8 +51,9 @@
 // its text from the page's bytes, as the script rebuilds it: the numbers of
 // the integer types ("value" and "shown") and the text of a field whose
 // "text" is its bytes (ASCII, HEX, ASCIIZ without its terminator, CODE), a
-// CODE's number (its bytes, the first the highest) and a BITS field's
-// number (its bits of the bytes, "bit" and "bits" being constants). Floats,
+// CODE's number (its bytes, the first the highest), a BITS field's number
+// (its bits of the bytes, "bit" and "bits" being constants) and the
+// numbers of VLQ, LEB128 and SLEB128 (7 bits a byte). Floats,
 // computed values, names and decoded text keep their own text. Keys the
 // writer does not know keep their text too, so every listing decodes
 // exactly.

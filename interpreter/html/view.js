@@ -75,7 +75,7 @@ const Vexlor = (function () {
     ["XTINY", 2], ["XSHORT", 2], ["XLONG", 2], ["UTINY", 2], ["USHORT", 2], ["ULONG", 2],
     ["QUAD", 2], ["UQUAD", 2], ["XQUAD", 2], ["HEX", 3], ["ASCIIZ", 3], ["CODE", 8],
     ["BITS", 9], ["SFLOAT", -1], ["DFLOAT", -1], ["LET", -1], ["OCTAL", -1], ["DECIMAL", -1],
-    ["VLQ", -1], ["LEB128", -1], ["SLEB128", -1], ["UTF8", -1], ["UTF16LE", -1], ["UTF16BE", -1],
+    ["VLQ", 2], ["LEB128", 2], ["SLEB128", 2], ["UTF8", -1], ["UTF16LE", -1], ["UTF16BE", -1],
   ];
   function typeOfLetter(c) { return TYPES[c >= 97 ? c - 97 + 26 : c - 65]; }
 
@@ -575,6 +575,20 @@ const Vexlor = (function () {
         return key === "value" ? v : '"' + v + '"';
       }
       if (sh.type === "CODE") return String(readInt(a, b - a, false, true));
+      if (sh.type === "VLQ" || sh.type === "LEB128" || sh.type === "SLEB128") {
+        // 7 bits a byte: VLQ the first the highest, the others the first
+        // the lowest; SLEB128's sign in its last byte's bit 6.
+        const o = a - first, k = b - a;
+        need(o, o + k);
+        let v = 0n;
+        for (let j = 0; j < k; j++) {
+          const b7 = BigInt(bytes[o + j] & 127);
+          v = sh.type === "VLQ" ? (v << 7n) | b7 : v | (b7 << BigInt(7 * j));
+        }
+        if (sh.type === "SLEB128" && k > 0 && (bytes[o + k - 1] & 64)) v -= 1n << BigInt(7 * k);
+        const text = String(v);
+        return key === "value" ? text : '"' + text + '"';
+      }
       const t = NUMBER[sh.type];
       const v = readInt(a, t[0], t[1], orderOf(i, sh));
       if (key === "value") return String(v);
