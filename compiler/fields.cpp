@@ -145,7 +145,7 @@ bool IsOwnMember(const Compilation& c, int x, int64_t ref) {
 }
 
 void Warn(Compilation& c, int x, const char* what, const std::string& text) {
-  std::string block = c.RuleLabel[x];
+  std::string block = c.RuleLabel[x].data();
   block = block == ".." ? "a BEGIN/REPEAT block" : "RECORD " + block;
   c.Warnings.push_back("Line " + std::to_string(c.RuleLine[x]) + ", " + block +
                        " takes its " + what + " from its own member " + text +

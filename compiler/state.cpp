@@ -27,7 +27,7 @@ Count StoreRule(Compilation& c, uint16_t type, std::string_view label,
   if (IsExpressionText(len_text)) UseAddition(c);
   if (n < kRuleRoom) {
     c.RuleType[n] = type;
-    label.copy(c.RuleLabel[n], kMaxLabelWritten);
+    label.copy(c.RuleLabel[n].data(), kMaxLabelWritten);
     c.RuleLenText[n] = len_text;
     c.RuleLine[n] = c.LineNo;
   }

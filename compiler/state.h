@@ -4,6 +4,8 @@
 #ifndef VEXLOR_COMPILER_STATE_H_
 #define VEXLOR_COMPILER_STATE_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -69,6 +71,31 @@ constexpr int kPeekEntry = 2;
 /// that uses no addition is still refused past kMaxRules.
 constexpr int kRuleRoom = kMaxRulesV1;
 
+/// A column of the rule table whose entries are made when a rule first
+/// uses them, so that a run touches memory in proportion to its rules, not
+/// to the table's room: handing a fresh megabyte over page by page cost
+/// more than compiling a short source. Its room is held from the start and
+/// never moves, so references to several entries may be held at once. An
+/// entry not yet made reads as a new one.
+template <typename T>
+class RuleColumn {
+ public:
+  RuleColumn() { items_.reserve(kRuleRoom); }
+  T& operator[](Count n) {
+    size_t i = static_cast<size_t>(n);
+    if (i >= items_.size()) items_.resize(i + 1);
+    return items_[i];
+  }
+  const T& operator[](Count n) const {
+    static const T kNew{};
+    size_t i = static_cast<size_t>(n);
+    return i < items_.size() ? items_[i] : kNew;
+  }
+
+ private:
+  std::vector<T> items_;
+};
+
 /// Where a source file begins in the run's line count (--diagnostics).
 struct SourceStart {
   Count firstLine;  // the run's number of the file's first line
@@ -78,36 +105,36 @@ struct SourceStart {
 struct Compilation {
   // Per-rule table. Rules past kRuleRoom are counted in Rule and checked
   // while reading, but not stored: such a run ends in "Too many rules".
-  uint16_t RuleType[kRuleRoom];
-  char RuleLabel[kRuleRoom][kMaxLabelWritten + 1];
-  std::string RuleLenText[kRuleRoom];  // instance count as written
-  int64_t RuleLen[kRuleRoom];          // ... after the last line
-  Count RuleLine[kRuleRoom];
-  int RuleNext[kRuleRoom];
+  RuleColumn<uint16_t> RuleType;
+  RuleColumn<std::array<char, kMaxLabelWritten + 1>> RuleLabel;
+  RuleColumn<std::string> RuleLenText;  // instance count as written
+  RuleColumn<int64_t> RuleLen;          // ... after the last line
+  RuleColumn<Count> RuleLine;
+  RuleColumn<int> RuleNext;
   // The record-size field as written: a block's size from its END line,
   // an ASCIIZ field's most bytes, a SEEK's or AT's target, a text field's
   // bytes; "" none (a field of a fixed width has it in RecSize at once).
-  std::string RecSizeText[kRuleRoom];
-  int64_t RecSize[kRuleRoom];          // ... after the last line
-  std::string RuleUndef[kRuleRoom];    // UNDEFINE target as written
-  int RuleEnd[kRuleRoom];  // blocks: first rule after the closing END
-  uint16_t RuleFlag[kRuleRoom];
-  uint16_t RecFlag[kRuleRoom];
-  uint16_t ExprFlag[kRuleRoom];  // FLAG_KEEP, FLAG_MEASURE: what the
+  RuleColumn<std::string> RecSizeText;
+  RuleColumn<int64_t> RecSize;          // ... after the last line
+  RuleColumn<std::string> RuleUndef;    // UNDEFINE target as written
+  RuleColumn<int> RuleEnd;  // blocks: first rule after the closing END
+  RuleColumn<uint16_t> RuleFlag;
+  RuleColumn<uint16_t> RecFlag;
+  RuleColumn<uint16_t> ExprFlag;  // FLAG_KEEP, FLAG_MEASURE: what the
                                  // expressions read of the rule
   // LET, IF, SWITCH, CHECK: the expression as written; CASE: its values.
-  std::string RuleExprText[kRuleRoom];
-  std::vector<ExprOp> CaseValues[kRuleRoom];
+  RuleColumn<std::string> RuleExprText;
+  RuleColumn<std::vector<ExprOp>> CaseValues;
 
   // WHILE table; IfType 0 means the rule has no criterion.
-  uint16_t IfType[kRuleRoom];
-  std::string IfOp1Text[kRuleRoom];
-  std::string IfOp2Text[kRuleRoom];
-  int64_t IfOp1[kRuleRoom];
-  int64_t IfOp2[kRuleRoom];
-  uint16_t IfFlag1[kRuleRoom];
-  uint16_t IfFlag2[kRuleRoom];
-  Count IfLine[kRuleRoom];
+  RuleColumn<uint16_t> IfType;
+  RuleColumn<std::string> IfOp1Text;
+  RuleColumn<std::string> IfOp2Text;
+  RuleColumn<int64_t> IfOp1;
+  RuleColumn<int64_t> IfOp2;
+  RuleColumn<uint16_t> IfFlag1;
+  RuleColumn<uint16_t> IfFlag2;
+  RuleColumn<Count> IfLine;
   Count IfPending;  // line of a WHILE still waiting for its rule; 0 none
 
   // Warnings found after the last line, written only when the run succeeds.

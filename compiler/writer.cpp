@@ -50,7 +50,7 @@ std::string WriteRules(const Compilation& c) {
   for (int x = 0; x < n; ++x) {
     RuleLine line{};
     line.type = c.RuleType[x];
-    std::memcpy(line.label, c.RuleLabel[x], sizeof c.RuleLabel[x]);
+    std::memcpy(line.label, c.RuleLabel[x].data(), c.RuleLabel[x].size());
     line.flags = static_cast<uint16_t>(c.RuleFlag[x] | c.RecFlag[x] |
                                        c.ExprFlag[x]);
     line.len = c.RuleLen[x];

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,17 +36,33 @@ struct Segment {
   std::string bytes;
 };
 
+// The files a spawner is given at most at once: the one it lists and the
+// one it starts as soon as that has ended, without waiting for the front
+// end to hear of the end and answer with another file.
+constexpr int kSpawnerFiles = 2;
+
 // A process that starts the listings of the files it is given, one at a
 // time, each in a process of its own: the front end only hands out file
-// numbers and reads pipes, and the forks run in parallel. Its listings
-// write into its two pipes; it answers each file number with the wait
-// status of that file's listing.
+// numbers and reads pipes, and the forks run in parallel. Each listing
+// writes into one of its two sets of pipes, the one the front end names
+// with the file: the next file's listing can then write while the front
+// end still reads the last one's output. It answers each file number, in
+// order, with the wait status of that file's listing.
 struct Spawner {
   pid_t pid = 0;
   int command = -1;  // file numbers to it
   int answer = -1;   // wait statuses from it
-  int fds[2] = {-1, -1};  // its listings' standard output and standard error
-  bool busy = false;
+  // Per set of pipes: its listings' standard output and standard error.
+  int fds[kSpawnerFiles][2] = {{-1, -1}, {-1, -1}};
+  bool set_used[kSpawnerFiles] = {};  // a file's output is in the set
+  int files = 0;  // files given to it whose output is not all read
+  bool answer_polled = false;  // ReadReady: its next answer is waited for
+};
+
+// A file number for a spawner and the set of pipes its listing writes into.
+struct Command {
+  uint32_t index;
+  uint32_t set;
 };
 
 // One file's listing, from the time a spawner is given it until its output
@@ -53,6 +70,7 @@ struct Spawner {
 struct Job {
   size_t index = 0;
   Spawner* spawner = nullptr;  // null once its output is all read
+  int set = 0;                 // the spawner's set of pipes it writes into
   bool answered = false;       // its wait status has come
   int status = 0;
   std::deque<Segment> held;
@@ -65,41 +83,49 @@ struct SpawnerChild {
   const FileRequest* request;
   const std::vector<const char*>* names;
   int command, answer, err;  // the ends of its pipes it keeps
+  int out1, err1;            // the second set's write ends
+  const rlimit* files;       // the limit on open files to put back, or null
 };
 
-// The file a listing started by a spawner lists.
+// The file a listing started by a spawner lists, and its set of pipes.
 struct ListingChild {
   const std::string* rules;
   FileRequest request;
+  uint32_t set;
 };
 
 void ListingBody(void* data) {
   ListingChild& child = *static_cast<ListingChild*>(data);
-  close(3);
-  close(4);
+  if (child.set == 1 && (dup2(5, 1) < 0 || dup2(6, 2) < 0)) _exit(3);
+  close_range(3, 6, 0);
   ListAndEnd(*child.rules, child.request);
 }
 
 [[noreturn]] void SpawnerBody(void* data) {
   SpawnerChild& child = *static_cast<SpawnerChild*>(data);
-  // Standard output is its pipe already; standard error too, and the file
-  // numbers and answers on 3 and 4. Nothing else of the front end's stays
-  // open: a read end held here would keep a killed writer's reader alive.
-  if (dup2(child.err, 2) < 0 || dup2(child.command, 3) < 0 || dup2(child.answer, 4) < 0)
+  // Standard output is the first set's pipe already; standard error too,
+  // the file numbers and answers on 3 and 4, the second set on 5 and 6.
+  // Nothing else of the front end's stays open: a read end held here
+  // would keep a killed writer's reader alive.
+  if (dup2(child.err, 2) < 0 || dup2(child.command, 3) < 0 || dup2(child.answer, 4) < 0 ||
+      dup2(child.out1, 5) < 0 || dup2(child.err1, 6) < 0)
     _exit(3);
-  close_range(5, ~0u, 0);
+  close_range(7, ~0u, 0);
+  if (child.files != nullptr) setrlimit(RLIMIT_NOFILE, child.files);
   // Signals as in the front end: an interrupt is noted, a termination
   // passed on to the listing that runs.
   ForgetTools();
   HoldSignals();
   for (;;) {
-    uint32_t index;
+    Command command;
     ssize_t n;
-    while ((n = read(3, &index, sizeof index)) < 0 && errno == EINTR) {
+    while ((n = read(3, &command, sizeof command)) < 0 && errno == EINTR) {
     }
-    if (n != sizeof index || index >= child.names->size()) _exit(0);
-    ListingChild listing{child.rules, *child.request};
-    listing.request.name = (*child.names)[index];
+    if (n != sizeof command || command.index >= child.names->size() ||
+        command.set >= kSpawnerFiles)
+      _exit(0);
+    ListingChild listing{child.rules, *child.request, command.set};
+    listing.request.name = (*child.names)[command.index];
     listing.request.from_stdin = strcmp(listing.request.name, "-") == 0;
     int32_t status = Wait(Spawn("a listing", ListingBody, &listing, -1, -1));
     while ((n = write(4, &status, sizeof status)) < 0 && errno == EINTR) {
@@ -228,18 +254,20 @@ struct Run {
   size_t held_total = 0;
   bool sink_failed = false;
   Progress progress;
+  rlimit files{};             // the limit on open files the run was started with
+  bool files_raised = false;  // ... raised for the front end's pipes
 };
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-// A pipe whose ends are above the standard streams' numbers: a front end
-// started with one of them closed would otherwise get a pipe end there,
-// which the spawner's wiring of its streams would overwrite.
+// A pipe whose ends are above the numbers a spawner wires (0 to 6): a
+// front end started with a standard stream closed would otherwise get a
+// pipe end there, which the spawner's wiring would overwrite.
 void MakeHighPipe(int fds[2]) {
   MakePipe(fds);
   for (int i = 0; i < 2; ++i) {
-    if (fds[i] > 4) continue;
-    int high = fcntl(fds[i], F_DUPFD_CLOEXEC, 5);
+    if (fds[i] > 6) continue;
+    int high = fcntl(fds[i], F_DUPFD_CLOEXEC, 7);
     if (high < 0) Fatal("Cannot make a pipe: %s", strerror(errno));
     close(fds[i]);
     fds[i] = high;
@@ -247,58 +275,85 @@ void MakeHighPipe(int fds[2]) {
 }
 
 Spawner& StartSpawner(Run& run) {
-  int command[2], answer[2], out[2], err[2];
-  MakeHighPipe(command);
-  MakeHighPipe(answer);
-  MakeHighPipe(out);
-  MakeHighPipe(err);
+  int command[2], answer[2], out[2], err[2], out1[2], err1[2];
+  for (int* fds : {command, answer, out, err, out1, err1}) MakeHighPipe(fds);
+  bool one = run.sink->errors_with_output;
   SpawnerChild child{run.rules, run.request, run.names, command[0], answer[1],
-                     run.sink->errors_with_output ? out[1] : err[1]};
+                     one ? out[1] : err[1], out1[1], one ? out1[1] : err1[1],
+                     run.files_raised ? &run.files : nullptr};
   fflush(stdout);
   fflush(stderr);
   Spawner s;
   s.pid = Spawn("a listing", SpawnerBody, &child, -1, out[1]);
-  for (int fd : {command[0], answer[1], out[1], err[1]}) close(fd);
+  for (int fd : {command[0], answer[1], out[1], err[1], out1[1], err1[1]}) close(fd);
   s.command = command[1];
   s.answer = answer[0];
-  s.fds[0] = out[0];
-  s.fds[1] = err[0];
-  for (int fd : {s.answer, s.fds[0], s.fds[1]}) SetNonBlocking(fd);
+  s.fds[0][0] = out[0];
+  s.fds[0][1] = err[0];
+  s.fds[1][0] = out1[0];
+  s.fds[1][1] = err1[0];
+  for (int fd : {s.answer, out[0], err[0], out1[0], err1[0]}) SetNonBlocking(fd);
   if (run.spawners.empty()) {
     // The pipes hold output too: what is kept here is what is left of the
-    // bound once they are full.
+    // bound once a spawner's pipes, both sets, are full.
     int pipe_size = fcntl(out[0], F_GETPIPE_SZ);
-    if (pipe_size > 0 && size_t{2} * static_cast<size_t>(pipe_size) < kHeldBytes)
-      run.held_limit = kHeldBytes - size_t{2} * static_cast<size_t>(pipe_size);
+    size_t pipes = size_t{2} * kSpawnerFiles * static_cast<size_t>(pipe_size > 0 ? pipe_size : 0);
+    if (pipes < kHeldBytes) run.held_limit = kHeldBytes - pipes;
   }
   run.spawners.push_back(s);
   return run.spawners.back();
 }
 
-// Hands file `index` to an idle spawner, started when there is none.
-void Start(Run& run, size_t index) {
+// The spawner to give the next file: an idle one; else a new one while
+// fewer than `jobs` are there; else, to start it the moment its listing
+// ends, the one with a single file that was given it first (the likeliest
+// to end first). Null when every spawner has all it may have.
+Spawner* SpawnerFor(Run& run) {
   Spawner* idle = nullptr;
+  size_t alive = 0;
   for (Spawner& s : run.spawners) {
-    if (!s.busy && s.pid != 0) idle = &s;
+    if (s.pid == 0) continue;
+    ++alive;
+    if (s.files == 0) idle = &s;
   }
-  if (idle == nullptr) idle = &StartSpawner(run);
-  uint32_t number = static_cast<uint32_t>(index);
+  if (idle != nullptr) return idle;
+  if (alive < run.jobs) return &StartSpawner(run);
+  for (Job& job : run.queue) {
+    if (job.spawner != nullptr && job.spawner->pid != 0 && job.spawner->files < kSpawnerFiles)
+      return job.spawner;
+  }
+  return nullptr;
+}
+
+// The front end holds six pipe ends per spawner: a soft limit on open
+// files below what `jobs` of them need (1,024 is common, and -j allows
+// 256) is raised as far as the hard limit allows. The spawners put it
+// back, so the listings run as they would alone.
+void RaiseFilesLimit(Run& run) {
+  if (getrlimit(RLIMIT_NOFILE, &run.files) != 0) return;
+  rlim_t need = 6 * static_cast<rlim_t>(run.jobs) + 64;
+  if (run.files.rlim_cur == RLIM_INFINITY || run.files.rlim_cur >= need) return;
+  rlimit raised = run.files;
+  raised.rlim_cur = run.files.rlim_max == RLIM_INFINITY ? need : std::min(need, run.files.rlim_max);
+  run.files_raised = setrlimit(RLIMIT_NOFILE, &raised) == 0;
+}
+
+// Hands file `index` to spawner `s`, with the set of pipes that holds no
+// other file's output.
+void Start(Run& run, Spawner& s, size_t index) {
+  Command command{static_cast<uint32_t>(index), s.set_used[0] ? 1u : 0u};
   ssize_t n;
-  while ((n = write(idle->command, &number, sizeof number)) < 0 && errno == EINTR) {
+  while ((n = write(s.command, &command, sizeof command)) < 0 && errno == EINTR) {
   }
-  idle->busy = true;
+  s.set_used[command.set] = true;
+  ++s.files;
   Job job;
   job.index = index;
-  job.spawner = idle;
+  job.spawner = &s;
+  job.set = static_cast<int>(command.set);
   // A spawner that has gone answers nothing: its end is seen on its answer
   // pipe.
   run.queue.push_back(std::move(job));
-}
-
-size_t Running(const Run& run) {
-  size_t busy = 0;
-  for (const Spawner& s : run.spawners) busy += s.busy;
-  return busy;
 }
 
 // Gives out bytes of the file in turn: standard output to the sink,
@@ -325,7 +380,7 @@ bool HasRoom(const Run& run, const Job& job) {
 // bounds. True when the pipe is empty (not merely out of room).
 bool ReadPipe(Run& run, Job& job, int which) {
   bool in_turn = &job == &run.queue.front();
-  int fd = job.spawner->fds[which];
+  int fd = job.spawner->fds[job.set][which];
   char buf[kChunk];
   for (;;) {
     size_t room = kChunk;
@@ -355,12 +410,14 @@ void ReadJob(Run& run, Job& job) {
   bool empty = ReadPipe(run, job, 0);
   empty &= ReadPipe(run, job, 1);
   if (!job.answered || !empty) return;
-  job.spawner->busy = false;
+  job.spawner->set_used[job.set] = false;
+  --job.spawner->files;
   job.spawner = nullptr;
 }
 
-// Reads the answer of `job`'s spawner: the wait status of its listing. A
-// spawner that has ended answers with its own.
+// Reads the answer of `job`'s spawner: the wait status of its listing
+// (`job` is the spawner's first file without one). A spawner that has
+// ended answers with its own, for each file it had.
 void ReadAnswer(Run& run, Job& job) {
   Spawner& s = *job.spawner;
   int32_t status;
@@ -377,6 +434,11 @@ void ReadAnswer(Run& run, Job& job) {
     s.pid = 0;
     // A spawner that ended without an answer failed, whatever its status.
     if (WIFEXITED(status)) status = 3 << 8;
+    for (Job& other : run.queue) {
+      if (&other == &job || other.spawner != &s || other.answered) continue;
+      other.answered = true;
+      other.status = status;
+    }
   }
   job.answered = true;
   job.status = status;
@@ -399,13 +461,14 @@ void GiveOutHeld(Run& run, Job& job) {
 void EndSpawners(Run& run) {
   for (Spawner& s : run.spawners) {
     if (s.pid != 0) {
-      if (s.busy) kill(s.pid, SIGKILL);
+      if (s.files > 0) kill(s.pid, SIGKILL);
       if (s.command >= 0) close(s.command);
       s.command = -1;
       Wait(s.pid);
       s.pid = 0;
     }
-    for (int* fd : {&s.command, &s.answer, &s.fds[0], &s.fds[1]}) {
+    for (int* fd : {&s.command, &s.answer, &s.fds[0][0], &s.fds[0][1], &s.fds[1][0],
+                    &s.fds[1][1]}) {
       if (*fd >= 0) close(*fd);
       *fd = -1;
     }
@@ -427,15 +490,18 @@ void ReadReady(Run& run) {
   if (freed) return;
   std::vector<pollfd> polled;
   std::vector<std::pair<Job*, int>> owner;  // 0, 1: a pipe; 2: the answer
+  for (Spawner& s : run.spawners) s.answer_polled = false;
   for (Job& job : run.queue) {
     if (job.spawner == nullptr) continue;
     if (!job.answered && HasRoom(run, job)) {
       for (int which = 0; which < 2; ++which) {
-        polled.push_back({job.spawner->fds[which], POLLIN, 0});
+        polled.push_back({job.spawner->fds[job.set][which], POLLIN, 0});
         owner.push_back({&job, which});
       }
     }
-    if (!job.answered) {
+    // A spawner answers its files in the order it was given them.
+    if (!job.answered && !job.spawner->answer_polled) {
+      job.spawner->answer_polled = true;
       polled.push_back({job.spawner->answer, POLLIN, 0});
       owner.push_back({&job, 2});
     }
@@ -475,15 +541,19 @@ int ListInOrder(const std::string& rules, const FileRequest& request,
   run.names = &names;
   run.sink = &sink;
   run.jobs = std::min(names.size(), static_cast<size_t>(jobs < 1 ? 1 : jobs));
+  RaiseFilesLimit(run);
   StartProgress(run.progress, progress, names);
   bool failed = false, noted = false;
   size_t next = 0, turn = 0;
   while (turn < names.size() && !run.sink_failed) {
     // No listing is started after an interrupt.
-    while (next < names.size() && StopSignal() == 0 && Running(run) < run.jobs &&
+    while (next < names.size() && StopSignal() == 0 &&
            run.queue.size() < run.jobs + kQueueSlack &&
-           run.held_total < run.jobs * run.held_limit)
-      Start(run, next++);
+           run.held_total < run.jobs * run.held_limit) {
+      Spawner* s = SpawnerFor(run);
+      if (s == nullptr) break;
+      Start(run, *s, next++);
+    }
     if (run.queue.empty()) break;
     Job& job = run.queue.front();
     GiveOutHeld(run, job);

@@ -72,10 +72,26 @@ void Forward(int sig, struct sigaction* saved) {
   sigaction(sig, &forward, nullptr);
 }
 
+// Appends `text` to the message being built in [*end, limit).
+void Put(char** end, const char* limit, const char* text) {
+  while (*text != '\0' && *end < limit) *(*end)++ = *text++;
+}
+
 // In a child between fork and exec: report and leave without running the
-// parent's exit handlers.
+// parent's exit handlers. The line is put together by hand and written at
+// once: the child may share the parent's memory, where stdio's state is.
 [[noreturn]] void ChildFails(const char* program) {
-  dprintf(2, "ERROR: Cannot run %s: %s\n", program, strerror(errno));
+  const char* reason = strerror(errno);
+  char line[4096 + 256];
+  char* end = line;
+  const char* limit = line + sizeof line - 1;
+  Put(&end, limit, "ERROR: Cannot run ");
+  Put(&end, limit, program);
+  Put(&end, limit, ": ");
+  Put(&end, limit, reason);
+  *end++ = '\n';
+  ssize_t ignored = write(2, line, static_cast<size_t>(end - line));
+  (void)ignored;
   _exit(3);
 }
 
@@ -131,27 +147,45 @@ pid_t Spawn(const char* what, ChildBody body, void* data, int in_fd,
 
 namespace {
 
-struct Exec {
-  const std::string* program;
-  std::vector<char*>* args;
-};
-
-// In the child: becomes the tool.
-void ExecBody(void* data) {
-  Exec& e = *static_cast<Exec*>(data);
-  execv(e.program->c_str(), e.args->data());
-  ChildFails(e.program->c_str());
+// In a child that shares the front end's memory until it execs (vfork):
+// becomes `program`, with the signals as they were when the front end
+// started and the two pipe ends wired. It writes nothing the front end
+// reads and never returns.
+[[noreturn]] void BecomeTool(const char* program, char** args, int in_fd, int out_fd,
+                             pid_t parent, const sigset_t* mask) {
+  // A front end killed outright (kill -9) passes nothing on: the kernel
+  // then ends the tool, which would otherwise list on without a caller.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(3);
+  RestoreSignals();
+  sigprocmask(SIG_SETMASK, mask, nullptr);
+  if (!Wire(in_fd, 0) || !Wire(out_fd, 1)) ChildFails(program);
+  execv(program, args);
+  ChildFails(program);
 }
 
 // Starts `program` with `args` (args[0] is the program path), its standard
 // input taken from `in_fd` and standard output sent to `out_fd` when these
 // are not -1. Every pipe is made close-on-exec, so only the two wired
-// descriptors reach the tool.
+// descriptors reach the tool. The child borrows the front end's memory
+// until it execs (vfork): no page table is copied for a process that is
+// about to replace its memory anyway. Every signal waits meanwhile, so
+// that no handler of the front end runs in the child, and a termination
+// signal cannot fall between the start and the note of the child's pid.
 pid_t Start(const std::string& program, std::vector<char*>& args, int in_fd,
             int out_fd) {
   args.push_back(nullptr);
-  Exec exec{&program, &args};
-  return Spawn(program.c_str(), ExecBody, &exec, in_fd, out_fd);
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  volatile sig_atomic_t* place = RunningPlace(0);
+  if (place == nullptr) Fatal("Cannot start %s: too many tools running", program.c_str());
+  pid_t parent = getpid();
+  pid_t pid = vfork();
+  if (pid == 0) BecomeTool(program.c_str(), args.data(), in_fd, out_fd, parent, &before);
+  if (pid < 0) Fatal("Cannot start %s: %s", program.c_str(), strerror(errno));
+  *place = pid;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return pid;
 }
 
 }  // namespace

@@ -91,23 +91,27 @@ void WriteBytes(HtmlSink& h, Output& out, const ByteWindow& w, uint32_t stop) {
   }
 }
 
+// The page line, in short: "#first,start,stop,covered,uncovered,more" and
+// ",outside" where there are any (view.js reads it as the object the
+// header of html_sink.h shows).
 void WritePageLine(HtmlSink& h, Output& out, uint32_t stop, bool bMore) {
-  OutText(out, "{\"page\":{\"first\":");
+  OutChar(out, '#');
   OutUnsigned(out, h.lFirst);
-  OutText(out, ",\"start\":");
+  OutChar(out, ',');
   OutUnsigned(out, h.info.lStart);
-  OutText(out, ",\"stop\":");
+  OutChar(out, ',');
   OutUnsigned(out, stop);
-  OutText(out, ",\"covered\":");
+  OutChar(out, ',');
   OutUnsigned(out, h.lCovered);
-  OutText(out, ",\"uncovered\":");
+  OutChar(out, ',');
   OutUnsigned(out, stop - h.lFirst - h.lCovered);
+  OutText(out, bMore ? ",1" : ",0");
   // Only AT visits list values away from the page's bytes.
   if (h.lOutside != 0) {
-    OutText(out, ",\"outside\":");
+    OutChar(out, ',');
     OutUnsigned(out, h.lOutside);
   }
-  OutText(out, bMore ? ",\"more\":true}}\n" : ",\"more\":false}}\n");
+  OutChar(out, '\n');
 }
 
 }  // namespace
@@ -175,7 +179,11 @@ void HtmlListField(HtmlSink& h, Output& out, const Entry& e) {
   } else if (e.wShown == SHOW_LISTED && !e.bLabelFailed) {
     uint64_t end = uint64_t{e.lOffset} + e.lSize;
     if (end > PageCap(h)) end = PageCap(h);
+    // Each byte counts once: values that share bytes (the BITS of one
+    // byte, a pass over bytes listed before) add only what lies past the
+    // furthest listed so far.
     uint32_t from = e.lOffset > h.lFirst ? e.lOffset : h.lFirst;
+    if (from < h.lLastEnd) from = h.lLastEnd;
     if (end > from) h.lCovered += end - from;
     if (end > h.lLastEnd) h.lLastEnd = static_cast<uint32_t>(end);
   }

@@ -1,10 +1,13 @@
 // The HTML view: the listing as one self-contained page. Its model is the
 // JSON listing (json_sink.h) in the compact form of html/model.h, which
 // the page's script decodes to exactly the JSON listing, followed by one
-// line about the page:
+// line about the page, which the script reads as
 //
 //   {"page":{"first":0,"start":0,"stop":173,"covered":164,"uncovered":9,
 //            "more":false}}
+//
+// and which is written in short: "#0,0,173,164,9,0" (more as 0 or 1, then
+// ",outside" where there is one).
 //
 // "first" and "stop" bound the bytes shown (from the row of 16 that holds
 // the start offset), "covered" counts those that listed values of the main

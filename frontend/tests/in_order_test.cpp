@@ -95,6 +95,34 @@ TEST(InOrder, ManyFilesGiveTheOutputOfOneAfterAnother) {
   }
 }
 
+// The most listings at once under the usual soft limit of 1,024 open
+// files: the front end's pipes for 256 of them need more, and the run
+// raises the limit for itself. Former fault: "Cannot make a pipe: Too many
+// open files".
+TEST(InOrder, MostJobsUnderTheUsualFilesLimit) {
+  rlimit files;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 2048)
+    GTEST_SKIP() << "the hard limit on open files is " << files.rlim_max;
+  std::vector<std::string> files_named;
+  for (int copy = 0; copy < 6; ++copy) {
+    for (const std::string& file : GallerySamples()) files_named.push_back(file);
+  }
+  ASSERT_GT(files_named.size(), 256u);
+  std::vector<std::string> args{"-c", "ulimit -Sn 1024 && exec \"$0\" \"$@\"",
+                                BinPath("vexlor"), "-q", "--coverage",
+                                SourcePath("rules/png.rul")};
+  args.insert(args.end(), files_named.begin(), files_named.end());
+  std::vector<std::string> one = args, most = args;
+  one.insert(one.begin() + 3, "-j1");
+  most.insert(most.begin() + 3, "-j256");
+  // Most of the samples are no PNG files: their listings end with errors.
+  RunResult alone = RunProgram("/bin/sh", one);
+  EXPECT_EQ(alone.exit_code, 3);
+  EXPECT_GT(alone.out.size(), files_named.size() * 100);
+  ExpectSame(RunProgram("/bin/sh", most), alone);
+}
+
 // Standard output and standard error on one descriptor interleave as they
 // do from one listing after another: each file's messages after its
 // listing, before the next file's.

@@ -48,7 +48,40 @@ constexpr const char* kLayouts[] = {
     R"([["offset","size","path","type","value","text"],"ospcrb"])",
     R"([["offset","size","path","type","value","shown","name"],"ospcrrr"])",
     R"([["offset","size","path","type","value","shown","order"],"ospcbbr"])",
+    R"([["offset","size","path","type","value","text"],"ospcbb"])",
+    R"([["offset","size","path","type","value","shown","bit","bits","name"],"ospcbbccr"])",
+    R"([["offset","size","path","type","value","shown","bit","bits"],"ospcbbcc"])",
 };
+
+// The types a short shape line names by a letter: 'A' for the first, on to
+// 'Z', then 'a'; each with its own layout (a number in kLayouts, -1:
+// none), which the line need not name. ORDER: view.js TYPES.
+struct TypeCode {
+  const char* sName;  // quoted, as the "type" value
+  int iLayout;
+};
+constexpr TypeCode kTypes[] = {
+    {"\"RECORD\"", 0}, {"\"END\"", 1},     {"\"ASCII\"", 3},    {"\"TINY\"", 2},
+    {"\"SHORT\"", 2},  {"\"LONG\"", 2},    {"\"XTINY\"", 2},    {"\"XSHORT\"", 2},
+    {"\"XLONG\"", 2},  {"\"UTINY\"", 2},   {"\"USHORT\"", 2},   {"\"ULONG\"", 2},
+    {"\"QUAD\"", 2},   {"\"UQUAD\"", 2},   {"\"XQUAD\"", 2},    {"\"HEX\"", 3},
+    {"\"ASCIIZ\"", 3}, {"\"CODE\"", 8},    {"\"BITS\"", 9},     {"\"SFLOAT\"", -1},
+    {"\"DFLOAT\"", -1}, {"\"LET\"", -1},    {"\"OCTAL\"", -1},   {"\"DECIMAL\"", -1},
+    {"\"VLQ\"", 2},     {"\"LEB128\"", 2},  {"\"SLEB128\"", 2}, {"\"UTF8\"", -1},
+    {"\"UTF16LE\"", -1}, {"\"UTF16BE\"", -1},
+};
+static_assert(sizeof kTypes / sizeof kTypes[0] <= 52, "one letter a type");
+
+// The letter of a quoted type name, or 0.
+char TypeLetter(const char* p, size_t n, int* layout) {
+  for (size_t i = 0; i < sizeof kTypes / sizeof kTypes[0]; ++i) {
+    if (strlen(kTypes[i].sName) == n && memcmp(kTypes[i].sName, p, n) == 0) {
+      *layout = kTypes[i].iLayout;
+      return static_cast<char>(i < 26 ? 'A' + i : 'a' + (i - 26));
+    }
+  }
+  return 0;
+}
 
 template <size_t N>
 bool Is(const char* p, size_t n, const char (&text)[N]) {
@@ -310,10 +343,12 @@ struct Plan {
 // The mode of each key of an entry line; false where the line does not
 // fit the compact form.
 bool PlanLine(PageModel& m, const Field* f, int k, Plan& plan) {
-  int iType = -1, iOrder = -1, iOffset = -1, iSize = -1;
+  int iType = -1, iOrder = -1, iOffset = -1, iSize = -1, iBit = -1, iBits = -1;
   plan.iPath = -1;
   for (int i = 0; i < k; ++i) {
     if (Is(f[i].pKey, f[i].nKey, "offset")) iOffset = i;
+    else if (Is(f[i].pKey, f[i].nKey, "bit")) iBit = i;
+    else if (Is(f[i].pKey, f[i].nKey, "bits")) iBits = i;
     else if (Is(f[i].pKey, f[i].nKey, "size")) iSize = i;
     else if (Is(f[i].pKey, f[i].nKey, "path")) plan.iPath = i;
     else if (Is(f[i].pKey, f[i].nKey, "type")) iType = i;
@@ -345,6 +380,53 @@ bool PlanLine(PageModel& m, const Field* f, int k, Plan& plan) {
   size_t nValue = 0, nShown = 0;
   if (number != nullptr && bytes != nullptr && plan.lSize == static_cast<uint64_t>(number->nBytes))
     NumberTexts(*number, bytes, msb, value, &nValue, shown, &nShown);
+  // A BITS field's number: its bits of its bytes read in their order; a
+  // CODE's: its bytes, the first the highest (within a script's exact
+  // integers).
+  bool bitField = Is(type.pValue, type.nValue, "\"BITS\"");
+  uint64_t bit = 0, width = 0;
+  if (bitField && bytes != nullptr && iBit >= 0 && iBits >= 0 && plan.lSize <= 8 &&
+      ParseCount(f[iBit], &bit) && ParseCount(f[iBits], &width) && width >= 1 &&
+      bit + width <= 8 * plan.lSize) {
+    uint64_t u = 0;
+    for (uint64_t j = 0; j < plan.lSize; ++j) u = (u << 8) | bytes[msb ? j : plan.lSize - 1 - j];
+    u >>= bit;
+    if (width < 64) u &= (uint64_t{1} << width) - 1;
+    nValue = JsonUnsigned(value, u);
+    shown[0] = '"';
+    memcpy(shown + 1, value, nValue);
+    shown[nValue + 1] = '"';
+    nShown = nValue + 2;
+  } else if (Is(type.pValue, type.nValue, "\"CODE\"") && bytes != nullptr && plan.lSize <= 6) {
+    uint64_t u = 0;
+    for (uint64_t j = 0; j < plan.lSize; ++j) u = (u << 8) | bytes[j];
+    nValue = JsonUnsigned(value, u);
+  } else if (bytes != nullptr && plan.lSize >= 1 && plan.lSize <= 8) {
+    // A number in 7 bits a byte: VLQ the first the highest, LEB128 and
+    // SLEB128 the first the lowest, SLEB128's sign in its last byte's
+    // bit 6.
+    bool vlq = Is(type.pValue, type.nValue, "\"VLQ\"");
+    bool leb = Is(type.pValue, type.nValue, "\"LEB128\"");
+    bool sleb = Is(type.pValue, type.nValue, "\"SLEB128\"");
+    if (vlq || leb || sleb) {
+      uint64_t u = 0;
+      for (uint64_t j = 0; j < plan.lSize; ++j) {
+        uint64_t b7 = bytes[j] & 0x7Fu;
+        u = vlq ? (u << 7) | b7 : u | (b7 << (7 * j));
+      }
+      char* p = value;
+      if (sleb && (bytes[plan.lSize - 1] & 0x40) != 0) {
+        *p++ = '-';
+        u = (uint64_t{1} << (7 * plan.lSize)) - u;
+      }
+      p += JsonUnsigned(p, u);
+      nValue = static_cast<size_t>(p - value);
+      shown[0] = '"';
+      memcpy(shown + 1, value, nValue);
+      shown[nValue + 1] = '"';
+      nShown = nValue + 2;
+    }
+  }
   bool asciiz = Is(type.pValue, type.nValue, "\"ASCIIZ\"");
   for (int i = 0; i < k; ++i) {
     const Field& x = f[i];
@@ -355,7 +437,8 @@ bool PlanLine(PageModel& m, const Field* f, int k, Plan& plan) {
       mode = 's';
     } else if (i == plan.iPath) {
       mode = 'p';
-    } else if (i == iType || Is(x.pKey, x.nKey, "label")) {
+    } else if (i == iType || Is(x.pKey, x.nKey, "label") ||
+               (bitField && (i == iBit || i == iBits))) {
       mode = 'c';
     } else if (Is(x.pKey, x.nKey, "index")) {
       char list[kModelNumbers * 12 + 2];
@@ -434,9 +517,19 @@ int RecentShape(PageModel& m, const char* sig, size_t n) {
   return -1;
 }
 
-// The shape of an entry: made (its layout too) and written where new; -1
-// where the tables are full.
-int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
+// A shape's line as it is to be written, but its mark: "=" before the
+// long form, "^" or "~" before the short one.
+struct PendingDef {
+  char sText[kOutputBufferSize * 2 + 256];
+  size_t n, nHead;  // nHead: up to the first tab
+  bool bShort;
+};
+PendingDef gDef;
+
+// The shape of an entry: made (its layout too, written where new) where
+// new, with its line in gDef to be written; -1 where the tables are full.
+int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan, bool* madeNow) {
+  *madeNow = false;
   // The layout: keys and modes.
   static char def[kOutputBufferSize * 2 + 256];
   char* p = def;
@@ -448,7 +541,7 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
   }
   p = strcpy(p, "],\"") + 3;
   uint16_t raws = 0;
-  bool bEnd = false, bRecord = false;
+  bool bEnd = false, bRecord = false, bBits = false;
   for (int i = 0; i < k; ++i) {
     *p++ = plan.mode[i];
     if (plan.mode[i] == 'r') ++raws;
@@ -472,6 +565,8 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
     if (Is(f[i].pKey, f[i].nKey, "type")) {
       bEnd = Is(f[i].pValue, f[i].nValue, "\"END\"");
       bRecord = Is(f[i].pValue, f[i].nValue, "\"RECORD\"");
+      bBits = Is(f[i].pValue, f[i].nValue, "\"BITS\"");
+      if (bBits) width = 1;
       for (const NumberType& t : kNumbers)
         if (f[i].nValue == t.nName && memcmp(f[i].pValue, t.sName, t.nName) == 0)
           width = static_cast<uint64_t>(t.nBytes);
@@ -479,7 +574,6 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
   }
   const Field& path = f[plan.iPath];
   const char* text = path.pValue + 1;
-  const char* consts = p;  // the end of the constants
   const char* pieces = p + 1;
   size_t from = 0;
   for (int j = 0; j <= plan.nNums; ++j) {
@@ -497,23 +591,47 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
   while (same < nPath && same < m.nLastPath && pieces[same] == m.saLastPath[same] &&
          static_cast<unsigned char>(pieces[same]) < 0x80)
     ++same;
-  static char shown[sizeof def + 32];
-  char* w = shown + JsonUnsigned(shown, static_cast<uint64_t>(layout));
-  if (same > 0) {
+  // As written: the layout, or in short the type's letter (and the
+  // layout where it is not the type's own), then ",N", the constants (in
+  // short, but the type) and the pieces.
+  char letter = 0;
+  int typeLayout = -1;
+  for (int i = 0; i < k && letter == 0; ++i)
+    if (plan.mode[i] == 'c' && Is(f[i].pKey, f[i].nKey, "type"))
+      letter = TypeLetter(f[i].pValue, f[i].nValue, &typeLayout);
+  // In short, a shape inside an open RECORD starts by default with that
+  // RECORD's pieces and a "."; ",N" says otherwise.
+  size_t parent = 0;
+  bool inside = letter != 0 && m.nOpen > 0;
+  if (inside) {
+    const ModelShape& rec = m.aShape[m.naOpenShape[m.nOpen - 1]];
+    size_t nRec = rec.lPieces;
+    if (nRec < nPath && memcmp(pieces, m.saPool + rec.nPieces, nRec) == 0 && pieces[nRec] == '.')
+      parent = nRec + 1;
+  }
+  char* w = gDef.sText;
+  if (letter != 0) *w++ = letter;
+  if (letter == 0 || typeLayout != layout) w += JsonUnsigned(w, static_cast<uint64_t>(layout));
+  if (parent == 0 && (same > 0 || inside)) {
     *w++ = ',';
     w += JsonUnsigned(w, same);
   }
-  size_t nHead = static_cast<size_t>(consts - def);  // layout and constants
-  size_t nLayout = 0;
-  while (nLayout < nHead && def[nLayout] != '\t') ++nLayout;
-  memcpy(w, def + nLayout, nHead - nLayout);
-  w += nHead - nLayout;
+  size_t skip = parent > 0 ? parent : same;
+  gDef.nHead = static_cast<size_t>(w - gDef.sText);
+  for (int i = 0; i < k; ++i) {
+    if (plan.mode[i] != 'c' || (letter != 0 && Is(f[i].pKey, f[i].nKey, "type"))) continue;
+    *w++ = '\t';
+    memcpy(w, f[i].pValue, f[i].nValue);
+    w += f[i].nValue;
+  }
   *w++ = '\t';
-  memcpy(w, pieces + same, nPath - same);
-  w += nPath - same;
-  int s = Intern(m, ShapeAt, &m.nShapes, m.waSlot, '=', def, nDef, &made, shown,
-                 static_cast<size_t>(w - shown));
+  memcpy(w, pieces + skip, nPath - skip);
+  w += nPath - skip;
+  gDef.n = static_cast<size_t>(w - gDef.sText);
+  gDef.bShort = letter != 0;
+  int s = Intern(m, ShapeAt, &m.nShapes, m.waSlot, 0, def, nDef, &made);
   if (s < 0) return -1;
+  *madeNow = made;
   if (made) {
     // Too long to keep: the next shape shares nothing.
     m.nLastPath = nPath <= sizeof m.saLastPath ? nPath : 0;
@@ -523,6 +641,9 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
     ModelShape& sh = m.aShape[s];
     sh.bEnd = bEnd;
     sh.bRecord = bRecord;
+    sh.bBits = bBits;
+    sh.nPieces = static_cast<uint32_t>(m.aShape[s].def.nText + static_cast<size_t>(pieces - def));
+    sh.lPieces = static_cast<uint32_t>(nPath);
     sh.wNums = static_cast<uint16_t>(plan.nNums);
     sh.wRaws = raws;
     sh.lLastSize = width;
@@ -534,23 +655,287 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan) {
   return s;
 }
 
+// An entry line's text, or ")" for an END: after the repeats of the line
+// before, or as one more of them.
+void WriteCode(PageModel& m, const char* code, size_t len) {
+  if (len == m.nLast && memcmp(code, m.saLast, len) == 0) {
+    ++m.lRepeats;
+    return;
+  }
+  FlushRepeats(m);
+  OutBytes(*m.pOut, code, len);
+  OutChar(*m.pOut, '\n');
+  if (len <= sizeof m.saLast) {
+    memcpy(m.saLast, code, len);
+    m.nLast = len;
+  } else {
+    m.nLast = 0;
+  }
+}
+
+// A RECORD opens a level: its offset and shape, and its line where there is room
+// (`type` is where its "type" value stands in the line).
+void OpenLevel(PageModel& m, int64_t offset, int shape, const char* line, size_t n,
+               size_t type) {
+  if (m.nOpen == kModelDepth) return;
+  size_t level = m.nOpen++;
+  m.laOpen[level] = offset;
+  m.naOpenShape[level] = static_cast<int16_t>(shape);
+  m.naOpenText[level] = -1;
+  if (m.nOpenText + n > sizeof m.saOpenText) return;
+  memcpy(m.saOpenText + m.nOpenText, line, n);
+  m.naOpenText[level] = static_cast<int32_t>(m.nOpenText);
+  m.naOpenLen[level] = static_cast<uint32_t>(n);
+  m.naOpenType[level] = static_cast<uint32_t>(type);
+  m.nOpenText += n;
+}
+
+void CloseLevel(PageModel& m) {
+  if (m.nOpen == 0) return;
+  --m.nOpen;
+  if (m.naOpenText[m.nOpen] >= 0) m.nOpenText = static_cast<size_t>(m.naOpenText[m.nOpen]);
+}
+
+// Writes ")" where the line is the END the innermost open RECORD
+// foresees: its line with the type END and the size from its offset to
+// the cursor after the rest. Returns whether it did.
+bool WriteEndOfOpen(PageModel& m, const char* line, size_t n) {
+  if (m.nOpen == 0 || m.naOpenText[m.nOpen - 1] < 0) return false;
+  size_t level = m.nOpen - 1;
+  const char* rec = m.saOpenText + m.naOpenText[level];
+  size_t nRec = m.naOpenLen[level], type = m.naOpenType[level];
+  int64_t size = m.lCursor - m.laOpen[level];
+  if (size < 0) return false;
+  static const char kEnd[] = "\"END\"", kSize[] = ",\"size\":";
+  constexpr size_t kRecord = sizeof "\"RECORD\"" - 1;
+  char digits[24];
+  size_t nDigits = JsonUnsigned(digits, static_cast<uint64_t>(size));
+  size_t rest = nRec - 1 - (type + kRecord);  // after the type, before '}'
+  if (n != type + (sizeof kEnd - 1) + rest + (sizeof kSize - 1) + nDigits + 1) return false;
+  const char* p = line;
+  if (memcmp(p, rec, type) != 0) return false;
+  p += type;
+  if (memcmp(p, kEnd, sizeof kEnd - 1) != 0) return false;
+  p += sizeof kEnd - 1;
+  if (memcmp(p, rec + type + kRecord, rest) != 0) return false;
+  p += rest;
+  if (memcmp(p, kSize, sizeof kSize - 1) != 0) return false;
+  p += sizeof kSize - 1;
+  if (memcmp(p, digits, nDigits) != 0 || p[nDigits] != '}') return false;
+  CloseLevel(m);
+  m.bLastBits = false;
+  WriteCode(m, ")", 1);
+  return true;
+}
+
+// Whether n bytes at a and b are the same: the short runs of a line's keys
+// and constants, compared in place rather than by a call.
+inline bool Same(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    memcpy(&x, a, 8);
+    memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return false;
+  return true;
+}
+
+// Keeps a line written in the compact form by way of its keys for the next
+// (model.h: ModelLastLine); only where the next can be checked without its
+// plan: its rebuilt values are integers or text, its byte order the file's.
+void KeepLine(PageModel& m, const char* line, size_t n, const Field* f, int k,
+              const Plan& plan, int s) {
+  ModelLastLine& L = m.last;
+  L.iShape = -1;
+  if (n > sizeof L.sText) return;
+  L.iOffset = L.iSize = -1;
+  L.iNumber = -1;
+  L.bAsciiz = false;
+  for (int i = 0; i < k; ++i) {
+    const Field& x = f[i];
+    if (Is(x.pKey, x.nKey, "order")) return;
+    if (plan.mode[i] == 'o') L.iOffset = i;
+    if (plan.mode[i] == 's') L.iSize = i;
+    if (Is(x.pKey, x.nKey, "type")) {
+      L.bAsciiz = Is(x.pValue, x.nValue, "\"ASCIIZ\"");
+      for (size_t t = 0; t < sizeof kNumbers / sizeof kNumbers[0]; ++t)
+        if (x.nValue == kNumbers[t].nName && memcmp(x.pValue, kNumbers[t].sName, x.nValue) == 0)
+          L.iNumber = static_cast<int>(t);
+    }
+  }
+  for (int i = 0; i < k; ++i) {
+    const Field& x = f[i];
+    if (plan.mode[i] == 'b' && !Is(x.pKey, x.nKey, "text") && L.iNumber < 0) return;
+    L.naKey[i] = static_cast<uint32_t>(x.pKey - line);
+    L.naKeyLen[i] = static_cast<uint32_t>(x.nKey);
+    L.naValue[i] = static_cast<uint32_t>(x.pValue - line);
+    L.naValueLen[i] = static_cast<uint32_t>(x.nValue);
+    L.saMode[i] = plan.mode[i];
+    L.saRebuilt[i] = Is(x.pKey, x.nKey, "text") ? 't' : Is(x.pKey, x.nKey, "value") ? 'v' : 's';
+  }
+  memcpy(L.sText, line, n);
+  L.n = n;
+  L.nKeys = k;
+  L.iPath = plan.iPath;
+  L.nNums = plan.nNums;
+  memcpy(L.naCut, plan.cut, sizeof(size_t) * 2 * static_cast<size_t>(plan.nNums));
+  L.iShape = s;
+}
+
+// Where the line has the kept line's keys, constants and path pieces: its
+// fields and plan, and the shape, at once; -1 otherwise (also where a value
+// the kept line rebuilt from the bytes is not rebuilt so here).
+int SameShapeAsLast(PageModel& m, const char* line, size_t n, Field* f, int* k, Plan& plan) {
+  const ModelLastLine& L = m.last;
+  if (L.iShape < 0) return -1;
+  const char* prev = L.sText;
+  const char* end = line + n - 1;  // at the closing '}'
+  const char* p = line;
+  size_t at = 0;
+  for (int i = 0; i < L.nKeys; ++i) {
+    // What comes before the value: the same as the kept line's.
+    size_t v = L.naValue[i], fixed = v - at;
+    if (static_cast<size_t>(end - p) < fixed || !Same(p, prev + at, fixed)) return -1;
+    f[i].pKey = p + (L.naKey[i] - at);
+    f[i].nKey = L.naKeyLen[i];
+    p += fixed;
+    at = v + L.naValueLen[i];
+    char mode = L.saMode[i];
+    if (mode == 'c') {
+      size_t len = L.naValueLen[i];
+      if (static_cast<size_t>(end - p) < len || !Same(p, prev + v, len)) return -1;
+      f[i].pValue = p;
+      f[i].nValue = len;
+      p += len;
+      continue;
+    }
+    // A number ends at the next ',' or '}', a string at its closing quote.
+    const char* ve = p;
+    if (*p == '"') {
+      for (++ve; ve < end && *ve != '"'; ++ve)
+        if (*ve == '\\') ++ve;
+      if (ve >= end) return -1;
+      ++ve;
+    } else if ((*p >= '0' && *p <= '9') || *p == '-') {
+      while (ve < end && *ve != ',') ++ve;
+    } else {
+      ve = ValueEnd(p, end);
+      if (ve == nullptr) return -1;
+    }
+    f[i].pValue = p;
+    f[i].nValue = static_cast<size_t>(ve - p);
+    p = ve;
+  }
+  if (static_cast<size_t>(line + n - p) != L.n - at || !Same(p, prev + at, L.n - at)) return -1;
+  // The path: the same pieces, its numbers its own.
+  const Field& path = f[L.iPath];
+  if (path.nValue < 2 || path.pValue[0] != '"') return -1;
+  const char* text = path.pValue + 1;
+  size_t nText = path.nValue - 2;
+  const char* was = prev + L.naValue[L.iPath] + 1;
+  size_t nWas = L.naValueLen[L.iPath] - 2;
+  if (nText == nWas && Same(text, was, nText) && L.nNums == 0) {
+    plan.nNums = 0;
+  } else {
+    plan.nNums = CutPath(text, nText, plan.cut, plan.nums);
+    if (plan.nNums != L.nNums) return -1;
+    size_t from = 0, fromWas = 0;
+    for (int j = 0; j <= plan.nNums; ++j) {
+      size_t to = j < plan.nNums ? plan.cut[2 * j] : nText;
+      size_t toWas = j < plan.nNums ? L.naCut[2 * j] : nWas;
+      if (to - from != toWas - fromWas || !Same(text + from, was + fromWas, to - from)) return -1;
+      if (j < plan.nNums) {
+        from = plan.cut[2 * j + 1];
+        fromWas = L.naCut[2 * j + 1];
+      }
+    }
+  }
+  // An index that was the path's numbers is this path's numbers.
+  for (int i = 0; i < L.nKeys; ++i) {
+    if (L.saMode[i] != 'i') continue;
+    char list[kModelNumbers * 12 + 2];
+    char* q = list;
+    *q++ = '[';
+    for (int j = 0; j < plan.nNums; ++j) {
+      if (j) *q++ = ',';
+      q = PutSigned(q, plan.nums[j]);
+    }
+    *q++ = ']';
+    if (static_cast<size_t>(q - list) != f[i].nValue || memcmp(list, f[i].pValue, f[i].nValue) != 0)
+      return -1;
+  }
+  if (!ParseCount(f[L.iOffset], &plan.lOffset)) return -1;
+  plan.bSize = L.iSize >= 0;
+  plan.lSize = 0;
+  if (plan.bSize && !ParseCount(f[L.iSize], &plan.lSize)) return -1;
+  plan.iPath = L.iPath;
+  memcpy(plan.mode, L.saMode, static_cast<size_t>(L.nKeys));
+  // The values rebuilt from the bytes must be rebuilt so again.
+  const unsigned char* bytes = nullptr;
+  char value[32], shown[40];
+  size_t nValue = 0, nShown = 0;
+  for (int i = 0; i < L.nKeys; ++i) {
+    if (L.saMode[i] != 'b') continue;
+    if (bytes == nullptr) {
+      if (plan.lSize == 0) return -1;
+      bytes = m.pBytes(m.pBytesData, plan.lOffset, plan.lSize);
+      if (bytes == nullptr) return -1;
+      if (L.iNumber >= 0) {
+        const NumberType& t = kNumbers[L.iNumber];
+        if (plan.lSize != static_cast<uint64_t>(t.nBytes)) return -1;
+        NumberTexts(t, bytes, m.bMsb, value, &nValue, shown, &nShown);
+      }
+    }
+    const Field& x = f[i];
+    if (L.saRebuilt[i] == 't') {
+      size_t len = plan.lSize;
+      if (L.bAsciiz && bytes[len - 1] == 0) --len;
+      if (!SameText(x.pValue, x.nValue, bytes, len)) return -1;
+    } else if (L.saRebuilt[i] == 'v') {
+      if (x.nValue != nValue || !Same(x.pValue, value, nValue)) return -1;
+    } else if (x.nValue != nShown || !Same(x.pValue, shown, nShown)) {
+      return -1;
+    }
+  }
+  *k = L.nKeys;
+  return L.iShape;
+}
+
+int FindShape(PageModel& m, const char* line, size_t n, Field* f, int* pk, Plan& plan,
+              bool* madeNow);
+void WriteCompact(PageModel& m, const char* line, size_t n, const Field* f, int k,
+                  const Plan& plan, int s, bool madeNow);
+
 void WriteEntry(PageModel& m, const char* line, size_t n) {
+  if (WriteEndOfOpen(m, line, n)) return;
   Field f[kModelKeys];
-  int k = SplitLine(line, n, f);
   Plan plan;
-  if (k < 0 || !PlanLine(m, f, k, plan)) {
+  int k = 0;
+  bool madeNow = false;
+  int s = SameShapeAsLast(m, line, n, f, &k, plan);
+  if (s < 0) s = FindShape(m, line, n, f, &k, plan, &madeNow);
+  if (s < 0) {
     WriteAsItIs(m, line, n);
     return;
   }
+  WriteCompact(m, line, n, f, k, plan, s, madeNow);
+}
+
+// The shape of an entry line read in full: found, or made; -1 where the
+// line does not fit the compact form or the tables are full.
+int FindShape(PageModel& m, const char* line, size_t n, Field* f, int* pk, Plan& plan,
+              bool* madeNow) {
+  int k = SplitLine(line, n, f);
+  *pk = k;
+  if (k < 0 || !PlanLine(m, f, k, plan)) return -1;
   char sig[kModelSignature];
   size_t nSig = Signature(sig, sizeof sig, f, k, plan);
   int s = nSig > 0 ? RecentShape(m, sig, nSig) : -1;
   if (s < 0) {
-    s = MakeShape(m, f, k, plan);
-    if (s < 0) {
-      WriteAsItIs(m, line, n);
-      return;
-    }
+    s = MakeShape(m, f, k, plan, madeNow);
+    if (s < 0) return -1;
     ModelShape& made = m.aShape[s];
     if (nSig > 0 && made.nSig == 0) {
       memcpy(made.saSig, sig, nSig);
@@ -561,13 +946,23 @@ void WriteEntry(PageModel& m, const char* line, size_t n) {
       m.waRecent[0] = static_cast<int16_t>(s);
     }
   }
+  KeepLine(m, line, n, f, k, plan, s);
+  return s;
+}
+
+// Writes an entry of shape s: what was not foreseen, after the shape's line
+// where the shape is new.
+void WriteCompact(PageModel& m, const char* line, size_t n, const Field* f, int k,
+                  const Plan& plan, int s, bool madeNow) {
   ModelShape& sh = m.aShape[s];
   // The entry line: what was not foreseen.
   static char out[kOutputBufferSize * 2];
   char* q = out + JsonUnsigned(out, static_cast<uint64_t>(s));
-  bool open = sh.bEnd && m.nOpen > 0;
-  int64_t off = open ? m.laOpen[m.nOpen - 1] : m.lCursor;
-  int64_t size = open ? m.lCursor - off : static_cast<int64_t>(sh.lLastSize);
+  // A BITS field after another starts at its offset and has its size.
+  bool open = sh.bEnd && m.nOpen > 0, bits = sh.bBits && m.bLastBits;
+  int64_t off = open ? m.laOpen[m.nOpen - 1] : bits ? m.lLastOffset : m.lCursor;
+  int64_t size = open ? m.lCursor - off :
+                 bits ? m.lLastBitsSize : static_cast<int64_t>(sh.lLastSize);
   int64_t actual = static_cast<int64_t>(plan.lOffset);
   if (actual != off) {
     *q++ = 'o';
@@ -619,25 +1014,38 @@ void WriteEntry(PageModel& m, const char* line, size_t n) {
   q = lastFull;
   size_t len = static_cast<size_t>(q - out);
   m.lCursor = actual + (plan.bSize ? static_cast<int64_t>(plan.lSize) : 0);
+  m.bLastBits = sh.bBits;
+  m.lLastOffset = actual;
+  m.lLastBitsSize = static_cast<int64_t>(plan.lSize);
   // The decoder keeps the same levels (view.js: MODEL_DEPTH).
   if (sh.bRecord) {
-    if (m.nOpen < kModelDepth) m.laOpen[m.nOpen++] = actual;
-  } else if (sh.bEnd && m.nOpen > 0) {
-    --m.nOpen;
+    size_t type = 0;
+    for (int i = 0; i < k; ++i)
+      if (Is(f[i].pKey, f[i].nKey, "type")) type = static_cast<size_t>(f[i].pValue - line);
+    OpenLevel(m, actual, s, line, n, type);
+  } else if (sh.bEnd) {
+    CloseLevel(m);
   }
-  if (len == m.nLast && memcmp(out, m.saLast, len) == 0) {
-    ++m.lRepeats;
-    return;
-  }
-  FlushRepeats(m);
-  OutBytes(*m.pOut, out, len);
-  OutChar(*m.pOut, '\n');
-  if (len <= sizeof m.saLast) {
-    memcpy(m.saLast, out, len);
-    m.nLast = len;
-  } else {
+  if (madeNow) {
+    // A new shape's line; a short one stands for its first entry too where
+    // that has no own values: what it does not foresee follows the head.
+    FlushRepeats(m);
     m.nLast = 0;
+    char number[24];
+    size_t digits = JsonUnsigned(number, static_cast<uint64_t>(s));
+    bool bare = gDef.bShort && memchr(out, '\t', len) == nullptr;
+    OutChar(*m.pOut, gDef.bShort ? (bare ? '~' : '^') : '=');
+    OutBytes(*m.pOut, gDef.sText, gDef.nHead);
+    if (bare) OutBytes(*m.pOut, out + digits, len - digits);
+    OutBytes(*m.pOut, gDef.sText + gDef.nHead, gDef.n - gDef.nHead);
+    OutChar(*m.pOut, '\n');
+    if (bare) {
+      memcpy(m.saLast, out, len);
+      m.nLast = len;
+      return;
+    }
   }
+  WriteCode(m, out, len);
 }
 
 void OneLine(PageModel& m, const char* line, size_t n) {
@@ -645,6 +1053,28 @@ void OneLine(PageModel& m, const char* line, size_t n) {
   if (n > 11 && memcmp(line, "{\"offset\":", 10) == 0) {
     WriteEntry(m, line, n);
     return;
+  }
+  // The end line in short where it is only its kind and offset:
+  // "!kind,offset".
+  if (n > 20 && memcmp(line, "{\"end\":\"", 8) == 0) {
+    size_t i = 8;
+    while (i < n && line[i] >= 'a' && line[i] <= 'z') ++i;
+    size_t kind = i;
+    if (i > 8 && n - i > 12 && memcmp(line + i, "\",\"offset\":", 11) == 0) {
+      i += 11;
+      size_t d = i;
+      while (i < n && line[i] >= '0' && line[i] <= '9') ++i;
+      if (i > d && i + 1 == n && line[i] == '}') {
+        FlushRepeats(m);
+        m.nLast = 0;
+        OutChar(*m.pOut, '!');
+        OutBytes(*m.pOut, line + 8, kind - 8);
+        OutChar(*m.pOut, ',');
+        OutBytes(*m.pOut, line + d, i - d);
+        OutChar(*m.pOut, '\n');
+        return;
+      }
+    }
   }
   // The header's byte order decides how the bytes are read.
   if (n > 8 && memcmp(line, "{\"file\":", 8) == 0) {
@@ -669,6 +1099,10 @@ void ModelInit(PageModel& m, Output& out, ModelBytes bytes, void* data) {
   m.lRepeats = 0;
   m.lCursor = 0;
   m.nOpen = 0;
+  m.nOpenText = 0;
+  m.last.iShape = -1;
+  m.bLastBits = false;
+  m.lLastOffset = m.lLastBitsSize = 0;
   m.nShapes = m.nLayouts = 0;
   m.nLastPath = 0;
   memset(m.waRecent, 0xFF, sizeof m.waRecent);

@@ -63,7 +63,21 @@ const Vexlor = (function () {
     '[["offset","size","path","type","value","text"],"ospcrb"]',
     '[["offset","size","path","type","value","shown","name"],"ospcrrr"]',
     '[["offset","size","path","type","value","shown","order"],"ospcbbr"]',
+    '[["offset","size","path","type","value","text"],"ospcbb"]',
+    '[["offset","size","path","type","value","shown","bit","bits","name"],"ospcbbccr"]',
+    '[["offset","size","path","type","value","shown","bit","bits"],"ospcbbcc"]',
   ];
+  // The types a short shape line names by a letter ('A' for the first, on
+  // to 'Z', then 'a'), each with its own layout (-1: none). ORDER:
+  // model.cpp kTypes.
+  const TYPES = [
+    ["RECORD", 0], ["END", 1], ["ASCII", 3], ["TINY", 2], ["SHORT", 2], ["LONG", 2],
+    ["XTINY", 2], ["XSHORT", 2], ["XLONG", 2], ["UTINY", 2], ["USHORT", 2], ["ULONG", 2],
+    ["QUAD", 2], ["UQUAD", 2], ["XQUAD", 2], ["HEX", 3], ["ASCIIZ", 3], ["CODE", 8],
+    ["BITS", 9], ["SFLOAT", -1], ["DFLOAT", -1], ["LET", -1], ["OCTAL", -1], ["DECIMAL", -1],
+    ["VLQ", 2], ["LEB128", 2], ["SLEB128", 2], ["UTF8", -1], ["UTF16LE", -1], ["UTF16BE", -1],
+  ];
+  function typeOfLetter(c) { return TYPES[c >= 97 ? c - 97 + 26 : c - 65]; }
 
   // The model block keeps '<' out as \u003C; JSON text gets it back.
   function unescapeLt(text) {
@@ -152,19 +166,57 @@ const Vexlor = (function () {
     const shapes = [], layouts = LAYOUTS.map((l) => JSON.parse(l));
     const objects = new Map();  // the {...} lines, parsed, by line
     let header = {}, page = { first: 0 }, end = null, order = "LSB";
-    let count = 0, nums = 0, ends = 0, last = -1;
+    let count = 0, nums = 0, ends = 0, last = -1, closes = false;
     const lastShape = { path: "" };
+    // The RECORD shapes open here, as the entries will open them, for the
+    // short shape lines that start with their RECORD's path.
+    const opened = [];
+    const enter = (k, times) => {
+      const sh = shapes[k];
+      if (sh.isRecord) for (let t = 0; t < times && opened.length < MODEL_DEPTH; t++) opened.push(k);
+      else if (sh.isEnd) opened.length = Math.max(0, opened.length - times);
+    };
+    const inside = () =>
+      (opened.length ? shapes[opened[opened.length - 1]].pieces.join("\t") + "." : null);
     for (let li = 0; li < lines.length; li++) {
       const line = lines[li];
       const c = line.charCodeAt(0);
       if (c === 58) layouts.push(JSON.parse(line.slice(1)));
-      else if (c === 61) shapes.push(makeShape(shapeLine(line, layouts, lastShape), layouts, shapes.length));
-      else if (c === 42) {
+      else if (c === 61 || c === 94 || c === 126) {
+        const sh = makeShape(shapeLine(line, layouts, lastShape, inside()), layouts, shapes.length);
+        shapes.push(sh);
+        if (c === 126) {
+          // A short shape line that is its first entry too.
+          last = sh.index;
+          count++;
+          nums += sh.nums;
+          if (sh.isEnd) ends++;
+          enter(last, 1);
+        }
+      } else if (c === 41) {
+        last = -2;  // the END of the innermost open RECORD
+        closes = true;
+        count++;
+        ends++;
+        opened.pop();
+      } else if (c === 35) {
+        page = pageLine(line);
+      } else if (c === 33) {
+        // The end line in short: "!kind,offset".
+        const comma = line.indexOf(",");
+        const textLine = '{"end":"' + line.slice(1, comma) + '","offset":' + line.slice(comma + 1) + "}";
+        end = JSON.parse(textLine);
+        objects.set(li, [textLine, end]);
+      } else if (c === 42) {
         const times = Number(line.slice(1));
         count += times;
         if (last >= 0) {
           nums += times * shapes[last].nums;
           if (shapes[last].isEnd) ends += times;
+          enter(last, times);
+        } else if (last === -2) {
+          ends += times;
+          opened.length = Math.max(0, opened.length - times);
         }
       } else if (c >= 48 && c <= 57) {
         let k = 0;
@@ -173,6 +225,7 @@ const Vexlor = (function () {
         count++;
         nums += shapes[k].nums;
         if (shapes[k].isEnd) ends++;
+        enter(k, 1);
       } else if (c === 123) {
         const textLine = unescapeLt(line);
         const obj = JSON.parse(textLine);
@@ -188,6 +241,22 @@ const Vexlor = (function () {
         }
       }
     }
+    // The END that ")" stands for, of each RECORD shape.
+    if (closes) {
+      for (const sh of shapes.slice()) {
+        if (!sh.isRecord) continue;
+        layouts.push([sh.keys.concat(["size"]), sh.modes + "s"]);
+        const consts = [];
+        let ci = 0;
+        for (let j = 0; j < sh.keys.length; j++) {
+          if (sh.modes[j] !== "c") continue;
+          consts.push(sh.keys[j] === "type" ? '"END"' : sh.consts[ci]);
+          ci++;
+        }
+        sh.twin = makeShape([layouts.length - 1, consts, sh.pieces], layouts, shapes.length);
+        shapes.push(sh.twin);
+      }
+    }
     // Offsets and sizes are 32-bit numbers (an entry may end at 2^32).
     const offset = new Uint32Array(count), size = new Uint32Array(count);
     const shapeOf = new Int32Array(count), numAt = new Int32Array(count);
@@ -195,8 +264,10 @@ const Vexlor = (function () {
     const numbers = new Float64Array(nums);
     const raws = [];                 // raw entries: text and object; own values
     const lineAt = [];               // non-entry listing lines, by entry position
-    const stack = [];
-    let n = 0, cursor = 0, prev = null, li = 0, left = 0;
+    const stack = [], recAt = [];    // open RECORDs: their offsets and entries
+    const CLOSE = { close: true };
+    let n = 0, cursor = 0, prev = null, li = 0, left = 0, defined = 0;
+    let lastBits = false, lastOff = 0, lastBitsSize = 0;  // the last entry
     nums = 0;
     const model = makeModel({ header, page, end, order, shapes, offset, size, shapeOf, numAt,
                               rawAt, raws, lineAt, count, ends, bytes, numbers, need,
@@ -215,8 +286,19 @@ const Vexlor = (function () {
         const line = lines[li++];
         if (line === "") continue;
         const c = line.charCodeAt(0);
-        if (c === 61 || c === 58) continue;
-        if (c === 123) {
+        if (c === 61 || c === 94) { defined++; continue; }
+        if (c === 58 || c === 35) continue;
+        if (c === 126) {
+          prev = parseCode(defined++ + shapeTags(line));
+          decodeEntry(prev);
+          continue;
+        }
+        if (c === 41) {
+          prev = CLOSE;
+          decodeEntry(prev);
+          continue;
+        }
+        if (c === 123 || c === 33) {
           const [textLine, obj] = objects.get(li - 1);
           if ("path" in obj) {
             shapeOf[n] = -1;
@@ -278,8 +360,8 @@ const Vexlor = (function () {
     // The same entry line `times` times more; a plain run of one value
     // after another in one loop.
     function repeat(parsed, times) {
-      const sh = shapes[parsed.k];
-      if (sh.nums === 0 && sh.raws === 0 && !sh.isEnd && !sh.isRecord && parsed.dOff === 0 &&
+      const sh = parsed.close ? null : shapes[parsed.k];
+      if (sh && sh.nums === 0 && sh.raws === 0 && !sh.isEnd && !sh.isRecord && parsed.dOff === 0 &&
           sh.hasSize) {
         const sz = sh.lastSize, k = parsed.k, stop = n + times;
         cursor = runOffsets(offset, n, times, cursor, sz);
@@ -292,10 +374,28 @@ const Vexlor = (function () {
     }
 
     function decodeEntry(parsed) {
+      if (parsed.close) {
+        // The END of the innermost open RECORD: its numbers and own
+        // values, its size up to the cursor.
+        const rec = recAt.pop(), off = stack.pop();
+        lastBits = false;
+        offset[n] = off;
+        size[n] = cursor - off;
+        shapeOf[n] = shapes[shapeOf[rec]].twin.index;
+        numAt[n] = numAt[rec];
+        rawAt[n] = rawAt[rec];
+        n++;
+        return;
+      }
       const k = parsed.k, sh = shapes[k];
-      const open = sh.isEnd && stack.length;
-      const off = (open ? stack[stack.length - 1] : cursor) + parsed.dOff;
-      const sz = parsed.sz >= 0 ? parsed.sz : open ? cursor - (off - parsed.dOff) : sh.lastSize;
+      // A BITS field after another starts at its offset and has its size.
+      const open = sh.isEnd && stack.length, bits = sh.isBits && lastBits;
+      const at = open ? stack[stack.length - 1] : bits ? lastOff : cursor;
+      const off = at + parsed.dOff;
+      const sz = parsed.sz >= 0 ? parsed.sz : open ? cursor - at : bits ? lastBitsSize : sh.lastSize;
+      lastBits = sh.isBits;
+      lastOff = off;
+      lastBitsSize = sz;
       const deltas = parsed.deltas;
       offset[n] = off;
       size[n] = sh.hasSize ? sz : 0;
@@ -321,8 +421,12 @@ const Vexlor = (function () {
         }
       }
       cursor = off + (sh.hasSize ? sz : 0);
-      if (sh.isRecord) { if (stack.length < MODEL_DEPTH) stack.push(off); }
-      else if (sh.isEnd && stack.length) stack.pop();
+      if (sh.isRecord) {
+        if (stack.length < MODEL_DEPTH) { stack.push(off); recAt.push(n); }
+      } else if (sh.isEnd && stack.length) {
+        stack.pop();
+        recAt.pop();
+      }
       n++;
     }
 
@@ -333,14 +437,46 @@ const Vexlor = (function () {
   // many as the layout has keys of mode c) and the path's pieces, each
   // after a tab; "L,N": the pieces start with the first N characters of
   // the last shape's (`last.path`, tabs between pieces).
-  function shapeLine(line, layouts, last) {
+  // A short line ("^" or "~") names the type by its letter (TYPES) and its
+  // layout only where it is not the type's own, and leaves the type out of
+  // the constants; without ",N", inside an open RECORD (`parent`: its
+  // pieces and a "."), its path starts with that RECORD's.
+  function shapeLine(line, layouts, last, parent) {
     const f = line.slice(1).split("\t").map(unescapeLt);
-    const [layout, same] = f[0].split(",").map(Number);
-    let consts = 0;
-    for (const mode of layouts[layout][1]) if (mode === "c") consts++;
-    const path = (same ? last.path.slice(0, same) : "") + f.slice(1 + consts).join("\t");
+    let head = f[0], type = null;
+    if (line.charCodeAt(0) !== 61) {
+      type = typeOfLetter(head.charCodeAt(0));
+      head = head.slice(1);
+    }
+    const m = /^(\d*)(?:,(\d+))?/.exec(head);
+    const layout = type && m[1] === "" ? type[1] : Number(m[1]), same = m[2] ? Number(m[2]) : 0;
+    const [keys, modes] = layouts[layout];
+    const consts = [];
+    let at = 1;
+    for (let j = 0; j < keys.length; j++) {
+      if (modes[j] !== "c") continue;
+      consts.push(type && keys[j] === "type" ? '"' + type[0] + '"' : f[at++]);
+    }
+    const start = type && m[2] === undefined && parent !== null ? parent :
+      same ? last.path.slice(0, same) : "";
+    const path = start + f.slice(at).join("\t");
     last.path = path;
-    return [layout, f.slice(1, 1 + consts), path.split("\t")];
+    return [layout, consts, path.split("\t")];
+  }
+
+  // The o, s and n of the entry a "~" shape line stands for.
+  function shapeTags(line) {
+    const tab = line.indexOf("\t");
+    return /^.[A-Za-z]\d*(?:,\d+)?(.*)$/.exec(tab < 0 ? line : line.slice(0, tab))[1];
+  }
+
+  // The short page line: "#first,start,stop,covered,uncovered,more[,outside]".
+  function pageLine(line) {
+    const v = line.slice(1).split(",").map(Number);
+    const page = { first: v[0], start: v[1], stop: v[2], covered: v[3], uncovered: v[4] };
+    if (v.length > 6) page.outside = v[6];
+    page.more = v[5] === 1;
+    return page;
   }
 
   // A shape: [layout, constants, path pieces], a layout [keys, modes].
@@ -363,7 +499,13 @@ const Vexlor = (function () {
     sh.type = "type" in constOf ? JSON.parse(constOf.type) : "";
     sh.isRecord = sh.type === "RECORD";
     if (sh.hasSize && NUMBER[sh.type]) sh.lastSize = NUMBER[sh.type][0];
+    sh.isBits = sh.type === "BITS";
+    if (sh.isBits && sh.hasSize) sh.lastSize = 1;
     sh.isEnd = sh.type === "END";
+    if (sh.type === "BITS" && "bit" in constOf) {
+      sh.bit = BigInt(constOf.bit);
+      sh.mask = (1n << BigInt(constOf.bits)) - 1n;
+    }
     sh.last = new Float64Array(sh.nums);
     if (sh.nums > 0) sh.last[sh.nums - 1] = -1;
     sh.lastRaw = new Array(sh.raws).fill("");
@@ -441,6 +583,30 @@ const Vexlor = (function () {
         if (sh.type === "ASCIIZ" && e > a && bytes[e - 1 - first] === 0) e--;
         return '"' + jsonString(bytes, a - first, e - first) + '"';
       }
+      if (sh.type === "BITS") {
+        // Its bits of its bytes, read in their order.
+        const o = a - first, k = b - a, msb = orderOf(i, sh);
+        need(o, o + k);
+        let u = 0n;
+        for (let j = 0; j < k; j++) u = u * 256n + BigInt(bytes[o + (msb ? j : k - 1 - j)]);
+        const v = String((u >> sh.bit) & sh.mask);
+        return key === "value" ? v : '"' + v + '"';
+      }
+      if (sh.type === "CODE") return String(readInt(a, b - a, false, true));
+      if (sh.type === "VLQ" || sh.type === "LEB128" || sh.type === "SLEB128") {
+        // 7 bits a byte: VLQ the first the highest, the others the first
+        // the lowest; SLEB128's sign in its last byte's bit 6.
+        const o = a - first, k = b - a;
+        need(o, o + k);
+        let v = 0n;
+        for (let j = 0; j < k; j++) {
+          const b7 = BigInt(bytes[o + j] & 127);
+          v = sh.type === "VLQ" ? (v << 7n) | b7 : v | (b7 << BigInt(7 * j));
+        }
+        if (sh.type === "SLEB128" && k > 0 && (bytes[o + k - 1] & 64)) v -= 1n << BigInt(7 * k);
+        const text = String(v);
+        return key === "value" ? text : '"' + text + '"';
+      }
       const t = NUMBER[sh.type];
       const v = readInt(a, t[0], t[1], orderOf(i, sh));
       if (key === "value") return String(v);
@@ -475,7 +641,7 @@ const Vexlor = (function () {
       if (!sh) return raws[rawAt[i] + 1][key];
       const j = sh.keys.indexOf(key);
       if (j < 0) return undefined;
-      if (sh.modes[j] === "b" && key === "value" && NUMBER[sh.type][0] === 8)
+      if (sh.modes[j] === "b" && key === "value" && NUMBER[sh.type] && NUMBER[sh.type][0] === 8)
         return keyText(i, sh, j);  // kept exact as text
       return JSON.parse(keyText(i, sh, j));
     }
@@ -534,7 +700,7 @@ const Vexlor = (function () {
       if (sh) {
         const j = sh.keys.indexOf("value");
         if (j < 0) return NaN;
-        if (sh.modes[j] === "b") {
+        if (sh.modes[j] === "b" && NUMBER[sh.type]) {
           const t = NUMBER[sh.type];
           return readInt(offset[i], t[0], t[1], orderOf(i, sh));
         }
@@ -1416,7 +1582,7 @@ const Vexlor = (function () {
         const j = sh.keys.indexOf("value");
         if (j < 0) return;
         const t = NUMBER[sh.type];
-        if (sh.modes[j] !== "b" || t[0] > 4 || sh.keys.indexOf("order") >= 0) {
+        if (sh.modes[j] !== "b" || !t || t[0] > 4 || sh.keys.indexOf("order") >= 0) {
           width[s] = -1;
           generic = true;
           return;

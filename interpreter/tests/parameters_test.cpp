@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "interpreter/attached.h"
@@ -15,12 +16,27 @@
 namespace vexlor {
 namespace {
 
+struct NumberRow {
+  const char* text;
+  bool ok;
+  uint32_t value;  // where ok
+};
+
+// Each row's text through `convert`: taken or refused, and the number taken.
+void ExpectNumbers(bool (*convert)(const char*, uint32_t*),
+                   std::initializer_list<NumberRow> rows) {
+  for (const NumberRow& row : rows) {
+    SCOPED_TRACE(row.text);
+    uint32_t value = 0;
+    EXPECT_EQ(convert(row.text, &value), row.ok);
+    if (row.ok) {
+      EXPECT_EQ(value, row.value);
+    }
+  }
+}
+
 TEST(Startup, ParameterNumbers) {
-  struct {
-    const char* text;
-    bool ok;
-    uint32_t value;
-  } rows[] = {
+  ExpectNumbers(ConvertParameter, {
       {"256", true, 256},        {"0x100", true, 256},
       {"0X1a", true, 26},        {" +7", true, 7},
       {"-1", true, 0xFFFFFFFFu}, {"-0x7FFFFFFF", true, 0x80000001u},
@@ -30,40 +46,20 @@ TEST(Startup, ParameterNumbers) {
       {"12x", false, 0},         {"0x", false, 0},
       {"", false, 0},            {"5 ", false, 0},
       {"x1", false, 0},
-  };
-  for (auto& row : rows) {
-    SCOPED_TRACE(row.text);
-    uint32_t value = 0;
-    EXPECT_EQ(ConvertParameter(row.text, &value), row.ok);
-    if (row.ok) {
-      EXPECT_EQ(value, row.value);
-    }
-  }
+  });
 }
 
 // A start or a length takes every unsigned 32-bit number as well, in
 // decimal and in hexadecimal; the checks of an invalid number stay.
 TEST(Startup, OffsetParameterNumbers) {
-  struct {
-    const char* text;
-    bool ok;
-    uint32_t value;
-  } rows[] = {
+  ExpectNumbers(ConvertOffsetParameter, {
       {"2147483648", true, 0x80000000u}, {"4294967295", true, 0xFFFFFFFFu},
       {"0xFFFFFFF8", true, 0xFFFFFFF8u}, {"0X80000000", true, 0x80000000u},
       {"-8", true, 0xFFFFFFF8u},         {"-2147483648", true, 0x80000000u},
       {"4294967296", false, 0},          {"0x100000000", false, 0},
       {"-2147483649", false, 0},         {"0xFFFFFFFFx", false, 0},
       {"12x", false, 0},                 {"", false, 0},
-  };
-  for (auto& row : rows) {
-    SCOPED_TRACE(row.text);
-    uint32_t value = 0;
-    EXPECT_EQ(ConvertOffsetParameter(row.text, &value), row.ok);
-    if (row.ok) {
-      EXPECT_EQ(value, row.value);
-    }
-  }
+  });
 }
 
 TEST(Startup, ProgramBaseName) {

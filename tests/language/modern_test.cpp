@@ -6,6 +6,7 @@
 // UTF-8 and UTF-16, ORDER and AT, each at its edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -413,12 +414,16 @@ std::vector<Case> AllCases() {
   return all;
 }
 
-std::string Model(const std::string& page) {
+// The page line of a page's model: "#first,start,stop,covered,uncovered,
+// more", then ",outside" where a visit's values lie outside its bytes.
+std::string PageLine(const std::string& page) {
   const std::string open = "id=\"model\">";
   size_t from = page.find(open);
   if (from == std::string::npos) return "";
-  from += open.size();
-  return page.substr(from, page.find("</script>", from) - from);
+  std::string model = page.substr(from + open.size());
+  from = model.find("\n#");
+  if (from == std::string::npos) return "";
+  return model.substr(from + 1, model.find('\n', from + 1) - from - 1);
 }
 
 class Modern : public ::testing::TestWithParam<Case> {};
@@ -438,11 +443,13 @@ TEST(ModernView, VisitsOutsideThePageAreCounted) {
   ASSERT_EQ(compiled.status, 0);
   std::string data = B("\x00\x00\x30\x00\x05") + std::string(0x300000, 'x');
   MemoryListing page = ListInMemory(compiled.rules, data, {"L16"}, SINK_HTML);
-  std::string model = Model(page.listing);
-  EXPECT_NE(model.find("\"outside\":1,"), std::string::npos) << model;
+  std::string line = PageLine(page.listing);
+  EXPECT_EQ(std::count(line.begin(), line.end(), ','), 6) << line;
+  EXPECT_EQ(line.substr(line.rfind(',')), ",1") << line;
   MemoryListing near = ListInMemory(compiled.rules, B("\x05\0\0\0\x07"), {},
                                     SINK_HTML);
-  EXPECT_EQ(Model(near.listing).find("\"outside\""), std::string::npos);
+  line = PageLine(near.listing);
+  EXPECT_EQ(std::count(line.begin(), line.end(), ','), 5) << line;
 }
 
 // AT needs a file that can be read again: on a pipe the first AT reached

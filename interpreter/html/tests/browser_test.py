@@ -672,6 +672,19 @@ def run(args, driver):
         if os.environ.get("VEXLOR_UPDATE_SCREENSHOT"):
             shutil.copy(picture, os.path.join(src, "docs", os.path.basename(picture)))
 
+    # A small GIF by the gallery's rules: the short forms of a small page
+    # (BITS and CODE values from the bytes, ENDs and new shapes in short)
+    # decode to its JSON listing here too, and the bytes its BITS share
+    # count once among the covered ones.
+    listed = "rules/tests/fixtures/samples/gif/lazarus-src-2.2/s01i3p01.gif"
+    rules = compiled(args, os.path.join(src, "rules/gif.rul"), work("GIF.cmp"))
+    view = View(driver, vexlfi_page(args, work("gif.html"), listed, rules, cwd=src))
+    coloured = sum(1 for v in view.cells().values() if v[0] >= 0)
+    check(view.page["covered"] == coloured == view.page["stop"] - view.page["first"] and
+          view.page["uncovered"] == 0,
+          f"GIF: every byte is covered once ({view.page['covered']}, {coloured} coloured)")
+    check(not view.console_errors(), f"GIF: no console error {view.console_errors()}")
+
     # A ZIP's walk restarts for each record (its passes): as schema 2 the
     # page decodes to --json --schema=2 of the same run, and the tree's top
     # level tells the passes apart, the two LOCAL[0] records among them.

@@ -29,13 +29,15 @@ std::string Model(const std::string& page) {
   return Block(page, "<script type=\"text/plain\" id=\"model\">");
 }
 
-// The lines of `text` that start with `{`, the JSON listing's own.
+// The lines of `text` that are not about entries: those that start with
+// `{` (the JSON listing's own), the end line in short ('!') and the page
+// line ('#').
 std::string WholeLines(const std::string& text) {
   std::string out;
   for (size_t at = 0; at < text.size();) {
     size_t nl = text.find('\n', at);
     if (nl == std::string::npos) nl = text.size();
-    if (text[at] == '{') out += text.substr(at, nl + 1 - at);
+    if (text[at] == '{' || text[at] == '!' || text[at] == '#') out += text.substr(at, nl + 1 - at);
     at = nl + 1;
   }
   return out;
@@ -92,17 +94,17 @@ const std::string kBytes = std::string("\x02\x34\x12\x78\x56Hi!", 8) +
                            std::string(40, '\x01');
 
 TEST(HtmlView, ModelKeepsTheHeaderAndEndLineAndAddsOnePageLine) {
+  // The end line is kept as it is, or in short where it is only its kind
+  // and offset; the page line is "#first,start,stop,covered,uncovered,more".
   struct Case {
     const char* name;
     std::vector<std::string> words;
+    const char* end;   // the end line in short, or null: as it is
     const char* page;  // the last line of the model
   } cases[] = {
-      {"whole file", {},
-       R"({"page":{"first":0,"start":0,"stop":48,"covered":48,"uncovered":0,"more":false}})"},
-      {"from inside a row", {"S19"},
-       R"({"page":{"first":16,"start":19,"stop":48,"covered":29,"uncovered":3,"more":false}})"},
-      {"a range", {"S3", "L4"},
-       R"({"page":{"first":0,"start":3,"stop":7,"covered":4,"uncovered":3,"more":true}})"},
+      {"whole file", {}, nullptr, "#0,0,48,48,0,0"},
+      {"from inside a row", {"S19"}, nullptr, "#16,19,48,29,3,0"},
+      {"a range", {"S3", "L4"}, "!range,7", "#0,3,7,4,3,1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,8 +114,8 @@ TEST(HtmlView, ModelKeepsTheHeaderAndEndLineAndAddsOnePageLine) {
     EXPECT_EQ(html.error, json.error);
     std::string lines = WholeLines(json.listing);
     size_t header = lines.find('\n') + 1;
-    EXPECT_EQ(WholeLines(Model(html.listing)),
-              lines.substr(0, header) + lines.substr(lines.rfind('{')) + c.page + "\n");
+    std::string end = c.end ? std::string(c.end) + "\n" : lines.substr(lines.rfind('{'));
+    EXPECT_EQ(WholeLines(Model(html.listing)), lines.substr(0, header) + end + c.page + "\n");
   }
 }
 
@@ -181,8 +183,8 @@ TEST(HtmlView, NothingToListStillMakesAPage) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.error, "");
     std::string model = Model(r.listing);
-    EXPECT_NE(model.find(R"({"end":"eof",)"), std::string::npos) << model;
-    EXPECT_NE(model.find(R"({"page":{)"), std::string::npos) << model;
+    EXPECT_NE(model.find("\n!eof,"), std::string::npos) << model;
+    EXPECT_NE(model.find("\n#"), std::string::npos) << model;
     EXPECT_NE(r.listing.find("</html>"), std::string::npos);
   }
 }

@@ -253,6 +253,7 @@ def decodes_exactly(t, src):
     cases.append(("sample S7 schema 2", sample, ("file", os.path.join(src, "examples/sample.rul")),
                   ["--schema=2", "S7"]))
     bad = []
+    miscounted = []
     sizes = []
     for name, binary, rules, words in cases:
         options = [w for w in words if w.startswith("--")]
@@ -281,9 +282,13 @@ def decodes_exactly(t, src):
             bad.append(name)
         model = parse_model(decode_page(page))["page"]
         shown = model["stop"] - model["first"]
+        # Values that share bytes (the BITS of one byte) count them once.
+        if not 0 <= model["covered"] <= shown or model["covered"] + model["uncovered"] != shown:
+            miscounted.append(name)
         if shown:
             sizes.append((data_bytes(page) / shown, len(page) / shown, shown, name))
     check(not bad, f"{len(cases)} pages decode to exactly their JSON listing {bad[:3]}")
+    check(not miscounted, f"every page's covered and uncovered bytes add up to its bytes {miscounted[:3]}")
     # The same through a pipe.
     dbf = os.path.join(src, "tests/fixtures/samples/dbf/python-dbfread-source/people.dbf")
     rules = t.compile(open(os.path.join(src, "dist/dbase3.rul")).read(), "dbase3.cmp")
