@@ -550,6 +550,60 @@ void WriteUnit(Writer& w, Side& s, bool added) {
   s.units.pop_front();
 }
 
+// Passes over the rest of two open units (the front ones of their sides,
+// of one name and pass) where both go on line for line the same: first
+// the entries held, when they are the same lines; then, as bytes, the
+// whole lines and records of the unit that both listings go on with. Such
+// entries would only be found the same, one by one. `i` and `j` are the
+// entries of a and b taken so far; the entries passed over are counted
+// when `count` (the page numbers them).
+void SkipSameInUnit(Side& sa, Side& sb, Unit& a, Unit& b, size_t& i, size_t& j, bool count) {
+  size_t left = a.items.size() - i;
+  if (left != b.items.size() - j) return;
+  for (size_t k = 0; k < left; ++k)
+    if (a.lines[i + k] != b.lines[j + k]) return;
+  i = a.items.size();
+  j = b.items.size();
+  if (!PutBack(sa) || !PutBack(sb)) return;
+  std::string key = a.name + '\n' + a.base.substr(0, a.base.find(' '));
+  std::string first, last;
+  constexpr size_t kWant = 1 << 20;
+  for (;;) {
+    LineReader& ra = sa.in;
+    LineReader& rb = sb.in;
+    while (ra.end - ra.pos < kWant && ReadMore(ra)) {
+    }
+    while (rb.end - rb.pos < kWant && ReadMore(rb)) {
+    }
+    size_t na = ra.end - ra.pos, nb = rb.end - rb.pos;
+    size_t n = na < nb ? na : nb;
+    const char* pa = ra.buf.data() + ra.pos;
+    size_t common = CommonStart(pa, rb.buf.data() + rb.pos, n);
+    size_t upto = 0;
+    bool other = false;  // a line of another unit came
+    for (;;) {
+      const char* nl = static_cast<const char*>(memchr(pa + upto, '\n', common - upto));
+      if (nl == nullptr) break;
+      size_t len = static_cast<size_t>(nl - (pa + upto));
+      LineUnits(pa + upto, len, first, last);
+      other = first != key || last != key;
+      if (other) break;
+      upto += len + 1;
+    }
+    if (upto == 0) return;
+    if (count) {
+      long entries = CountEntries(pa, upto);
+      sa.entries += entries;
+      sb.entries += entries;
+      a.first += entries;
+      b.first += entries;
+    }
+    ra.pos += upto;
+    rb.pos += upto;
+    if (other || common < n || ra.eof || rb.eof) return;
+  }
+}
+
 // The front units of two sides, of the same name and pass: their entries
 // aligned by path. An open unit is read on while fewer entries than the
 // look-ahead needs are left of it.
@@ -560,6 +614,10 @@ void DiffUnits(Writer& w, Side& sa, Side& sb) {
   Parse(b);
   size_t i = 0, j = 0;
   for (;;) {
+    // Unchanged values are not written without -U.
+    if (w.context == 0 && a.open && b.open && a.items.size() - i <= kLookAhead + 1 &&
+        b.items.size() - j <= kLookAhead + 1)
+      SkipSameInUnit(sa, sb, a, b, i, j, w.page);
     if (a.open && a.items.size() - i <= kLookAhead + 1) {
       ReadOn(sa, a, i);
       i = 0;

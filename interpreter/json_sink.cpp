@@ -794,24 +794,47 @@ inline void AddStep(OffsetDigits& o, uint32_t step) {
   if (o.n < 8 && (o.d >> (8 * o.n)) != 0) ++o.n;
 }
 
-// The objects of a run whose path does not change: the offset, the shared
-// `head`, then each value by `put`.
+// What the objects of a run share around the numbers that change:
+// `{"offset":` O, `head`, and for a numbered path I (the instance number)
+// and `tail`; then the value. `head` is copied kJsonHeadMax bytes whole
+// when it fits them, `tail` (then at most 31 bytes) 32.
+struct RunKeys {
+  const char* head;
+  size_t nHead;
+  const char* tail;
+  size_t nTail;
+};
+constexpr size_t kRunTail = 32;
+
+// Whether the offsets of a run, and its instance numbers when they are
+// listed, all have at most 8 digits, so that they count up in OffsetDigits.
+inline bool EightDigits(const ValueRun& r, bool bNumbered) {
+  return uint64_t{r.first.lOffset} + uint64_t{r.lStep} * r.lValues < 100000000u &&
+         (!bNumbered || uint64_t{r.first.lInstance} + r.lValues < 100000000u);
+}
+
+// The objects of a run whose path changes at most in its instance number:
+// the offset, the shared keys, then each value by `put`.
 // `room`: what the one-by-one object asks for. Each object ends with the
 // start of the next, written past its end in the buffer's free room.
-template <class PutValue>
-uint32_t PlainRun(Output& out, const ValueRun& r, const char* head,
-                  size_t nHead, size_t room, PutValue put) {
+template <bool kNumbered, class PutValue>
+uint32_t PlainRun(Output& out, const ValueRun& r, const RunKeys& keys,
+                  size_t room, PutValue put) {
   // What the loop reads it holds in locals: every byte it writes to the
   // buffer could otherwise be where the run or the buffer's fill lies. The
   // fill is stored after each object all the same (an interrupt writes the
   // buffer out up to it), but never read back.
   const unsigned char* values = r.pValues;
   const uint32_t lStep = r.lStep, lValues = r.lValues;
+  const char* const head = keys.head;
+  const size_t nHead = keys.nHead;
   char* const buf = out.saBuf;
   size_t nPending = out.nPending;
-  uint32_t lOffset = r.first.lOffset;
-  bool bShort = uint64_t{lOffset} + uint64_t{lStep} * lValues < 100000000u;
-  OffsetDigits digits = MakeDigits(lOffset);
+  uint32_t lOffset = r.first.lOffset, lInstance = r.first.lInstance;
+  bool bShort = EightDigits(r, kNumbered);
+  OffsetDigits digits = bShort ? MakeDigits(lOffset) : OffsetDigits{0, 0};
+  OffsetDigits instance =
+      kNumbered && bShort ? MakeDigits(lInstance) : OffsetDigits{0, 0};
   uint32_t i = 0;
   constexpr size_t kStart = sizeof "{\"offset\":" - 1;
   if (lValues == 0 || kOutputBufferSize - nPending < room) return 0;
@@ -824,7 +847,15 @@ uint32_t PlainRun(Output& out, const ValueRun& r, const char* head,
       memcpy(p, head, kJsonHeadMax);
     else
       memcpy(p, head, nHead);
-    p = put(p + nHead, values + size_t{i} * lStep);
+    p += nHead;
+    if constexpr (kNumbered) {
+      p = bShort ? PutDigits(p, instance) : PutU32(p, lInstance);
+      memcpy(p, keys.tail, kRunTail);
+      p += keys.nTail;
+      ++lInstance;
+      AddStep(instance, 1);
+    }
+    p = put(p, values + size_t{i} * lStep);
     Put(p, "\"}\n{\"offset\":");
     nPending += static_cast<size_t>(p + 3 - start);
     out.nPending = nPending;
@@ -866,24 +897,26 @@ const uint64_t* ShortDigitTable() {
   return table.of;
 }
 
-// The objects of a run of SHORTs while their offsets stay below 10^8:
-// the SHORT case of PlainRun, written so that each value costs a few
-// loads, shifts and stores. `head` holds the shared keys up to the value
-// (`nHead` bytes) and a '-' after them; kCopy (48 or 64) bytes of it are
-// copied whole. A value's sign and the shown text's sign are written
-// always and passed over when the value is not negative.
-template <size_t kCopy>
+// The objects of a run of SHORTs whose offsets and instance numbers have
+// at most 8 digits: the SHORT case of PlainRun, written so that each value
+// costs a few loads, shifts and stores. The keys up to the value end with
+// a '-': kCopy (48 or 64) bytes of the head are copied whole. A value's
+// sign and the shown text's sign are written always and passed over when
+// the value is not negative.
+template <size_t kCopy, bool kNumbered>
 [[gnu::noinline]] uint32_t ShortRun(Output& out, const ValueRun& r,
-                                    const char* head, size_t nHead,
-                                    size_t room) {
-  char saHead[kCopy];
-  memcpy(saHead, head, kCopy);
+                                    const RunKeys& keys, size_t room) {
+  char saHead[kCopy], saTail[kRunTail];
+  memcpy(saHead, keys.head, kCopy);
+  if constexpr (kNumbered) memcpy(saTail, keys.tail, kRunTail);
+  const size_t nHead = keys.nHead, nTail = keys.nTail;
   const uint64_t* const table = ShortDigitTable();
   const unsigned char* values = r.pValues;
   const uint32_t lValues = r.lValues;
   char* const buf = out.saBuf;
   size_t nPending = out.nPending;
   OffsetDigits digits = MakeDigits(r.first.lOffset);
+  OffsetDigits instance = kNumbered ? MakeDigits(r.first.lInstance) : OffsetDigits{0, 0};
   constexpr size_t kStart = sizeof "{\"offset\":" - 1;
   constexpr size_t kShownKey = sizeof ",\"shown\":\"" - 1;
   uint32_t i = 0;
@@ -894,6 +927,12 @@ template <size_t kCopy>
     char* p = PutDigits(start + kStart, digits);
     memcpy(p, saHead, kCopy);
     p += nHead;
+    if constexpr (kNumbered) {
+      p = PutDigits(p, instance);
+      memcpy(p, saTail, kRunTail);
+      p += nTail;
+      AddStep(instance, 1);
+    }
     int16_t x;
     memcpy(&x, values + 2 * size_t{i}, 2);
     int32_t v = x;
@@ -919,6 +958,32 @@ template <size_t kCopy>
   return i;
 }
 
+// The values of a run one object each, the ordinary way: a BITS run's
+// offsets and sizes change with its bits; in another order than the
+// header's each object carries "order".
+uint32_t ListOneByOne(JsonSink& j, Output& out, const ValueRun& r, size_t room) {
+  Entry e = r.first;
+  uint32_t i = 0;
+  for (; i < r.lValues && OutRoom(out) >= room; ++i) {
+    e.pValue = r.pValues + size_t{i} * r.lStep;
+    if (r.bBits != 0) {
+      uint32_t at = r.first.bBit + i * r.bBits;
+      e.lOffset = r.first.lOffset + at / 8;
+      e.bBit = static_cast<uint8_t>(at % 8);
+      e.lSize = BitBytes(e.bBit, r.bBits);
+    } else {
+      e.lOffset = r.first.lOffset + i * r.lStep;
+      e.lInstance = r.first.lInstance + (r.bVisits ? 0 : i);
+    }
+    if (j.bOutOfLine) {
+      ListNewer<false>(j, out, e);
+    } else {
+      ListNumber<false>(j, out, e);
+    }
+  }
+  return i;
+}
+
 }  // namespace
 
 uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
@@ -929,59 +994,58 @@ uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
   j.bInRun = 0;
   if (j.bRunRecords) return JsonRunRecord(j, out, r);
   if (r.first.bLabelFailed) return 0;
-  Entry e = r.first;
-  uint32_t i = 0;
+  const Entry& e = r.first;
   // A file of version 1 lists its values as ListNewer does.
   size_t room = j.bOutOfLine ? NewerRoom(e) : kObjectMax;
-  if ((e.bNumbered && !r.bVisits) || r.bBits != 0 || j.bOtherOrder) {
-    // The path or the size changes with every value, or the keys after
-    // the value: each object the ordinary way.
-    for (; i < r.lValues && OutRoom(out) >= room; ++i) {
-      e.pValue = r.pValues + size_t{i} * r.lStep;
-      if (r.bBits != 0) {
-        uint32_t at = r.first.bBit + i * r.bBits;
-        e.lOffset = r.first.lOffset + at / 8;
-        e.bBit = static_cast<uint8_t>(at % 8);
-        e.lSize = BitBytes(e.bBit, r.bBits);
-      } else {
-        e.lOffset = r.first.lOffset + i * r.lStep;
-        e.lInstance = r.first.lInstance + (r.bVisits ? 0 : i);
-      }
-      if (j.bOutOfLine) {
-        ListNewer<false>(j, out, e);
-      } else {
-        ListNumber<false>(j, out, e);
-      }
-    }
-    return i;
-  }
-  // All but the offset and the value is the same for every object: made
-  // once; the offset's digits count up by the step.
-  char head[kObjectMax];
+  if (r.bBits != 0 || j.bOtherOrder) return ListOneByOne(j, out, r, room);
+  // All but the offset, the instance number and the value is the same for
+  // every object: made once; the numbers' digits count up.
+  bool bNumbered = e.bNumbered && !r.bVisits;
+  char head[kObjectMax], tail[2 * kRunTail];
   char* q = PutSizeAndPath(j, head, e);
+  char* t = tail;
+  if (bNumbered) {
+    *q++ = '[';
+    *t++ = ']';
+  }
+  char*& keys = bNumbered ? t : q;
   const Keyword& k = kKeywords.of[e.wType < kKeywordCodes ? e.wType : 8];
-  memcpy(q, k.text, sizeof k.text);
-  size_t nHead = static_cast<size_t>(q + k.len - head);
+  memcpy(keys, k.text, sizeof k.text);
+  keys += k.len;
   if (e.wType == TYPE_SHORT) {
-    // The value's key is the same for every object too.
-    Put(head + nHead, ",\"value\":");
-    nHead += 9;
-    head[nHead] = '-';
-    if (uint64_t{r.first.lOffset} + 2 * uint64_t{r.lValues} < 100000000u &&
-        r.lStep == 2) {
-      if (nHead < 48) return ShortRun<48>(out, r, head, nHead, room);
-      if (nHead < 64) return ShortRun<64>(out, r, head, nHead, room);
+    // The value's key is the same for every object too; the sign after it
+    // is for ShortRun.
+    keys = Put(keys, ",\"value\":");
+    *keys = '-';
+  }
+  RunKeys shared{head, static_cast<size_t>(q - head), tail,
+                 static_cast<size_t>(t - tail)};
+  if (bNumbered && shared.nTail >= kRunTail) return ListOneByOne(j, out, r, room);
+  if (e.wType == TYPE_SHORT) {
+    if (EightDigits(r, bNumbered) && r.lStep == 2) {
+      size_t nSign = bNumbered ? 0 : 1;  // the sign in the head
+      if (shared.nHead + nSign <= 48)
+        return bNumbered ? ShortRun<48, true>(out, r, shared, room)
+                         : ShortRun<48, false>(out, r, shared, room);
+      if (shared.nHead + nSign <= 64)
+        return bNumbered ? ShortRun<64, true>(out, r, shared, room)
+                         : ShortRun<64, false>(out, r, shared, room);
     }
-    return PlainRun(out, r, head, nHead, room, [](char* p, const unsigned char* v) {
+    auto put = [](char* p, const unsigned char* v) {
       int16_t x;
       memcpy(&x, v, 2);
       return PutShortValueAndShown(p, x);
-    });
+    };
+    return bNumbered ? PlainRun<true>(out, r, shared, room, put)
+                     : PlainRun<false>(out, r, shared, room, put);
   }
-  return PlainRun(out, r, head, nHead, room, [&e](char* p, const unsigned char* v) {
-    e.pValue = v;
-    return PutNumber(p, e);
-  });
+  Entry one = e;
+  auto put = [&one](char* p, const unsigned char* v) {
+    one.pValue = v;
+    return PutNumber(p, one);
+  };
+  return bNumbered ? PlainRun<true>(out, r, shared, room, put)
+                   : PlainRun<false>(out, r, shared, room, put);
 }
 
 void JsonDropBeforeStart(JsonSink& j, Output& out) {

@@ -52,21 +52,6 @@ inline std::string AfterPreamble(const std::string& err) {
   return at == std::string::npos ? "" : err.substr(at);
 }
 
-/// Where two listings part: empty when they are the same, else the line of
-/// each where they first differ (long listings are far too long to print).
-inline std::string Parting(const std::string& a, const std::string& b) {
-  if (a == b) return "";
-  size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  size_t from = a.rfind('\n', i == 0 ? 0 : i - 1);
-  from = from == std::string::npos ? 0 : from + 1;
-  auto line = [from](const std::string& s) {
-    size_t end = s.find('\n', from);
-    return s.substr(from, end == std::string::npos ? std::string::npos : end - from);
-  };
-  return "byte " + std::to_string(i) + ": \"" + line(a) + "\" / \"" + line(b) + "\"";
-}
-
 }  // namespace vexlor::test
 
 #endif  // VEXLOR_INTERPRETER_TESTS_E2E_SUPPORT_H_

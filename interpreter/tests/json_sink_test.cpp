@@ -17,6 +17,7 @@
 #include "interpreter/listing.h"
 #include "interpreter/tests/e2e_support.h"
 #include "interpreter/tests/json_compare.h"
+#include "tests/support/twin_runs.h"
 
 namespace vexlor::test {
 namespace {
@@ -182,15 +183,16 @@ TEST(JsonListing, RunsOfEveryByteRecoverTheWholeFile) {
   EXPECT_EQ(rebuilt.size(), bytes.size());
 }
 
-TEST(JsonListing, RunsOfShortsListAsTheyDoOneByOne) {
-  // Runs of SHORTs take a way of their own; the twin of each rule file has
-  // a WHILE that always holds, which lists the same values one by one.
-  // Every 16-bit value once (every sign and length of digits), the rule's
-  // keys on both sides of the widths that way copies whole, both orders,
-  // and starts and lengths that cut runs short.
+TEST(JsonListing, RunsOfValuesListAsTheyDoOneByOne) {
+  // Runs of values take ways of their own (SHORTs one of them); the twin
+  // of each rule file has a WHILE that always holds, which lists the same
+  // values one by one. Every 16-bit value once (every sign and length of
+  // digits), the rule's keys on both sides of the widths the SHORTs' way
+  // copies whole, paths with instance numbers, both orders, and starts and
+  // lengths that cut runs short.
   struct Shape {
     const char* name;
-    std::vector<std::string> rules;  // the SHORT last
+    std::vector<std::string> rules;  // the number last
   };
   const std::vector<Shape> shapes = {
       {"short label", {"0 .. 0 -1 -1 0", "3 V 0 1 0 -1"}},
@@ -200,6 +202,8 @@ TEST(JsonListing, RunsOfShortsListAsTheyDoOneByOne) {
        {"0 RRRR 0 1 -1 0", "0 .. 0 -1 -1 -1", "3 ABCDEFGHIJKLMNO 0 1 0 -1"}},
       {"path of 21",
        {"0 RRRRR 0 1 -1 0", "0 .. 0 -1 -1 -1", "3 ABCDEFGHIJKLMNO 0 1 0 -1"}},
+      {"counted", {"3 V 0 65538 0 0"}},
+      {"LONGs counted in a record", {"0 R 0 2 -1 0", "4 L 0 16385 0 -1"}},
   };
   std::string bytes;
   for (uint32_t v = 0; v < 65536; ++v) {
@@ -214,7 +218,7 @@ TEST(JsonListing, RunsOfShortsListAsTheyDoOneByOne) {
       std::string runs = "-1 T 0 " + std::to_string(shape.rules.size()) +
                          " " + order + "\n";
       for (const std::string& rule : shape.rules) runs += rule + "\n";
-      // No WHILE for any rule, or one on the SHORT.
+      // No WHILE for any rule, or one on the number.
       std::string single = runs;
       for (size_t i = 0; i < shape.rules.size(); ++i) {
         runs += "0 0 0 0 0\n";

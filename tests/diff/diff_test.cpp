@@ -290,7 +290,7 @@ std::string Changed(std::string bytes, std::initializer_list<size_t> at) {
 // not written (bits, another byte order, -U).
 TEST(Diff, RunRecordsGiveTheDiffOfTheGeneralPath) {
   Scratch s;
-  const std::string r6 = Random(6000, 1), big = Random(1536 << 10, 2);
+  const std::string r6 = Random(6000, 1), r40 = Random(40000, 6), big = Random(1536 << 10, 2);
   struct Case {
     const char* name;
     std::string rules, a, b;
@@ -314,6 +314,22 @@ TEST(Diff, RunRecordsGiveTheDiffOfTheGeneralPath) {
        Changed(r6.substr(0, 5604), {1405, 2000})},
       {"each value a visit of its own", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n", r6,
        Changed(r6, {10, 3333})},
+      // Held 1,024 entries at a time: changes at its start, where its
+      // pieces meet, and at its end.
+      {"one instance the length of the file", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n", r40,
+       Changed(r40, {0, 2047, 2048, 2049, 4100, 20001, 39999})},
+      {"one instance the length of the file, two bytes put in",
+       "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n", r40, r40.substr(0, 10000) + "ab" + r40.substr(10000)},
+      {"one instance the length of the file, a longer file", "(ORDER) LSB\nREPEAT\nSHORT V\nEND\n",
+       r40, Changed(r40, {30000}) + Random(3000, 5)},
+      // Past a change in a long instance, the stretch both go on with the
+      // same passes its end: what follows is compared unit by unit, and an
+      // instance put in there is added.
+      {"a long instance, then an instance put in after it",
+       "(ORDER) LSB\nRECORD H\nSHORT V 2000\nEND\nRECORD R 30\nTINY A\nTINY B\nTINY C\nEND\n",
+       r40.substr(0, 4090), Changed(r40.substr(0, 4015), {100}) + "xyz" + r40.substr(4015, 72)},
+      {"long labelled instances", "RECORD R 2\nSHORT V 5000\nEND\n", r40.substr(0, 20000),
+       Changed(r40.substr(0, 20000), {5, 9000, 10001, 19998})},
       {"an AT visit", "SHORT V 300\nAT 100\nSHORT W 200\nEND\nSHORT Z 1000\n", r6,
        Changed(r6, {150, 700, 2500})},
       {"another byte order after ORDER: no records", "SHORT A 500\nORDER MSB\nSHORT B 1000\n",
