@@ -1,7 +1,5 @@
 #include "tests/support/twin_runs.h"
 
-#include "interpreter/tests/e2e_support.h"
-
 namespace vexlor::test {
 
 RunResult ListInFolder(const std::string& dir, const std::string& rules,
@@ -11,6 +9,19 @@ RunResult ListInFolder(const std::string& dir, const std::string& rules,
   options.cwd = dir;
   options.timeout_seconds = 30;
   return RunProgram(BinPath("vexlfi"), args, options);
+}
+
+std::string Parting(const std::string& a, const std::string& b) {
+  if (a == b) return "";
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  size_t from = a.rfind('\n', i == 0 ? 0 : i - 1);
+  from = from == std::string::npos ? 0 : from + 1;
+  auto line = [from](const std::string& s) {
+    size_t end = s.find('\n', from);
+    return s.substr(from, end == std::string::npos ? std::string::npos : end - from);
+  };
+  return "byte " + std::to_string(i) + ": \"" + line(a) + "\" / \"" + line(b) + "\"";
 }
 
 std::string Difference(const RunResult& a, const RunResult& b) {

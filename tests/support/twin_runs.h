@@ -17,9 +17,12 @@ namespace vexlor::test {
 RunResult ListInFolder(const std::string& dir, const std::string& rules,
                        const std::vector<std::string>& args);
 
+/// Where two listings part: empty when they are the same, else the byte
+/// and the line of each where they first differ.
+std::string Parting(const std::string& a, const std::string& b);
+
 /// Empty when two runs ended in time with the same listing, standard error
-/// and exit code; else what differs, for the listings the line where they
-/// part (Parting in interpreter/tests/e2e_support.h).
+/// and exit code; else what differs.
 std::string Difference(const RunResult& a, const RunResult& b);
 
 }  // namespace vexlor::test
