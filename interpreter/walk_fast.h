@@ -179,7 +179,7 @@ int16_t DoFixedInstance(RunState& run, Visit& v, uint32_t lInstance,
   RuleTable& rules = run.rules;
   for (uint16_t m = static_cast<uint16_t>(e.wRule + 1); m < rules.wRuleCount;
        m = rules.raRule[m].wNext) {
-    if (!BeginVisit(run, m, true)) return STATUS_END;
+    if (!BeginVisit<true>(run, m, true)) return STATUS_END;
     const RulePlan& plan = rules.aPlan[m];
     Entry& f = run.aEntry[m];
     f.wIndent = wIndent;
@@ -299,7 +299,7 @@ inline uint32_t BlockRun(RunState& run, Visit& v, uint32_t lInstance,
 // The most values a run of bit fields offers at once, and how many it
 // offers first.
 constexpr uint32_t kBitRunValues = 128;
-constexpr uint32_t kBitProbe = 4;
+constexpr uint32_t kBitProbe = 1;
 
 // Eight bytes as one number, the first most significant (kMsbFirst) or
 // least.
@@ -417,7 +417,6 @@ inline uint32_t BitRun(RunState& run, Visit& v, uint32_t lInstance,
   f.lInstance = 0;
   f.wShown = SHOW_LISTED;
   f.bNumbered = 0;
-  f.bBits = static_cast<uint8_t>(n);
   f.sName = nullptr;
   // A few values first: a sink whose buffer is nearly full lists none, and
   // the rest are cut out only when it listed all of those.
