@@ -1,7 +1,6 @@
 // The driver: start-up state, line dispatch, and the order of the work done
 // after the last line.
 #include <cstdlib>
-#include <new>
 #include <string>
 
 #include "compiler/commands.h"
@@ -234,21 +233,21 @@ Outcome FinishRun(Compilation& c) {
 }
 
 Outcome Compile(std::string_view name, std::string_view text) {
-  // One state for every call, cleared as a new one would be: handing a
-  // fresh megabyte over page by page cost more than compiling a short
-  // source (the fuzz targets compile one per input).
+  // One state for every call, made once and put back as new after each
+  // run: making the rule table's columns anew (and destroying them) cost
+  // more than compiling a short source (the fuzz targets compile one per
+  // input). The columns keep their room; what the run made is let go
+  // before it returns, so that a call keeps no memory of its own.
   static thread_local std::unique_ptr<Compilation> kept;
-  if (!kept) {
-    kept = std::make_unique<Compilation>();
-  } else {
-    kept->~Compilation();
-    new (kept.get()) Compilation();
-  }
-  Compilation* c = kept.get();
-  StartRun(*c);
-  SetSourceName(*c, name);
-  TakeText(*c, text);
-  return FinishRun(*c);
+  if (!kept) kept = std::make_unique<Compilation>();
+  Compilation& c = *kept;
+  StartRun(c);
+  SetSourceName(c, name);
+  TakeText(c, text);
+  Outcome outcome = FinishRun(c);
+  ClearRuleRows(c);
+  static_cast<RunRest&>(c) = RunRest{};
+  return outcome;
 }
 
 }  // namespace vexlor::compiler

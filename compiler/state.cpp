@@ -14,6 +14,35 @@ uint16_t TypeOf(const Compilation& c, Count rule) {
 
 void UseAddition(Compilation& c) { c.Version = kFormatVersion1; }
 
+// ORDER ROWS: every column of RuleRows; the assert counts them.
+void ClearRuleRows(RuleRows& r) {
+  r.RuleType.Clear();
+  r.RuleLabel.Clear();
+  r.RuleLenText.Clear();
+  r.RuleLen.Clear();
+  r.RuleLine.Clear();
+  r.RuleNext.Clear();
+  r.RecSizeText.Clear();
+  r.RecSize.Clear();
+  r.RuleUndef.Clear();
+  r.RuleEnd.Clear();
+  r.RuleFlag.Clear();
+  r.RecFlag.Clear();
+  r.ExprFlag.Clear();
+  r.RuleExprText.Clear();
+  r.CaseValues.Clear();
+  r.IfType.Clear();
+  r.IfOp1Text.Clear();
+  r.IfOp2Text.Clear();
+  r.IfOp1.Clear();
+  r.IfOp2.Clear();
+  r.IfFlag1.Clear();
+  r.IfFlag2.Clear();
+  r.IfLine.Clear();
+}
+static_assert(sizeof(RuleRows) == 23 * sizeof(RuleColumn<int>),
+              "ClearRuleRows clears every column of RuleRows (ORDER ROWS)");
+
 int AddText(Compilation& c, std::string_view text) {
   c.Texts.emplace_back(text);
   return static_cast<int>(c.Texts.size() - 1);

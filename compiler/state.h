@@ -91,6 +91,8 @@ class RuleColumn {
     size_t i = static_cast<size_t>(n);
     return i < items_.size() ? items_[i] : kNew;
   }
+  /// Every entry back to not made yet; the room stays held.
+  void Clear() { items_.clear(); }
 
  private:
   std::vector<T> items_;
@@ -102,9 +104,10 @@ struct SourceStart {
   std::string name;
 };
 
-struct Compilation {
-  // Per-rule table. Rules past kRuleRoom are counted in Rule and checked
-  // while reading, but not stored: such a run ends in "Too many rules".
+/// The per-rule table. Rules past kRuleRoom are counted in Rule and checked
+/// while reading, but not stored: such a run ends in "Too many rules".
+/// ORDER ROWS: ClearRuleRows clears every column.
+struct RuleRows {
   RuleColumn<uint16_t> RuleType;
   RuleColumn<std::array<char, kMaxLabelWritten + 1>> RuleLabel;
   RuleColumn<std::string> RuleLenText;  // instance count as written
@@ -135,6 +138,10 @@ struct Compilation {
   RuleColumn<uint16_t> IfFlag1;
   RuleColumn<uint16_t> IfFlag2;
   RuleColumn<Count> IfLine;
+};
+
+/// What a run keeps besides the rule table: made anew for each run.
+struct RunRest {
   Count IfPending;  // line of a WHILE still waiting for its rule; 0 none
 
   // Warnings found after the last line, written only when the run succeeds.
@@ -190,6 +197,12 @@ struct Compilation {
   std::vector<std::string> LineTexts;     // every line read, as in messages
   std::string DiagnosticText;             // the lines for standard error
 };
+
+struct Compilation : RuleRows, RunRest {};
+
+/// Every entry of the rule table back to not made yet, the room kept for
+/// the next run.
+void ClearRuleRows(RuleRows& rows);
 
 /// Type of a referenced rule; .OFFSET (-1) counts as XLONG and .PEEK (-2)
 /// as UTINY, so neither is ever a RECORD.

@@ -958,6 +958,44 @@ template <size_t kCopy, bool kNumbered>
   return i;
 }
 
+// PlainRun with each value made by `put_number(p, e)`, the entry's value
+// pointing at it.
+template <class PutNumberFn>
+uint32_t PlainRunBy(Output& out, const ValueRun& r, const RunKeys& keys,
+                    size_t room, bool bNumbered, PutNumberFn put_number) {
+  Entry one = r.first;
+  auto put = [&one, put_number](char* p, const unsigned char* v) {
+    one.pValue = v;
+    return put_number(p, one);
+  };
+  return bNumbered ? PlainRun<true>(out, r, keys, room, put)
+                   : PlainRun<false>(out, r, keys, room, put);
+}
+
+// PlainRun made for the run's type, so that a value's digits are made in
+// the loop: the types of runs (IsRunType) but SHORT, which has runs of
+// its own; any other the general way.
+uint32_t PlainRunOf(Output& out, const ValueRun& r, const RunKeys& keys,
+                    size_t room, bool bNumbered) {
+  switch (r.first.wType) {
+#define VEXLOR_RUN_TYPE_CASE(name)                                  \
+  case TYPE_##name:                                                 \
+    return PlainRunBy(out, r, keys, room, bNumbered,                \
+                      [](char* p, const Entry& e) {                 \
+                        return PutNumberOf<TYPE_##name>(p, e);      \
+                      });
+    VEXLOR_RUN_TYPE_CASE(TINY)
+    VEXLOR_RUN_TYPE_CASE(LONG) VEXLOR_RUN_TYPE_CASE(XTINY)
+    VEXLOR_RUN_TYPE_CASE(XSHORT) VEXLOR_RUN_TYPE_CASE(XLONG)
+    VEXLOR_RUN_TYPE_CASE(SFLOAT) VEXLOR_RUN_TYPE_CASE(DFLOAT)
+    VEXLOR_RUN_TYPE_CASE(UTINY) VEXLOR_RUN_TYPE_CASE(USHORT)
+    VEXLOR_RUN_TYPE_CASE(ULONG) VEXLOR_RUN_TYPE_CASE(QUAD)
+    VEXLOR_RUN_TYPE_CASE(UQUAD) VEXLOR_RUN_TYPE_CASE(XQUAD)
+#undef VEXLOR_RUN_TYPE_CASE
+  }
+  return PlainRunBy(out, r, keys, room, bNumbered, PutNumber);
+}
+
 // The values of a run one object each, the ordinary way: a BITS run's
 // offsets and sizes change with its bits; in another order than the
 // header's each object carries "order".
@@ -1039,13 +1077,7 @@ uint32_t JsonListRun(JsonSink& j, Output& out, const ValueRun& r) {
     return bNumbered ? PlainRun<true>(out, r, shared, room, put)
                      : PlainRun<false>(out, r, shared, room, put);
   }
-  Entry one = e;
-  auto put = [&one](char* p, const unsigned char* v) {
-    one.pValue = v;
-    return PutNumber(p, one);
-  };
-  return bNumbered ? PlainRun<true>(out, r, shared, room, put)
-                   : PlainRun<false>(out, r, shared, room, put);
+  return PlainRunOf(out, r, shared, room, bNumbered);
 }
 
 void JsonDropBeforeStart(JsonSink& j, Output& out) {

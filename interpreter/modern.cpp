@@ -75,52 +75,118 @@ int16_t ListValue(RunState& run, const RulePlan& plan, Entry& e,
 }
 
 // BITS: the bits left of the last byte read for BITS, then whole bytes.
-inline int16_t DoBits(RunState& run, const RulePlan& plan, Entry& e,
-                      uint32_t lInstance, uint32_t lCount) {
-  Rule& rule = run.rules.raRule[e.wRule];
-  uint32_t n = static_cast<uint32_t>(rule.lRecSize);
-  if (n < 1 || n > 64) [[unlikely]] {
-    Fail(run, "(internal) Illegal rule type %d", rule.wType);
+// Each routine reads all it needs before it stores anything: the entry's
+// one-byte members may alias anything, and a store to one would have the
+// rest read again.
+
+// Whether a value of `n` bits lies within the byte whose bits are left.
+inline bool InLeftBits(const RunState& run, uint32_t n) {
+  return run.nBitsUsed != 0 && run.lBitsAt == run.lOffset &&
+         run.nBitsUsed + n <= 8;
+}
+
+// BITS within the byte whose bits are left (InLeftBits; fewer than 8
+// bits): no byte is read, the offset stays, and so does the byte. The
+// entry's bits are the rule's (PlanEntries). kOne: the one instance of a
+// visit of a field of one instance (OneBits), whose entry keeps the
+// instance 0 and no numbering as PlanEntries made it.
+template <bool kOne>
+[[gnu::always_inline]] inline int16_t ListLeftBits(RunState& run,
+                                                   const RulePlan& plan, Entry& e,
+                                                   uint32_t lInstance,
+                                                   uint32_t lCount) {
+  const uint16_t wRule = e.wRule;
+  Rule& rule = run.rules.raRule[wRule];
+  const uint32_t n = static_cast<uint32_t>(rule.lRecSize);
+  const uint32_t o = run.lOffset;
+  const unsigned bit = run.nBitsUsed;
+  const unsigned char b = run.bBitByte;
+  const bool bNames = e.bNames;
+  const uint64_t v = (run.rules.wFileOrder == ORDER_MSB ? b >> (8 - bit - n) : b >> bit) &
+                     ((1u << n) - 1);
+  const Shown wShown = ShownAt(run, plan.wFlags, o - 1, 1, v == 0);
+  memcpy(rule.uValue, &v, sizeof v);
+  run.rules.waDefined[wRule] = VALUE_DEFINED;
+  run.wMatched = wRule;
+  run.nBitsUsed = static_cast<uint8_t>((bit + n) % 8);
+  e.bBit = static_cast<uint8_t>(bit);
+  e.lOffset = o - 1;
+  e.lSize = 1;
+  if (!kOne) {
+    e.lInstance = lInstance;
+    e.bNumbered = lCount > 1;
+  }
+  e.wShown = wShown;
+  if (bNames) e.sName = NameOf(run, wRule, rule);
+  SinkListField(run.sink, e);
+  return FieldDone(run, 0);
+}
+
+// BITS that read bytes: the bits left first, if any, then whole bytes.
+// The entry's bits are the rule's (PlanEntries).
+[[gnu::always_inline]] inline int16_t ReadBits(RunState& run, const RulePlan& plan,
+                                               Entry& e, uint32_t lInstance,
+                                               uint32_t lCount) {
+  const uint16_t wRule = e.wRule;
+  Rule& rule = run.rules.raRule[wRule];
+  const uint32_t n = static_cast<uint32_t>(rule.lRecSize);
+  const uint32_t o = run.lOffset;
+  const bool bMsb = run.rules.wFileOrder == ORDER_MSB;
+  const bool bNames = e.bNames;
+  const uint32_t nHave = run.nBitsUsed != 0 && run.lBitsAt == o;
+  const unsigned bit = nHave ? run.nBitsUsed : 0;
+  const uint32_t nTouched = BitBytes(bit, n), k = nTouched - nHave;
+  unsigned char buf[9];
+  buf[0] = run.bBitByte;
+  Input& in = run.binary;
+  if (in.nLen - in.nPos >= k && k <= 0xFFFFFFFFu - o) {
+    // At most nine bytes, most often one: no call to copy them.
+    const unsigned char* from = in.p + in.nPos;
+    for (uint32_t i = 0; i < k; ++i) buf[nHave + i] = from[i];
+    in.nPos += k;
+  } else if (!ReadBytes(run, buf + nHave, k, nHave)) {
     return STATUS_END;
   }
-  unsigned char buf[9];
-  unsigned bit = 0;
-  uint32_t lFrom = run.lOffset, nHave = 0;
-  if (run.nBitsUsed != 0 && run.lBitsAt == run.lOffset) {
-    bit = run.nBitsUsed;
-    buf[0] = run.bBitByte;
-    lFrom = run.lOffset - 1;
-    nHave = 1;
-  }
-  uint32_t nTouched = BitBytes(bit, n), k = nTouched - nHave;
-  if (k > 0) {
-    Input& in = run.binary;
-    if (in.nLen - in.nPos >= k && k <= 0xFFFFFFFFu - run.lOffset) {
-      // At most nine bytes, most often one: no call to copy them.
-      const unsigned char* from = in.p + in.nPos;
-      for (uint32_t i = 0; i < k; ++i) buf[nHave + i] = from[i];
-      in.nPos += k;
-    } else if (!ReadBytes(run, buf + nHave, k, nHave)) {
-      return STATUS_END;
-    }
-  }
-  uint64_t v = TakeBits(buf, bit, n, run.rules.wFileOrder == ORDER_MSB);
+  const uint64_t v = TakeBits(buf, bit, n, bMsb);
+  const uint32_t lFrom = o - nHave;
+  const Shown wShown = ShownAt(run, plan.wFlags, lFrom, nTouched, v == 0);
   memcpy(rule.uValue, &v, sizeof v);
-  run.rules.waDefined[e.wRule] = VALUE_DEFINED;
-  run.wMatched = e.wRule;
+  run.rules.waDefined[wRule] = VALUE_DEFINED;
+  run.wMatched = wRule;
   run.nBitsUsed = static_cast<uint8_t>((bit + n) % 8);
   run.bBitByte = buf[nTouched - 1];
-  run.lBitsAt = run.lOffset + k;
+  run.lBitsAt = o + k;
   e.bBit = static_cast<uint8_t>(bit);
-  e.bBits = static_cast<uint8_t>(n);
   e.lOffset = lFrom;
   e.lSize = nTouched;
   e.lInstance = lInstance;
   e.bNumbered = lCount > 1;
-  e.wShown = ShownAt(run, plan.wFlags, lFrom, nTouched, v == 0);
-  if (e.bNames) e.sName = NameOf(run, e.wRule, rule);
+  e.wShown = wShown;
+  if (bNames) e.sName = NameOf(run, wRule, rule);
   SinkListField(run.sink, e);
   return FieldDone(run, k);
+}
+
+// One instance of BITS. kPlanned: the rule's bits are known to be 1 to 64
+// (RulePlan::bBitsLoop).
+template <bool kPlanned>
+[[gnu::always_inline]] inline int16_t DoBits(RunState& run, const RulePlan& plan,
+                                             Entry& e, uint32_t lInstance,
+                                             uint32_t lCount) {
+  const Rule& rule = run.rules.raRule[e.wRule];
+  const uint32_t n = static_cast<uint32_t>(rule.lRecSize);
+  if (!kPlanned && (n < 1 || n > 64)) [[unlikely]] {
+    Fail(run, "(internal) Illegal rule type %d", rule.wType);
+    return STATUS_END;
+  }
+  if (InLeftBits(run, n)) return ListLeftBits<false>(run, plan, e, lInstance, lCount);
+  return ReadBits(run, plan, e, lInstance, lCount);
+}
+
+// The one instance of a visit of BITS that reads bytes, out of the way of
+// the commoner one that does not.
+[[gnu::noinline]] int16_t ReadOneBits(RunState& run, const RulePlan& plan, Entry& e) {
+  return ReadBits(run, plan, e, 0, 1);
 }
 
 // CODE, OCTAL and DECIMAL: a fixed number of bytes read as they stand.
@@ -261,12 +327,24 @@ int16_t DoUtf(RunState& run, const RulePlan& plan, Entry& e,
 
 }  // namespace
 
+[[gnu::noinline]] int16_t OneBits(RunState& run, const RulePlan& plan, Entry& e,
+                                  uint32_t lLimit) {
+  if (run.lOffset >= lLimit) return STATUS_GO_ON;
+  int16_t wStatus =
+      InLeftBits(run, static_cast<uint32_t>(run.rules.raRule[e.wRule].lRecSize))
+          ? ListLeftBits<true>(run, plan, e, 0, 1)
+          : ReadOneBits(run, plan, e);
+  if (wStatus == STATUS_END) [[unlikely]]
+    NoteCutShort(run, e.wRule, 0, 1);
+  return wStatus;
+}
+
 [[gnu::noinline]] int16_t BitsLoop(RunState& run, const RulePlan& plan,
                                    Entry& e, uint32_t lLimit) {
   uint32_t lCount = plan.lCount;
   for (uint32_t lInstance = 0; lInstance < lCount; ++lInstance) {
     if (run.lOffset >= lLimit) break;
-    if (DoBits(run, plan, e, lInstance, lCount) == STATUS_END) {
+    if (DoBits<true>(run, plan, e, lInstance, lCount) == STATUS_END) {
       NoteCutShort(run, e.wRule, lInstance, lCount);
       return STATUS_END;
     }
@@ -277,7 +355,7 @@ int16_t DoUtf(RunState& run, const RulePlan& plan, Entry& e,
 [[gnu::noinline]] int16_t DoModernField(RunState& run, const RulePlan& plan, Entry& e,
                       uint32_t lInstance, uint32_t lCount) {
   switch (static_cast<RuleTypeCodeV1>(e.wType)) {
-    case TYPE_BITS: return DoBits(run, plan, e, lInstance, lCount);
+    case TYPE_BITS: return DoBits<false>(run, plan, e, lInstance, lCount);
     case TYPE_CODE: case TYPE_OCTAL: case TYPE_DECIMAL:
       return DoFixedText(run, plan, e, lInstance, lCount);
     case TYPE_VLQ: case TYPE_LEB128: case TYPE_SLEB128:

@@ -31,6 +31,10 @@ int16_t DoOrder(RunState& run, uint16_t wIndex);
 int16_t DoModernField(RunState& run, const RulePlan& plan, Entry& e,
                       uint32_t lInstance, uint32_t lCount);
 
+/// The one instance of a BITS field of a count of 1 without WHILE, within
+/// a block instance that ends at `lLimit`: the instance loop of such a
+/// field.
+int16_t OneBits(RunState& run, const RulePlan& plan, Entry& e, uint32_t lLimit);
 /// All instances of a BITS field of a fixed count without WHILE, within a
 /// block instance that ends at `lLimit`: the instance loop of such a field.
 int16_t BitsLoop(RunState& run, const RulePlan& plan, Entry& e, uint32_t lLimit);

@@ -65,7 +65,9 @@ struct ValueName {
 /// up to LOOP_ANY_FIELD fill in the rule's own entry for each instance.
 enum VisitLoop : uint8_t {
   LOOP_FIELD,      // a field of a fixed count without WHILE (FieldLoop)
-  LOOP_BITS,       // a BITS field of a fixed count without WHILE (BitsLoop)
+  LOOP_ONE_BITS,   // a BITS field of one instance without WHILE (OneBits)
+  LOOP_BITS,       // another BITS field of a fixed count without WHILE
+                   // (BitsLoop)
   LOOP_ANY_FIELD,  // any other field of bField (the general loop)
   LOOP_BLOCK,      // a block of a fixed count without WHILE (FixedLoop)
   LOOP_ANY,        // anything else (the general loop)
@@ -223,8 +225,10 @@ inline RulePlan PlanRule(const RuleTable& t, uint16_t wIndex) {
       p.iStopByte = static_cast<int16_t>(x[0].uValue);
   }
   p.bFixedInstance = false;
+  // Bits outside 1 to 64 (a crafted file) are the general loop's error.
   p.bBitsLoop = rule.wType == TYPE_BITS && rule.info.kind == KIND_FIELD &&
-                p.bFixedCount && !p.bWhile;
+                p.bFixedCount && !p.bWhile && rule.lRecSize >= 1 &&
+                rule.lRecSize <= 64;
   p.lInstanceBytes = 0;
   p.bComputed = false;
   p.bValueRun = IsRunType(rule.wType) && !bExpression &&
@@ -240,6 +244,7 @@ inline void PlanLoop(RuleTable& t, uint16_t wIndex) {
   RulePlan& p = t.aPlan[wIndex];
   bool bFixed = p.bFixedCount && !p.bWhile;
   p.iLoop = bFixed && p.bField                  ? LOOP_FIELD
+            : p.bBitsLoop && p.lCount == 1      ? LOOP_ONE_BITS
             : p.bBitsLoop                       ? LOOP_BITS
             : p.bField                          ? LOOP_ANY_FIELD
             : bFixed && p.bBlock && !p.bComputed ? LOOP_BLOCK

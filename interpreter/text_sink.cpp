@@ -399,14 +399,36 @@ uint32_t TextListRun(TextSink& t, Output& out, const ValueRun& r) {
   // BeginRule and AfterField leave at least lWidth, the line break one.
   const size_t room = kLineMax + t.lWidth + 2;
   Entry e = first;
+  // The run's fields and the buffer's fill in locals: every byte written
+  // through a char pointer would have them read again. The fill is stored
+  // after each line, so that an interrupt writes out whole lines.
+  const unsigned char* values = r.pValues;
+  const size_t step = r.lStep;
+  const uint32_t n = r.lValues, lFirst = first.lInstance;
+  const bool bVisits = r.bVisits;
+  char* buf = out.saBuf;
+  size_t pending = out.nPending;
   uint32_t i = 0;
-  for (; i < r.lValues && OutRoom(out) >= room; ++i) {
-    e.pValue = r.pValues + size_t{i} * r.lStep;
-    e.lInstance = first.lInstance + (r.bVisits ? 0 : i);
-    char* p = out.saBuf + out.nPending;
+  if (bVisits) {
+    // Each value a visit of its own: the instance is the first's, and a
+    // line break ends each.
+    for (; i < n && kOutputBufferSize - pending >= room; ++i) {
+      e.pValue = values + size_t{i} * step;
+      char* p = buf + pending;
+      size_t k = PutNumberLine(h, p, e);
+      p[k] = '\n';
+      pending += k + 1;
+      out.nPending = pending;
+    }
+    return i;
+  }
+  for (; i < n && kOutputBufferSize - pending >= room; ++i) {
+    e.pValue = values + size_t{i} * step;
+    e.lInstance = lFirst + i;
+    char* p = buf + pending;
     size_t k = PutNumberLine(h, p, e);
-    if (r.bVisits) p[k++] = '\n';
-    OutCommit(out, k);
+    pending += k;
+    out.nPending = pending;
   }
   return i;
 }

@@ -654,6 +654,8 @@ int16_t WalkChain(RunState& run, uint16_t wIndex, uint16_t wIndent,
     Visit v{plan, e};
     if (kFields || plan.iLoop == LOOP_FIELD)
       wStatus = FieldLoop(run, v, lLimit);
+    else if (plan.iLoop == LOOP_ONE_BITS)
+      wStatus = OneBits(run, plan, e, lLimit);
     else if (plan.iLoop == LOOP_BITS)
       wStatus = BitsLoop(run, plan, e, lLimit);
     else if (plan.iLoop == LOOP_BLOCK)
@@ -691,7 +693,10 @@ void PlanEntries(RunState& run) {
     e.bRepeats = !plan.bFixedCount || plan.lCount != 1 || plan.bWhile;
     e.bCountByRef = !plan.bFixedCount;
     e.bLabelFailed = 0;
-    e.bBit = e.bBits = e.bNoNumber = 0;
+    e.bBit = e.bNoNumber = 0;
+    // A BITS field's bits, the same for every instance.
+    bool bBits = rule.wType == TYPE_BITS && rule.lRecSize >= 1 && rule.lRecSize <= 64;
+    e.bBits = bBits ? static_cast<uint8_t>(rule.lRecSize) : 0;
     // A LET that sets a label again has the names of the LET that defined it.
     uint16_t wNamed = rule.wType == TYPE_LET ? static_cast<uint16_t>(rule.lRecSize) : i;
     e.bNames = run.rules.waNameCount[wNamed] != 0;

@@ -62,12 +62,14 @@ inline bool BeginPass(RunState& run) {
 // starts a new pass or block instance; since the last one, some data rule
 // must have started, or the walk makes no progress: false, the run has
 // ended. Then the sink's BeginRule, and the rule's value is undefined
-// until read.
+// until read. kMember: the rule is a member of a block of fixed instances
+// (DoFixedInstance), never rule 0.
+template <bool kMember = false>
 inline bool BeginVisit(RunState& run, uint16_t wIndex, bool bPastStart) {
   if (wIndex <= run.wLastRule) {
     // Rule 0 again is a new pass (only a crafted table leads a block's
     // members there), numbered, and started in the file's order.
-    if (wIndex == 0) {
+    if (!kMember && wIndex == 0) {
       ++run.lPass;
       run.lPassStart = run.lOffset;
       if (run.rules.bOrderRules) StartPassOrder(run);
@@ -77,7 +79,7 @@ inline bool BeginVisit(RunState& run, uint16_t wIndex, bool bPastStart) {
       return false;
     }
     run.wMatched = kNoRule;
-    if (wIndex == 0 && !BeginPass(run)) return false;
+    if (!kMember && wIndex == 0 && !BeginPass(run)) return false;
   }
   run.wLastRule = wIndex;
   SinkBeginRule(run.sink, bPastStart);

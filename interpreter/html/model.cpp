@@ -67,7 +67,7 @@ constexpr TypeCode kTypes[] = {
     {"\"QUAD\"", 2},   {"\"UQUAD\"", 2},   {"\"XQUAD\"", 2},    {"\"HEX\"", 3},
     {"\"ASCIIZ\"", 3}, {"\"CODE\"", 8},    {"\"BITS\"", 9},     {"\"SFLOAT\"", -1},
     {"\"DFLOAT\"", -1}, {"\"LET\"", -1},    {"\"OCTAL\"", -1},   {"\"DECIMAL\"", -1},
-    {"\"VLQ\"", -1},    {"\"LEB128\"", -1}, {"\"SLEB128\"", -1}, {"\"UTF8\"", -1},
+    {"\"VLQ\"", 2},     {"\"LEB128\"", 2},  {"\"SLEB128\"", 2}, {"\"UTF8\"", -1},
     {"\"UTF16LE\"", -1}, {"\"UTF16BE\"", -1},
 };
 static_assert(sizeof kTypes / sizeof kTypes[0] <= 52, "one letter a type");
@@ -401,6 +401,31 @@ bool PlanLine(PageModel& m, const Field* f, int k, Plan& plan) {
     uint64_t u = 0;
     for (uint64_t j = 0; j < plan.lSize; ++j) u = (u << 8) | bytes[j];
     nValue = JsonUnsigned(value, u);
+  } else if (bytes != nullptr && plan.lSize >= 1 && plan.lSize <= 8) {
+    // A number in 7 bits a byte: VLQ the first the highest, LEB128 and
+    // SLEB128 the first the lowest, SLEB128's sign in its last byte's
+    // bit 6.
+    bool vlq = Is(type.pValue, type.nValue, "\"VLQ\"");
+    bool leb = Is(type.pValue, type.nValue, "\"LEB128\"");
+    bool sleb = Is(type.pValue, type.nValue, "\"SLEB128\"");
+    if (vlq || leb || sleb) {
+      uint64_t u = 0;
+      for (uint64_t j = 0; j < plan.lSize; ++j) {
+        uint64_t b7 = bytes[j] & 0x7Fu;
+        u = vlq ? (u << 7) | b7 : u | (b7 << (7 * j));
+      }
+      char* p = value;
+      if (sleb && (bytes[plan.lSize - 1] & 0x40) != 0) {
+        *p++ = '-';
+        u = (uint64_t{1} << (7 * plan.lSize)) - u;
+      }
+      p += JsonUnsigned(p, u);
+      nValue = static_cast<size_t>(p - value);
+      shown[0] = '"';
+      memcpy(shown + 1, value, nValue);
+      shown[nValue + 1] = '"';
+      nShown = nValue + 2;
+    }
   }
   bool asciiz = Is(type.pValue, type.nValue, "\"ASCIIZ\"");
   for (int i = 0; i < k; ++i) {
@@ -574,13 +599,24 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan, bool* madeN
   for (int i = 0; i < k && letter == 0; ++i)
     if (plan.mode[i] == 'c' && Is(f[i].pKey, f[i].nKey, "type"))
       letter = TypeLetter(f[i].pValue, f[i].nValue, &typeLayout);
+  // In short, a shape inside an open RECORD starts by default with that
+  // RECORD's pieces and a "."; ",N" says otherwise.
+  size_t parent = 0;
+  bool inside = letter != 0 && m.nOpen > 0;
+  if (inside) {
+    const ModelShape& rec = m.aShape[m.naOpenShape[m.nOpen - 1]];
+    size_t nRec = rec.lPieces;
+    if (nRec < nPath && memcmp(pieces, m.saPool + rec.nPieces, nRec) == 0 && pieces[nRec] == '.')
+      parent = nRec + 1;
+  }
   char* w = gDef.sText;
   if (letter != 0) *w++ = letter;
   if (letter == 0 || typeLayout != layout) w += JsonUnsigned(w, static_cast<uint64_t>(layout));
-  if (same > 0) {
+  if (parent == 0 && (same > 0 || inside)) {
     *w++ = ',';
     w += JsonUnsigned(w, same);
   }
+  size_t skip = parent > 0 ? parent : same;
   gDef.nHead = static_cast<size_t>(w - gDef.sText);
   for (int i = 0; i < k; ++i) {
     if (plan.mode[i] != 'c' || (letter != 0 && Is(f[i].pKey, f[i].nKey, "type"))) continue;
@@ -589,8 +625,8 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan, bool* madeN
     w += f[i].nValue;
   }
   *w++ = '\t';
-  memcpy(w, pieces + same, nPath - same);
-  w += nPath - same;
+  memcpy(w, pieces + skip, nPath - skip);
+  w += nPath - skip;
   gDef.n = static_cast<size_t>(w - gDef.sText);
   gDef.bShort = letter != 0;
   int s = Intern(m, ShapeAt, &m.nShapes, m.waSlot, 0, def, nDef, &made);
@@ -606,6 +642,8 @@ int MakeShape(PageModel& m, const Field* f, int k, const Plan& plan, bool* madeN
     sh.bEnd = bEnd;
     sh.bRecord = bRecord;
     sh.bBits = bBits;
+    sh.nPieces = static_cast<uint32_t>(m.aShape[s].def.nText + static_cast<size_t>(pieces - def));
+    sh.lPieces = static_cast<uint32_t>(nPath);
     sh.wNums = static_cast<uint16_t>(plan.nNums);
     sh.wRaws = raws;
     sh.lLastSize = width;
@@ -635,12 +673,14 @@ void WriteCode(PageModel& m, const char* code, size_t len) {
   }
 }
 
-// A RECORD opens a level: its offset, and its line where there is room
+// A RECORD opens a level: its offset and shape, and its line where there is room
 // (`type` is where its "type" value stands in the line).
-void OpenLevel(PageModel& m, int64_t offset, const char* line, size_t n, size_t type) {
+void OpenLevel(PageModel& m, int64_t offset, int shape, const char* line, size_t n,
+               size_t type) {
   if (m.nOpen == kModelDepth) return;
   size_t level = m.nOpen++;
   m.laOpen[level] = offset;
+  m.naOpenShape[level] = static_cast<int16_t>(shape);
   m.naOpenText[level] = -1;
   if (m.nOpenText + n > sizeof m.saOpenText) return;
   memcpy(m.saOpenText + m.nOpenText, line, n);
@@ -688,25 +728,214 @@ bool WriteEndOfOpen(PageModel& m, const char* line, size_t n) {
   return true;
 }
 
+// Whether n bytes at a and b are the same: the short runs of a line's keys
+// and constants, compared in place rather than by a call.
+inline bool Same(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    memcpy(&x, a, 8);
+    memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return false;
+  return true;
+}
+
+// Keeps a line written in the compact form by way of its keys for the next
+// (model.h: ModelLastLine); only where the next can be checked without its
+// plan: its rebuilt values are integers or text, its byte order the file's.
+void KeepLine(PageModel& m, const char* line, size_t n, const Field* f, int k,
+              const Plan& plan, int s) {
+  ModelLastLine& L = m.last;
+  L.iShape = -1;
+  if (n > sizeof L.sText) return;
+  L.iOffset = L.iSize = -1;
+  L.iNumber = -1;
+  L.bAsciiz = false;
+  for (int i = 0; i < k; ++i) {
+    const Field& x = f[i];
+    if (Is(x.pKey, x.nKey, "order")) return;
+    if (plan.mode[i] == 'o') L.iOffset = i;
+    if (plan.mode[i] == 's') L.iSize = i;
+    if (Is(x.pKey, x.nKey, "type")) {
+      L.bAsciiz = Is(x.pValue, x.nValue, "\"ASCIIZ\"");
+      for (size_t t = 0; t < sizeof kNumbers / sizeof kNumbers[0]; ++t)
+        if (x.nValue == kNumbers[t].nName && memcmp(x.pValue, kNumbers[t].sName, x.nValue) == 0)
+          L.iNumber = static_cast<int>(t);
+    }
+  }
+  for (int i = 0; i < k; ++i) {
+    const Field& x = f[i];
+    if (plan.mode[i] == 'b' && !Is(x.pKey, x.nKey, "text") && L.iNumber < 0) return;
+    L.naKey[i] = static_cast<uint32_t>(x.pKey - line);
+    L.naKeyLen[i] = static_cast<uint32_t>(x.nKey);
+    L.naValue[i] = static_cast<uint32_t>(x.pValue - line);
+    L.naValueLen[i] = static_cast<uint32_t>(x.nValue);
+    L.saMode[i] = plan.mode[i];
+    L.saRebuilt[i] = Is(x.pKey, x.nKey, "text") ? 't' : Is(x.pKey, x.nKey, "value") ? 'v' : 's';
+  }
+  memcpy(L.sText, line, n);
+  L.n = n;
+  L.nKeys = k;
+  L.iPath = plan.iPath;
+  L.nNums = plan.nNums;
+  memcpy(L.naCut, plan.cut, sizeof(size_t) * 2 * static_cast<size_t>(plan.nNums));
+  L.iShape = s;
+}
+
+// Where the line has the kept line's keys, constants and path pieces: its
+// fields and plan, and the shape, at once; -1 otherwise (also where a value
+// the kept line rebuilt from the bytes is not rebuilt so here).
+int SameShapeAsLast(PageModel& m, const char* line, size_t n, Field* f, int* k, Plan& plan) {
+  const ModelLastLine& L = m.last;
+  if (L.iShape < 0) return -1;
+  const char* prev = L.sText;
+  const char* end = line + n - 1;  // at the closing '}'
+  const char* p = line;
+  size_t at = 0;
+  for (int i = 0; i < L.nKeys; ++i) {
+    // What comes before the value: the same as the kept line's.
+    size_t v = L.naValue[i], fixed = v - at;
+    if (static_cast<size_t>(end - p) < fixed || !Same(p, prev + at, fixed)) return -1;
+    f[i].pKey = p + (L.naKey[i] - at);
+    f[i].nKey = L.naKeyLen[i];
+    p += fixed;
+    at = v + L.naValueLen[i];
+    char mode = L.saMode[i];
+    if (mode == 'c') {
+      size_t len = L.naValueLen[i];
+      if (static_cast<size_t>(end - p) < len || !Same(p, prev + v, len)) return -1;
+      f[i].pValue = p;
+      f[i].nValue = len;
+      p += len;
+      continue;
+    }
+    // A number ends at the next ',' or '}', a string at its closing quote.
+    const char* ve = p;
+    if (*p == '"') {
+      for (++ve; ve < end && *ve != '"'; ++ve)
+        if (*ve == '\\') ++ve;
+      if (ve >= end) return -1;
+      ++ve;
+    } else if ((*p >= '0' && *p <= '9') || *p == '-') {
+      while (ve < end && *ve != ',') ++ve;
+    } else {
+      ve = ValueEnd(p, end);
+      if (ve == nullptr) return -1;
+    }
+    f[i].pValue = p;
+    f[i].nValue = static_cast<size_t>(ve - p);
+    p = ve;
+  }
+  if (static_cast<size_t>(line + n - p) != L.n - at || !Same(p, prev + at, L.n - at)) return -1;
+  // The path: the same pieces, its numbers its own.
+  const Field& path = f[L.iPath];
+  if (path.nValue < 2 || path.pValue[0] != '"') return -1;
+  const char* text = path.pValue + 1;
+  size_t nText = path.nValue - 2;
+  const char* was = prev + L.naValue[L.iPath] + 1;
+  size_t nWas = L.naValueLen[L.iPath] - 2;
+  if (nText == nWas && Same(text, was, nText) && L.nNums == 0) {
+    plan.nNums = 0;
+  } else {
+    plan.nNums = CutPath(text, nText, plan.cut, plan.nums);
+    if (plan.nNums != L.nNums) return -1;
+    size_t from = 0, fromWas = 0;
+    for (int j = 0; j <= plan.nNums; ++j) {
+      size_t to = j < plan.nNums ? plan.cut[2 * j] : nText;
+      size_t toWas = j < plan.nNums ? L.naCut[2 * j] : nWas;
+      if (to - from != toWas - fromWas || !Same(text + from, was + fromWas, to - from)) return -1;
+      if (j < plan.nNums) {
+        from = plan.cut[2 * j + 1];
+        fromWas = L.naCut[2 * j + 1];
+      }
+    }
+  }
+  // An index that was the path's numbers is this path's numbers.
+  for (int i = 0; i < L.nKeys; ++i) {
+    if (L.saMode[i] != 'i') continue;
+    char list[kModelNumbers * 12 + 2];
+    char* q = list;
+    *q++ = '[';
+    for (int j = 0; j < plan.nNums; ++j) {
+      if (j) *q++ = ',';
+      q = PutSigned(q, plan.nums[j]);
+    }
+    *q++ = ']';
+    if (static_cast<size_t>(q - list) != f[i].nValue || memcmp(list, f[i].pValue, f[i].nValue) != 0)
+      return -1;
+  }
+  if (!ParseCount(f[L.iOffset], &plan.lOffset)) return -1;
+  plan.bSize = L.iSize >= 0;
+  plan.lSize = 0;
+  if (plan.bSize && !ParseCount(f[L.iSize], &plan.lSize)) return -1;
+  plan.iPath = L.iPath;
+  memcpy(plan.mode, L.saMode, static_cast<size_t>(L.nKeys));
+  // The values rebuilt from the bytes must be rebuilt so again.
+  const unsigned char* bytes = nullptr;
+  char value[32], shown[40];
+  size_t nValue = 0, nShown = 0;
+  for (int i = 0; i < L.nKeys; ++i) {
+    if (L.saMode[i] != 'b') continue;
+    if (bytes == nullptr) {
+      if (plan.lSize == 0) return -1;
+      bytes = m.pBytes(m.pBytesData, plan.lOffset, plan.lSize);
+      if (bytes == nullptr) return -1;
+      if (L.iNumber >= 0) {
+        const NumberType& t = kNumbers[L.iNumber];
+        if (plan.lSize != static_cast<uint64_t>(t.nBytes)) return -1;
+        NumberTexts(t, bytes, m.bMsb, value, &nValue, shown, &nShown);
+      }
+    }
+    const Field& x = f[i];
+    if (L.saRebuilt[i] == 't') {
+      size_t len = plan.lSize;
+      if (L.bAsciiz && bytes[len - 1] == 0) --len;
+      if (!SameText(x.pValue, x.nValue, bytes, len)) return -1;
+    } else if (L.saRebuilt[i] == 'v') {
+      if (x.nValue != nValue || !Same(x.pValue, value, nValue)) return -1;
+    } else if (x.nValue != nShown || !Same(x.pValue, shown, nShown)) {
+      return -1;
+    }
+  }
+  *k = L.nKeys;
+  return L.iShape;
+}
+
+int FindShape(PageModel& m, const char* line, size_t n, Field* f, int* pk, Plan& plan,
+              bool* madeNow);
+void WriteCompact(PageModel& m, const char* line, size_t n, const Field* f, int k,
+                  const Plan& plan, int s, bool madeNow);
+
 void WriteEntry(PageModel& m, const char* line, size_t n) {
   if (WriteEndOfOpen(m, line, n)) return;
   Field f[kModelKeys];
-  int k = SplitLine(line, n, f);
   Plan plan;
-  if (k < 0 || !PlanLine(m, f, k, plan)) {
+  int k = 0;
+  bool madeNow = false;
+  int s = SameShapeAsLast(m, line, n, f, &k, plan);
+  if (s < 0) s = FindShape(m, line, n, f, &k, plan, &madeNow);
+  if (s < 0) {
     WriteAsItIs(m, line, n);
     return;
   }
+  WriteCompact(m, line, n, f, k, plan, s, madeNow);
+}
+
+// The shape of an entry line read in full: found, or made; -1 where the
+// line does not fit the compact form or the tables are full.
+int FindShape(PageModel& m, const char* line, size_t n, Field* f, int* pk, Plan& plan,
+              bool* madeNow) {
+  int k = SplitLine(line, n, f);
+  *pk = k;
+  if (k < 0 || !PlanLine(m, f, k, plan)) return -1;
   char sig[kModelSignature];
   size_t nSig = Signature(sig, sizeof sig, f, k, plan);
   int s = nSig > 0 ? RecentShape(m, sig, nSig) : -1;
-  bool madeNow = false;
   if (s < 0) {
-    s = MakeShape(m, f, k, plan, &madeNow);
-    if (s < 0) {
-      WriteAsItIs(m, line, n);
-      return;
-    }
+    s = MakeShape(m, f, k, plan, madeNow);
+    if (s < 0) return -1;
     ModelShape& made = m.aShape[s];
     if (nSig > 0 && made.nSig == 0) {
       memcpy(made.saSig, sig, nSig);
@@ -717,6 +946,14 @@ void WriteEntry(PageModel& m, const char* line, size_t n) {
       m.waRecent[0] = static_cast<int16_t>(s);
     }
   }
+  KeepLine(m, line, n, f, k, plan, s);
+  return s;
+}
+
+// Writes an entry of shape s: what was not foreseen, after the shape's line
+// where the shape is new.
+void WriteCompact(PageModel& m, const char* line, size_t n, const Field* f, int k,
+                  const Plan& plan, int s, bool madeNow) {
   ModelShape& sh = m.aShape[s];
   // The entry line: what was not foreseen.
   static char out[kOutputBufferSize * 2];
@@ -785,7 +1022,7 @@ void WriteEntry(PageModel& m, const char* line, size_t n) {
     size_t type = 0;
     for (int i = 0; i < k; ++i)
       if (Is(f[i].pKey, f[i].nKey, "type")) type = static_cast<size_t>(f[i].pValue - line);
-    OpenLevel(m, actual, line, n, type);
+    OpenLevel(m, actual, s, line, n, type);
   } else if (sh.bEnd) {
     CloseLevel(m);
   }
@@ -809,6 +1046,37 @@ void WriteEntry(PageModel& m, const char* line, size_t n) {
     }
   }
   WriteCode(m, out, len);
+}
+
+// Writes the header in short where it is only the file, the order and the
+// size: "%" the order's first letter, the size (a number or null), a tab
+// and the file's JSON string without its quotes. Returns whether it did.
+bool WriteShortHeader(PageModel& m, const char* line, size_t n) {
+  const char* end = line + n;
+  const char* name = line + 8;
+  const char* p = ValueEnd(name, end);
+  static const char kOrder[] = ",\"order\":\"", kSize[] = "\",\"size\":";
+  if (p == nullptr || *name != '"' || static_cast<size_t>(end - p) < 10 + 3 + 9 + 2 ||
+      memcmp(p, kOrder, 10) != 0)
+    return false;
+  const char* order = p + 10;
+  if (memcmp(order, "LSB", 3) != 0 && memcmp(order, "MSB", 3) != 0) return false;
+  const char* size = order + 3;
+  if (memcmp(size, kSize, 9) != 0) return false;
+  size += 9;
+  const char* q = size;
+  while (q < end - 1 && *q >= '0' && *q <= '9') ++q;
+  if (q == size && static_cast<size_t>(end - 1 - q) == 4 && memcmp(q, "null", 4) == 0) q += 4;
+  if (q == size || q != end - 1 || *q != '}') return false;
+  FlushRepeats(m);
+  m.nLast = 0;
+  OutChar(*m.pOut, '%');
+  OutChar(*m.pOut, *order);
+  OutBytes(*m.pOut, size, static_cast<size_t>(q - size));
+  OutChar(*m.pOut, '\t');
+  OutBytes(*m.pOut, name + 1, static_cast<size_t>(p - name - 2));
+  OutChar(*m.pOut, '\n');
+  return true;
 }
 
 void OneLine(PageModel& m, const char* line, size_t n) {
@@ -845,6 +1113,7 @@ void OneLine(PageModel& m, const char* line, size_t n) {
     for (size_t i = 0; i + 13 <= n; ++i) {
       if (memcmp(line + i, msb, 13) == 0) m.bMsb = true;
     }
+    if (WriteShortHeader(m, line, n)) return;
   }
   WriteAsItIs(m, line, n);
 }
@@ -863,6 +1132,7 @@ void ModelInit(PageModel& m, Output& out, ModelBytes bytes, void* data) {
   m.lCursor = 0;
   m.nOpen = 0;
   m.nOpenText = 0;
+  m.last.iShape = -1;
   m.bLastBits = false;
   m.lLastOffset = m.lLastBitsSize = 0;
   m.nShapes = m.nLayouts = 0;

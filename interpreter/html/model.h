@@ -24,7 +24,9 @@
 //                  the same in short, for a shape whose type is one of
 //                  model.cpp: kTypes: T its letter there, L the layout
 //                  where it is not the type's own (kTypes), and only the
-//                  constants other than the type
+//                  constants other than the type; without N, inside an
+//                  open RECORD, the pieces start with that RECORD's and
+//                  a "."
 //   ~T[L][,N][oD][sZ][nA,B..]\tC..\tP..
 //                  the same, and an entry of that shape with no own values
 //                  to write (its o, s and n as below)
@@ -35,6 +37,8 @@
 //                  where they are not the last ones with the last + 1; then
 //                  the JSON text of each r key, empty where it is the
 //                  shape's last one again
+//   %OZ\tF         the header {"file":"F","order":"O..","size":Z} (O the
+//                  order's first letter, Z a number or null)
 //   !K,D           the end line {"end":"K","offset":D}
 //   )              the END of the innermost RECORD not yet ended, whose
 //                  line is that RECORD's with the type END and its size
@@ -51,8 +55,9 @@
 // its text from the page's bytes, as the script rebuilds it: the numbers of
 // the integer types ("value" and "shown") and the text of a field whose
 // "text" is its bytes (ASCII, HEX, ASCIIZ without its terminator, CODE), a
-// CODE's number (its bytes, the first the highest) and a BITS field's
-// number (its bits of the bytes, "bit" and "bits" being constants). Floats,
+// CODE's number (its bytes, the first the highest), a BITS field's number
+// (its bits of the bytes, "bit" and "bits" being constants) and the
+// numbers of VLQ, LEB128 and SLEB128 (7 bits a byte). Floats,
 // computed values, names and decoded text keep their own text. Keys the
 // writer does not know keep their text too, so every listing decodes
 // exactly.
@@ -91,6 +96,7 @@ struct ModelText {
 struct ModelShape {
   ModelText def;
   uint8_t bEnd, bRecord, bBits;
+  uint32_t nPieces, lPieces;  // its path's pieces in the pool, tabs between
   uint16_t wNums, wRaws;
   uint64_t lLastSize;
   int64_t laLast[kModelNumbers];
@@ -100,6 +106,24 @@ struct ModelShape {
   // an entry without making its definition (model.cpp: Signature); 0: none.
   char saSig[kModelSignature];
   uint16_t nSig;
+};
+
+/// The last entry line written in the compact form by way of its keys: the
+/// next line with the same keys, constants and path pieces (its values may
+/// differ) has the same shape and is written without reading it again.
+struct ModelLastLine {
+  char sText[kOutputBufferSize];
+  size_t n;
+  int nKeys, iShape;  // iShape -1: none kept
+  int iOffset, iSize, iPath;
+  int iNumber;        // its integer type in model.cpp: kNumbers, or -1
+  bool bAsciiz;
+  uint32_t naKey[kModelKeys], naKeyLen[kModelKeys];
+  uint32_t naValue[kModelKeys], naValueLen[kModelKeys];
+  char saMode[kModelKeys];
+  char saRebuilt[kModelKeys];  // of a b key: 't' text, 'v' value, 's' shown
+  int nNums;
+  size_t naCut[2 * kModelNumbers];  // the path's cuts, from its first character
 };
 
 struct PageModel {
@@ -125,6 +149,7 @@ struct PageModel {
   // The line of each open RECORD, in saOpenText from naOpenText (-1: not
   // kept), and where its "type" value stands in it: its END may be ")".
   int32_t naOpenText[kModelDepth];
+  int16_t naOpenShape[kModelDepth];
   uint32_t naOpenLen[kModelDepth], naOpenType[kModelDepth];
   char saOpenText[kModelOpenText];
   size_t nOpenText;
@@ -137,6 +162,7 @@ struct PageModel {
   int16_t waLayoutSlot[2 * kModelShapes];
   char saPool[kModelShapePool];
   size_t nPool;
+  ModelLastLine last;
   // The path pieces of the last shape written, tab between them.
   char saLastPath[kOutputBufferSize];
   size_t nLastPath;

@@ -75,7 +75,7 @@ const Vexlor = (function () {
     ["XTINY", 2], ["XSHORT", 2], ["XLONG", 2], ["UTINY", 2], ["USHORT", 2], ["ULONG", 2],
     ["QUAD", 2], ["UQUAD", 2], ["XQUAD", 2], ["HEX", 3], ["ASCIIZ", 3], ["CODE", 8],
     ["BITS", 9], ["SFLOAT", -1], ["DFLOAT", -1], ["LET", -1], ["OCTAL", -1], ["DECIMAL", -1],
-    ["VLQ", -1], ["LEB128", -1], ["SLEB128", -1], ["UTF8", -1], ["UTF16LE", -1], ["UTF16BE", -1],
+    ["VLQ", 2], ["LEB128", 2], ["SLEB128", 2], ["UTF8", -1], ["UTF16LE", -1], ["UTF16BE", -1],
   ];
   function typeOfLetter(c) { return TYPES[c >= 97 ? c - 97 + 26 : c - 65]; }
 
@@ -168,12 +168,22 @@ const Vexlor = (function () {
     let header = {}, page = { first: 0 }, end = null, order = "LSB";
     let count = 0, nums = 0, ends = 0, last = -1, closes = false;
     const lastShape = { path: "" };
+    // The RECORD shapes open here, as the entries will open them, for the
+    // short shape lines that start with their RECORD's path.
+    const opened = [];
+    const enter = (k, times) => {
+      const sh = shapes[k];
+      if (sh.isRecord) for (let t = 0; t < times && opened.length < MODEL_DEPTH; t++) opened.push(k);
+      else if (sh.isEnd) opened.length = Math.max(0, opened.length - times);
+    };
+    const inside = () =>
+      (opened.length ? shapes[opened[opened.length - 1]].pieces.join("\t") + "." : null);
     for (let li = 0; li < lines.length; li++) {
       const line = lines[li];
       const c = line.charCodeAt(0);
       if (c === 58) layouts.push(JSON.parse(line.slice(1)));
       else if (c === 61 || c === 94 || c === 126) {
-        const sh = makeShape(shapeLine(line, layouts, lastShape), layouts, shapes.length);
+        const sh = makeShape(shapeLine(line, layouts, lastShape, inside()), layouts, shapes.length);
         shapes.push(sh);
         if (c === 126) {
           // A short shape line that is its first entry too.
@@ -181,14 +191,25 @@ const Vexlor = (function () {
           count++;
           nums += sh.nums;
           if (sh.isEnd) ends++;
+          enter(last, 1);
         }
       } else if (c === 41) {
         last = -2;  // the END of the innermost open RECORD
         closes = true;
         count++;
         ends++;
+        opened.pop();
       } else if (c === 35) {
         page = pageLine(line);
+      } else if (c === 37) {
+        // The header in short: "%" the order's letter, the size, a tab and
+        // the file's JSON string without its quotes.
+        const tab = line.indexOf("\t");
+        const textLine = unescapeLt('{"file":"' + line.slice(tab + 1) + '","order":"' +
+          (line[1] === "M" ? "MSB" : "LSB") + '","size":' + line.slice(2, tab) + "}");
+        header = JSON.parse(textLine);
+        order = header.order;
+        objects.set(li, [textLine, header]);
       } else if (c === 33) {
         // The end line in short: "!kind,offset".
         const comma = line.indexOf(",");
@@ -201,8 +222,10 @@ const Vexlor = (function () {
         if (last >= 0) {
           nums += times * shapes[last].nums;
           if (shapes[last].isEnd) ends += times;
+          enter(last, times);
         } else if (last === -2) {
           ends += times;
+          opened.length = Math.max(0, opened.length - times);
         }
       } else if (c >= 48 && c <= 57) {
         let k = 0;
@@ -211,6 +234,7 @@ const Vexlor = (function () {
         count++;
         nums += shapes[k].nums;
         if (shapes[k].isEnd) ends++;
+        enter(k, 1);
       } else if (c === 123) {
         const textLine = unescapeLt(line);
         const obj = JSON.parse(textLine);
@@ -283,7 +307,7 @@ const Vexlor = (function () {
           decodeEntry(prev);
           continue;
         }
-        if (c === 123 || c === 33) {
+        if (c === 123 || c === 33 || c === 37) {
           const [textLine, obj] = objects.get(li - 1);
           if ("path" in obj) {
             shapeOf[n] = -1;
@@ -424,8 +448,9 @@ const Vexlor = (function () {
   // the last shape's (`last.path`, tabs between pieces).
   // A short line ("^" or "~") names the type by its letter (TYPES) and its
   // layout only where it is not the type's own, and leaves the type out of
-  // the constants.
-  function shapeLine(line, layouts, last) {
+  // the constants; without ",N", inside an open RECORD (`parent`: its
+  // pieces and a "."), its path starts with that RECORD's.
+  function shapeLine(line, layouts, last, parent) {
     const f = line.slice(1).split("\t").map(unescapeLt);
     let head = f[0], type = null;
     if (line.charCodeAt(0) !== 61) {
@@ -441,7 +466,9 @@ const Vexlor = (function () {
       if (modes[j] !== "c") continue;
       consts.push(type && keys[j] === "type" ? '"' + type[0] + '"' : f[at++]);
     }
-    const path = (same ? last.path.slice(0, same) : "") + f.slice(at).join("\t");
+    const start = type && m[2] === undefined && parent !== null ? parent :
+      same ? last.path.slice(0, same) : "";
+    const path = start + f.slice(at).join("\t");
     last.path = path;
     return [layout, consts, path.split("\t")];
   }
@@ -575,6 +602,20 @@ const Vexlor = (function () {
         return key === "value" ? v : '"' + v + '"';
       }
       if (sh.type === "CODE") return String(readInt(a, b - a, false, true));
+      if (sh.type === "VLQ" || sh.type === "LEB128" || sh.type === "SLEB128") {
+        // 7 bits a byte: VLQ the first the highest, the others the first
+        // the lowest; SLEB128's sign in its last byte's bit 6.
+        const o = a - first, k = b - a;
+        need(o, o + k);
+        let v = 0n;
+        for (let j = 0; j < k; j++) {
+          const b7 = BigInt(bytes[o + j] & 127);
+          v = sh.type === "VLQ" ? (v << 7n) | b7 : v | (b7 << BigInt(7 * j));
+        }
+        if (sh.type === "SLEB128" && k > 0 && (bytes[o + k - 1] & 64)) v -= 1n << BigInt(7 * k);
+        const text = String(v);
+        return key === "value" ? text : '"' + text + '"';
+      }
       const t = NUMBER[sh.type];
       const v = readInt(a, t[0], t[1], orderOf(i, sh));
       if (key === "value") return String(v);

@@ -204,6 +204,8 @@ TEST(JsonListing, RunsOfValuesListAsTheyDoOneByOne) {
        {"0 RRRRR 0 1 -1 0", "0 .. 0 -1 -1 -1", "3 ABCDEFGHIJKLMNO 0 1 0 -1"}},
       {"counted", {"3 V 0 65538 0 0"}},
       {"LONGs counted in a record", {"0 R 0 2 -1 0", "4 L 0 16385 0 -1"}},
+      {"TINYs", {"0 .. 0 -1 -1 0", "2 V 0 1 0 -1"}},
+      {"DFLOATs counted", {"10 D 0 16385 0 0"}},
   };
   std::string bytes;
   for (uint32_t v = 0; v < 65536; ++v) {

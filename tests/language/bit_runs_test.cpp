@@ -6,7 +6,9 @@
 // listings far larger than the output buffer, so that runs straddle reads
 // and meet flush points; a field before the REPEAT leaves bits of a byte
 // for the first value, and a sized RECORD around it ends a run inside a
-// byte.
+// byte. A BITS field of one instance (one a pass, a RECORD's member) takes
+// a short way of its own, which its twin must match too: the passes leave
+// bits of a byte to the next, and the file ends inside a byte.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +75,9 @@ TEST(BitRuns, ListAsTheGeneralLoopDoes) {
       {"bits left before it", {"BITS P 3", "REPEAT"}, {"END"}},
       {"in a sized record", {"RECORD R 40", "BITS P 5", "REPEAT"},
        {"END", "END 7"}},
+      {"one a pass", {}, {}},
+      {"one a pass after bits", {"BITS P 3"}, {}},
+      {"a record's member", {"RECORD R", "BITS P 5"}, {"BITS Q 2", "END"}},
   };
   const std::vector<int> widths = {1, 3, 13, 58, 64};
   const std::vector<std::vector<std::string>> params = {
