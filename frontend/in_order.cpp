@@ -494,7 +494,11 @@ void ReadReady(Run& run) {
   for (Job& job : run.queue) {
     if (job.spawner == nullptr) continue;
     if (!job.answered && HasRoom(run, job)) {
-      for (int which = 0; which < 2; ++which) {
+      // With standard error in the output's pipe, the other pipe has no
+      // writer: poll would find it hung up at once, and the front end would
+      // spin on it instead of sleeping until a listing writes or ends.
+      int pipes = run.sink->errors_with_output ? 1 : 2;
+      for (int which = 0; which < pipes; ++which) {
         polled.push_back({job.spawner->fds[job.set][which], POLLIN, 0});
         owner.push_back({&job, which});
       }

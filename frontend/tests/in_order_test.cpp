@@ -319,5 +319,28 @@ TEST(InOrder, ClosedStreamsFailTheRun) {
   }
 }
 
+// A run whose messages share the output's pipe sleeps while its listings
+// wait for input: with a fifo that gives its bytes after a second, the
+// processes of the run use far less than that second of processor time
+// (a front end that polled the unused pipe spun all through it).
+TEST(InOrder, WaitingListingsCostNoProcessorTime) {
+  FifoScratch s;
+  ASSERT_TRUE(s.made);
+  const char* driver =
+      "import resource, subprocess, sys, time\n"
+      "fifo = sys.argv[1]\n"
+      "p = subprocess.Popen(sys.argv[2:], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)\n"
+      "time.sleep(1)\n"
+      "open(fifo, 'wb').write(bytes([2, 7, 8]))\n"
+      "out = p.communicate()[0]\n"
+      "used = resource.getrusage(resource.RUSAGE_CHILDREN)\n"
+      "print(used.ru_utime + used.ru_stime)\n"
+      "sys.stdout.flush()\n"
+      "sys.exit(p.returncode if out.count(b'VALUE') == 5 else 9)\n";
+  RunResult r = RunDriver(driver, {s.fifo}, {"-q", "-j2", s.rules, s.fifo, s.good});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_LT(std::stod(r.out), 0.5) << r.out;
+}
+
 }  // namespace
 }  // namespace vexlor::test
