@@ -304,7 +304,7 @@ TEST(Diff, RunRecordsGiveTheDiffOfTheGeneralPath) {
       {"two bytes put in: every run after them moves", "(ORDER) LSB\nSHORT V 3000\n", r6,
        r6.substr(0, 3000) + "ab" + r6.substr(3000)},
       {"values across the binary file's buffer ends", "TINY H\nSHORT V 4000\n",
-       Random(8001, 4), Changed(Random(8001, 4), {8189, 8191, 8192, 8194})},
+       Random(16002, 4), Changed(Random(16002, 4), {8189, 8191, 8192, 8194})},
       {"another type where a run stood", "TINY N\nSHORT A N\nLONG B 600\n",
        std::string(1, '\x0a') + r6.substr(0, 2420), std::string(1, '\x0c') + r6.substr(0, 2420)},
       {"big-endian", "(ORDER) MSB\nXLONG X 1500\n", r6, Changed(r6, {1000, 4003})},
