@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,12 +27,40 @@ struct Child {
   const std::string* rules;
   FileRequest* request;
   int capture_fd;  // the read end of the capture pipe, or -1
+  char* room;      // the shared room its output is captured in, or null
 };
+
+// A listing's few lines of output (a coverage tally) come back in memory
+// shared with the front end, read when the listing has ended: the front
+// end then wakes once a file, as when a listing writes to standard output,
+// where reading them from a pipe to its end woke it three times, each a
+// wait for a processor on a busy machine. The room holds the tally of the
+// most rules several times over; untouched pages cost nothing.
+constexpr size_t kCaptureRoom = size_t{1} << 20;
+
+// The room, made on first use; null where shared memory cannot be had
+// (a pipe is then used).
+char* CaptureRoom() {
+  static char* room = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    void* p = mmap(nullptr, kCaptureRoom, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                   -1, 0);
+    if (p != MAP_FAILED) room = static_cast<char*>(p);
+  }
+  return room;
+}
 
 // In the child: one listing, then the process ends with its exit code.
 void ListBody(void* data) {
   Child& child = *static_cast<Child*>(data);
   if (child.capture_fd >= 0) close(child.capture_fd);
+  if (child.room != nullptr) {
+    // The text ends at its first zero byte.
+    child.request->lines = fmemopen(child.room, kCaptureRoom, "w");
+    if (child.request->lines == nullptr) _exit(3);
+  }
   ListAndEnd(*child.rules, *child.request);
 }
 
@@ -117,17 +146,20 @@ FileOutcome ListInChild(const std::string& rules, FileRequest request,
   request.name = name;
   request.from_stdin = strcmp(name, "-") == 0;
   int out[2] = {-1, -1};
-  if (capture != nullptr) MakePipe(out);
-  Child child{&rules, &request, out[0]};
+  char* room = capture != nullptr ? CaptureRoom() : nullptr;
+  if (room != nullptr) room[0] = '\0';
+  else if (capture != nullptr) MakePipe(out);
+  Child child{&rules, &request, out[0], room};
   fflush(stdout);
   fflush(stderr);
   pid_t pid = Spawn("a listing", ListBody, &child, -1, out[1]);
-  if (capture != nullptr) {
+  if (out[0] >= 0) {
     close(out[1]);
     ReadAll(out[0], *capture);
     close(out[0]);
   }
   int status = Wait(pid);
+  if (room != nullptr) capture->assign(room, strnlen(room, kCaptureRoom));
   if (WIFEXITED(status)) return {WEXITSTATUS(status), 0, status};
   return {3, WIFSIGNALED(status) ? WTERMSIG(status) : SIGABRT, status};
 }
@@ -139,7 +171,7 @@ pid_t StartListing(const std::string& rules, FileRequest request,
   int out[2];
   MakePipe(out);
   // The child gets its own copy of the request in the fork.
-  Child child{&rules, &request, out[0]};
+  Child child{&rules, &request, out[0], nullptr};
   fflush(stdout);
   fflush(stderr);
   pid_t pid = Spawn("a listing", ListBody, &child, -1, out[1]);

@@ -7,6 +7,7 @@
 #define VEXLOR_FUZZ_LISTING_INPUT_H_
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,24 +78,32 @@ inline void CheckJsonLines(const std::string& lines, const char* ended) {
 const char* const kEnds[] = {"", "", "eof", "range", "exit", "error"};
 
 // The HTML view's model, in the page's compact form (interpreter/html/
-// model.h): every line one of its kinds, and the listing's end line kept
-// as it is, last before the page line. The one routine that reads the
-// model, so that a full decoding (the page script's) can take its place.
+// model.h): every line one of its kinds; the listing's end line, in full
+// or in short ("!kind,offset"), just before the page line (in short,
+// "#first,start,stop,covered,uncovered,more[,outside]"). The one routine
+// that reads the model, so that a full decoding (the page script's) can
+// take its place.
 inline void CheckHtmlModel(const std::string& model, const char* ended) {
   size_t last = model.rfind('\n', model.size() - 2);
   Check(last != std::string::npos);
-  nlohmann::json line = nlohmann::json::parse(model.substr(last + 1), nullptr, false);
-  Check(line.is_object() && line.contains("page"));
+  std::string page = model.substr(last + 1, model.size() - last - 2);
+  Check(page.size() > 1 && page[0] == '#' &&
+        page.find_first_not_of("0123456789,", 1) == std::string::npos);
   size_t end = model.rfind('\n', last - 1);
   end = end == std::string::npos ? 0 : end + 1;
   for (size_t p = 0; p < end;) {
     size_t eol = model.find('\n', p);
     char c = model[p];
-    Check(eol > p && (c == '{' || c == ':' || c == '=' || c == '*' || (c >= '0' && c <= '9')));
+    Check(eol > p && (strchr("{:=^~)*%", c) != nullptr || (c >= '0' && c <= '9')));
     p = eol + 1;
   }
-  nlohmann::json end_line = nlohmann::json::parse(model.substr(end, last - end), nullptr, false);
-  Check(end_line.is_object() && end_line.contains("end") && end_line["end"] == ended);
+  std::string end_line = model.substr(end, last - end);
+  if (end_line[0] == '!') {
+    Check(end_line.compare(1, strlen(ended), ended) == 0 && end_line[1 + strlen(ended)] == ',');
+    return;
+  }
+  nlohmann::json line = nlohmann::json::parse(end_line, nullptr, false);
+  Check(line.is_object() && line.contains("end") && line["end"] == ended);
 }
 
 // An HTML view is one whole page, even when there is nothing to list: the

@@ -86,7 +86,7 @@ void WidenCells(CoverTally& t) {
 
 // Bytes [from, to) of class `cls` (listed: by rule w) on the strip.
 void Paint(CoverTally& t, uint64_t from, uint64_t to, CoverClass cls, uint16_t w) {
-  if (to <= from) return;
+  if (to <= from || !t.bStrip) return;
   while (to > uint64_t{t.lCellBytes} * kCoverCells) WidenCells(t);
   uint64_t width = t.lCellBytes;
   for (uint64_t k = from / width; k * width < to; ++k) {
@@ -148,6 +148,7 @@ void ClassifyMain(CoverTally& t, uint64_t from, uint64_t to, CoverClass cls, uin
 void Relist(CoverTally& t, uint64_t from, uint64_t n, CoverClass cls, uint16_t w) {
   t.laClass[cls] -= n;
   t.laClass[COVER_LISTED] += n;
+  if (!t.bStrip) return;
   uint64_t width = t.lCellBytes, to = from + n;
   for (uint64_t k = from / width; k * width < to && k < kCoverCells; ++k) {
     uint64_t a = k * width > from ? k * width : from;
@@ -194,32 +195,91 @@ void ListBehind(CoverTally& t, uint64_t from, uint64_t to, uint16_t w) {
   }
 }
 
-// A cell as the strip's line writes it.
-void CellText(const CoverCell& c, char* text, size_t n) {
+// The tally's lines are put together here and written in few pieces: a
+// run over many small files writes them once per file, where stdio's
+// formatting of each number cost more than the walk.
+struct LineText {
+  FILE* f;
+  size_t n;
+  char b[4096];
+};
+
+void Flush(LineText& t) {
+  fwrite(t.b, 1, t.n, t.f);
+  t.n = 0;
+}
+
+void Put(LineText& t, const char* s, size_t n) {
+  if (t.n + n > sizeof t.b) Flush(t);
+  if (n > sizeof t.b) {
+    fwrite(s, 1, n, t.f);
+    return;
+  }
+  memcpy(t.b + t.n, s, n);
+  t.n += n;
+}
+
+void Put(LineText& t, const char* s) { Put(t, s, strlen(s)); }
+
+void Put(LineText& t, char c) { Put(t, &c, 1); }
+
+void PutNumber(LineText& t, uint64_t v) {
+  char digits[20];
+  size_t i = sizeof digits;
+  do {
+    digits[--i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  Put(t, digits + i, sizeof digits - i);
+}
+
+// `run` cells of one value, as one word: the rule's index where listed
+// bytes are the most, else the letter of the largest class.
+void PutCells(LineText& t, const CoverCell* c, unsigned run) {
+  if (run == 0) return;
+  int best = 0;
+  for (int i = 1; i < kCoverClasses; ++i)
+    if (c->laClass[i] > c->laClass[best]) best = i;
+  Put(t, ' ');
+  static const char kLetters[kCoverClasses + 1] = "lhsru";  // ORDER COVER
+  if (best == COVER_LISTED && c->wRule != kCoverNoRule) PutNumber(t, c->wRule);
+  else Put(t, kLetters[best]);
+  if (run > 1) {
+    Put(t, '*');
+    PutNumber(t, run);
+  }
+}
+
+// The value a cell is written as: its rule, or its class's letter.
+unsigned CellValue(const CoverCell& c) {
   int best = 0;
   for (int i = 1; i < kCoverClasses; ++i)
     if (c.laClass[i] > c.laClass[best]) best = i;
-  if (best == COVER_LISTED && c.wRule != kCoverNoRule) {
-    snprintf(text, n, "%u", static_cast<unsigned>(c.wRule));
-    return;
-  }
-  static const char kLetters[kCoverClasses + 1] = "lhsru";  // ORDER COVER
-  snprintf(text, n, "%c", kLetters[best]);
-}
-
-// `run` cells of the text `cell`, as one word.
-void WriteCells(FILE* f, const char* cell, unsigned run) {
-  if (run > 1) fprintf(f, " %s*%u", cell, run);
-  else if (run == 1) fprintf(f, " %s", cell);
+  if (best == COVER_LISTED && c.wRule != kCoverNoRule) return c.wRule;
+  return 0x10000u + static_cast<unsigned>(best);
 }
 
 }  // namespace
 
-void CoverBegin(CoverTally& t, const RuleTable& rules) {
-  memset(&t, 0, sizeof t);
+void CoverBegin(CoverTally& t, const RuleTable& rules, bool bStrip) {
   t.pRules = &rules;
-  for (uint32_t& l : t.laLast) l = kNotCounted;
+  t.bStrip = bStrip;
+  t.wCleared = 0;
+  memset(t.laClass, 0, sizeof t.laClass);
+  t.lReach = 0;
+  t.wJumps = t.nRanges = t.nSpans = 0;
   t.lCellBytes = 1;
+  if (bStrip) memset(t.aCell, 0, sizeof t.aCell);
+}
+
+void CoverStart(CoverTally& t) {
+  uint16_t n = t.pRules->wRuleCount;
+  for (uint16_t w = t.wCleared; w < n; ++w) {
+    t.laInstances[w] = 0;
+    t.laBytes[w] = 0;
+    t.laLast[w] = kNotCounted;
+  }
+  if (n > t.wCleared) t.wCleared = n;
 }
 
 void CoverField(CoverTally& t, const Entry& e) {
@@ -265,6 +325,8 @@ void CoverJump(CoverTally& t, bool bBack) {
 
 void CoverFinish(CoverTally& t, uint64_t lSize, const EndStatus& end,
                  uint16_t wLast) {
+  // A walk that stopped while its rules were read has counts to clear.
+  CoverStart(t);
   if (end.kind == END_EXIT && wLast < t.pRules->wRuleCount &&
       t.laLast[wLast] == kNotCounted)
     ++t.laInstances[wLast];
@@ -300,47 +362,72 @@ const char* CoverEndName(EndKind kind) {
 
 void WriteCoverLines(FILE* f, const CoverTally& t, uint64_t lSize,
                      const EndStatus& end) {
+  static LineText text;
+  text.f = f;
+  text.n = 0;
   uint64_t lTotal = 0;
   for (uint64_t l : t.laClass) lTotal += l;
   if (lSize == kUnknownSize) lSize = lTotal;
-  fprintf(f, "F %llu", static_cast<unsigned long long>(lSize));
-  for (uint64_t l : t.laClass) fprintf(f, " %llu", static_cast<unsigned long long>(l));
+  Put(text, "F ");
+  PutNumber(text, lSize);
+  for (uint64_t l : t.laClass) {
+    Put(text, ' ');
+    PutNumber(text, l);
+  }
   // The error's message and the notes end the line; they hold no line end.
-  fprintf(f, " %s ", CoverEndName(end.kind));
+  Put(text, ' ');
+  Put(text, CoverEndName(end.kind));
+  Put(text, ' ');
   const char* sep = "";
   if (end.kind == END_ERROR) {
-    fputs(end.sMessage, f);
+    Put(text, end.sMessage);
     sep = "; ";
   }
   for (int i = 0; i < end.nNotes && i < kMaxNotes; ++i) {
-    fprintf(f, "%s%s", sep, end.saNote[i]);
+    Put(text, sep);
+    Put(text, end.saNote[i]);
     sep = "; ";
   }
-  fputc('\n', f);
+  Put(text, '\n');
   const RuleTable& rules = *t.pRules;
   for (uint16_t w = 0; w < rules.wRuleCount; ++w) {
     const Rule& rule = rules.raRule[w];
-    fprintf(f, "R %u %u %u %llu %s\n", w, static_cast<unsigned>(rule.info.kind),
-            t.laInstances[w], static_cast<unsigned long long>(t.laBytes[w]),
-            rule.sLabel);
+    Put(text, "R ");
+    PutNumber(text, w);
+    Put(text, ' ');
+    PutNumber(text, static_cast<unsigned>(rule.info.kind));
+    Put(text, ' ');
+    PutNumber(text, t.laInstances[w]);
+    Put(text, ' ');
+    PutNumber(text, t.laBytes[w]);
+    Put(text, ' ');
+    Put(text, rule.sLabel);
+    Put(text, '\n');
   }
   // The strip: as many cells as the bytes classified fill.
+  if (!t.bStrip) {
+    Flush(text);
+    return;
+  }
   uint64_t cells = (lTotal + t.lCellBytes - 1) / t.lCellBytes;
-  fprintf(f, "C %u", static_cast<unsigned>(t.lCellBytes));
-  char last[16] = "", text[16];
-  unsigned run = 0;
+  Put(text, "C ");
+  PutNumber(text, t.lCellBytes);
+  const CoverCell* last = nullptr;
+  unsigned lastValue = 0, run = 0;
   for (uint64_t k = 0; k < cells; ++k) {
-    CellText(t.aCell[k], text, sizeof text);
-    if (run > 0 && strcmp(text, last) == 0) {
+    unsigned value = CellValue(t.aCell[k]);
+    if (run > 0 && value == lastValue) {
       ++run;
       continue;
     }
-    WriteCells(f, last, run);
-    memcpy(last, text, sizeof last);
+    PutCells(text, last, run);
+    last = &t.aCell[k];
+    lastValue = value;
     run = 1;
   }
-  WriteCells(f, last, run);
-  fputc('\n', f);
+  PutCells(text, last, run);
+  Put(text, '\n');
+  Flush(text);
 }
 
 }  // namespace vexlor

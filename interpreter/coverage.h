@@ -67,6 +67,8 @@ struct CoverCell {
 
 struct CoverTally {
   const RuleTable* pRules;
+  bool bStrip;          // the strip is drawn (only the page shows it)
+  uint16_t wCleared;    // the rules whose counts below are cleared
   uint64_t laClass[kCoverClasses];
   uint32_t lReach;      // the main walk's bytes before it are classified
   uint16_t wJumps;      // AT visits in progress
@@ -82,8 +84,14 @@ struct CoverTally {
   CoverCell aCell[kCoverCells];
 };
 
-/// Empties `t` for a walk by `rules`.
-void CoverBegin(CoverTally& t, const RuleTable& rules);
+/// Empties `t` for a walk by `rules`, with the strip when `bStrip`. The
+/// rules' counts are cleared when the rules are known (CoverStart): a
+/// table made for the most rules costs more to clear than a small file's
+/// whole walk.
+void CoverBegin(CoverTally& t, const RuleTable& rules, bool bStrip);
+
+/// The rules are read: their counts start empty.
+void CoverStart(CoverTally& t);
 
 /// The walk's steps, as the output gets them.
 void CoverField(CoverTally& t, const Entry& e);
@@ -101,7 +109,7 @@ void CoverFinish(CoverTally& t, uint64_t lSize, const EndStatus& end,
 /// Writes the tally of one file as the lines a front end reads back
 /// (ReadCoverLines): "F <size> <five classes> <end kind> <note>", then a
 /// line "R <index> <kind> <instances> <bytes> <label>" for every rule, and
-/// the strip: "C <bytes a cell> <cells>", each cell the rule's index where
+/// with the strip asked, the strip: "C <bytes a cell> <cells>", each cell the rule's index where
 /// listed bytes are the most, else the letter of its largest class (h, s,
 /// r, u; l: listed by no known rule), a run of one value as "<cell>*<n>".
 void WriteCoverLines(FILE* f, const CoverTally& t, uint64_t lSize,

@@ -1,5 +1,6 @@
 #include "interpreter/coverage_report.h"
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,31 @@ void WriteBar(FILE* f, const char* p) {
   // Cells are digits, the class letters, '*' and blanks: JSON text as they are.
   fprintf(f, ",\"bar\":{\"width\":%lu,\"cells\":\"%.*s\"}", width,
           static_cast<int>(end - cells), cells);
+}
+
+// One number of a rule's line, after blanks; false when there is none.
+bool ReadNumber(const char*& p, unsigned long long* v) {
+  while (isspace(static_cast<unsigned char>(*p))) ++p;
+  if (*p < '0' || *p > '9') return false;
+  unsigned long long n = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) n = n * 10 + static_cast<unsigned>(*p - '0');
+  *v = n;
+  return true;
+}
+
+// A rule's line after its "R": "<index> <kind> <instances> <bytes>", then
+// blanks and the label. Read by hand: a run over many files reads one
+// line per rule per file, and the front end reads them all.
+bool ReadRuleLine(const char* p, unsigned* kind, unsigned long long* inst,
+                  unsigned long long* bytes, const char** label) {
+  unsigned long long index, k;
+  if (!ReadNumber(p, &index) || !ReadNumber(p, &k) || !ReadNumber(p, inst) ||
+      !ReadNumber(p, bytes))
+    return false;
+  *kind = static_cast<unsigned>(k);
+  while (isspace(static_cast<unsigned char>(*p))) ++p;
+  *label = p;
+  return true;
 }
 
 EndKind EndOfName(const char* s) {
@@ -109,11 +135,10 @@ bool CoverReportFile(CoverReport& r, const char* name, const std::string& lines)
   // The rules: the same for every file of a run.
   size_t i = 0;
   while (*q == '\n' && q[1] == 'R') {
-    unsigned w, kind;
+    unsigned kind;
     unsigned long long inst, bytes;
-    int used = 0;
-    if (sscanf(q + 1, "R %u %u %llu %llu %n", &w, &kind, &inst, &bytes, &used) < 4) break;
-    const char* label = q + 1 + used;
+    const char* label;
+    if (!ReadRuleLine(q + 2, &kind, &inst, &bytes, &label)) break;
     q = const_cast<char*>(label);
     while (*q != '\n' && *q != '\0') ++q;
     if (i == r.rules.size())

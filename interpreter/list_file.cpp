@@ -105,7 +105,7 @@ void PrepareProcessRun(const FileRequest& request) {
   InitRun(run, kind, request.coverage ? iNull : 1, nullptr);
   run.sink.out.bWholeLines = kOutputs[kind].bWholeLines;
   if (request.coverage) {
-    CoverBegin(tally, run.rules);
+    CoverBegin(tally, run.rules, request.kind == SINK_HTML);
     run.sink.pCover = &tally;
     run.bValueRuns = false;
   }
@@ -135,7 +135,9 @@ int ListFile(const FileRequest& request, Input& rules) {
   if (request.coverage) {
     CoverFinish(tally, run.params.lSize, run.end, run.wLastRule);
     if (request.cover_lines) {
-      WriteCoverLines(stdout, tally, run.params.lSize, run.end);
+      FILE* lines = request.lines != nullptr ? request.lines : stdout;
+      WriteCoverLines(lines, tally, run.params.lSize, run.end);
+      if (fflush(lines) != 0 && code == 0) code = 3;
     } else {
       char* p = nullptr;
       size_t n = 0;

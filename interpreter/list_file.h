@@ -5,6 +5,8 @@
 #ifndef VEXLOR_INTERPRETER_LIST_FILE_H_
 #define VEXLOR_INTERPRETER_LIST_FILE_H_
 
+#include <cstdio>
+
 #include "interpreter/binary_file.h"
 #include "interpreter/outputs.h"
 
@@ -29,6 +31,8 @@ struct FileRequest {
                          // the file goes to standard output
   bool cover_lines = false;  // with coverage: the tally's lines
                              // (WriteCoverLines) in place of the report
+  FILE* lines = nullptr;     // where the tally's lines go; null: standard
+                             // output
   bool run_records = false;  // JSON schema 2 with runs of values as
                              // records (run_records.h): the diff's stream
 };

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "interpreter/coverage.h"
 #include "interpreter/outputs.h"
 #include "interpreter/parameters.h"
 #include "interpreter/rules_reader.h"
@@ -159,6 +160,7 @@ void PrepareRun(RunState& run) {
 }
 
 void StartSink(RunState& run) {
+  if (run.sink.pCover != nullptr) CoverStart(*run.sink.pCover);
   const RunParams& p = run.params;
   ListingInfo info;
   info.sBinaryName = p.sBinaryName;

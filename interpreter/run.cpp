@@ -65,6 +65,7 @@ void InitRun(RunState& run, SinkKind kind, int fd, std::string* capture) {
   run.bValueRuns = kOutputs[kind].bValueRuns;
   run.lPass = 0xFFFFFFFFu;  // the first pass makes it 0
   run.lPassStart = 0;
+  memset(run.saFlags, 0, sizeof run.saFlags);
   memset(run.notes.laOverrun, 0, sizeof run.notes.laOverrun);
   run.notes.nOverrunRules = 0;
   run.notes.iCutKind = 0;

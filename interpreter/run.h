@@ -92,6 +92,9 @@ struct RunState {
   HexLine hex;         // the HEX line being gathered
   unsigned char saPiece[kRunPiece + 1];  // the ASCIIZ piece being read
   unsigned char saRun[kRunValues * 8];   // a run's values, in machine order
+  // A run of one-bit values: only the lowest byte of each 8 is ever
+  // written, the others stay zero (InitRun).
+  unsigned char saFlags[kRunValues * 8];
   // Bit fields: the last byte read for BITS, while bits of it are left.
   // They are taken while the offset stays where they left it (lBitsAt);
   // nBitsUsed 0: none left.

@@ -10,7 +10,18 @@
 namespace vexlor {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+// Each byte's two hex digits, as one table of pairs.
+struct HexPairs {
+  char pair[256][2];
+  constexpr HexPairs() : pair() {
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (int b = 0; b < 256; ++b) {
+      pair[b][0] = kDigits[b >> 4];
+      pair[b][1] = kDigits[b & 15];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
 
 char* PutNumber(char* p, uint64_t v) {
   p += JsonUnsigned(p, v);
@@ -104,7 +115,9 @@ bool ReadRecord(const char* p, size_t n, Record& r) {
 
 }  // namespace
 
-uint32_t JsonRunRecord(JsonSink& j, Output& out, const ValueRun& r) {
+// Out of line: the JSON run path stays as small as it was, and with it
+// where the compiler puts the text listing's run loop.
+[[gnu::noinline]] uint32_t JsonRunRecord(JsonSink& j, Output& out, const ValueRun& r) {
   const Entry& e = r.first;
   // One path and one set of keys for every value: no bits, no order key,
   // no name.
@@ -137,12 +150,7 @@ uint32_t JsonRunRecord(JsonSink& j, Output& out, const ValueRun& r) {
   p = PutText(p, 'L', label, nLabel);
   p = PutText(p, 'P', j.saPath, nPath);
   p = PutText(p, 'I', j.saIndex, nIndex);
-  for (size_t i = 0; i < nBytes; ++i) {
-    unsigned char b = r.pValues[i];
-    p[0] = kHexDigits[b >> 4];
-    p[1] = kHexDigits[b & 15];
-    p += 2;
-  }
+  for (size_t i = 0; i < nBytes; ++i, p += 2) memcpy(p, kHexPairs.pair[r.pValues[i]], 2);
   *p++ = '\n';
   OutCommit(out, static_cast<size_t>(p - start));
   return r.lValues;
@@ -157,8 +165,6 @@ bool ExpandRunRecord(const char* p, size_t n, std::string& lines, uint32_t from,
   Record r;
   if (!ReadRecord(p, n, r)) return false;
   if (to > r.n) to = r.n;
-  for (char c : r.hex)
-    if (HexValue(c) < 0) return false;
   // The JSON sink's state as the child's stood for the run: the path and
   // the instance numbers of the enclosing blocks at the entry's level, the
   // rule's label, the pass. Only what the objects of numbers read is set.
@@ -194,13 +200,19 @@ bool ExpandRunRecord(const char* p, size_t n, std::string& lines, uint32_t from,
   e.bNumbered = (r.flags & 2) != 0;
   e.bRepeats = (r.flags & 4) != 0;
   static Output o;
+  size_t had = lines.size();
   InitOutput(o, -1, &lines);
   unsigned char value[16];
   for (uint32_t i = from; i < to; ++i) {
     memset(value, 0, sizeof value);
     for (uint32_t k = 0; k < r.step; ++k) {
       const char* h = r.hex.data() + 2 * (size_t{i} * r.step + k);
-      value[k] = static_cast<unsigned char>(HexValue(h[0]) << 4 | HexValue(h[1]));
+      int hi = HexValue(h[0]), lo = HexValue(h[1]);
+      if (hi < 0 || lo < 0) {
+        lines.resize(had);
+        return false;
+      }
+      value[k] = static_cast<unsigned char>(hi << 4 | lo);
     }
     e.pValue = value;
     e.lOffset = r.offset + i * r.step;

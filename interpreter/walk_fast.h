@@ -312,9 +312,10 @@ inline uint64_t EightBytes(const unsigned char* p) {
   return w;
 }
 
-// CutBits of one bit each: a whole byte's eight at a time, spread over the
+// CutBits of one bit each, into values whose 8 bytes but the lowest are
+// zero (RunState::saFlags): a whole byte's eight at a time, spread over the
 // bytes of one number (the bit a byte stands for multiplied into it, set
-// or not, and moved to its lowest bit).
+// or not, and moved to its lowest bit), each byte of it stored as a value.
 template <bool kMsbFirst>
 inline void CutFlags(unsigned char* values, const unsigned char* bytes,
                      uint32_t at, uint32_t count) {
@@ -324,17 +325,14 @@ inline void CutFlags(unsigned char* values, const unsigned char* bytes,
       kMsbFirst ? 0x7F7E7C7870604000u : 0x00406070787C7E7Fu;
   uint32_t j = 0;
   auto one = [&](uint32_t a, uint32_t k) {
-    uint64_t x = (bytes[a / 8] >> (kMsbFirst ? 7 - a % 8 : a % 8)) & 1;
-    memcpy(values + 8 * k, &x, 8);
+    values[8 * k] = (bytes[a / 8] >> (kMsbFirst ? 7 - a % 8 : a % 8)) & 1;
   };
   for (; j < count && at % 8 != 0; ++at, ++j) one(at, j);
   for (; count - j >= 8; at += 8, j += 8) {
-    uint64_t w = ((bytes[at / 8] * 0x0101010101010101u & kMask) + kCarry) >> 7;
+    uint64_t w = (((bytes[at / 8] * 0x0101010101010101u & kMask) + kCarry) >> 7) &
+                 0x0101010101010101u;
     unsigned char* q = values + 8 * j;
-    for (int i = 0; i < 8; ++i) {
-      uint64_t x = (w >> (8 * i)) & 1;
-      memcpy(q + 8 * i, &x, 8);
-    }
+    for (int i = 0; i < 8; ++i) q[8 * i] = static_cast<unsigned char>(w >> (8 * i));
   }
   for (; j < count; ++at, ++j) one(at, j);
 }
@@ -421,16 +419,17 @@ inline uint32_t BitRun(RunState& run, Visit& v, uint32_t lInstance,
   // A few values first: a sink whose buffer is nearly full lists none, and
   // the rest are cut out only when it listed all of those.
   bool bMsb = run.rules.wFileOrder == ORDER_MSB;
+  unsigned char* values = n == 1 ? run.saFlags : run.saRun;
   uint32_t c = 0;
   for (uint32_t from = 0, to = k < kBitProbe ? static_cast<uint32_t>(k) : kBitProbe;
        from < to; from = to, to = static_cast<uint32_t>(k)) {
-    CutBits(run.saRun, bytes, bit + from * n, n, to - from, bMsb);
+    CutBits(values, bytes, bit + from * n, n, to - from, bMsb);
     uint32_t at = bit + from * n;
     f.lOffset = lFrom + at / 8;
     f.bBit = static_cast<uint8_t>(at % 8);
     f.lSize = BitBytes(at % 8, n);
     uint32_t taken = SinkListRun(
-        run.sink, ValueRun{f, run.saRun, to - from, 8, true,
+        run.sink, ValueRun{f, values, to - from, 8, true,
                            static_cast<uint8_t>(n)});
     c += taken;
     if (taken < to - from) break;

@@ -1048,6 +1048,37 @@ void WriteCompact(PageModel& m, const char* line, size_t n, const Field* f, int 
   WriteCode(m, out, len);
 }
 
+// Writes the header in short where it is only the file, the order and the
+// size: "%" the order's first letter, the size (a number or null), a tab
+// and the file's JSON string without its quotes. Returns whether it did.
+bool WriteShortHeader(PageModel& m, const char* line, size_t n) {
+  const char* end = line + n;
+  const char* name = line + 8;
+  const char* p = ValueEnd(name, end);
+  static const char kOrder[] = ",\"order\":\"", kSize[] = "\",\"size\":";
+  if (p == nullptr || *name != '"' || static_cast<size_t>(end - p) < 10 + 3 + 9 + 2 ||
+      memcmp(p, kOrder, 10) != 0)
+    return false;
+  const char* order = p + 10;
+  if (memcmp(order, "LSB", 3) != 0 && memcmp(order, "MSB", 3) != 0) return false;
+  const char* size = order + 3;
+  if (memcmp(size, kSize, 9) != 0) return false;
+  size += 9;
+  const char* q = size;
+  while (q < end - 1 && *q >= '0' && *q <= '9') ++q;
+  if (q == size && static_cast<size_t>(end - 1 - q) == 4 && memcmp(q, "null", 4) == 0) q += 4;
+  if (q == size || q != end - 1 || *q != '}') return false;
+  FlushRepeats(m);
+  m.nLast = 0;
+  OutChar(*m.pOut, '%');
+  OutChar(*m.pOut, *order);
+  OutBytes(*m.pOut, size, static_cast<size_t>(q - size));
+  OutChar(*m.pOut, '\t');
+  OutBytes(*m.pOut, name + 1, static_cast<size_t>(p - name - 2));
+  OutChar(*m.pOut, '\n');
+  return true;
+}
+
 void OneLine(PageModel& m, const char* line, size_t n) {
   if (n == 0) return;
   if (n > 11 && memcmp(line, "{\"offset\":", 10) == 0) {
@@ -1082,6 +1113,7 @@ void OneLine(PageModel& m, const char* line, size_t n) {
     for (size_t i = 0; i + 13 <= n; ++i) {
       if (memcmp(line + i, msb, 13) == 0) m.bMsb = true;
     }
+    if (WriteShortHeader(m, line, n)) return;
   }
   WriteAsItIs(m, line, n);
 }

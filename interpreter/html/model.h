@@ -37,6 +37,8 @@
 //                  where they are not the last ones with the last + 1; then
 //                  the JSON text of each r key, empty where it is the
 //                  shape's last one again
+//   %OZ\tF         the header {"file":"F","order":"O..","size":Z} (O the
+//                  order's first letter, Z a number or null)
 //   !K,D           the end line {"end":"K","offset":D}
 //   )              the END of the innermost RECORD not yet ended, whose
 //                  line is that RECORD's with the type END and its size

@@ -201,6 +201,15 @@ const Vexlor = (function () {
         opened.pop();
       } else if (c === 35) {
         page = pageLine(line);
+      } else if (c === 37) {
+        // The header in short: "%" the order's letter, the size, a tab and
+        // the file's JSON string without its quotes.
+        const tab = line.indexOf("\t");
+        const textLine = unescapeLt('{"file":"' + line.slice(tab + 1) + '","order":"' +
+          (line[1] === "M" ? "MSB" : "LSB") + '","size":' + line.slice(2, tab) + "}");
+        header = JSON.parse(textLine);
+        order = header.order;
+        objects.set(li, [textLine, header]);
       } else if (c === 33) {
         // The end line in short: "!kind,offset".
         const comma = line.indexOf(",");
@@ -298,7 +307,7 @@ const Vexlor = (function () {
           decodeEntry(prev);
           continue;
         }
-        if (c === 123 || c === 33) {
+        if (c === 123 || c === 33 || c === 37) {
           const [textLine, obj] = objects.get(li - 1);
           if ("path" in obj) {
             shapeOf[n] = -1;

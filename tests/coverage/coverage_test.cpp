@@ -4,6 +4,7 @@
 // the gallery, the listed bytes and the walk's reach counted here from the
 // JSON listing of the same files.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -258,6 +259,44 @@ TEST(Coverage, AtVisitsCountTheirBytesAsListed) {
     for (int i = 0; i < 5; ++i)
       EXPECT_EQ(f[kClasses[i]].get<uint64_t>(), c.classes[i]) << kClasses[i] << " " << f.dump();
     ExpectWhole(f);
+  }
+}
+
+// A tally as long as the most rules make (far more than a pipe holds at
+// once) comes back whole from a file listed alone as from files listed
+// side by side, and its rules' counts start empty even where the file
+// leaves most of them unmatched.
+TEST(Coverage, TheTallyOfTheMostRulesComesBackWhole) {
+  Scratch s;
+  constexpr int kRules = 4000;
+  // A LET is an addition: the rules may then be more than 300.
+  std::string source = "LET N 0\n";
+  char line[64];
+  for (int i = 1; i < kRules; ++i) {
+    snprintf(line, sizeof line, "TINY R%015d\n", i);
+    source += line;
+  }
+  std::string rules = s.Put("many.rul", source);
+  std::string whole = s.Put("whole.bin", std::string(kRules - 1, '\x01'));
+  std::string part = s.Put("part.bin", std::string(10, '\x01'));
+  for (const char* kind : {"--json", "--html"}) {
+    SCOPED_TRACE(kind);
+    RunResult one = RunProgram(BinPath("vexlor"), {"-q", "-j1", "--coverage", kind, rules, whole, part});
+    RunResult two = RunProgram(BinPath("vexlor"), {"-q", "-j2", "--coverage", kind, rules, whole, part});
+    ASSERT_EQ(one.exit_code, 0) << one.err;
+    EXPECT_EQ(one.out, two.out);
+    std::vector<json> lines =
+        JsonLines(std::string(kind) == "--json" ? one.out : PageBlock(one.out, "coverage"));
+    ASSERT_EQ(lines.size(), 2u + kRules + 1u);
+    EXPECT_EQ(lines[0]["listed"], kRules - 1);
+    EXPECT_EQ(lines[1]["listed"], 10);
+    const json& last = lines[2 + kRules - 1];
+    EXPECT_EQ(last["rule"], "R000000000003999");
+    EXPECT_EQ(last["files"], 1);
+    EXPECT_EQ(last["instances"], 1);
+    EXPECT_EQ(lines[2 + 9]["files"], 2);
+    EXPECT_EQ(lines.back()["rules"], kRules);
+    EXPECT_EQ(lines.back()["never_matched"].size(), 0u);
   }
 }
 

@@ -1,5 +1,6 @@
 // The HTML view made in memory: its model keeps the JSON listing's header
-// and end line as they are and adds one line about the page (that the page
+// and end line (in short where they say only what a short line holds) and
+// adds one line about the page (that the page
 // decodes it to exactly the JSON listing is html.listing's test), its bytes
 // are the file's from the start's row, and nothing from the file or the
 // rules can end the model's block.
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,14 +32,14 @@ std::string Model(const std::string& page) {
 }
 
 // The lines of `text` that are not about entries: those that start with
-// `{` (the JSON listing's own), the end line in short ('!') and the page
-// line ('#').
+// `{` (the JSON listing's own), the header and the end line in short ('%',
+// '!') and the page line ('#').
 std::string WholeLines(const std::string& text) {
   std::string out;
   for (size_t at = 0; at < text.size();) {
     size_t nl = text.find('\n', at);
     if (nl == std::string::npos) nl = text.size();
-    if (text[at] == '{' || text[at] == '!' || text[at] == '#') out += text.substr(at, nl + 1 - at);
+    if (strchr("{%!#", text[at]) != nullptr) out += text.substr(at, nl + 1 - at);
     at = nl + 1;
   }
   return out;
@@ -94,8 +96,9 @@ const std::string kBytes = std::string("\x02\x34\x12\x78\x56Hi!", 8) +
                            std::string(40, '\x01');
 
 TEST(HtmlView, ModelKeepsTheHeaderAndEndLineAndAddsOnePageLine) {
-  // The end line is kept as it is, or in short where it is only its kind
-  // and offset; the page line is "#first,start,stop,covered,uncovered,more".
+  // The header in short ("%" the order's letter, the size, a tab, the
+  // file); the end line as it is, or in short where it is only its kind
+  // and offset; the page line "#first,start,stop,covered,uncovered,more".
   struct Case {
     const char* name;
     std::vector<std::string> words;
@@ -113,9 +116,9 @@ TEST(HtmlView, ModelKeepsTheHeaderAndEndLineAndAddsOnePageLine) {
     EXPECT_EQ(html.exit_code, json.exit_code);
     EXPECT_EQ(html.error, json.error);
     std::string lines = WholeLines(json.listing);
-    size_t header = lines.find('\n') + 1;
+    EXPECT_EQ(lines.substr(0, lines.find('\n')), R"({"file":"data.bin","order":"LSB","size":48})");
     std::string end = c.end ? std::string(c.end) + "\n" : lines.substr(lines.rfind('{'));
-    EXPECT_EQ(WholeLines(Model(html.listing)), lines.substr(0, header) + end + c.page + "\n");
+    EXPECT_EQ(WholeLines(Model(html.listing)), "%L48\tdata.bin\n" + end + c.page + "\n");
   }
 }
 
@@ -163,8 +166,7 @@ TEST(HtmlView, AnErrorBeforeTheListingStillMakesAPage) {
   MemoryListing r = ListInMemory("not a rule file", kBytes, {}, SINK_HTML);
   EXPECT_EQ(r.exit_code, 3);
   std::string model = Model(r.listing);
-  EXPECT_EQ(model.substr(0, model.find('\n')),
-            R"({"file":"data.bin","order":"LSB","size":null})");
+  EXPECT_EQ(model.substr(0, model.find('\n')), "%Lnull\tdata.bin");
   EXPECT_NE(model.find(R"("end":"error")"), std::string::npos) << model;
   EXPECT_NE(r.listing.find("</html>"), std::string::npos);
 }
