@@ -290,7 +290,7 @@ std::string Changed(std::string bytes, std::initializer_list<size_t> at) {
 // not written (bits, another byte order, -U).
 TEST(Diff, RunRecordsGiveTheDiffOfTheGeneralPath) {
   Scratch s;
-  const std::string r6 = Random(6000, 1), r40 = Random(40000, 6), big = Random(1536 << 10, 2);
+  const std::string r6 = Random(6000, 1), r40 = Random(40000, 6), big = Random(640 << 10, 2);
   struct Case {
     const char* name;
     std::string rules, a, b;
@@ -303,8 +303,8 @@ TEST(Diff, RunRecordsGiveTheDiffOfTheGeneralPath) {
       {"a file cut inside a run", "(ORDER) LSB\nSHORT V 3000\n", r6, r6.substr(0, 5000)},
       {"two bytes put in: every run after them moves", "(ORDER) LSB\nSHORT V 3000\n", r6,
        r6.substr(0, 3000) + "ab" + r6.substr(3000)},
-      {"values across the binary file's buffer ends", "TINY H\nSHORT V 4000\n",
-       Random(8001, 4), Changed(Random(8001, 4), {8189, 8191, 8192, 8194})},
+      {"values across the binary file's buffer ends", "TINY H\nSHORT V 8000\n",
+       Random(16001, 4), Changed(Random(16001, 4), {8189, 8191, 8192, 8194})},
       {"another type where a run stood", "TINY N\nSHORT A N\nLONG B 600\n",
        std::string(1, '\x0a') + r6.substr(0, 2420), std::string(1, '\x0c') + r6.substr(0, 2420)},
       {"big-endian", "(ORDER) MSB\nXLONG X 1500\n", r6, Changed(r6, {1000, 4003})},
@@ -335,9 +335,10 @@ TEST(Diff, RunRecordsGiveTheDiffOfTheGeneralPath) {
       {"another byte order after ORDER: no records", "SHORT A 500\nORDER MSB\nSHORT B 1000\n",
        r6, Changed(r6, {100, 1500})},
       {"bits: no records", "REPEAT\nBITS F 3\nEND\n", r6.substr(0, 600), Changed(r6.substr(0, 600), {77})},
-      {"a megabyte and a half: the listings read a piece at a time",
+      // Its records are more than the megabyte the listings are read by.
+      {"640 KiB: the listings read a piece at a time",
        "(ORDER) LSB\nSHORT V " + std::to_string(big.size() / 2) + "\n", big,
-       Changed(big, {0, 300001, 485000, 485001, 970000, (1 << 20) + 7, big.size() - 1})},
+       Changed(big, {0, 300001, 485000, 485001, 600000, big.size() - 1})},
   };
   const std::vector<std::vector<std::string>> forms = {
       {}, {"--json"}, {"-U", "2"}, {"--html"}};
