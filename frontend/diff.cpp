@@ -346,6 +346,26 @@ size_t CommonStart(const char* a, const char* b, size_t n) {
   return i;
 }
 
+// What two listings have at hand when each has read on to a megabyte (or
+// its end): the bytes of a, as many as the shorter holds, and how many of
+// them b starts with too.
+struct AtHand {
+  const char* p;
+  size_t n;
+  size_t common;
+};
+AtHand ReadBoth(LineReader& a, LineReader& b) {
+  constexpr size_t kWant = 1 << 20;
+  while (a.end - a.pos < kWant && ReadMore(a)) {
+  }
+  while (b.end - b.pos < kWant && ReadMore(b)) {
+  }
+  size_t na = a.end - a.pos, nb = b.end - b.pos;
+  size_t n = na < nb ? na : nb;
+  const char* pa = a.buf.data() + a.pos;
+  return {pa, n, CommonStart(pa, b.buf.data() + b.pos, n)};
+}
+
 // The unit of a line, with its pass, as one string.
 std::string UnitOf(const char* p, size_t n) {
   std::string_view pass;
@@ -421,19 +441,13 @@ bool SkipSame(Side& sa, Side& sb, bool count) {
   // Not before the first unit: the header lines come first.
   if (sa.in.lines == 0 || sb.in.lines == 0) return false;
   if (!PutBack(sa) || !PutBack(sb)) return false;
-  constexpr size_t kWant = 1 << 20;
   bool skipped = false;
   for (;;) {
     LineReader& a = sa.in;
     LineReader& b = sb.in;
-    while (a.end - a.pos < kWant && ReadMore(a)) {
-    }
-    while (b.end - b.pos < kWant && ReadMore(b)) {
-    }
-    size_t na = a.end - a.pos, nb = b.end - b.pos;
-    size_t n = na < nb ? na : nb;
-    const char* pa = a.buf.data() + a.pos;
-    size_t common = CommonStart(pa, b.buf.data() + b.pos, n);
+    const AtHand h = ReadBoth(a, b);
+    const char* pa = h.p;
+    const size_t n = h.n, common = h.common;
     const void* nl = common > 0 ? memrchr(pa, '\n', common) : nullptr;
     if (nl == nullptr) return skipped;
     size_t end = static_cast<size_t>(static_cast<const char*>(nl) - pa) + 1;
@@ -567,18 +581,12 @@ void SkipSameInUnit(Side& sa, Side& sb, Unit& a, Unit& b, size_t& i, size_t& j, 
   if (!PutBack(sa) || !PutBack(sb)) return;
   std::string key = a.name + '\n' + a.base.substr(0, a.base.find(' '));
   std::string first, last;
-  constexpr size_t kWant = 1 << 20;
   for (;;) {
     LineReader& ra = sa.in;
     LineReader& rb = sb.in;
-    while (ra.end - ra.pos < kWant && ReadMore(ra)) {
-    }
-    while (rb.end - rb.pos < kWant && ReadMore(rb)) {
-    }
-    size_t na = ra.end - ra.pos, nb = rb.end - rb.pos;
-    size_t n = na < nb ? na : nb;
-    const char* pa = ra.buf.data() + ra.pos;
-    size_t common = CommonStart(pa, rb.buf.data() + rb.pos, n);
+    const AtHand h = ReadBoth(ra, rb);
+    const char* pa = h.p;
+    const size_t n = h.n, common = h.common;
     size_t upto = 0;
     bool other = false;  // a line of another unit came
     for (;;) {
