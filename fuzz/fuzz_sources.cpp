@@ -68,6 +68,18 @@ bool Same(const MemoryListing& a, const MemoryListing& b) {
 // The file's size as the listing's header line states it (the JSON
 // listing's first line, the page model's), made what a pipe states: null.
 std::string WithoutSize(std::string listing, size_t size) {
+  // A page's short header: '%', the order's letter, the size, a tab, at
+  // the start of a line or of the model's block.
+  for (const char* order : {"%L", "%M"}) {
+    std::string stated = order + std::to_string(size) + "\t";
+    size_t at = listing.find(stated);
+    while (at != std::string::npos && at > 0 && listing[at - 1] != '>' && listing[at - 1] != '\n')
+      at = listing.find(stated, at + 1);
+    if (at != std::string::npos && at > 0) {
+      listing.replace(at, stated.size(), std::string(order) + "null\t");
+      return listing;
+    }
+  }
   size_t header = listing.find("{\"file\":");
   if (header == std::string::npos) return listing;
   std::string stated = "\"size\":" + std::to_string(size) + "}\n";
