@@ -433,6 +433,18 @@ long CountEntries(const char* p, size_t n) {
   return entries;
 }
 
+// Passes both listings over the `upto` bytes they have in common at hand;
+// their entries, counted on both sides when `count` (the page numbers
+// them), or 0.
+long PassOverBoth(Side& sa, Side& sb, size_t upto, bool count) {
+  long entries = count ? CountEntries(sa.in.buf.data() + sa.in.pos, upto) : 0;
+  sa.entries += entries;
+  sb.entries += entries;
+  sa.in.pos += upto;
+  sb.in.pos += upto;
+  return entries;
+}
+
 // Passes over the units both listings start with, line for line the same;
 // true when it passed over any. The entries passed over are counted when
 // `count` (the page numbers them).
@@ -445,21 +457,13 @@ bool SkipSame(Side& sa, Side& sb, bool count) {
   for (;;) {
     LineReader& a = sa.in;
     LineReader& b = sb.in;
-    const AtHand h = ReadBoth(a, b);
-    const char* pa = h.p;
-    const size_t n = h.n, common = h.common;
+    const auto [pa, n, common] = ReadBoth(a, b);
     const void* nl = common > 0 ? memrchr(pa, '\n', common) : nullptr;
     if (nl == nullptr) return skipped;
     size_t end = static_cast<size_t>(static_cast<const char*>(nl) - pa) + 1;
     size_t upto = LastUnitStart(pa, end);
     if (upto == 0) return skipped;
-    if (count) {
-      long entries = CountEntries(pa, upto);
-      sa.entries += entries;
-      sb.entries += entries;
-    }
-    a.pos += upto;
-    b.pos += upto;
+    PassOverBoth(sa, sb, upto, count);
     ++a.lines;
     ++b.lines;
     skipped = true;
@@ -584,9 +588,7 @@ void SkipSameInUnit(Side& sa, Side& sb, Unit& a, Unit& b, size_t& i, size_t& j, 
   for (;;) {
     LineReader& ra = sa.in;
     LineReader& rb = sb.in;
-    const AtHand h = ReadBoth(ra, rb);
-    const char* pa = h.p;
-    const size_t n = h.n, common = h.common;
+    const auto [pa, n, common] = ReadBoth(ra, rb);
     size_t upto = 0;
     bool other = false;  // a line of another unit came
     for (;;) {
@@ -599,15 +601,9 @@ void SkipSameInUnit(Side& sa, Side& sb, Unit& a, Unit& b, size_t& i, size_t& j, 
       upto += len + 1;
     }
     if (upto == 0) return;
-    if (count) {
-      long entries = CountEntries(pa, upto);
-      sa.entries += entries;
-      sb.entries += entries;
-      a.first += entries;
-      b.first += entries;
-    }
-    ra.pos += upto;
-    rb.pos += upto;
+    long entries = PassOverBoth(sa, sb, upto, count);
+    a.first += entries;
+    b.first += entries;
     if (other || common < n || ra.eof || rb.eof) return;
   }
 }
